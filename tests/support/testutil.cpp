@@ -1,0 +1,104 @@
+#include "testutil.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace vltest {
+
+TempDir::TempDir() {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vltest.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string binDir() {
+    const char *bin = std::getenv("VL_BIN");
+    return bin ? bin : "";
+}
+
+std::string program(const std::string &name) { return binDir() + "/" + name; }
+
+std::optional<std::filesystem::path> sharedPath(const std::string &relative) {
+    const char *shared = std::getenv("VL_SHARED");
+    if (!shared) return std::nullopt;
+    std::filesystem::path p = std::filesystem::path(shared) / relative;
+    if (!std::filesystem::exists(p)) return std::nullopt;
+    return p;
+}
+
+std::string shellQuote(const std::string &word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+RunResult run(const std::string &command) {
+    TempDir dir;
+    std::string outFile = dir.file("out"), errFile = dir.file("err");
+    // Commands that redirect their own input keep it: the outer redirection
+    // only applies where the command names none.
+    std::string full = "PATH=" + shellQuote(binDir()) + ":\"$PATH\"; export PATH; { " + command + "\n} </dev/null >" +
+           shellQuote(outFile) + " 2>" + shellQuote(errFile);
+    int raw = std::system(full.c_str());
+    RunResult r;
+    if (raw != -1) {
+        if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+        else if (WIFSIGNALED(raw)) r.status = 128 + WTERMSIG(raw);
+    }
+    r.out = readText(outFile);
+    r.err = readText(errFile);
+    return r;
+}
+
+std::vector<uint8_t> readBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<uint8_t> floatBytes(const std::vector<float> &values) {
+    std::vector<uint8_t> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+std::vector<float> bytesToFloats(const std::vector<uint8_t> &bytes, size_t offset) {
+    std::vector<float> values(offset < bytes.size() ? (bytes.size() - offset) / sizeof(float) : 0);
+    std::memcpy(values.data(), bytes.data() + offset, values.size() * sizeof(float));
+    return values;
+}
+
+}  // namespace vltest
