@@ -1,0 +1,79 @@
+// Data I/O on plain descriptors: files, "!" commands, pipes and sockets.
+//
+// Single-call transfers return 0 when the whole count moved, 1 otherwise.
+// Exact-count transfers loop until the whole count has moved and return 0, or
+// -1 on a hard error or when the descriptor reaches its end for good. The
+// float readers reverse every 32-bit word they deliver while the process-wide
+// swap flag is set; the C (character) forms never do. Settings come from the
+// NMR_* environment variables, read once per process at the first call.
+#pragma once
+
+#include <cstdint>
+
+namespace vl {
+
+// Access codes of dataOpen.
+enum DataOpenAccess {
+    DATA_READ = 1,
+    DATA_WRITE = 2,
+    DATA_READWRITE = 3,
+    DATA_CREATE = 4,
+    DATA_CREATE_KEEP = 5,
+    DATA_CREATE_READWRITE = 6,
+};
+
+// Settings and statistics.
+int initDataIO();
+int getIOSelect();
+int setIOSelect(int flag);
+int getDefTimeout();
+int setDefTimeout(int microseconds);
+int getFSCheck();
+int setFSCheck(int flag);
+int getAutoSwapFlag();
+int setAutoSwapFlag(int mode);
+int getByteSwapFlag();
+int setByteSwapFlag(int flag);
+int getIODebugFlag();
+int showDebugIO(int argc, const char *const *argv);
+
+// Opening and closing. A failed file open leaves 0 in *fd, a failed command
+// open -1; dataClose ignores descriptors of 0 and below.
+int dataOpen(const char *path, int *fd, int access);
+int dataPOpen(const char *command, int *fd, int access);
+int dataOpen2(const char *path, int *fd, const char *mode);
+int dataCreate(const char *path);
+int dataClose(int fd);
+
+// Single-call transfers.
+int DataRead(int fd, void *buffer, int64_t bytes);
+int dataReadC(int fd, void *buffer, int64_t bytes);
+int DataWrite(int fd, const void *buffer, int64_t bytes);
+int dataWriteC(int fd, const void *buffer, int64_t bytes);
+
+// Exact-count transfers; 'unused' is not read (callers pass 0), 'pause' is the
+// wait in microseconds between tries.
+int DataReadB(int fd, void *buffer, int64_t bytes, int unused, int pause);
+int dataReadCB(int fd, void *buffer, int64_t bytes, int unused, int pause);
+int DataRecvB(int fd, void *buffer, int64_t bytes, int unused, int pause);
+int DataRecvCB(int fd, void *buffer, int64_t bytes, int unused, int pause);
+int DataWriteB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
+int dataWriteCB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
+int DataSendB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
+int DataSendCB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
+
+// Positioning, truncation and byte order.
+int DataPos(int fd, int64_t offset);
+int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize);
+int DataTruncU(int fd, int64_t length);
+int byteSwapV(void *buffer, int64_t words);
+int uSleep(int microseconds);
+
+// Stream buffers of standard input and output, sized in 4-byte words.
+int setStdBufIn(int words);
+int setStdBufOut(int words);
+int getStdBufIn();
+int getStdBufOut();
+int stdBufFree();
+
+}  // namespace vl

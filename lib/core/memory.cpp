@@ -1,0 +1,343 @@
+#include "core/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vl {
+
+namespace {
+
+int64_t bytesUsed = 0;
+int64_t bytesReused = 0;
+int verboseAlloc = 0;
+
+constexpr int64_t ptrBytes = sizeof(void *);
+const char *const ptrTag = "mat2ptr";
+
+void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
+
+// The byte count of a request; negative or overflowing requests come back as
+// -1 so that they fail without reaching malloc.
+int64_t requestBytes(int64_t count, int64_t elementBytes)
+{
+    int64_t bytes = 0;
+    if (count < 0 || __builtin_mul_overflow(count, elementBytes, &bytes)) return -1;
+    return bytes;
+}
+
+void traceAlloc(const char *kind, const char *tag, const void *block, int64_t bytes)
+{
+    std::fprintf(stderr, "\n_MEM %s Name: %s Alloc: %p Add: %ld Now: %ld\n", kind, tag,
+                 block, static_cast<long>(bytes), static_cast<long>(bytesUsed));
+}
+
+// Counts the bytes before asking the system, so that a refused request stays
+// visible in the totals.
+void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t elementBytes,
+                 bool zeroFill = false)
+{
+    const int64_t bytes = requestBytes(count, elementBytes);
+    void *block = nullptr;
+    if (bytes >= 0) {
+        bytesUsed += bytes;
+        block = std::malloc(static_cast<size_t>(bytes));
+        if (block && zeroFill) std::memset(block, 0, static_cast<size_t>(bytes));
+    }
+    if (verboseAlloc) traceAlloc(kind, tag, block, bytes);
+    if (!block) failureLine();
+    return block;
+}
+
+void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCount,
+                   int64_t oldCount, int64_t elementBytes)
+{
+    const int64_t newBytes = requestBytes(newCount, elementBytes);
+    const int64_t oldBytes = old ? requestBytes(oldCount, elementBytes) : 0;
+    if (newBytes >= 0) bytesUsed += newBytes - oldBytes;
+    bytesReused += oldBytes;
+    if (verboseAlloc) std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p", kind, tag, old);
+
+    // realloc() to zero bytes would free the old block while reporting
+    // failure; ask for one byte instead so the old block stays the caller's.
+    void *block = nullptr;
+    if (newBytes >= 0) {
+        const size_t request = newBytes > 0 ? static_cast<size_t>(newBytes) : 1;
+        block = old ? std::realloc(old, request) : std::malloc(request);
+    }
+    if (verboseAlloc)
+        std::fprintf(stderr, " Alloc: %p Add: %ld Delete: %ld Now: %ld\n", block,
+                     static_cast<long>(newBytes), static_cast<long>(oldBytes),
+                     static_cast<long>(bytesUsed));
+    if (!block) failureLine();
+    return block;
+}
+
+char *copyText(const char *tag, const char *text)
+{
+    const int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
+    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, bytes, 1));
+    if (!copy) {
+        failureLine();
+        return nullptr;
+    }
+    std::memcpy(copy, text, static_cast<size_t>(bytes));
+    return copy;
+}
+
+template <typename T>
+T **pointerArray(int64_t count)
+{
+    return static_cast<T **>(tallyAlloc("VOI_ALLOC", ptrTag, count, ptrBytes));
+}
+
+template <typename T>
+T **rowPointers(T *block, int64_t step, int64_t rows)
+{
+    T **rowArray = pointerArray<T>(rows);
+    if (!rowArray) return nullptr;
+    for (int64_t i = 0; i < rows; i++) rowArray[i] = block + i * step;
+    return rowArray;
+}
+
+template <typename T>
+T **matrixAlloc(const char *kind, const char *tag, int64_t rowLength, int64_t rows)
+{
+    const int64_t count = requestBytes(rowLength, rows);
+    auto *data = static_cast<T *>(tallyAlloc(kind, tag, count, sizeof(T)));
+    if (!data) return nullptr;
+    T **rowArray = rowPointers(data, rowLength, rows);
+    if (!rowArray) {
+        failureLine();
+        unAlloc64(tag, data, requestBytes(count, sizeof(T)));
+        return nullptr;
+    }
+    return rowArray;
+}
+
+template <typename T>
+int matrixFree(T **matrix, int64_t rowLength, int64_t rows)
+{
+    if (!matrix) return 0;
+    unAlloc64("matFree", matrix[0], rowLength * rows * static_cast<int64_t>(sizeof(T)));
+    unAlloc64("matFree", matrix, rows * ptrBytes);
+    return 0;
+}
+
+}  // namespace
+
+int setAlloc(int on)
+{
+    verboseAlloc = on;
+    return verboseAlloc;
+}
+
+int getMemUsed(long *inUse, long *reused)
+{
+    if (inUse) *inUse = bytesUsed;
+    if (reused) *reused = bytesReused;
+    return 0;
+}
+
+int showAlloc()
+{
+    std::fprintf(stderr, "REMARK Memory Allocation Status. Reused: %ld In Use: %ld\n",
+                 static_cast<long>(bytesReused), static_cast<long>(bytesUsed));
+    return 0;
+}
+
+int ShowCurrentAlloc64(const char *kind, const char *tag, const void *block, int64_t bytes)
+{
+    traceAlloc(kind, tag, block, bytes);
+    return 0;
+}
+
+float *fltMalloc64(const char *tag, int64_t count)
+{
+    return static_cast<float *>(tallyAlloc("FLT_ALLOC", tag, count, 4));
+}
+
+int *intMalloc64(const char *tag, int64_t count)
+{
+    return static_cast<int *>(tallyAlloc("INT_ALLOC", tag, count, 4));
+}
+
+int64_t *n64Malloc(const char *tag, int64_t count)
+{
+    return static_cast<int64_t *>(tallyAlloc("NMRINT_ALLOC", tag, count, 8));
+}
+
+double *dFltMalloc64(const char *tag, int64_t count)
+{
+    return static_cast<double *>(tallyAlloc("DBL_ALLOC", tag, count, 8));
+}
+
+int64_t *dIntMalloc64(const char *tag, int64_t count)
+{
+    return static_cast<int64_t *>(tallyAlloc("LNG_ALLOC", tag, count, 8));
+}
+
+char *charMalloc64(const char *tag, int64_t count)
+{
+    return static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, count, 1));
+}
+
+void *voidMalloc64(const char *tag, int64_t count)
+{
+    return tallyAlloc("VOI_ALLOC", tag, count, 1);
+}
+
+void *voidMallocNull64(const char *tag, int64_t count)
+{
+    return tallyAlloc("VOI_ALLOC", tag, count, 1, true);
+}
+
+char *strDup(const char *text) { return copyText("strDup", text); }
+
+char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
+
+void unAlloc64(const char *tag, void *block, int64_t bytes)
+{
+    if (block) bytesUsed -= bytes;
+    if (verboseAlloc)
+        std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p Delete: %ld Now: %ld Reused: %ld\n",
+                     block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes),
+                     static_cast<long>(bytesUsed), static_cast<long>(bytesReused));
+    std::free(block);
+}
+
+void unAllocS64(const char *tag, void *block, int64_t bytes)
+{
+    if (block && bytes > 0) unAlloc64(tag, block, bytes);
+}
+
+int strFree(char *text)
+{
+    if (text) unAlloc64("strDup", text, static_cast<int64_t>(std::strlen(text)) + 1);
+    return 0;
+}
+
+int freeStrList(char **list, int n)
+{
+    if (!list || n <= 0 || !list[0]) return 0;
+    for (int i = 0; i < n; i++) {
+        strFree(list[i]);
+        list[i] = nullptr;
+    }
+    unAlloc64("strDup", list, (static_cast<int64_t>(n) + 1) * ptrBytes);
+    return 0;
+}
+
+int *intReMalloc64(const char *tag, int *old, int64_t newCount, int64_t oldCount)
+{
+    return static_cast<int *>(tallyReAlloc("INT_RE_AL", tag, old, newCount, oldCount, 4));
+}
+
+float *fltReMalloc64(const char *tag, float *old, int64_t newCount, int64_t oldCount)
+{
+    return static_cast<float *>(tallyReAlloc("FLT_RE_AL", tag, old, newCount, oldCount, 4));
+}
+
+char *charReMalloc64(const char *tag, char *old, int64_t newCount, int64_t oldCount)
+{
+    return static_cast<char *>(tallyReAlloc("CHR_RE_AL", tag, old, newCount, oldCount, 1));
+}
+
+void *voidReMalloc64(const char *tag, void *old, int64_t newCount, int64_t oldCount)
+{
+    return tallyReAlloc("CHR_RE_AL", tag, old, newCount, oldCount, 1);
+}
+
+float **MatMalloc64(const char *tag, int64_t rowLength, int64_t rows)
+{
+    return matrixAlloc<float>("FLT_ALLOC", tag, rowLength, rows);
+}
+
+double **MatMallocD64(const char *tag, int64_t rowLength, int64_t rows)
+{
+    return matrixAlloc<double>("DBL_ALLOC", tag, rowLength, rows);
+}
+
+float **Mat2Ptr64(float *block, int64_t step, int64_t rows)
+{
+    return rowPointers(block, step, rows);
+}
+
+double **Mat2PtrD64(double *block, int64_t step, int64_t rows)
+{
+    return rowPointers(block, step, rows);
+}
+
+float **Mat2PtrZ64(float *block, int64_t step, int64_t firstColumn, int64_t firstRow,
+                   int64_t lastRow)
+{
+    return rowPointers(block + (firstRow - 1) * step + (firstColumn - 1), step,
+                       lastRow - firstRow + 1);
+}
+
+// On a failure part-way the arrays built so far are released again, so that a
+// caller who only tests for nullptr leaves the totals where they were.
+float ***Mat2Ptr3D64(float *block, int64_t step, int64_t rows, int64_t planes)
+{
+    float ***planeArray = pointerArray<float *>(planes);
+    if (!planeArray) return nullptr;
+    for (int64_t p = 0; p < planes; p++) {
+        planeArray[p] = rowPointers(block + p * rows * step, step, rows);
+        if (!planeArray[p]) {
+            for (int64_t q = 0; q < p; q++) unAlloc64(ptrTag, planeArray[q], rows * ptrBytes);
+            unAlloc64(ptrTag, planeArray, planes * ptrBytes);
+            return nullptr;
+        }
+    }
+    return planeArray;
+}
+
+float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes,
+                      int64_t cubes)
+{
+    float ****cubeArray = pointerArray<float **>(cubes);
+    if (!cubeArray) return nullptr;
+    for (int64_t c = 0; c < cubes; c++) {
+        cubeArray[c] = Mat2Ptr3D64(block + c * planes * rows * step, step, rows, planes);
+        if (!cubeArray[c]) {
+            // The release stops at this first empty entry.
+            MatPtrFree4D64(cubeArray, step, rows, planes, cubes);
+            return nullptr;
+        }
+    }
+    return cubeArray;
+}
+
+int MatFree64(float **matrix, int64_t rowLength, int64_t rows)
+{
+    return matrixFree(matrix, rowLength, rows);
+}
+
+int MatFreeD64(double **matrix, int64_t rowLength, int64_t rows)
+{
+    return matrixFree(matrix, rowLength, rows);
+}
+
+int MatPtrFree3D64(float ***planeArray, int64_t /*step*/, int64_t rows, int64_t planes)
+{
+    if (!planeArray) return 0;
+    for (int64_t p = 0; p < planes; p++) unAlloc64(ptrTag, planeArray[p], rows * ptrBytes);
+    unAlloc64(ptrTag, planeArray, planes * ptrBytes);
+    return 0;
+}
+
+int MatPtrFree4D64(float ****cubeArray, int64_t /*step*/, int64_t rows, int64_t planes,
+                   int64_t cubes)
+{
+    if (!cubeArray) return 0;
+    for (int64_t c = 0; c < cubes && cubeArray[c]; c++) {
+        float ***planeArray = cubeArray[c];
+        for (int64_t p = 0; p < planes && planeArray[p]; p++)
+            unAlloc64(ptrTag, planeArray[p], rows * ptrBytes);
+        unAlloc64(ptrTag, planeArray, planes * ptrBytes);
+    }
+    unAlloc64(ptrTag, cubeArray, cubes * ptrBytes);
+    return 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,350 @@
+#include "core/stralloc.h"
+
+#include "core/memory.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+
+namespace vl {
+
+namespace {
+
+// Points a string variable that is still unset at its empty initial buffer.
+void startAtBuffer(char **str, char *buffer, int size, int *capacity) {
+    if (*str) return;
+    *str = buffer;
+    *capacity = size;
+    if (buffer && size > 0) buffer[0] = '\0';
+}
+
+// Makes room for a text of `need` characters. The new capacity grows in
+// steps of 1024 so that a string built a little at a time is not copied on
+// every append; a failure leaves the string on its old, intact storage.
+bool reserve(char **str, size_t need, char *buffer, int *capacity) {
+    const int64_t cap = *capacity;
+    if (static_cast<int64_t>(need) + 2 < cap) return true;
+    const int64_t grown = static_cast<int64_t>(need) <= cap + 1020 ? cap + 1024 : static_cast<int64_t>(need) + 1026;
+    if (grown > INT_MAX) {
+        std::fputs("StrCatAlloc Error: alloc failed.\n", stderr);
+        return false;
+    }
+    if (*str == buffer) {
+        char *heap = charMalloc64("str", grown);
+        if (!heap) {
+            std::fputs("StrCatAlloc Error: alloc failed.\n", stderr);
+            return false;
+        }
+        std::memcpy(heap, *str, std::strlen(*str) + 1);
+        *str = heap;
+    } else {
+        char *heap = charReMalloc64("str", *str, grown, cap);
+        if (!heap) {
+            std::fputs("StrCatAlloc Error: realloc failed.\n", stderr);
+            return false;
+        }
+        *str = heap;
+    }
+    *capacity = static_cast<int>(grown);
+    return true;
+}
+
+// A growing line over a 1024-byte buffer, released when it goes out of scope.
+class LineReader {
+public:
+    LineReader() = default;
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+    ~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
+
+    char *next(FILE *stream) {
+        return fgetsAlloc(&line_, &capacity_, stream, scratch_, sizeof scratch_, initial_, sizeof initial_);
+    }
+
+private:
+    char initial_[1024];
+    char scratch_[1024];
+    char *line_ = nullptr;
+    int capacity_ = 0;
+};
+
+void chopNewline(char *line) {
+    size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+}
+
+void setOut(int *target, int value) {
+    if (target) *target = value;
+}
+
+// The temporary buffer starts in a static area; one byte beyond its stated
+// length leaves room for the terminator of a text that fills it.
+constexpr int kTempStaticLength = 1024;
+char tempStatic[kTempStaticLength + 1];
+char *tempBuffer = nullptr;
+int tempLength = 0;
+
+}  // namespace
+
+int strAllocInit(char **str, char *buffer, int size, int *capacity) {
+    if (!str || !capacity) return 0;
+    *str = nullptr;
+    startAtBuffer(str, buffer, size, capacity);
+    return 0;
+}
+
+char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+    if (!str || !capacity) {
+        std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
+        return nullptr;
+    }
+    startAtBuffer(str, buffer, size, capacity);
+    if (!text) return *str;
+    const size_t have = std::strlen(*str), add = std::strlen(text);
+    if (!reserve(str, have + add, buffer, capacity)) return nullptr;
+    std::memcpy(*str + have, text, add + 1);
+    return *str;
+}
+
+char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+    if (!str || !capacity) {
+        std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
+        return nullptr;
+    }
+    startAtBuffer(str, buffer, size, capacity);
+    if (!text) return *str;
+    const size_t have = std::strlen(*str), add = std::strlen(text);
+    if (!reserve(str, have + add, buffer, capacity)) return nullptr;
+    std::memmove(*str + add, *str, have + 1);
+    std::memcpy(*str, text, add);
+    return *str;
+}
+
+char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+    if (!str || !capacity) {
+        std::fputs("StrCpyAlloc Error: Null pointer.\n", stderr);
+        return nullptr;
+    }
+    startAtBuffer(str, buffer, size, capacity);
+    (*str)[0] = '\0';
+    return strcatAlloc(str, text, buffer, size, capacity);
+}
+
+char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer,
+                 int size) {
+    if (!str || !capacity || !stream || !scratch) {
+        std::fputs("FGetSAlloc Error: Null pointer.\n", stderr);
+        return nullptr;
+    }
+    if (scratchSize <= 2) {
+        std::fputs("FGetSAlloc Error: Buffer too small.\n", stderr);
+        return nullptr;
+    }
+    startAtBuffer(str, buffer, size, capacity);
+    (*str)[0] = '\0';
+    bool readAny = false;
+    while (std::fgets(scratch, scratchSize - 1, stream)) {
+        readAny = true;
+        if (!strcatAlloc(str, scratch, buffer, size, capacity)) return nullptr;
+        if (std::strchr(scratch, '\n')) break;
+    }
+    return readAny ? *str : nullptr;
+}
+
+int strAllocFree(char **str, char *buffer, int size, int *capacity) {
+    if (!str) return 0;
+    if (*str && *str != buffer && capacity) unAlloc64("str", *str, *capacity);
+    *str = buffer;
+    if (capacity) *capacity = size;
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+}
+
+char *ctempAlloc(int n) {
+    if (!tempBuffer) {
+        tempBuffer = tempStatic;
+        tempLength = kTempStaticLength;
+    }
+    if (n > tempLength) {
+        std::fprintf(stderr, "Expanding to %d\n", n);
+        if (tempBuffer != tempStatic) unAlloc64("str", tempBuffer, static_cast<int64_t>(tempLength) + 1);
+        tempBuffer = tempStatic;
+        tempLength = kTempStaticLength;
+        char *heap = charMalloc64("str", static_cast<int64_t>(n) + 1);
+        if (!heap) {
+            // The static area is too small for this request: handing it out
+            // would invite an overflow, so the caller gets nothing.
+            std::fputs("CTempAlloc memory allocation error.\n", stderr);
+            return nullptr;
+        }
+        tempBuffer = heap;
+        tempLength = n;
+    }
+    tempBuffer[0] = '\0';
+    return tempBuffer;
+}
+
+int ctempFree() {
+    if (tempBuffer && tempBuffer != tempStatic) unAlloc64("str", tempBuffer, static_cast<int64_t>(tempLength) + 1);
+    tempBuffer = nullptr;
+    tempLength = 0;
+    return 0;
+}
+
+TextLineList rdText(const char *path, int *count, int *error) {
+    setOut(count, 0);
+    setOut(error, 0);
+    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    if (!fp) {
+        setOut(error, -1);
+        return nullptr;
+    }
+    LineReader reader;
+    int lines = 0;
+    while (reader.next(fp)) lines++;
+
+    auto list = static_cast<char **>(voidMalloc64("rdText", (static_cast<int64_t>(lines) + 1) * sizeof(char *)));
+    if (!list) {
+        setOut(error, -1);
+        std::fclose(fp);
+        return nullptr;
+    }
+    std::rewind(fp);
+    int stored = 0;
+    while (stored < lines) {
+        char *line = reader.next(fp);
+        if (!line) break;
+        chopNewline(line);
+        char *copy = strDup(line);
+        if (!copy) {
+            setOut(error, -1);
+            break;
+        }
+        list[stored++] = copy;
+    }
+    list[stored] = nullptr;
+    setOut(count, stored);
+    std::fclose(fp);
+    return list;
+}
+
+TextLineList rdText2(FILE *stream, int *count, const char *stopText, int echo, int *error) {
+    setOut(count, 0);
+    setOut(error, 0);
+    if (!stream) return nullptr;
+
+    LineReader reader;
+    char **list = nullptr;
+    int64_t slots = 0;
+    int stored = 0;
+    while (char *line = reader.next(stream)) {
+        if (echo) std::fprintf(stderr, "%s", line);
+        chopNewline(line);
+        if (slots - stored < 2) {
+            constexpr int64_t kStep = 256;
+            auto grown = static_cast<char **>(voidReMalloc64("rdText", list, (slots + kStep) * sizeof(char *),
+                                                             slots * sizeof(char *)));
+            if (!grown) {
+                setOut(error, -1);
+                if (!list) return nullptr;
+                break;
+            }
+            list = grown;
+            slots += kStep;
+        }
+        char *copy = strDup(line);
+        if (!copy) {
+            setOut(error, -1);
+            break;
+        }
+        list[stored++] = copy;
+        if (stopText && strcasecmp(line, stopText) == 0) break;
+    }
+    if (!list) return nullptr;
+    list[stored] = nullptr;
+    auto shrunk = static_cast<char **>(
+        voidReMalloc64("rdText", list, (static_cast<int64_t>(stored) + 1) * sizeof(char *), slots * sizeof(char *)));
+    if (shrunk) list = shrunk;
+    setOut(count, stored);
+    return list;
+}
+
+char *rdTextC(const char *path, int *count, int *bytes, int *error) {
+    setOut(count, 0);
+    setOut(bytes, 0);
+    setOut(error, 0);
+    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    if (!fp) {
+        setOut(error, -1);
+        return nullptr;
+    }
+    LineReader reader;
+    int lines = 0;
+    int64_t total = 1;
+    while (char *line = reader.next(fp)) {
+        total += static_cast<int64_t>(std::strlen(line)) + 1;
+        lines++;
+    }
+    auto text = static_cast<char *>(voidMallocNull64("rdText", total));
+    if (!text) {
+        setOut(error, -1);
+        std::fclose(fp);
+        return nullptr;
+    }
+    std::rewind(fp);
+    int64_t used = 0;
+    for (int i = 0; i < lines; i++) {
+        char *line = reader.next(fp);
+        if (!line) break;
+        const int64_t len = static_cast<int64_t>(std::strlen(line));
+        if (used + len + 1 > total - 1) break;  // the file grew between the passes
+        std::memcpy(text + used, line, len);
+        used += len + 1;
+    }
+    setOut(count, lines);
+    setOut(bytes, static_cast<int>(total));
+    std::fclose(fp);
+    return text;
+}
+
+int cntText(const char *path, int *count) {
+    setOut(count, 0);
+    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    if (!fp) return 1;
+    char piece[1023];
+    int lines = 0;
+    while (std::fgets(piece, sizeof piece, fp))
+        if (std::strchr(piece, '\n')) lines++;
+    std::fclose(fp);
+    setOut(count, lines);
+    return 0;
+}
+
+TextLineList buildList(int n) {
+    if (n < 0) return nullptr;
+    constexpr int64_t kLineBytes = 1024;
+    auto list = static_cast<char **>(voidMalloc64("rdText", (static_cast<int64_t>(n) + 1) * sizeof(char *)));
+    if (!list) return nullptr;
+    for (int i = 0; i < n; i++) {
+        list[i] = charMalloc64("rdText", kLineBytes);
+        if (!list[i]) {
+            for (int j = 0; j < i; j++) unAlloc64("rdText", list[j], kLineBytes);
+            unAlloc64("rdText", list, (static_cast<int64_t>(n) + 1) * sizeof(char *));
+            return nullptr;
+        }
+        list[i][0] = '\0';
+    }
+    list[n] = nullptr;
+    return list;
+}
+
+int freeText(TextLineList list) {
+    if (!list) return 0;
+    int64_t entries = 0;
+    for (; list[entries]; entries++) strFree(list[entries]);
+    unAlloc64("rdText", list, (entries + 1) * static_cast<int64_t>(sizeof(char *)));
+    return 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,40 @@
+// Growing strings, a shared temporary buffer, and whole text files read as
+// lists of lines.
+//
+// A growing string is four things the caller keeps together: the string
+// variable, an initial buffer, that buffer's size and the current capacity.
+// The string lives in the initial buffer until it outgrows it, then in
+// tallied heap storage (tag "str"); strAllocFree sends it back.
+#pragma once
+
+#include <cstdio>
+
+namespace vl {
+
+// A NULL-ended array of line texts (strDup copies, line ends removed).
+using TextLineList = char **;
+
+int strAllocInit(char **str, char *buffer, int size, int *capacity);
+char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
+char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
+char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
+// Reads one whole line (line end kept); NULL when the stream is at its end.
+char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize,
+                 char *buffer, int size);
+int strAllocFree(char **str, char *buffer, int size, int *capacity);
+
+// One process-wide scratch text of at least n characters, returned empty.
+char *ctempAlloc(int n);
+int ctempFree();
+
+TextLineList rdText(const char *path, int *count, int *error);
+// Reads an open stream up to its end, or up to and including the first line
+// equal to stopText without regard to case.
+TextLineList rdText2(FILE *stream, int *count, const char *stopText, int echo, int *error);
+// All lines in one buffer, each with its line end and a NUL after it.
+char *rdTextC(const char *path, int *count, int *bytes, int *error);
+int cntText(const char *path, int *count);
+TextLineList buildList(int n);
+int freeText(TextLineList list);
+
+}  // namespace vl
