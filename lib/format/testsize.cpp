@@ -49,18 +49,16 @@ double getNMRBytes(const float *hdr, int fileFlag, FileSize *record) {
     if (files < 1) files = 1;
     const int64_t q = static_cast<int>(hdr[FDQUADFLAG]) == 1 ? 1 : 2;
 
-    int64_t bytes = 0;
-    double dBytes = 0.0;
-    if (static_cast<int>(hdr[FDPIPEFLAG]) != 0) {
-        bytes = 4 * x * y * z * a * q + 2048;
-        dBytes = 4.0 * x * y * z * a * q + 2048.0;
-    } else {
-        const int64_t n = fileFlag ? files : 1;
-        const bool cubes = dimCount == 4 && static_cast<int>(hdr[FDCUBEFLAG]) != 0;
-        const int64_t perFile = cubes ? x * y * z : x * y;
-        bytes = (4 * perFile * q + 2048) * n;
-        dBytes = (4.0 * static_cast<double>(perFile) * q + 2048.0) * static_cast<double>(n);
-    }
+    // The exact count is formed only when the double shows that it fits.
+    // One header for a stream or single file holding everything; else one
+    // per plane file (or cube file of a 4D series).
+    const bool oneFile = static_cast<int>(hdr[FDPIPEFLAG]) != 0;
+    const bool cubes = dimCount == 4 && static_cast<int>(hdr[FDCUBEFLAG]) != 0;
+    const int64_t zPart = oneFile || cubes ? z : 1, aPart = oneFile ? a : 1;
+    const int64_t n = oneFile || !fileFlag ? 1 : files;
+    const double dBytes =
+        (4.0 * static_cast<double>(x) * static_cast<double>(y) * static_cast<double>(zPart) *
+             static_cast<double>(aPart) * static_cast<double>(q) + 2048.0) * static_cast<double>(n);
 
     fileSizeInit(record);
     record->bytes = dBytes;
@@ -69,6 +67,7 @@ double getNMRBytes(const float *hdr, int fileFlag, FileSize *record) {
         record->units = static_cast<int64_t>(dBytes / record->unit);
         record->rest = static_cast<int64_t>(dBytes - static_cast<double>(record->units) * record->unit);
     } else {
+        const int64_t bytes = (4 * x * y * zPart * aPart * q + 2048) * n;
         record->byteCount = bytes;
         record->units = bytes / record->unit;
         record->rest = bytes % record->unit;
