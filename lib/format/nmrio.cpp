@@ -8,6 +8,7 @@
 #include "core/dataio.h"
 #include "core/inquire.h"
 #include "core/memory.h"
+#include "core/vecops.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/testsize.h"
@@ -37,14 +38,6 @@ int64_t rowCount(const float *hdr) {
     const int64_t z = dimCount >= 3 && z3 > 0 ? z3 : 1;
     const int64_t a = dimCount >= 4 && z3 > 0 && a4 > 0 ? a4 : 1;
     return y * z * a;
-}
-
-// Widens a running range; NaN values are passed over.
-void widenRange(const float *v, int64_t n, float &lo, float &hi) {
-    for (int64_t i = 0; i < n; ++i) {
-        if (v[i] < lo) lo = v[i];
-        if (v[i] > hi) hi = v[i];
-    }
 }
 
 bool xInside(int64_t x1, int64_t nx, int64_t length) { return x1 >= 1 && x1 + nx - 1 <= length; }
@@ -323,7 +316,7 @@ int truncNMR(const char *nameTemplate, int verbose) {
 
 int getNMRMinMax64(const float *data, int64_t n, int64_t rows, int step, float *hdr) {
     float lo = data[0], hi = data[0];
-    for (int64_t r = 0; r < rows; ++r) widenRange(data + r * n * step, n, lo, hi);
+    for (int64_t r = 0; r < rows; ++r) minMax264(data + r * n * step, n, &lo, &hi);
     hdr[FDMIN] = hdr[FDDISPMIN] = lo;
     hdr[FDMAX] = hdr[FDDISPMAX] = hi;
     hdr[FDSCALEFLAG] = 1.0f;
@@ -354,12 +347,12 @@ void scanRange(const float *data, int64_t count, int64_t s, bool whole, bool rea
     if (count < 1) return;
     if (whole) {
         lo = hi = data[0];
-        widenRange(data, count, lo, hi);
+        minMax264(data, count, &lo, &hi);
         return;
     }
     lo = hi = 0.0f;
     for (int64_t block = 0; block + 2 * s <= count; block += 2 * s)
-        widenRange(data + block + (realHalf ? 0 : s), s, lo, hi);
+        minMax264(data + block + (realHalf ? 0 : s), s, &lo, &hi);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/dataio.h"
+#include "core/vecops.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
@@ -74,7 +75,7 @@ class MemorySource : public Source {
 public:
     explicit MemorySource(const float *image) : image_(image) {}
     int read(int64_t first, int64_t n, float *out, const char *) override {
-        std::copy(image_ + first, image_ + first + n, out);
+        vvCopy64(out, image_ + first, n);
         return 0;
     }
     int strided(int64_t n, int64_t first, int64_t count, int64_t stride, float *out) override {
@@ -84,10 +85,6 @@ public:
 private:
     const float *image_;
 };
-
-void negate(float *v, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) v[i] = -v[i];
-}
 
 int foldedRead(Source &src, float *buffer, int x1, int x2, int y1, int y2, const FoldGeometry &g) {
     const int xmin = std::min(x1, x2), xmax = std::max(x1, x2);
@@ -128,10 +125,10 @@ int foldedRead(Source &src, float *buffer, int x1, int x2, int y1, int y2, const
         for (int r = 0; r < nRuns; ++r) {
             int status = src.read(rowStart + runs[r].first - 1, runs[r].count, out, tags[nRuns - 1][r]);
             if (status != 0) return status;
-            if (runs[r].sign == -1) negate(out, runs[r].count);
+            if (runs[r].sign == -1) vNeg64(out, runs[r].count);
             out += runs[r].count;
         }
-        if (rowSign == -1) negate(buffer, w);
+        if (rowSign == -1) vNeg64(buffer, w);
         buffer += w;
     }
     return 0;
