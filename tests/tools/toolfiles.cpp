@@ -50,6 +50,8 @@ std::vector<float> makeHeader(int dims, std::vector<int> sizes, std::vector<bool
 {
     std::vector<float> hdr(512, 0.0f);
     vl::initFDATA(hdr.data());
+    hdr[vl::FDFLTFORMAT] = vl::IEEECONS;
+    hdr[vl::FDFLTORDER] = vl::ORDERCONS;  // tells a byte-swapped header
     vl::setParm(hdr.data(), vl::FDDIMCOUNT, 0, static_cast<float>(dims));
     for (int d = 1; d <= 4; d++) {
         int size = d <= static_cast<int>(sizes.size()) ? sizes[d - 1] : 1;

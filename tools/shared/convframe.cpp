@@ -49,6 +49,9 @@ void startHeader(ConverterRun &run)
     txt2Flt("Y", run.hdr + FDF1LABEL, 8);
     txt2Flt("Z", run.hdr + FDF3LABEL, 8);
     txt2Flt("A", run.hdr + FDF4LABEL, 8);
+    // The per-axis header flags find their parameters through the order.
+    const float order[4] = {2, 1, 3, 4};
+    for (int i = 0; i < 4; i++) run.hdr[FDDIMORDER1 + i] = order[i];
 }
 
 int setOutputName(ConverterRun &run, const char *name)

@@ -32,7 +32,8 @@ struct ConverterRun {
     int planeCount = 1;
 };
 
-// Clears the header and stores the default axis labels X, Y, Z and A.
+// Clears the header and stores the default axis labels X, Y, Z and A and
+// the dimension order 2, 1, 3, 4.
 void startHeader(ConverterRun &run);
 
 // Sets the output name (refusing over-long names and templates that hold

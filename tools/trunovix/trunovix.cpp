@@ -246,6 +246,9 @@ int setUp(Trunovix &t, int argc, char **argv)
     }
     int swapped = 0;
     int status = readHdrB(t.inFd, t.hdr, t.maxTries, t.delayTime, &swapped);
+    // A null header fails the reader's byte-order test, but it is how a
+    // failed process upstream stops the pipeline: end quietly.
+    if (status > 0 && isNullHdr(t.hdr)) return QUIET_END;
     if (status) {
         reportStep(2);
         if (status < 0) return QUIET_END;
