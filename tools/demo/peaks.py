@@ -43,12 +43,25 @@ def main():
 
     with open(sys.argv[2]) as f:
         signals = [tuple(float(w) for w in line.split()) for line in f if line.strip()]
-    print("%-28s %s" % ("Signal put at (X, Y ppm)", "Strongest point found at (X, Y ppm)  height"))
     found = maxima[:len(signals)]
-    for (sx, sy, _), (v, c, r) in zip(sorted(signals, key=lambda s: -s[2]), found):
-        print("  %6.2f %7.2f %13s %6.2f %7.2f  (point %d, %d)  %.3g"
-              % (sx, sy, "", x_ppm(c), y_ppm(r), c + 1, r + 1, v))
-
+    # A signal counts as found when one of the strongest points lies within
+    # two points of it on both axes.
+    x_step = abs(x_ppm(0) - x_ppm(1))
+    y_step = abs(y_ppm(0) - y_ppm(1))
+    print("Signal put at (X, Y ppm)    Strongest points (X, Y ppm)    height")
+    missed = 0
+    for v, c, r in found:
+        px, py = x_ppm(c), y_ppm(r)
+        near = [s for s in signals if abs(s[0] - px) <= 2 * x_step and abs(s[1] - py) <= 2 * y_step]
+        put = "%6.2f %7.2f" % near[0][:2] if near else "   (none)     "
+        print("  %s             %6.2f %7.2f        %.4g" % (put, px, py, v))
+    for sx, sy, _ in signals:
+        if not any(abs(sx - x_ppm(c)) <= 2 * x_step and abs(sy - y_ppm(r)) <= 2 * y_step for _, c, r in found):
+            print("Signal at %.2f %.2f ppm not found among the strongest points." % (sx, sy))
+            missed += 1
+    if missed:
+        sys.exit(1)
+    print("All %d signals found within two points." % len(signals))
 
 if __name__ == "__main__":
     main()
