@@ -261,6 +261,20 @@ TEST(Halcinet, SeriesFilesCarryTheRunningMaximum)
     }
 }
 
+TEST(Halcinet, TwoFieldTemplateNamesAThenZ)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                      " -ndim 4 -xN 1 -yN 1 -zN 2 -aN 2 -xMODE Real -yMODE Real -zMODE Real -aMODE Real -out " +
+                      shellQuote(dir.file("p%02d%03d.fid")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("p01001.fid")).data, std::vector<float>{1});
+    EXPECT_EQ(readVl(dir.file("p01002.fid")).data, std::vector<float>{2});
+    EXPECT_EQ(readVl(dir.file("p02001.fid")).data, std::vector<float>{3});
+    EXPECT_EQ(readVl(dir.file("p02002.fid")).data, std::vector<float>{4});
+}
+
 TEST(Halcinet, FailedDataWriteIsAFailure)
 {
     // The reader stops after the header; the plane (1 MB) cannot be written.

@@ -105,6 +105,14 @@ TEST(Wexmoran, ListingLinesAndPrefix)
 
     r = run(inDir(dir, "wexmoran -prefix NONE a.ft2"));
     EXPECT_EQ(r.out.rfind("FILE: a.ft2", 0), 0u);
+
+    r = run(inDir(dir, "wexmoran -dump a.ft2"));
+    EXPECT_NE(r.out.find("FDATA Values for a.ft2:\n"), std::string::npos);
+    char dumpLine[128];
+    std::snprintf(dumpLine, sizeof dumpLine, "   %3d. % 18.6f %s\n", 24, 2.0, "FDDIMORDER1");
+    EXPECT_NE(r.out.find(dumpLine), std::string::npos) << r.out;
+    std::snprintf(dumpLine, sizeof dumpLine, "   %3d. % 18.6f %s\n", 443, 0.0, "FDSLICECOUNT0");
+    EXPECT_NE(r.out.find(dumpLine), std::string::npos);
 }
 
 TEST(Wexmoran, SwappedHeaderAndMissingFile)

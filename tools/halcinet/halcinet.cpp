@@ -370,9 +370,13 @@ int run(int argc, char **argv)
             return 1;
         }
         byteOffset = words[20] - 84;
-        if (4 * (byteOffset + bytePad + planeWords) > inBuf.size() &&
-            !inBuf.allocate(TAG, 4 * (byteOffset + bytePad + planeWords))) {
+        if (byteOffset > inBuf.size() && !inBuf.allocate(TAG, 4 * (byteOffset + bytePad + planeWords))) {
             std::fprintf(stderr, "%s Error allocating input memory.\n", NAME);
+            return 1;
+        }
+        if (interleave && byteOffset > auxBuf.size() &&
+            !auxBuf.allocate(TAG, 4 * (byteOffset + bytePad + planeWords / 2 + 1))) {
+            std::fprintf(stderr, "%s Error allocating aux memory.\n", NAME);
             return 1;
         }
     }
