@@ -307,6 +307,21 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
     EXPECT_EQ(stream.data, (std::vector<float>{1, 2, 3, 4}));
 
+    // 3D with modes on Y and Z into a template: only the Z macro runs and
+    // the series store hands the result to trunovix.
+    writeText(dir.file("txt/bin_ranceZ.M"), "stand-in macro\n");
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 3 -xN 2 -yN 1 " +
+            "-zN 2 -xMODE Real -yMODE SE -zMODE Rance-Kay -out 'ft/t%03d.ft3'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Halcinet Warning: 2 special acquisition modes;\n Only one special mode is allowed.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readText(dir.file("cap.args")), "-fn MAC -macro " + dir.file("txt/bin_ranceZ.M") + " -noRd -noWr\n");
+    stream = readVl(dir.file("cap.data"));
+    EXPECT_EQ(parm(stream, vl::FDPIPEFLAG), 1);
+    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
+    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
+
     // Without the macro directory nothing is written at all.
     RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin " +
                             "-ndim 2 -xN 2 -yN 2 -xMODE Real -yMODE Rance-Kay -out other.fid");

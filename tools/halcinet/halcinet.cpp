@@ -302,7 +302,7 @@ int run(int argc, char **argv)
     }
     if (setOutputName(run, outName)) return 1;
     repairHeader(run);
-    if (setSpecialModes(run, argc, argv, noOut != 0, run.dimCount >= 3, overwrite != 0)) return 1;
+    if (setSpecialModes(run, noOut != 0, run.dimCount >= 3, overwrite != 0)) return 1;
     setAcquisitionGlobals(run, argc, argv);
     if (setQuadAndSizes(run)) return 1;
 

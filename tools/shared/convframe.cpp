@@ -77,8 +77,7 @@ void repairHeader(ConverterRun &run)
     run.dimCount = getParmI(run.hdr, FDDIMCOUNT, 0);
 }
 
-int setSpecialModes(ConverterRun &run, int, char **, bool noReshuffle, bool seriesStore,
-                    bool overwrite)
+int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite)
 {
     const char *prefix = run.style.name;
     int modeCount = 0;

@@ -46,8 +46,7 @@ void repairHeader(ConverterRun &run);
 // Finds special acquisition modes on Y, Z and A, resets their quad codes and,
 // unless `noReshuffle`, builds the reshuffling command (its store chosen by
 // `seriesStore`). 0, or 1 when the macro cannot be found.
-int setSpecialModes(ConverterRun &run, int argc, char **argv, bool noReshuffle, bool seriesStore,
-                    bool overwrite);
+int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite);
 
 // Fills FDQUADFLAG, FDREALSIZE and FD2DPHASE from the acquisition flags.
 void setAcquisitionGlobals(ConverterRun &run, int argc, char **argv);
