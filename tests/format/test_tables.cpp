@@ -252,6 +252,13 @@ TEST(Tables, ColumnOperations) {
     EXPECT_EQ(t.cell(1, 2), 1);
     EXPECT_EQ(t.cell(0, 3), 0);
     EXPECT_EQ(t.cell(1, 3), 0);
-    ASSERT_EQ(chTabVar(&t.vars[3], "W", "%3.0f", TAB_FLOAT, 1.0), 0);
+    ASSERT_EQ(chTabVar(&t.vars[3], "W", "%s%n", TAB_FLOAT, 1.0), 0);
     EXPECT_STREQ(t.vars[3].name, "W");
+
+    // A format a program handed in is checked before it reaches printf.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(wrTable(dir.file("w.tab").c_str(), t.mat, t.nVars, t.nRows, t.vars, -1, nullptr), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("WrTable Error: bad format %s%n\nColumn 4\n"),
+              std::string::npos);
+    EXPECT_NE(vltest::readText(dir.file("w.tab")).find("3.000000 4 r \n"), std::string::npos);
 }
