@@ -118,7 +118,18 @@ int rdNMRiZ(float *buffer, const char *path, int x1, int nx, int y1, int ny) {
     return status;
 }
 
+namespace {
+
+bool zBoundsOk(int z1, int nz, int nZ) {
+    if (z1 >= 1 && z1 + nz - 1 <= nZ) return true;
+    std::fprintf(stderr, "NMR I/O Error with Z Bounds %ld %ld\n", static_cast<long>(z1), static_cast<long>(nz));
+    return false;
+}
+
+}  // namespace
+
 int rdNMRi3D(float *buffer, char *const *names, int nZ, int x1, int nx, int y1, int ny, int z1, int nz) {
+    if (nz > 0 && nZ < 1 && !zBoundsOk(z1, nz, nZ)) return 1;
     for (int i = 0; i < nz; ++i) {
         const char *name = names[wrapIndex(z1 + i - 1, nZ)];
         int status = rdNMRi64(buffer, name, x1, nx, y1, ny);
@@ -133,6 +144,10 @@ int rdNMRi3D(float *buffer, char *const *names, int nZ, int x1, int nx, int y1, 
 
 int rdNMRi4D(float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz,
              int a1, int na) {
+    if (na > 0 && nz > 0 && (nZ < 1 || nA < 1)) {
+        std::fprintf(stderr, "NMR I/O Error with A Bounds %ld %ld\n", static_cast<long>(a1), static_cast<long>(na));
+        return 1;
+    }
     for (int a = a1; a < a1 + na; ++a) {
         for (int z = z1; z < z1 + nz; ++z) {
             const char *name = names[int64_t{nZ} * wrapIndex(a - 1, nA) + wrapIndex(z - 1, nZ)];
@@ -166,16 +181,6 @@ int wrNMRi64(const float *buffer, const char *path, int64_t x1, int64_t nx, int6
     dataClose(fd);
     return status;
 }
-
-namespace {
-
-bool zBoundsOk(int z1, int nz, int nZ) {
-    if (z1 >= 1 && z1 + nz - 1 <= nZ) return true;
-    std::fprintf(stderr, "NMR I/O Error with Z Bounds %ld %ld\n", static_cast<long>(z1), static_cast<long>(nz));
-    return false;
-}
-
-}  // namespace
 
 int wrNMRi3D(const float *buffer, char *const *names, int nZ, int x1, int nx, int y1, int ny, int z1, int nz) {
     if (!zBoundsOk(z1, nz, nZ)) return 1;
@@ -306,8 +311,8 @@ int truncNMR(const char *nameTemplate, int verbose) {
     } else if (isZFmt(nameTemplate)) {
         const int files = dimCount == 4 ? aCount : zCount;
         for (int i = 1; i <= files; ++i) truncOne(i, 0);
-    } else if (DataTrunc(nameTemplate, size, nullptr, verbose) != 0) {
-        ++errors;
+    } else {
+        truncOne(1, 1);
     }
     if (errors == 0) return 0;
     std::fprintf(stderr, "NMR I/O Truncate Error: %d Errors while truncating %s\n", errors, nameTemplate);

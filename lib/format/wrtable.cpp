@@ -101,7 +101,16 @@ int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const 
     if (anyTolerance) std::fprintf(out, "%s\n", tolLine.c_str());
     std::fprintf(out, "\nNULLVALUE %d\nNULLSTRING %s\n\n", nullValue, NULL_TEXT);
 
+    // A format that is not the one conversion of its column's type would
+    // print nothing (or worse); say so once per column.
     int result = 0;
+    for (int j = 0; j < nVars; ++j) {
+        if (vars[j].type >= TAB_TEXT && vars[j].type <= TAB_FLOAT && tabFormatType(vars[j].format) != vars[j].type) {
+            std::fprintf(stderr, "WrTable Error: bad format %s\nColumn %d\n", vars[j].format ? vars[j].format : "",
+                         j + 1);
+            result = 1;
+        }
+    }
     for (int i = 0; i < nRows; ++i) {
         const float *row = matrix + static_cast<long>(i) * nVars;
         if (filterFlag && row[filterColumn] < 0.0f) continue;
@@ -284,10 +293,7 @@ int addMatVar(float **matrix, int nRows, int nVars, int added) {
     const int64_t wide = int64_t{nVars} + added;
     auto grown = static_cast<float *>(voidReMalloc64("table", *matrix, nRows * wide * static_cast<int64_t>(sizeof(float)),
                                                      *matrix ? int64_t{nRows} * nVars * static_cast<int64_t>(sizeof(float)) : 0));
-    if (grown == nullptr) {
-        *matrix = nullptr;
-        return 1;
-    }
+    if (grown == nullptr) return 1;  // the old matrix stays the caller's, intact
     for (int64_t i = nRows - 1; i >= 0; --i) {
         std::memmove(grown + i * wide, grown + i * nVars, static_cast<size_t>(nVars) * sizeof(float));
         for (int64_t k = nVars; k < wide; ++k) grown[i * wide + k] = 0.0f;

@@ -134,6 +134,18 @@ TEST(NmrIO, PlaneSeriesThroughTemplates) {
     }
     EXPECT_EQ(got, want);
 
+    // Planes 3 and 4, rows 2 to 3, columns 3 to 4: written, then each file compared whole.
+    const std::vector<float> patch = {-1, -2, -3, -4, -5, -6, -7, -8};
+    ASSERT_EQ(wrNMRi3D(patch.data(), list3.data(), 4, 3, 2, 2, 2, 3, 2), 0);
+    for (int z = 1; z <= 4; ++z) {
+        std::vector<float> expect = plane(10 + z, 4, 3);
+        if (z >= 3) {
+            const float *p = patch.data() + (z - 3) * 4;
+            expect[1 * 4 + 2] = p[0], expect[1 * 4 + 3] = p[1], expect[2 * 4 + 2] = p[2], expect[2 * 4 + 3] = p[3];
+        }
+        EXPECT_EQ(vltest::bytesToFloats(vltest::readBytes(names3[z - 1]), 2048), expect) << "plane " << z;
+    }
+
     auto names4 = writeSeries(dir, "a%02d_z%03d.ft4", 3, 2, 2, 3);
     auto list4 = pointers(names4);
     std::vector<float> one(3 * 2);
