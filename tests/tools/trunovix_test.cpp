@@ -306,6 +306,15 @@ TEST(Trunovix, OldImplementationWritesTheSamePlanes)
         EXPECT_EQ(readVl(dir.file(planeName("oz%03d.ft3", j + 1))).data, expected);
     }
 
+    // The YX stage of both implementations on a complex 3D stream.
+    auto yhdr = makeHeader(3, {3, 4, 2}, {true, true, false});
+    r = store(dir, yhdr, ramp(48), "-y -out ny%03d.ft3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = store(dir, yhdr, ramp(48), "-y -oldFmt -out oy%03d.ft3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k = 1; k <= 2; k++)
+        EXPECT_EQ(readBytes(dir.file(planeName("oy%03d.ft3", k))), readBytes(dir.file(planeName("ny%03d.ft3", k))));
+
     RunResult single = store(dir, hdr, ramp(24), "-oldFmt -out one.dat");
     EXPECT_NE(single.status, 0);
 }
