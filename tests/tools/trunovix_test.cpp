@@ -306,6 +306,38 @@ TEST(Trunovix, OldImplementationWritesTheSamePlanes)
         EXPECT_EQ(readVl(dir.file(planeName("oz%03d.ft3", j + 1))).data, expected);
     }
 
+    // The YX stage of both implementations on a complex 3D stream.
+    auto yhdr = makeHeader(3, {3, 4, 2}, {true, true, false});
+    r = store(dir, yhdr, ramp(48), "-y -out ny%03d.ft3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = store(dir, yhdr, ramp(48), "-y -oldFmt -out oy%03d.ft3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k = 1; k <= 2; k++)
+        EXPECT_EQ(readBytes(dir.file(planeName("oy%03d.ft3", k))), readBytes(dir.file(planeName("ny%03d.ft3", k))));
+
     RunResult single = store(dir, hdr, ramp(24), "-oldFmt -out one.dat");
     EXPECT_NE(single.status, 0);
+}
+
+TEST(Trunovix, StoresTheStreamOfAConverter)
+{
+    // halcinet's 3D stream (4 points, 2 vectors, 3 planes) piped straight
+    // into the Z order: file j + 1 holds value j of every vector.
+    TempDir dir;
+    std::vector<float> words;
+    for (int p = 1; p <= 3; p++)
+        for (int x = 0; x < 2; x++)
+            for (int j = 0; j < 4; j++) words.push_back(100.0f * p + 10 * x + j);
+    writeBytes(dir.file("raw"), floatWords(words, Order::Big));
+    RunResult r = run("cd " + shellQuote(dir.path().string()) +
+                      " && halcinet -in raw -ndim 3 -xN 4 -yN 2 -zN 3 -xMODE Real -yMODE Real -zMODE Real"
+                      " | trunovix -z -out z%03d.ft3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (int j = 0; j < 4; j++) {
+        std::vector<float> expected;
+        for (int p = 1; p <= 3; p++)
+            for (int x = 0; x < 2; x++) expected.push_back(100.0f * p + 10 * x + j);
+        EXPECT_EQ(readVl(dir.file(planeName("z%03d.ft3", j + 1))).data, expected);
+    }
 }
