@@ -14,7 +14,7 @@ namespace pipetest {
 
 // Header word locations used by the tests.
 enum Loc {
-    FMT = 1, ORDER = 2, DIMCOUNT = 9, F3SIZE = 15, DIMORDER1 = 24, F4SIZE = 32, F1QUAD = 55, F2QUAD = 56,
+    FMT = 1, ORDER = 2, DIMCOUNT = 9, F3SIZE = 15, LABELX = 16, LABELY = 18, LABELZ = 20, DIMORDER1 = 24, F4SIZE = 32, F1QUAD = 55, F2QUAD = 56,
     PIPEFLAG = 57, PIPECOUNT = 75, F2APOD = 95, REALSIZE = 97, XSIZE = 99, QUADFLAG = 106, YSIZE = 219,
     MAXV = 247, MINV = 248, SCALEFLAG = 250, DISPMAX = 251, DISPMIN = 252, PHASE2D = 256, TITLE = 297,
     FILECOUNT = 442, COUNT0 = 443, COUNT1 = 446,
@@ -44,6 +44,9 @@ inline std::vector<float> makeHeader(const Shape &s) {
     h[F1QUAD] = s.complexY ? 0.0f : 1.0f;
     h[QUADFLAG] = (s.complexX || s.complexY) ? 0.0f : 1.0f;
     h[PHASE2D] = s.complexY ? 2.0f : 0.0f;
+    std::memcpy(&h[LABELX], "X", 2);
+    std::memcpy(&h[LABELY], "Y", 2);
+    std::memcpy(&h[LABELZ], "Z", 2);
     h[PIPEFLAG] = 1;
     h[FILECOUNT] = 1;
     h[COUNT0] = s.statusBytes ? -1.0f : static_cast<float>(s.y * s.z);

@@ -2,6 +2,11 @@
 // functions, null headers up and down the pipeline, bad input and files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "streamfixture.h"
 
 using namespace pipetest;
@@ -175,6 +180,55 @@ TEST(Failure, UnusedArgumentsReportedExceptForNone) {
     r = runIn(dir, "NMR_CHECKARGS=ALL vorlund -fn NONE -bogus 3 < in.fid > out.fid");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Terminal, BannerWithoutArgumentsAndRefusalWithThem) {
+    TempDir dir;
+    // A character device stands for a terminal.
+    auto r = runIn(dir, "vorlund < /dev/null > /dev/null");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, " ** Vorlund System Version 12.1 Rev 2025.092.15.17 64-bit **\n");
+
+    r = runIn(dir, "vorlund -fn NULL < /dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Vorlund Error: input from a terminal:\n Check for missing input argument.\n"
+                          " Check for trailing  spaces  after\n any \"\\\" line-continuations.\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_TRUE(isNullHeader(r.out));
+}
+
+TEST(Progress, VerboseLinesAtTheIncrementAndTheEnd) {
+    TempDir dir;
+    vltest::writeBytes(dir.file("in.fid"), makeStream(Shape{1, 100, 1, false}));
+    auto r = runIn(dir, "vorlund -fn NULL -verb < in.fid > out.fid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = "\nNULL  X    1x100x1 \n";
+    for (int n : {1, 16, 32, 48, 64, 80, 96, 100}) {
+        char line[64];
+        snprintf(line, sizeof line, "NULL  %6d of %-6d X     \r", n, 100);
+        expected += line;
+    }
+    EXPECT_EQ(r.err, expected + "\n");
+}
+
+TEST(MessageWindow, TextReachesTheWindowAsOneWord) {
+    TempDir dir;
+    // A stand-in message window on PATH that records the words it gets.
+    std::filesystem::create_symlink(VL_ARGV_ECHO, dir.file("ormelvan"));
+    auto r = runIn(dir, "PATH=\"$PWD:$PATH\" VL_ARGV_ECHO_OUT=words vorlund -X11 -fn 'X;touch${IFS}pwned' < /dev/null");
+    EXPECT_EQ(r.status, 1);
+    std::string words;
+    for (int i = 0; i < 500 && words.empty(); i++) {
+        usleep(10000);
+        words = vltest::readText(dir.file("words"));
+    }
+    EXPECT_EQ(words, "ormelvan\n-label\nNULL\nVorlund Error, unknown function X;TOUCH${IFS}PWNED.\n");
 }
 
 }  // namespace

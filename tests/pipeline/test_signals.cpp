@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "pipeline/nmraux.h"
 #include "streamfixture.h"
 
 using namespace pipetest;
@@ -133,6 +137,44 @@ TEST(Signals, ClosedOutputEndsTheRunByItsWriteError) {
     auto p = runIn(dir, "(vorlund -fn NULL < in.fid; echo $? > status) | head -c 10 > /dev/null");
     EXPECT_EQ(vltest::readText(dir.file("status")), "1\n") << p.err;
     EXPECT_NE(p.err.find("Vorlund Error processing stream.\n"), std::string::npos) << p.err;
+}
+
+// A shutdown that crashes: the fault must end the process, not return to
+// the faulting instruction again and again.
+int shutdownCalls = 0;
+volatile int *nowhere = nullptr;
+int crashingShutdown(int) {
+    if (++shutdownCalls == 1) *nowhere = 1;
+    return 0;
+}
+
+TEST(Signals, FaultDuringShutdownEndsTheProcess) {
+    vltest::TempDir dir;
+    const std::string errPath = dir.file("err");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        vl::FuncInfo funcInfo;
+        vl::DataInfo dataInfo;
+        vl::initNMRAux(0, nullptr, &funcInfo, &dataInfo, crashingShutdown);
+        char word0[] = "vorlund";
+        char *argv[] = {word0, nullptr};
+        vl::initSignal(0, 1, argv, "Vorlund");
+        vl::shutDownProc(0);
+        _exit(0);
+    }
+    int raw = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &raw, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &raw, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+        FAIL() << "the process went on after the fault";
+    }
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(vltest::readText(errPath).rfind("Vorlund Abort Signal: 11 ", 0), 0u) << vltest::readText(errPath);
 }
 
 }  // namespace
