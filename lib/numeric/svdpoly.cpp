@@ -1,0 +1,378 @@
+#include "numeric/svdpoly.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/memory.h"
+#include "numeric/nrutil.h"
+
+namespace vl {
+
+namespace {
+
+const double kTiny = 1e-22;
+
+template <typename T>
+T hypotenuse(T a, T b) {
+    T absa = std::fabs(a), absb = std::fabs(b);
+    if (absa == 0 && absb == 0) return 0;
+    if (absa < absb) std::swap(absa, absb);
+    T r = absb / absa;
+    return absa * std::sqrt(1 + r * r);
+}
+
+template <typename T>
+T withSign(T a, T b) {
+    return b >= 0 ? std::fabs(a) : -std::fabs(a);
+}
+
+template <typename T>
+void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
+    T g = 0, scale = 0;
+    int l = 0;
+    for (int i = 1; i <= n; ++i) {
+        l = i + 1;
+        rv1[i] = scale * g;
+        g = 0;
+        T s = 0;
+        scale = 0;
+        if (i <= m) {
+            for (int k = i; k <= m; ++k) scale += std::fabs(a[k][i]);
+            if (scale > kTiny) {
+                for (int k = i; k <= m; ++k) {
+                    a[k][i] /= scale;
+                    s += a[k][i] * a[k][i];
+                }
+                T f = a[i][i];
+                g = -withSign(std::sqrt(s), f);
+                T h = f * g - s;
+                a[i][i] = f - g;
+                for (int j = l; j <= n; ++j) {
+                    T sum = 0;
+                    for (int k = i; k <= m; ++k) sum += a[k][i] * a[k][j];
+                    T fac = sum / h;
+                    for (int k = i; k <= m; ++k) a[k][j] += fac * a[k][i];
+                }
+                for (int k = i; k <= m; ++k) a[k][i] *= scale;
+            }
+        }
+        w[i] = scale * g;
+        g = 0;
+        s = 0;
+        scale = 0;
+        if (i <= m && i != n) {
+            for (int k = l; k <= n; ++k) scale += std::fabs(a[i][k]);
+            if (scale > kTiny) {
+                for (int k = l; k <= n; ++k) {
+                    a[i][k] /= scale;
+                    s += a[i][k] * a[i][k];
+                }
+                T f = a[i][l];
+                g = -withSign(std::sqrt(s), f);
+                T h = f * g - s;
+                a[i][l] = f - g;
+                for (int k = l; k <= n; ++k) rv1[k] = a[i][k] / h;
+                for (int j = l; j <= m; ++j) {
+                    T sum = 0;
+                    for (int k = l; k <= n; ++k) sum += a[j][k] * a[i][k];
+                    for (int k = l; k <= n; ++k) a[j][k] += sum * rv1[k];
+                }
+                for (int k = l; k <= n; ++k) a[i][k] *= scale;
+            }
+        }
+    }
+    // Right-hand transformations.
+    for (int i = n; i >= 1; --i) {
+        if (i < n) {
+            if (std::fabs(g) > kTiny) {
+                for (int j = l; j <= n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
+                for (int j = l; j <= n; ++j) {
+                    T s = 0;
+                    for (int k = l; k <= n; ++k) s += a[i][k] * v[k][j];
+                    for (int k = l; k <= n; ++k) v[k][j] += s * v[k][i];
+                }
+            }
+            for (int j = l; j <= n; ++j) v[i][j] = v[j][i] = 0;
+        }
+        v[i][i] = 1;
+        g = rv1[i];
+        l = i;
+    }
+    // Left-hand transformations.
+    for (int i = std::min(m, n); i >= 1; --i) {
+        l = i + 1;
+        g = w[i];
+        for (int j = l; j <= n; ++j) a[i][j] = 0;
+        if (std::fabs(g) > kTiny) {
+            g = 1 / g;
+            for (int j = l; j <= n; ++j) {
+                T s = 0;
+                for (int k = l; k <= m; ++k) s += a[k][i] * a[k][j];
+                T f = (s / a[i][i]) * g;
+                for (int k = i; k <= m; ++k) a[k][j] += f * a[k][i];
+            }
+            for (int j = i; j <= m; ++j) a[j][i] *= g;
+        } else {
+            for (int j = i; j <= m; ++j) a[j][i] = 0;
+        }
+        ++a[i][i];
+    }
+    // Diagonalisation of the bidiagonal form.
+    for (int k = n; k >= 1; --k) {
+        for (int sweep = 1; sweep <= maxSweeps; ++sweep) {
+            bool rotate = true;
+            int nm = 0;
+            for (l = k; l >= 1; --l) {
+                nm = l - 1;
+                if (l == 1 || std::fabs(rv1[l]) < kTiny) {
+                    rotate = false;
+                    break;
+                }
+                if (std::fabs(w[nm]) < kTiny) break;
+            }
+            if (rotate) {
+                T c = 0, s = 1;
+                for (int i = l; i <= k; ++i) {
+                    T f = s * rv1[i];
+                    rv1[i] = c * rv1[i];
+                    if (std::fabs(f) < kTiny) break;
+                    g = w[i];
+                    T h = hypotenuse(f, g);
+                    w[i] = h;
+                    h = 1 / h;
+                    c = g * h;
+                    s = -f * h;
+                    for (int j = 1; j <= m; ++j) {
+                        T y = a[j][nm], z = a[j][i];
+                        a[j][nm] = y * c + z * s;
+                        a[j][i] = z * c - y * s;
+                    }
+                }
+            }
+            T z = w[k];
+            if (l == k) {
+                if (z < 0) {
+                    w[k] = -z;
+                    for (int j = 1; j <= n; ++j) v[j][k] = -v[j][k];
+                }
+                break;
+            }
+            if (sweep == maxSweeps) break;
+            T x = w[l];
+            nm = k - 1;
+            T y = w[nm];
+            g = rv1[nm];
+            T h = rv1[k];
+            T f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
+            g = hypotenuse(f, T(1));
+            f = ((x - z) * (x + z) + h * ((y / (f + withSign(g, f))) - h)) / x;
+            T c = 1, s = 1;
+            for (int j = l; j <= nm; ++j) {
+                int i = j + 1;
+                g = rv1[i];
+                y = w[i];
+                h = s * g;
+                g = c * g;
+                z = hypotenuse(f, h);
+                rv1[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                for (int jj = 1; jj <= n; ++jj) {
+                    x = v[jj][j];
+                    z = v[jj][i];
+                    v[jj][j] = x * c + z * s;
+                    v[jj][i] = z * c - x * s;
+                }
+                z = hypotenuse(f, h);
+                w[j] = z;
+                if (z != 0) {
+                    z = 1 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                for (int jj = 1; jj <= m; ++jj) {
+                    y = a[jj][j];
+                    z = a[jj][i];
+                    a[jj][j] = y * c + z * s;
+                    a[jj][i] = z * c - y * s;
+                }
+            }
+            rv1[l] = 0;
+            rv1[k] = f;
+            w[k] = x;
+        }
+    }
+}
+
+template <typename T>
+void backSubstitute(T **u, T *w, T **v, int m, int n, T *b, T *x, T *tmp) {
+    for (int j = 1; j <= n; ++j) {
+        T s = 0;
+        if (std::fabs(w[j]) > kTiny) {
+            for (int i = 1; i <= m; ++i) s += u[i][j] * b[i];
+            s /= w[j];
+        }
+        tmp[j] = s;
+    }
+    for (int j = 1; j <= n; ++j) {
+        T s = 0;
+        for (int k = 1; k <= n; ++k) s += v[j][k] * tmp[k];
+        x[j] = s;
+    }
+}
+
+// The cached workspace of the single-precision front ends.
+int lastLength = 0;
+int lastOrder = 0;
+float **uu = nullptr;
+float **vv = nullptr;
+float *bb = nullptr;
+float *ww = nullptr;
+float *pp = nullptr;
+
+void ensureWorkspace(int length, int order) {
+    if (length == lastLength && order == lastOrder && uu) return;
+    svdPolyFree();
+    svdPolyInit(length, order);
+}
+
+// Decomposes uu, drops the negligible singular values and solves for coef.
+void solveCached(int n, int terms, float *coef, bool decomposeFirst) {
+    if (decomposeFirst) {
+        svdcmpUser(uu, n, terms, ww, vv, pp);
+        float wmax = 0.0f;
+        for (int j = 1; j <= terms; ++j) wmax = std::max(wmax, ww[j]);
+        float thresh = static_cast<float>(1e-6 * wmax);
+        for (int j = 1; j <= terms; ++j)
+            if (ww[j] < thresh) ww[j] = 0.0f;
+    }
+    svbksbUser(uu, ww, vv, n, terms, bb, coef - 1, pp);
+}
+
+}  // namespace
+
+void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1) {
+    if (m < n) {
+        std::fprintf(stderr, "SVD Error: bad matrix size.\n");
+        return;
+    }
+    decompose(a, m, n, w, v, rv1, 799);
+}
+
+void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp) {
+    backSubstitute(u, w, v, m, n, b, x, tmp);
+}
+
+void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) {
+    decompose(a, m, n, w, v, rv1, 1000);
+}
+
+void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp) {
+    backSubstitute(u, w, v, m, n, b, x, tmp);
+}
+
+void svdvarUser(float **v, int ma, float *w, float *wti, float *cvm) {
+    if (!cvm || ma < 1) return;
+    for (int j = 1; j <= ma; ++j) wti[j] = std::fabs(w[j]) > kTiny ? 1.0f / (w[j] * w[j]) : 0.0f;
+    for (int i = 1; i <= ma; ++i)
+        for (int k = 1; k <= i; ++k) {
+            float sum = 0.0f;
+            for (int j = 1; j <= ma; ++j) sum += v[i][j] * v[k][j] * wti[j];
+            cvm[(k - 1) * ma + (i - 1)] = cvm[(i - 1) * ma + (k - 1)] = sum;
+        }
+}
+
+int svdPolyInit(int length, int order) {
+    int terms = order + 1;
+    uu = matrix(1, length, 1, terms);
+    vv = matrix(1, terms, 1, terms);
+    bb = vector(1, length);
+    ww = vector(1, terms);
+    pp = vector(1, terms + length);
+    lastLength = length;
+    lastOrder = order;
+    return 0;
+}
+
+int svdPolyFree() {
+    if (uu) {
+        int terms = lastOrder + 1;
+        free_matrix(uu, 1, lastLength, 1, terms);
+        free_matrix(vv, 1, terms, 1, terms);
+        free_vector(bb, 1, lastLength);
+        free_vector(ww, 1, terms);
+        free_vector(pp, 1, terms + lastLength);
+    }
+    uu = vv = nullptr;
+    bb = ww = pp = nullptr;
+    lastLength = lastOrder = 0;
+    return 0;
+}
+
+int svdPoly(const float *x, const float *y, int n, int order, float *coef) {
+    ensureWorkspace(n, order);
+    for (int i = 1; i <= n; ++i) {
+        bb[i] = y[i - 1];
+        uu[i][1] = 1.0f;
+        for (int j = 1; j <= order; ++j) uu[i][j + 1] = uu[i][j] * x[i - 1];
+    }
+    solveCached(n, order + 1, coef, true);
+    return 0;
+}
+
+int svdFunc(const float *x, const float *y, int n, int order, float *coef,
+            float (*basis)(int term, double x)) {
+    ensureWorkspace(n, order);
+    for (int i = 1; i <= n; ++i) {
+        bb[i] = y[i - 1];
+        for (int l = 1; l <= order + 1; ++l) uu[i][l] = basis(l, x[i - 1]);
+    }
+    solveCached(n, order + 1, coef, true);
+    return 0;
+}
+
+int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, float *cov,
+             int newMatrix) {
+    if (M == 1) {
+        double sxy = 0.0, sxx = 0.0;
+        for (int i = 0; i < N; ++i) {
+            sxy += static_cast<double>(y[i]) * basis[i];
+            sxx += static_cast<double>(basis[i]) * basis[i];
+        }
+        coef[0] = sxx == 0.0 ? 0.0f : static_cast<float>(sxy / sxx);
+        if (cov) cov[0] = 1.0f;
+        return 0;
+    }
+    if (newMatrix) {
+        ensureWorkspace(N, M - 1);
+        for (int i = 1; i <= N; ++i)
+            for (int j = 1; j <= M; ++j)
+                uu[i][j] = basis[static_cast<int64_t>(i - 1) * M + (j - 1)];
+    }
+    for (int i = 1; i <= N; ++i) bb[i] = y[i - 1];
+    solveCached(N, M, coef, newMatrix != 0);
+    if (newMatrix && cov) svdvarUser(vv, M, ww, pp, cov);
+    return 0;
+}
+
+int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov,
+               int newMatrix) {
+    int64_t count = static_cast<int64_t>(N) * M;
+    float *rows = fltMalloc64("svd", count);
+    if (!rows) return 1;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < M; ++j)
+            rows[static_cast<int64_t>(i) * M + j] = basis[static_cast<int64_t>(j) * N + i];
+    int status = svdLSMat(rows, y, N, M, coef, cov, newMatrix);
+    unAlloc64("svd", rows, count * 4);
+    return status;
+}
+
+}  // namespace vl

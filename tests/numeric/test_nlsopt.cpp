@@ -1,0 +1,161 @@
+// Bounded fits through nlsOpt on models with known answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "numeric/nlsopt.h"
+
+namespace {
+
+// y = a exp(-b t) + c sampled without noise at t = 0, 0.25, ..., 4.75.
+const int kPoints = 20;
+const float kTrue[3] = {2.5f, 1.3f, 0.4f};
+
+float decay(const float *p, float t) { return p[0] * std::exp(-p[1] * t) + p[2]; }
+
+void decayResiduals(int nData, int, const float *p, float *r) {
+    for (int i = 0; i < nData; ++i) {
+        float t = 0.25f * i;
+        r[i] = decay(kTrue, t) - decay(p, t);
+    }
+}
+
+// A straight line y = 3 - 2 x whose best slope lies outside a bound.
+void lineResiduals(int nData, int, const float *p, float *r) {
+    for (int i = 0; i < nData; ++i) {
+        float x = static_cast<float>(i);
+        r[i] = (3.0f - 2.0f * x) - (p[0] + p[1] * x);
+    }
+}
+
+struct Fit {
+    std::vector<float> params;
+    std::vector<float> residuals;
+    std::vector<float> inverse;
+    int status = -1;
+    int nParm = 0;
+};
+
+Fit runFit(vl::ResidualFn fn, int nData, std::vector<float> start, std::vector<float> lo,
+           std::vector<float> hi, int maxIter = 100, int showErr = 0, double tol = 1e-6) {
+    Fit fit;
+    int n = static_cast<int>(start.size());
+    float *res = nullptr, *inv = nullptr;
+    float *p = vl::nlsOpt(fn, nData, n, start.data(), lo.data(), hi.data(), tol, 5, maxIter, 500,
+                          1, &res, &inv, &fit.nParm, &fit.status, showErr);
+    EXPECT_NE(p, nullptr);
+    fit.params.assign(p, p + n);
+    fit.residuals.assign(res, res + nData);
+    fit.inverse.assign(inv, inv + n * n);
+    vl::unAlloc64("nls", p, n * 4);
+    vl::unAlloc64("nls", res, nData * 4);
+    vl::unAlloc64("nls", inv, n * n * 4);
+    return fit;
+}
+
+TEST(NlsOpt, RecoversExponentialDecayWithoutActiveBounds) {
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10});
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(fit.params[j], kTrue[j], 2e-3) << "parameter " << j;
+    for (float r : fit.residuals) EXPECT_NEAR(r, 0.0f, 1e-3);
+    EXPECT_EQ(fit.nParm, 3);
+}
+
+TEST(NlsOpt, HoldsParameterAtUpperBoundAndFitsTheRest) {
+    // Slope limited to [-1, 5]: the best slope is the bound itself, and the
+    // intercept is then the least-squares value for that slope.
+    Fit fit = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -1.0f}, {100.0f, 5.0f});
+    EXPECT_NEAR(fit.params[1], -1.0f, 1e-5);
+    EXPECT_GE(fit.params[1], -1.0f);
+    // mean(3 - 2x) - (-1) mean(x) over x = 0..4: 3 - 4 + 2 = 1
+    EXPECT_NEAR(fit.params[0], 1.0f, 1e-3);
+}
+
+TEST(NlsOpt, LinearProblemIsExactAndCovarianceIsInverseNormalMatrix) {
+    Fit fit = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
+    EXPECT_NEAR(fit.params[0], 3.0f, 1e-3);
+    EXPECT_NEAR(fit.params[1], -2.0f, 1e-3);
+    // J = -[1 x]: J'J = [[5, 10], [10, 30]], inverse [[0.6, -0.2], [-0.2, 0.1]].
+    const float expected[4] = {0.6f, -0.2f, -0.2f, 0.1f};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(fit.inverse[k], expected[k], 2e-3) << k;
+}
+
+TEST(NlsOpt, CorrectsCallerArraysBeforeFitting) {
+    std::vector<float> start = {50.0f, 0.0f}, lo = {10.0f, -100.0f}, hi = {-10.0f, 100.0f};
+    float *res = nullptr, *inv = nullptr;
+    int nParm = 0, status = -1;
+    float *p = vl::nlsOpt(lineResiduals, 5, 2, start.data(), lo.data(), hi.data(), 1e-6, 5, 100,
+                          500, 0, &res, &inv, &nParm, &status, 0);
+    EXPECT_EQ(lo[0], -10.0f);
+    EXPECT_EQ(hi[0], 10.0f);
+    EXPECT_EQ(start[0], 0.0f);  // mid-range of [-10, 10]
+    EXPECT_NEAR(p[0], 3.0f, 1e-3);
+    vl::unAlloc64("nls", p, 8);
+    vl::unAlloc64("nls", res, 20);
+    vl::unAlloc64("nls", inv, 16);
+}
+
+int evaluations = 0;
+void countingLine(int nData, int nParm, const float *p, float *r) {
+    ++evaluations;
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, NothingToFitEvaluatesOnceAndSetsStatus) {
+    struct Case {
+        const char *name;
+        std::vector<float> lo, hi;
+        int maxIter;
+    };
+    const Case cases[] = {
+        {"all fixed", {1.0f, 2.0f}, {1.0f, 2.0f}, 100},
+        {"no iterations", {-10.0f, -10.0f}, {10.0f, 10.0f}, 0},
+    };
+    for (const Case &c : cases) {
+        evaluations = 0;
+        Fit fit = runFit(countingLine, 5, {1.0f, 2.0f}, c.lo, c.hi, c.maxIter);
+        EXPECT_EQ(evaluations, 1) << c.name;
+        EXPECT_EQ(fit.status, 0) << c.name;
+        EXPECT_EQ(fit.params[0], 1.0f) << c.name;
+        for (float v : fit.inverse) EXPECT_EQ(v, 1.0f) << c.name;
+        // residuals at the start values (1, 2): 3 - 2x - 1 - 2x
+        EXPECT_FLOAT_EQ(fit.residuals[1], -2.0f) << c.name;
+    }
+}
+
+TEST(NlsOpt, IterationLimitIsReportedOnStandardErrorNotOutput) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10},
+                     1, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fit.status, 3);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find(" *** WARNING  ERROR 3 from B2LSF.   Maximum number of iterations exceeded."),
+              std::string::npos)
+        << err;
+}
+
+TEST(NlsOpt, SilentFitStillReturnsStatus) {
+    testing::internal::CaptureStderr();
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10},
+                     1, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fit.status, 3);
+}
+
+TEST(NlsOpt, NegativeToleranceIsCorrectedWithMessages) {
+    testing::internal::CaptureStderr();
+    Fit fit = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f}, 100, 1,
+                     -1e-3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("RFTOL = -1.000000E-03 is given."), std::string::npos) << err;
+    EXPECT_NE(err.find("FALSTL = -2.000000E-03 is given."), std::string::npos) << err;
+    EXPECT_NE(err.find("(Called internally)"), std::string::npos) << err;
+    EXPECT_NEAR(fit.params[1], -2.0f, 1e-3);
+}
+
+}  // namespace
