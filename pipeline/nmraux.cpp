@@ -155,6 +155,9 @@ int allocSlice(DataInfo *d) {
     d->rdata = fltMalloc64("nmr", 2 * int64_t{d->maxSize});
     if (!d->rdata) return 1;
     d->idata = d->rdata + d->maxSize;
+    // With -noRd the first vectors are whatever the buffers hold: zeros,
+    // never the heap's old contents.
+    memset(d->rdata, 0, sizeof(float) * 2 * d->maxSize);
 
     if (d->inputBuffCount > 0) {
         d->inBuff = fltMalloc64("nmr", bufferFloats(d->inputBuffCount, d->xSize, d->quadState));

@@ -199,3 +199,52 @@ TEST(PassThroughInPlace, SameFileRewrittenAndGrowthRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PassThroughHeaders, HeaderFromAndToElsewhere) {
+    TempDir dir;
+    Shape s{8, 3, 1, true};
+    const auto stream = makeStream(s);
+    writeBytes(dir.file("in.fid"), stream);
+
+    auto r = runIn(dir, "vorlund -fn NULL -outHdr hdr.bin < in.fid > data.bin");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("data.bin")), dataOf(s));
+    EXPECT_EQ(headerOf(readBytes(dir.file("hdr.bin")))[XSIZE], 8.0f);
+
+    // The header from a file or a command, the data from the stream.
+    for (const char *source : {"hdr.bin", "'!cat hdr.bin'"}) {
+        r = runIn(dir, std::string("vorlund -fn NULL -inHdr ") + source + " < data.bin > out.fid");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto out = readBytes(dir.file("out.fid"));
+        EXPECT_EQ(afterHeader(out), dataOf(s)) << source;
+        EXPECT_EQ(headerOf(out)[YSIZE], 3.0f) << source;
+    }
+
+    r = runIn(dir, "vorlund -fn NULL -outHdr NONE < in.fid > bare.bin");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("bare.bin")), dataOf(s));
+
+    // An output command gets the stream; there is no file to rewrite.
+    r = runIn(dir, "vorlund -fn NULL -out '!cat > piped.fid' < in.fid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterHeader(readBytes(dir.file("piped.fid"))), dataOf(s));
+}
+
+TEST(PassThroughHeaders, NoReadAndNoWrite) {
+    TempDir dir;
+    Shape s{8, 3, 1, true};
+    writeBytes(dir.file("in.fid"), makeStream(s));
+
+    auto r = runIn(dir, "vorlund -fn NULL -noWr < in.fid > out.fid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("out.fid")).size(), 2048u);
+
+    // Nothing is read, so the vectors written are the empty buffers.
+    r = runIn(dir, "vorlund -fn NULL -noRd < in.fid > out.fid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterHeader(readBytes(dir.file("out.fid"))), std::vector<uint8_t>(dataOf(s).size(), 0));
+}
+
+}  // namespace
