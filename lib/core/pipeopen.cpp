@@ -1,0 +1,304 @@
+#include "core/pipeopen.h"
+
+#include "core/text2argv.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vl {
+
+namespace {
+
+constexpr size_t kCommandLimit = 1023;
+
+// The command line split into the process-wide argument vector, released
+// when this goes out of scope.
+class SplitCommand {
+public:
+    explicit SplitCommand(const char *command) {
+        if (!command) {
+            std::fputs("Error creating argv list.\n", stderr);
+            return;
+        }
+        if (std::strlen(command) > kCommandLimit) {
+            std::fprintf(stderr, "Pipe Error: command line longer than %zu characters.\n", kCommandLimit);
+            return;
+        }
+        std::strcpy(line_, command);
+        char *lines[] = {line_, nullptr};
+        char **next = nullptr;
+        if (text2argv(lines, &argc_, &argv_, &next) != 0 || argc_ < 1) {
+            std::fputs("Error creating argv list.\n", stderr);
+            argv_ = nullptr;
+        }
+    }
+    ~SplitCommand() { text2argvFree(); }
+    SplitCommand(const SplitCommand &) = delete;
+    SplitCommand &operator=(const SplitCommand &) = delete;
+
+    bool ok() const { return argv_ != nullptr; }
+
+    // In a child: becomes the command, or ends the child.
+    [[noreturn]] void exec() const {
+        execvp(argv_[0], argv_);
+        std::perror("Two-Way Pipe Failed");
+        _exit(127);
+    }
+
+private:
+    char line_[kCommandLimit + 1];
+    int argc_ = 0;
+    char **argv_ = nullptr;
+};
+
+// Puts a descriptor on a standard one in a child. The parent's ends carry
+// close-on-exec; a descriptor that already is the standard one keeps it
+// unless it is cleared here.
+bool moveTo(int fd, int target) {
+    if (fd == target) return fcntl(target, F_SETFD, 0) == 0;
+    return dup2(fd, target) == target;
+}
+
+void closePair(int ends[2]) {
+    close(ends[0]);
+    close(ends[1]);
+}
+
+// Starts the command with two pipes; returns the id, or -1 with nothing left
+// open.
+int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *readFd, int *writeFd) {
+    *readFd = *writeFd = -1;
+    const SplitCommand split(command);
+    if (!split.ok()) return -1;
+
+    // Close-on-exec keeps these pipes out of every later child, so that a
+    // child sees the end of its input when this parent closes its side.
+    int output[2], input[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        std::perror("Pipe 1 Creation failed");
+        return -1;
+    }
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        std::perror("Pipe 2 Creation failed");
+        closePair(output);
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("Fork failed");
+        closePair(output);
+        closePair(input);
+        return -1;
+    }
+    if (pid == 0) {
+        if (!moveTo(input[0], STDIN_FILENO)) {
+            std::perror("Input Duplication Failed");
+            _exit(127);
+        }
+        if (!moveTo(output[1], STDOUT_FILENO)) {
+            std::perror("Output Duplication Failed");
+            _exit(127);
+        }
+        if (unbufferedIn) setvbuf(stdin, nullptr, _IONBF, 0);
+        if (unbufferedOut) setvbuf(stdout, nullptr, _IONBF, 0);
+        split.exec();
+    }
+    close(output[1]);
+    close(input[0]);
+    *readFd = output[0];
+    *writeFd = input[1];
+    return pid;
+}
+
+// Ends a child whose streams could not be set up.
+void abandonChild(int pid) {
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+int waitChild(int pid) {
+    if (pid <= 0) {
+        std::fprintf(stderr, "Pipe Error: no child process %d.\n", pid);
+        return -1;
+    }
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) {
+        std::perror("Pipe Error waiting for child");
+        return -1;
+    }
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code != 0) std::fprintf(stderr, "Pipe Error: child %d exited with status %d.\n", pid, code);
+        return code;
+    }
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::fprintf(stderr, "Pipe Error: child %d ended by signal %d.\n", pid, signal);
+    return 128 + signal;
+}
+
+// Writes the three script lines through a descriptor that was just created
+// for this purpose, and makes the file runnable by its owner. A failure
+// removes the half-written file.
+int writeScript(int fd, const char *path, const char *commandLine) {
+    FILE *fp = fdopen(fd, "w");
+    if (!fp) {
+        std::fprintf(stderr, "Script Error: cannot write %s: %s\n", path, std::strerror(errno));
+        close(fd);
+        unlink(path);
+        return 1;
+    }
+    errno = 0;
+    std::fprintf(fp, "%s\n", "#!/bin/csh");
+    std::fprintf(fp, "%s\n", commandLine);
+    std::fprintf(fp, "%s\n", "exit 0");
+    struct stat st;
+    bool ok = std::fflush(fp) == 0 && !std::ferror(fp);
+    ok = ok && fstat(fileno(fp), &st) == 0 && fchmod(fileno(fp), st.st_mode | S_IXUSR) == 0;
+    const int savedErrno = errno;
+    ok = std::fclose(fp) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "Script Error: cannot write %s: %s\n", path, std::strerror(savedErrno ? savedErrno : errno));
+        unlink(path);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbufferedIn, int unbufferedOut) {
+    if (fromChild) *fromChild = nullptr;
+    if (toChild) *toChild = nullptr;
+    int readFd = -1, writeFd = -1;
+    const int pid = startChild(command, unbufferedIn, unbufferedOut, &readFd, &writeFd);
+    if (pid < 0) return -1;
+
+    FILE *in = fdopen(readFd, "r");
+    if (!in) {
+        std::perror("Creation of input descriptor failed");
+        close(readFd);
+        close(writeFd);
+        abandonChild(pid);
+        return -1;
+    }
+    FILE *out = fdopen(writeFd, "w");
+    if (!out) {
+        std::perror("Creation of output descriptor failed");
+        std::fclose(in);
+        close(writeFd);
+        abandonChild(pid);
+        return -1;
+    }
+    if (unbufferedIn) setvbuf(in, nullptr, _IONBF, 0);
+    if (unbufferedOut) setvbuf(out, nullptr, _IONBF, 0);
+    if (fromChild) *fromChild = in;
+    else std::fclose(in);
+    if (toChild) *toChild = out;
+    else std::fclose(out);
+    return pid;
+}
+
+int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedIn, int unbufferedOut) {
+    int readFd = -1, writeFd = -1;
+    const int pid = startChild(command, unbufferedIn, unbufferedOut, &readFd, &writeFd);
+    if (fromChild) *fromChild = pid > 0 ? readFd : 0;
+    if (toChild) *toChild = pid > 0 ? writeFd : 0;
+    return pid;
+}
+
+int pipeClose(int pid, FILE *fromChild, FILE *toChild) {
+    if (toChild) std::fclose(toChild);
+    if (fromChild) std::fclose(fromChild);
+    return waitChild(pid);
+}
+
+int pipeCloseU(int pid, int fromChild, int toChild) {
+    if (toChild > 0) close(toChild);
+    if (fromChild > 0) close(fromChild);
+    return waitChild(pid);
+}
+
+int sysCall(const char *command) {
+    const SplitCommand split(command);
+    if (!split.ok()) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("Fork failed");
+        return -1;
+    }
+    if (pid == 0) split.exec();
+    return pid;
+}
+
+int winSysCall(const char *command, int, int) {
+    if (!command) return -1;
+    std::fflush(nullptr);
+    const int status = std::system(command);
+    if (status == -1) {
+        std::perror("System Call Error");
+        return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int createPipeScript(const char *path, const char *commandLine) {
+    if (!path || !commandLine) return 1;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int savedErrno = errno;
+        std::fprintf(stderr, "Script Error: cannot create %s: %s\n", path, std::strerror(savedErrno));
+        errno = savedErrno;
+        return 1;
+    }
+    return writeScript(fd, path, commandLine);
+}
+
+int createPipeScriptTemp(char *pathTemplate, const char *commandLine) {
+    if (!pathTemplate || !commandLine) return 1;
+    const int fd = mkostemp(pathTemplate, O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "Script Error: cannot create %s: %s\n", pathTemplate, std::strerror(errno));
+        return 1;
+    }
+    return writeScript(fd, pathTemplate, commandLine);
+}
+
+std::string shQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Inside csh's single quotes '!' still starts a history reference and a
+// newline ends the command unless a backslash precedes it.
+std::string cshQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else if (c == '!') quoted += "\\!";
+        else if (c == '\n') quoted += "\\\n";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+int matherr() { return 0; }
+int initNmrTime() { return 0; }
+int showNmrTime() { return 0; }
+
+}  // namespace vl

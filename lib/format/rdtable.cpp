@@ -1,0 +1,371 @@
+#include "format/rdtable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "core/stralloc.h"
+#include "core/token.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int DEFAULT_NULL = -99999;
+
+// Reads the lines of a file through one growing line buffer.
+class LineReader {
+public:
+    explicit LineReader(std::FILE *stream) : stream_(stream) { strAllocInit(&line_, initial_, sizeof initial_, &capacity_); }
+    ~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line without its final line end, or null at the end.
+    char *next() {
+        if (!fgetsAlloc(&line_, &capacity_, stream_, scratch_, sizeof scratch_, initial_, sizeof initial_))
+            return nullptr;
+        size_t n = std::strlen(line_);
+        if (n > 0 && line_[n - 1] == '\n') line_[n - 1] = '\0';
+        return line_;
+    }
+
+private:
+    std::FILE *stream_;
+    char initial_[1024];
+    char scratch_[1024];
+    char *line_ = nullptr;
+    int capacity_ = 0;
+};
+
+std::string firstToken(const char *line) {
+    std::string token = getToken(1, line);
+    if (token.size() > 1023) token.resize(1023);
+    return token;
+}
+
+bool isKeptHeaderLine(const std::string &token) {
+    if (!token.empty() && token[0] == '#') return true;
+    std::string upper = token;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "DATA" || upper == "REMARK";
+}
+
+void freeVars(TabVarInfo *vars, int nVars) {
+    if (vars == nullptr) return;
+    for (int i = 0; i < nVars; ++i) {
+        strFree(vars[i].format);
+        strFree(vars[i].name);
+        if (vars[i].textList) {
+            for (int k = 0; k < vars[i].textCount; ++k) strFree(vars[i].textList[k]);
+            unAlloc64("mapText", vars[i].textList, (vars[i].textCount + 1) * static_cast<int64_t>(sizeof(char *)));
+        }
+    }
+    unAlloc64("table", vars, nVars * static_cast<int64_t>(sizeof(TabVarInfo)));
+}
+
+struct TableLines {
+    std::string vars, format, tolerance;
+    bool hasVars = false, hasFormat = false, hasTolerance = false;
+    std::string nullText;
+    bool hasNullString = false;
+    int nullValue = DEFAULT_NULL;
+    bool hasNullValue = false;
+    int rows = 0;
+};
+
+void scanConfiguration(std::FILE *stream, TableLines &t) {
+    LineReader reader(stream);
+    while (const char *line = reader.next()) {
+        if (cntToken(line) < 1) continue;
+        const std::string key = firstToken(line);
+        if (key == "FORMAT") {
+            if (!t.hasFormat) t.format = line, t.hasFormat = true;
+        } else if (key == "VARS") {
+            if (!t.hasVars) t.vars = line, t.hasVars = true;
+        } else if (key == "TOLERANCE") {
+            if (!t.hasTolerance) t.tolerance = line, t.hasTolerance = true;
+        } else if (key == "NULLSTRING") {
+            t.nullText = getToken(2, line);
+            if (t.nullText.size() > 1023) t.nullText.resize(1023);
+            t.hasNullString = true;
+        } else if (key == "NULLVALUE") {
+            t.nullValue = getTokenI(2, line);
+            t.hasNullValue = true;
+        } else if (isDataLine(line)) {
+            ++t.rows;
+        }
+    }
+}
+
+}  // namespace
+
+int tabFormatType(const char *format) {
+    if (format == nullptr) return 0;
+    int conversions = 0;
+    char letter = '\0';
+    const char *end = nullptr;
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (*p != '%') continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        const char *q = p + 1;
+        while (*q != '\0' && std::strchr("-+ #0", *q)) ++q;
+        while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+        if (*q == '.') {
+            ++q;
+            while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+        }
+        while (*q != '\0' && std::strchr("hlL", *q)) ++q;
+        if (*q == '\0') return 0;
+        ++conversions;
+        letter = *q;
+        end = q;
+        p = q;
+    }
+    if (conversions != 1 || end[1] != '\0') return 0;
+    if (std::strchr("efg", letter)) return TAB_FLOAT;
+    if (letter == 'd') return TAB_INT;
+    if (letter == 's') return TAB_TEXT;
+    return 0;
+}
+
+int isDataLine(const char *line) {
+    if (line == nullptr || cntToken(line) < 1) return 0;
+    std::string token = firstToken(line);
+    if (token[0] == '#') return 0;
+    for (char &c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char *const keywords[] = {"REMARK", "FORMAT", "VARS", "TOLERANCE",
+                                           "NULLSTRING", "NULLVALUE", "DATA", "END"};
+    for (const char *k : keywords)
+        if (token == k) return 0;
+    return 1;
+}
+
+int cntDataLine(const char *path, int *count) {
+    *count = 0;
+    std::FILE *stream = std::fopen(path, "r");
+    if (stream == nullptr) {
+        std::fprintf(stderr, "CntDataLine File open error: %s\n", path);
+        return 1;
+    }
+    {
+        LineReader reader(stream);
+        while (const char *line = reader.next())
+            if (isDataLine(line)) ++*count;
+    }
+    std::fclose(stream);
+    return 0;
+}
+
+int mapText(const char *text, char ***textList, int *textCount, int *error) {
+    for (int k = 0; k < *textCount; ++k)
+        if (std::strcmp((*textList)[k], text) == 0) return k;
+    const int n = *textCount;
+    auto grown = static_cast<char **>(voidReMalloc64("mapText", *textList, (n + 2) * static_cast<int64_t>(sizeof(char *)),
+                                                     *textList ? (n + 1) * static_cast<int64_t>(sizeof(char *)) : 0));
+    if (grown == nullptr) {
+        std::printf("MapText error allocating equiv list.\n");
+        *error = 1;
+        return -1;
+    }
+    *textList = grown;
+    grown[n + 1] = nullptr;
+    grown[n] = strDup2("mapText", text);
+    if (grown[n] == nullptr) {
+        std::printf("MapText error allocating equiv text.\n");
+        *error = 1;
+        return -1;
+    }
+    *textCount = n + 1;
+    return n;
+}
+
+TabHdrLine *hdrInit() {
+    auto node = static_cast<TabHdrLine *>(voidMalloc64("table", sizeof(TabHdrLine)));
+    if (node) *node = TabHdrLine{nullptr, nullptr};
+    return node;
+}
+
+int addHdrLine(const char *line, TabHdrLine *list) {
+    TabHdrLine *last = list;
+    while (last->next) last = last->next;
+    char *copy = strDup(line);
+    if (copy == nullptr) {
+        std::fprintf(stderr, "AddHdrLine Error allocating header line.\n");
+        return 1;
+    }
+    TabHdrLine *end = hdrInit();
+    if (end == nullptr) {
+        strFree(copy);
+        std::fprintf(stderr, "AddHdrLine Error allocating header item.\n");
+        return 1;
+    }
+    last->text = copy;
+    last->next = end;
+    return 0;
+}
+
+void freeHdr(TabHdrLine *list) {
+    while (list) {
+        TabHdrLine *next = list->next;
+        strFree(list->text);
+        unAlloc64("table", list, sizeof(TabHdrLine));
+        list = next;
+    }
+}
+
+int freeTab(float *matrix, TabVarInfo *vars, int nVars, int nRows) {
+    if (matrix) unAlloc64("table", matrix, int64_t{nRows} * nVars * static_cast<int64_t>(sizeof(float)));
+    freeVars(vars, nVars);
+    return 0;
+}
+
+int rdTable(const char *path, float **matrix, int *nVars, int *nRows, TabVarInfo **vars, int nullSub) {
+    return rdTable2(path, matrix, nVars, nRows, vars, nullptr, nullSub, 0, 1);
+}
+
+int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInfo **vars, TabHdrLine *hdrList,
+             int nullSub, int allowEmpty, int readData) {
+    *matrix = nullptr;
+    *vars = nullptr;
+    *nVars = 0;
+    *nRows = 0;
+
+    std::FILE *stream = std::fopen(path, "r");
+    if (stream == nullptr) {
+        std::fprintf(stderr, "RdTable File open error: %s.\n", path);
+        return 1;
+    }
+    TabVarInfo *info = nullptr;
+    float *mat = nullptr;
+    int n = 0;
+    int64_t matFloats = 0;
+    auto fail = [&]() {
+        if (mat) unAlloc64("table", mat, matFloats * static_cast<int64_t>(sizeof(float)));
+        freeVars(info, n);
+        freeToken();
+        std::fclose(stream);
+        return 1;
+    };
+
+    TableLines t;
+    scanConfiguration(stream, t);
+    if (t.rows == 0) {
+        freeToken();
+        std::fclose(stream);
+        if (allowEmpty) return 0;
+        std::fprintf(stderr, "RdTable Error: no entries in %s\n", path);
+        return 1;
+    }
+
+    const int v = t.hasVars ? cntToken(t.vars.c_str()) : 0;
+    const int f = t.hasFormat ? cntToken(t.format.c_str()) : 0;
+    const int tc = t.hasTolerance ? cntToken(t.tolerance.c_str()) : 0;
+    if (v <= 1) {
+        std::fprintf(stderr, "RdTable Error: no variables found.\n");
+        return fail();
+    }
+    if (f >= 2 && f != v) {
+        std::fprintf(stderr, "RdTable Error: VARS/FORMAT mismatch:\n%s\n%s\n", t.vars.c_str(), t.format.c_str());
+        return fail();
+    }
+    if (tc >= 2 && tc != v) {
+        std::fprintf(stderr, "RdTable Error: VARS/TOLERANCE mismatch:\n%s\n%s\n", t.vars.c_str(), t.tolerance.c_str());
+        return fail();
+    }
+
+    const int columns = v - 1;
+    info = static_cast<TabVarInfo *>(voidMalloc64("table", columns * static_cast<int64_t>(sizeof(TabVarInfo))));
+    if (info == nullptr) {
+        std::fprintf(stderr, "RdTable Error allocating variable info.\n");
+        return fail();
+    }
+    for (int i = 0; i < columns; ++i) info[i] = TabVarInfo{0, 0.0f, nullptr, nullptr, 0, nullptr};
+    n = columns;
+    for (int i = 0; i < columns; ++i) {
+        std::string name = getToken(i + 2, t.vars.c_str());
+        info[i].name = strDup(name.c_str());
+        if (info[i].name == nullptr) {
+            std::fprintf(stderr, "RdTable Error allocating var name.\nName: %s\n", name.c_str());
+            return fail();
+        }
+        std::string format = f >= 2 ? getToken(i + 2, t.format.c_str()) : "%f";
+        for (char &c : format)
+            if (c == '_') c = ' ';
+        info[i].format = strDup(format.c_str());
+        if (info[i].format == nullptr) {
+            std::fprintf(stderr, "RdTable Error allocating var format.\nFormat: %s\n", format.c_str());
+            return fail();
+        }
+        info[i].type = tabFormatType(info[i].format);
+        if (info[i].type == 0) {
+            std::fprintf(stderr, "RdTable Error: bad format %s\n", t.format.c_str());
+            return fail();
+        }
+        info[i].tolerance = tc >= 2 ? getTokenR(i + 2, t.tolerance.c_str()) : 0.0f;
+    }
+
+    const int rows = t.rows;
+    if (readData == 1) {
+        matFloats = int64_t{rows} * columns;
+        mat = fltMalloc64("table", matFloats);
+        if (mat == nullptr) {
+            std::fprintf(stderr, "RdTable error allocating data matrix.\n");
+            return fail();
+        }
+    }
+
+    std::rewind(stream);
+    {
+        LineReader reader(stream);
+        float *cell = mat;
+        while (const char *line = reader.next()) {
+            if (isDataLine(line)) {
+                if (readData != 1) continue;
+                for (int j = 0; j < columns; ++j, ++cell) {
+                    TabVarInfo &col = info[j];
+                    if (col.type == TAB_TEXT) {
+                        std::string text = getToken(j + 1, line);
+                        const bool bad = badToken != 0;
+                        if (text.size() > 1023) text.resize(1023);
+                        if (t.hasNullString && !bad && text == t.nullText) {
+                            *cell = static_cast<float>(t.nullValue);
+                        } else {
+                            int error = 0;
+                            int code = mapText(text.c_str(), &col.textList, &col.textCount, &error);
+                            if (error) {
+                                std::fprintf(stderr, "RdTable Error mapping text.\n");
+                                return fail();
+                            }
+                            *cell = static_cast<float>(code);
+                        }
+                        if (bad) std::fprintf(stderr, "RdTable Warning: Bad T-Item %d:\n%s\n", j + 1, line);
+                        continue;
+                    }
+                    *cell = col.type == TAB_INT ? static_cast<float>(getTokenI(j + 1, line)) : getTokenR(j + 1, line);
+                    if (badToken)
+                        std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%s\n", col.type == TAB_INT ? 'I' : 'F',
+                                     j + 1, line);
+                    if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
+                }
+            } else if (hdrList && line[0] != '\0' && cntToken(line) > 0 && isKeptHeaderLine(firstToken(line))) {
+                if (addHdrLine(line, hdrList) != 0) return fail();
+            }
+        }
+    }
+
+    freeToken();
+    std::fclose(stream);
+    *matrix = mat;
+    *vars = info;
+    *nVars = columns;
+    *nRows = rows;
+    return 0;
+}
+
+}  // namespace vl

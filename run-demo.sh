@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite, then runs the demo of
+# tools/demo/demo.sh: raw FID words to a processed, stored 2D spectrum.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+build=${VL_BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+exec tools/demo/demo.sh "$build/bin"

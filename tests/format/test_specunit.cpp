@@ -1,0 +1,155 @@
+// Spectral units on the worked examples, checked against the axis
+// calibration computed by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/memory.h"
+#include "format/fdataio.h"
+#include "format/fdatap.h"
+#include "format/specunit.h"
+
+using namespace vl;
+
+namespace {
+
+// A 1D axis of n points: width sw Hz, observe obs MHz, carrier car ppm.
+std::vector<float> axis1D(int n, float sw, float obs, float car) {
+    std::vector<float> h(FDATASIZE);
+    initFDATA(h.data());
+    h[FDDIMCOUNT] = 1;
+    h[FDSIZE] = static_cast<float>(n);
+    h[FDQUADFLAG] = 1;
+    h[FDF2QUADFLAG] = 1;
+    setParm(h.data(), NDSW, 1, sw);
+    setParm(h.data(), NDOBS, 1, obs);
+    setParm(h.data(), NDCAR, 1, car);
+    updateOrig(h.data(), 1);
+    return h;
+}
+
+}  // namespace
+
+TEST(SpecUnits, CarrierAtTheCentreOfA1024PointAxis) {
+    std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
+    EXPECT_EQ(getParm(h.data(), NDCENTER, 1), 513);
+    EXPECT_NEAR(getParm(h.data(), NDORIG, 1), 2820.0 - 511.0 * 6000.0 / 1024.0, 1e-3);
+    EXPECT_NEAR(rPnt2spec(h.data(), 1, "ppm", 513), 4.7, 1e-5);
+    EXPECT_NEAR(spec2rPnt(h.data(), 1, "4.7ppm"), 513, 1e-3);
+    // The first point lies one width per point above the last: (n - 1) * sw / n Hz.
+    EXPECT_NEAR(rPnt2spec(h.data(), 1, "Hz", 1) - rPnt2spec(h.data(), 1, "Hz", 1024), 1023 * 6000.0 / 1024, 1e-2);
+    EXPECT_NEAR(spec2rPnt(h.data(), 1, "2820Hz"), 513, 1e-3);
+    EXPECT_NEAR(specWidth2rPnt(h.data(), 1, "100Hz"), 1024 * 100 / 6000.0, 1e-4);
+    EXPECT_NEAR(rPnt2specWidth(h.data(), 1, "ppm", 1024), 10.0, 1e-5);
+
+    // Beyond the window: folded back in mode 0, held at the edge in mode 1.
+    const float inside = spec2rPnt2(h.data(), 1, "4.7ppm", 0);
+    EXPECT_NEAR(spec2rPnt2(h.data(), 1, "14.7ppm", 0), inside, 1e-2);  // exactly one width away
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "14.7ppm", 1), 1);
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "-14.7ppm", 1), 1024);
+}
+
+TEST(SpecUnits, PointsPercentAndDigitalFilter) {
+    std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
+    const struct {
+        const char *text;
+        int mode;
+        float point;
+    } cases[] = {{"-1", 1, 1023}, {"0", 1, 1}, {"2000", 1, 1024}, {"1030", 0, 6}, {"-2000", 1, 1},
+                 {"12.5xyz", 2, 12.5f}, {"ppm", 0, 1024}};
+    for (const auto &c : cases) EXPECT_EQ(spec2rPnt2(h.data(), 1, c.text, c.mode), c.point) << c.text;
+    h[FDDMXVAL] = -67.5f;
+    for (int mode : {0, 1, 2}) EXPECT_EQ(spec2rPnt2(h.data(), 1, "DF", mode), 67.5f);
+
+    std::vector<float> p = axis1D(101, 6000, 600, 4.7f);
+    EXPECT_FLOAT_EQ(spec2rPnt(p.data(), 1, "10%"), 11);
+    EXPECT_FLOAT_EQ(rPnt2spec(p.data(), 1, "%", 11), 10);
+    EXPECT_EQ(spec2iPnt(p.data(), 1, "10.5"), 11);
+    badSpecUnits = 0;
+    EXPECT_EQ(rPnt2spec(p.data(), 1, "furlong", 3), 0);
+    EXPECT_EQ(badSpecUnits, 1);
+}
+
+TEST(SpecUnits, InterleavedAxisCountsComplexPoints) {
+    std::vector<float> h(FDATASIZE);
+    initFDATA(h.data());
+    h[FDDIMCOUNT] = 2;
+    h[FDSIZE] = 64;
+    h[FDSPECNUM] = 256;
+    setParm(h.data(), NDSW, 2, 2560);
+    setParm(h.data(), NDOBS, 2, 60);
+    setParm(h.data(), NDCAR, 2, 118);
+    updateOrig(h.data(), 2);
+    ASSERT_EQ(isInterleaved(h.data(), 2), 1);
+    // The carrier sits on the centre row, and the rows of one complex point agree.
+    EXPECT_NEAR(rPnt2spec(h.data(), 2, "ppm", getParm(h.data(), NDCENTER, 2)), 118, 1e-4);
+    const float hz10 = rPnt2spec(h.data(), 2, "Hz", 19);
+    EXPECT_EQ(rPnt2spec(h.data(), 2, "Hz", 20), hz10);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4fHz", hz10);
+    EXPECT_NEAR(spec2rPnt(h.data(), 2, text), 19, 1e-3);
+    EXPECT_NEAR(rPnt2spec(h.data(), 2, "Hz", 17) - hz10, 2560.0 / 128, 1e-3);  // one complex point
+}
+
+TEST(SpecUnits, ExtractionMovesTheCarrierToTheNewCentre) {
+    std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
+    const float ppm257 = rPnt2spec(h.data(), 1, "ppm", 257);
+    updateExtOrig(h.data(), 1, 1, 512, 1024);
+    h[FDSIZE] = 512;
+    EXPECT_EQ(getParm(h.data(), NDSW, 1), 3000);
+    EXPECT_EQ(getParm(h.data(), NDCENTER, 1), 257);
+    EXPECT_NEAR(getParm(h.data(), NDCAR, 1), ppm257, 1e-5);
+    EXPECT_NEAR(rPnt2spec(h.data(), 1, "ppm", 257), ppm257, 1e-4);
+}
+
+TEST(SpecUnits, LabelsAndUnitNames) {
+    float value = 0;
+    char unit[64];
+    str2SpecVal("500WL-nm", &value, unit);
+    EXPECT_EQ(value, 500);
+    EXPECT_STREQ(unit, "nm");
+    str2SpecVal("4.7PPM", &value, unit);
+    EXPECT_FLOAT_EQ(value, 4.7f);
+    EXPECT_STREQ(unit, "PPM");
+    EXPECT_EQ(hasSpecLabel("ppm"), 0);
+    EXPECT_EQ(hasUnitLabel("3c1", validGraphUnits), 1);
+    EXPECT_EQ(getSpecUnits("PPM"), 3);
+    EXPECT_EQ(getSpecUnits("Pts"), 1);
+    EXPECT_EQ(getSpecUnits("sec"), 16);
+    char label[16];
+    getSpecLabel(12, label);
+    EXPECT_STREQ(label, "Pts");
+    getSpecLabel(17, label);
+    EXPECT_STREQ(label, "user");
+    char text[32] = "2.5";
+    EXPECT_EQ(appendDefUnits(text, "c1"), 1);
+    EXPECT_STREQ(text, "2.5c1");
+    char cm[32] = "2.5cm";
+    EXPECT_EQ(appendDefUnits(cm, "ppm"), 0);
+    EXPECT_EQ(appendDefUnits(cm, ""), 0);
+
+    std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
+    const char *argv[] = {"prog", "-x1", "-1", "-w", "100Hz", "-p", "4.7ppm"};
+    int x1 = 0, width = 0;
+    float pos = 0;
+    EXPECT_EQ(specArgD(7, argv, "-x1", &x1, h.data(), 1), 1);
+    EXPECT_EQ(x1, 1023);
+    EXPECT_EQ(wideArgD(7, argv, "-w", &width, h.data(), 1), 1);
+    EXPECT_EQ(width, 17);
+    EXPECT_EQ(specFltArgD(7, argv, "-p", &pos, h.data(), 1), 1);
+    EXPECT_NEAR(pos, 513, 1e-3);
+    EXPECT_EQ(specArgD(7, argv, "-none", &x1, h.data(), 1), 0);
+    const char *last[] = {"prog", "-x1"};
+    EXPECT_EQ(specArgD(2, last, "-x1", &x1, h.data(), 1), 0);
+    EXPECT_EQ(x1, 1023);
+
+    char a[] = "10", b[] = "4.7ppm", c[] = "-1";
+    char *texts[] = {a, b, c};
+    int *points = specList2Pnt(texts, 3, h.data(), 1);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points[0], 10);
+    EXPECT_EQ(points[1], 513);
+    EXPECT_EQ(points[2], 1023);
+    unAlloc64("spec", points, 3 * sizeof(int));
+}

@@ -1,0 +1,340 @@
+// halcinet on raw words written here, checked word by word.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/fdatap.h"
+#include "testutil.h"
+#include "toolfiles.h"
+
+using namespace vltest;
+
+namespace {
+
+float parm(const VlFile &f, int code, int dim = 0)
+{
+    return vl::getParm(const_cast<float *>(f.hdr.data()), code, dim);
+}
+
+// A 2D run of 2 rows of 8 words: complex X (4 points) unless `real`.
+std::string twoRowFlags(bool real)
+{
+    return std::string(" -ndim 2 -xN 8 -yN 2 -xT 8 -yT 2 -yMODE Real -xMODE ") + (real ? "Real" : "Complex");
+}
+
+const std::vector<int32_t> WORDS = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+struct WordCase {
+    const char *name;
+    bool integers;
+    Order order;
+    const char *flags;
+    bool real;
+    std::vector<float> expected;  // both rows
+};
+
+}  // namespace
+
+TEST(Halcinet, ConvertsWordTypesOrdersAndLayouts)
+{
+    const WordCase cases[] = {
+        {"int big-endian alternating", true, Order::Big, "-i2r -ri", false,
+         {1, 3, 5, 7, 2, 4, 6, 8, 9, 11, 13, 15, 10, 12, 14, 16}},
+        {"int alternating negated", true, Order::Big, "-i2f -ri -neg", false,
+         {1, 3, 5, 7, -2, -4, -6, -8, 9, 11, 13, 15, -10, -12, -14, -16}},
+        {"int little-endian blocks", true, Order::Little, "-i2r -noswap", false,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"float big-endian blocks negated", false, Order::Big, "-neg", false,
+         {1, 2, 3, 4, -5, -6, -7, -8, 9, 10, 11, 12, -13, -14, -15, -16}},
+        {"float little-endian alternating", false, Order::Little, "-aswap -ri", false,
+         {1, 3, 5, 7, 2, 4, 6, 8, 9, 11, 13, 15, 10, 12, 14, 16}},
+        {"int real rows", true, Order::Big, "-i2r -neg", true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"noswap wins over swap", true, Order::Little, "-i2r -swap -noswap", true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const WordCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<float> asFloats(WORDS.begin(), WORDS.end());
+        writeBytes(dir.file("in.bin"), c.integers ? intWords(WORDS, c.order) : floatWords(asFloats, c.order));
+        RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) + " " + c.flags + twoRowFlags(c.real) +
+                          " > " + shellQuote(dir.file("out.fid")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        VlFile out = readVl(dir.file("out.fid"));
+        EXPECT_EQ(out.data, c.expected);
+        EXPECT_EQ(parm(out, vl::NDSIZE, 1), c.real ? 8 : 4);
+        EXPECT_EQ(parm(out, vl::FDQUADFLAG), c.real ? 1 : 0);
+    }
+}
+
+TEST(Halcinet, ByteOrderOfOneWord)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), {0, 0, 0, 1});
+    const std::string base = "halcinet -in " + shellQuote(dir.file("in.bin")) +
+                             " -ndim 1 -xN 1 -xMODE Real -i2r -out " + shellQuote(dir.file("o.fid")) + " -ov";
+    ASSERT_EQ(run(base).status, 0);
+    EXPECT_EQ(readVl(dir.file("o.fid")).data, std::vector<float>{1.0f});
+    ASSERT_EQ(run(base + " -noswap").status, 0);
+    EXPECT_EQ(readVl(dir.file("o.fid")).data, std::vector<float>{16777216.0f});
+}
+
+TEST(Halcinet, BadPointThresholdEitherSign)
+{
+    for (const char *threshold : {"1000", "-1000"}) {
+        TempDir dir;
+        writeBytes(dir.file("in.bin"), intWords({1500, -1500, 1000, -1000}, Order::Big));
+        RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                          " -ndim 1 -xN 4 -xMODE Real -i2r -verb -bad " + threshold + " > " + shellQuote(dir.file("o")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{0, 0, 1000, -1000}));
+        EXPECT_NE(r.err.find("Found 2 bad points.\n"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Halcinet, RowPadsAreSkippedAndTheLastMayBeMissing)
+{
+    // Three rows of two big-endian words, each row but the last followed by
+    // two pad bytes: words stay whole even though the pads are not a word.
+    std::vector<uint8_t> bytes;
+    const std::vector<std::vector<int32_t>> rows = {{1, 2}, {3, 4}, {5, 6}};
+    for (size_t r = 0; r < rows.size(); r++) {
+        auto w = intWords(rows[r], Order::Big);
+        bytes.insert(bytes.end(), w.begin(), w.end());
+        if (r + 1 < rows.size()) bytes.insert(bytes.end(), {0xEE, 0xEE});
+    }
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), bytes);
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                      " -ndim 2 -xN 2 -yN 3 -xMODE Real -yMODE Real -i2r -bp 2 > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Halcinet, ShortInputFailsUnlessPadded)
+{
+    // Two planes of one row of two floats; the file holds only the first.
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords({7, 8}, Order::Big));
+    const std::string cmd = "halcinet -in " + shellQuote(dir.file("in.bin")) +
+                            " -ndim 3 -xN 2 -yN 1 -zN 2 -xMODE Real -yMODE Real -zMODE Real";
+    RunResult failed = run(cmd + " > " + shellQuote(dir.file("o")));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.err.find("Halcinet Error Reading File.\n"), std::string::npos) << failed.err;
+
+    RunResult padded = run(cmd + " -pad > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{7, 8, 0, 0}));
+}
+
+TEST(Halcinet, TwoInputsInterleaveRows)
+{
+    TempDir dir;
+    writeBytes(dir.file("a.bin"), floatWords({1, 1, 2, 2}, Order::Big));
+    writeBytes(dir.file("b.bin"), floatWords({-1, -1, -2, -2}, Order::Big));
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("a.bin")) + " " + shellQuote(dir.file("b.bin")) +
+                      " -ndim 2 -xN 2 -yN 4 -xMODE Real -yMODE Real > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{1, 1, -1, -1, 2, 2, -2, -2}));
+}
+
+TEST(Halcinet, LambdaOffsetComesFromTheData)
+{
+    TempDir dir;
+    std::vector<int32_t> head(21, 0);
+    head[20] = 84;
+    auto bytes = intWords(head, Order::Little);
+    auto data = floatWords({3.5f, -4.5f}, Order::Little);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    writeBytes(dir.file("in.bin"), bytes);
+    const std::string flags = " -lambda -ndim 1 -xN 2 -xMODE Real";
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) + flags + " > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // -lambda negates imaginary words only; these are real.
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{3.5f, -4.5f}));
+
+    head[20] = 50;
+    bytes = intWords(head, Order::Little);
+    writeBytes(dir.file("bad.bin"), bytes);
+    RunResult bad = run("halcinet -in " + shellQuote(dir.file("bad.bin")) + flags + " > /dev/null");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Halcinet Error: bad byte offset 50.\n"), std::string::npos) << bad.err;
+}
+
+TEST(Halcinet, PresetOffsetAndOverride)
+{
+    // -alpha skips 8704 bytes and takes little-endian alternating integers
+    // with negated imaginaries; a later -bo overrides its offset.
+    TempDir dir;
+    std::vector<uint8_t> bytes(8704, 0xAB);
+    auto w = intWords({10, 20, 30, 40}, Order::Little);
+    bytes.insert(bytes.end(), w.begin(), w.end());
+    writeBytes(dir.file("in.bin"), bytes);
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                      " -alpha -ndim 1 -xN 4 -xMODE Complex > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{10, 30, -20, -40}));
+
+    writeBytes(dir.file("short.bin"), w);
+    r = run("halcinet -in " + shellQuote(dir.file("short.bin")) + " -alpha -bo 0 -ndim 1 -xN 4 -xMODE Complex > " +
+            shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{10, 30, -20, -40}));
+}
+
+TEST(Halcinet, HeaderOnlyWithoutInputOrOutput)
+{
+    TempDir dir;
+    RunResult r = run("halcinet -noIn -noOut -ndim 2 -xN 64 -yN 4 > " + shellQuote(dir.file("o")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("o")).size(), 2048u);
+}
+
+TEST(Halcinet, CompletesTheHeader)
+{
+    TempDir dir;
+    RunResult r = run("halcinet -noIn -ndim 2 -xN 1024 -yN 1 -xMODE Complex -yMODE Real -xSW 5000 -xOBS 500 "
+                      "-xCAR 4.7 -out " + shellQuote(dir.file("a.fid")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    VlFile a = readVl(dir.file("a.fid"));
+    EXPECT_EQ(parm(a, vl::NDSIZE, 1), 512);
+    EXPECT_EQ(parm(a, vl::NDCENTER, 1), 257);  // FD 512, 1024 / 4 + 1
+    EXPECT_EQ(parm(a, vl::NDZF, 1), 0);
+    EXPECT_EQ(parm(a, vl::NDCENTER, 2), 1);
+    EXPECT_FLOAT_EQ(parm(a, vl::NDORIG, 1), 500.0f * 4.7f - 5000.0f * (512 - 257) / 512);
+    EXPECT_EQ(a.data.size(), 1024u);
+
+    r = run("halcinet -noIn -ndim 2 -xN 1024 -yN 1 -xMODE Complex -yMODE Real -xFD 2048 -out " +
+            shellQuote(dir.file("b.fid")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    VlFile b = readVl(dir.file("b.fid"));
+    EXPECT_EQ(parm(b, vl::NDCENTER, 1), 1025);
+    EXPECT_EQ(parm(b, vl::NDZF, 1), -2048);
+
+    r = run("halcinet -noIn -ndim 1 -xN 1024 -xMODE Sequential -out " + shellQuote(dir.file("c.fid")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    VlFile c = readVl(dir.file("c.fid"));
+    EXPECT_EQ(parm(c, vl::NDSIZE, 1), 1024);
+    EXPECT_EQ(parm(c, vl::FDQUADFLAG), 1);
+    EXPECT_EQ(parm(c, vl::NDQUADFLAG, 1), 1);
+}
+
+TEST(Halcinet, ExistingOutputNeedsOverwrite)
+{
+    TempDir dir;
+    writeBytes(dir.file("o.fid"), {1, 2, 3});
+    const std::string cmd = "halcinet -noIn -ndim 1 -xN 4 -xMODE Real -out " + shellQuote(dir.file("o.fid"));
+    RunResult refused = run(cmd);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Halcinet Error: output file " + dir.file("o.fid") + " exists.\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readBytes(dir.file("o.fid")).size(), 3u);
+
+    ASSERT_EQ(run(cmd + " -ov").status, 0);
+    EXPECT_EQ(readBytes(dir.file("o.fid")).size(), 2048u + 16u);
+}
+
+TEST(Halcinet, SeriesFilesCarryTheRunningMaximum)
+{
+    // Three planes of one row of two floats into a new directory.
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords({5, -1, 2, 3, 9, -7}, Order::Big));
+    const std::string tmpl = dir.file("fid/test%03d.fid");
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                      " -ndim 3 -xN 2 -yN 1 -zN 3 -xMODE Real -yMODE Real -zMODE Real -out " + shellQuote(tmpl));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const float expectedMax[] = {5, 5, 9};
+    const float expectedMin[] = {-1, -1, -7};
+    const std::vector<float> planes[] = {{5, -1}, {2, 3}, {9, -7}};
+    for (int p = 0; p < 3; p++) {
+        SCOPED_TRACE(p);
+        VlFile f = readVl(dir.file("fid/test00" + std::to_string(p + 1) + ".fid"));
+        EXPECT_EQ(f.data, planes[p]);
+        EXPECT_EQ(parm(f, vl::FDMAX), expectedMax[p]);
+        EXPECT_EQ(parm(f, vl::FDMIN), expectedMin[p]);
+        EXPECT_EQ(parm(f, vl::FDSCALEFLAG), 1);
+        EXPECT_EQ(parm(f, vl::FDPIPEFLAG), 0);
+        EXPECT_EQ(parm(f, vl::FDFILECOUNT), 3);
+    }
+}
+
+TEST(Halcinet, TwoFieldTemplateNamesAThenZ)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
+                      " -ndim 4 -xN 1 -yN 1 -zN 2 -aN 2 -xMODE Real -yMODE Real -zMODE Real -aMODE Real -out " +
+                      shellQuote(dir.file("p%02d%03d.fid")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("p01001.fid")).data, std::vector<float>{1});
+    EXPECT_EQ(readVl(dir.file("p01002.fid")).data, std::vector<float>{2});
+    EXPECT_EQ(readVl(dir.file("p02001.fid")).data, std::vector<float>{3});
+    EXPECT_EQ(readVl(dir.file("p02002.fid")).data, std::vector<float>{4});
+}
+
+TEST(Halcinet, FailedDataWriteIsAFailure)
+{
+    // The reader stops after the header; the plane (1 MB) cannot be written.
+    RunResult r = run("( halcinet -noIn -ndim 2 -xN 65536 -yN 4 -xMODE Real -yMODE Real; echo \"status=$?\" >&2 )"
+                      " | head -c 100 > /dev/null");
+    EXPECT_NE(r.err.find("Halcinet Writing Output.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("status=1"), std::string::npos) << r.err;
+}
+
+TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
+{
+    // A stand-in for the pipeline records the command line and the stream.
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "bin");
+    std::filesystem::create_directories(dir.path() / "txt");
+    writeText(dir.file("txt/bin_ranceY.M"), "stand-in macro\n");
+    writeText(dir.file("bin/vorlund"), "#!/bin/sh\necho \"$@\" > \"$CAPTURE.args\"\ncat > \"$CAPTURE.data\"\n");
+    std::filesystem::permissions(dir.file("bin/vorlund"), std::filesystem::perms::owner_all);
+    writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
+
+    const std::string env = "PATH=" + shellQuote(dir.file("bin")) + ":$PATH NMRTXT=" + shellQuote(dir.file("txt")) +
+                            " CAPTURE=" + shellQuote(dir.file("cap")) + " ";
+    RunResult r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
+                      "-xMODE Real -yMODE Rance-Kay -out test.fid -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("cap.args")),
+              "-fn MAC -macro " + dir.file("txt/bin_ranceY.M") + " -noRd -noWr -out test.fid -ov\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("test.fid")));
+    VlFile stream = readVl(dir.file("cap.data"));
+    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
+    EXPECT_EQ(stream.data, (std::vector<float>{1, 2, 3, 4}));
+
+    // 3D with modes on Y and Z into a template: only the Z macro runs and
+    // the series store hands the result to trunovix.
+    writeText(dir.file("txt/bin_ranceZ.M"), "stand-in macro\n");
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 3 -xN 2 -yN 1 " +
+            "-zN 2 -xMODE Real -yMODE SE -zMODE Rance-Kay -out 'ft/t%03d.ft3'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Halcinet Warning: 2 special acquisition modes;\n Only one special mode is allowed.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readText(dir.file("cap.args")), "-fn MAC -macro " + dir.file("txt/bin_ranceZ.M") + " -noRd -noWr\n");
+    stream = readVl(dir.file("cap.data"));
+    EXPECT_EQ(parm(stream, vl::FDPIPEFLAG), 1);
+    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
+    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
+
+    // Without the macro directory nothing is written at all.
+    RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin " +
+                            "-ndim 2 -xN 2 -yN 2 -xMODE Real -yMODE Rance-Kay -out other.fid");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("NMRTXT"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.fid")));
+}
+
+TEST(Halcinet, HelpEndsWithTheArgumentError)
+{
+    RunResult r = run("halcinet -help");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Halcinet: Four-Byte Binary to Vorlund Conversion;\n"), std::string::npos);
+    EXPECT_NE(r.err.find(" -alpha    Same As: -bo 8704  -i2r -ri -neg -aswap\n"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.size() - 37), "Halcinet Error extracting arguments.\n");
+}

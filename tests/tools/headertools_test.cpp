@@ -1,0 +1,227 @@
+// wexmoran, plorimet and yorbenic on files written here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "format/fdatap.h"
+#include "testutil.h"
+#include "toolfiles.h"
+
+using namespace vltest;
+
+namespace {
+
+// A 2D file: complex X of 4 points, real Y of 3 rows.
+std::vector<float> plainHeader()
+{
+    return makeHeader(2, {4, 3}, {true, false});
+}
+
+std::vector<uint8_t> swappedFile(const std::vector<float> &hdr, const std::vector<float> &data)
+{
+    std::vector<float> all(hdr);
+    all.insert(all.end(), data.begin(), data.end());
+    std::vector<uint8_t> bytes = floatBytes(all);
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        std::swap(bytes[i], bytes[i + 3]);
+        std::swap(bytes[i + 1], bytes[i + 2]);
+    }
+    return bytes;
+}
+
+std::string inDir(const TempDir &dir, const std::string &command)
+{
+    return "cd " + shellQuote(dir.path().string()) + " && " + command;
+}
+
+}  // namespace
+
+TEST(Wexmoran, TestLinesForScripts)
+{
+    TempDir dir;
+    writeVl(dir.file("a.ft2"), plainHeader(), ramp(24));
+    writeVl(dir.file("b.ft2"), plainHeader(), ramp(24));
+    RunResult r = run(inDir(dir, "wexmoran -test a.ft2 missing.ft2 ./b.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "valid 1 input a.ft2 1 1 a.ft2 ndim 2 sizeList 4 3 1 1 qSize 2 fileCount 1\n"
+              "valid 0 input missing.ft2 1 1 missing.ft2 ndim 0 sizeList 0 0 0 0 qSize 0\n"
+              "valid 1 input b.ft2 1 1 b.ft2 ndim 2 sizeList 4 3 1 1 qSize 2 fileCount 1");
+
+    // A 3D plane series whose Z axis is transformed: the middle plane.
+    auto hdr = makeHeader(3, {8, 4, 6}, {false, false, false});
+    vl::setParm(hdr.data(), vl::NDFTFLAG, 3, 1);
+    vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 0);
+    vl::setParm(hdr.data(), vl::FDFILECOUNT, 0, 6);
+    writeVl(dir.file("s001.ft3"), hdr, ramp(32));
+    r = run(inDir(dir, "wexmoran -test s%03d.ft3"));
+    EXPECT_EQ(r.out, "valid 1 input s%03d.ft3 3 1 s001.ft3 ndim 3 sizeList 8 4 6 1 qSize 1 fileCount 6");
+    vl::setParm(hdr.data(), vl::NDFTFLAG, 3, 0);
+    writeVl(dir.file("s001.ft3"), hdr, ramp(32));
+    r = run(inDir(dir, "wexmoran -test s%03d.ft3"));
+    EXPECT_EQ(r.out, "valid 1 input s%03d.ft3 1 1 s001.ft3 ndim 3 sizeList 8 4 6 1 qSize 1 fileCount 6");
+}
+
+TEST(Wexmoran, ListsTheFilesOfATemplate)
+{
+    TempDir dir;
+    auto hdr = makeHeader(4, {2, 2, 2, 8}, {false, false, false, false});
+    vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 0);
+    vl::setParm(hdr.data(), vl::FDCUBEFLAG, 0, 1);
+    writeVl(dir.file("c001.ft4"), hdr, ramp(8));
+    RunResult r = run(inDir(dir, "wexmoran -list c%03d.ft4"));
+    EXPECT_EQ(r.out, "c001.ft4\nc002.ft4\nc003.ft4\nc004.ft4\nc005.ft4\nc006.ft4\nc007.ft4\nc008.ft4\n");
+}
+
+TEST(Wexmoran, ListingLinesAndPrefix)
+{
+    TempDir dir;
+    auto hdr = plainHeader();
+    writeVl(dir.file("a.ft2"), hdr, ramp(24));
+    RunResult r = run(inDir(dir, "wexmoran a.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "FILE: a.ft2 DIM: 2 QUAD: Complex 2DMODE: Magnitude Not Transposed\n");
+    EXPECT_NE(r.out.find("BYTES: 2144 PRED: 2144 MIN: 0 MAX: 0 VALID: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ORDER: 2 1 PIPE: 0 CUBE: 0 FILES: 1 4x3x2\n"), std::string::npos) << r.out;
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "\n%-11s %12d %12d\n", "DATA SIZE:", 4, 3);
+    EXPECT_NE(r.out.find(sizes), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" SCALE:"), std::string::npos);
+
+    r = run(inDir(dir, "wexmoran -prefix Auto -verb a.ft2"));
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        EXPECT_EQ(line.rfind("a.ft2: ", 0), 0u) << line;
+        count++;
+    }
+    EXPECT_GT(count, 20);
+
+    r = run(inDir(dir, "wexmoran -prefix NONE a.ft2"));
+    EXPECT_EQ(r.out.rfind("FILE: a.ft2", 0), 0u);
+
+    r = run(inDir(dir, "wexmoran -dump a.ft2"));
+    EXPECT_NE(r.out.find("FDATA Values for a.ft2:\n"), std::string::npos);
+    char dumpLine[128];
+    std::snprintf(dumpLine, sizeof dumpLine, "   %3d. % 18.6f %s\n", 24, 2.0, "FDDIMORDER1");
+    EXPECT_NE(r.out.find(dumpLine), std::string::npos) << r.out;
+    std::snprintf(dumpLine, sizeof dumpLine, "   %3d. % 18.6f %s\n", 443, 0.0, "FDSLICECOUNT0");
+    EXPECT_NE(r.out.find(dumpLine), std::string::npos);
+}
+
+TEST(Wexmoran, SwappedHeaderAndMissingFile)
+{
+    TempDir dir;
+    writeBytes(dir.file("sw.ft2"), swappedFile(plainHeader(), ramp(24)));
+    RunResult r = run(inDir(dir, "wexmoran sw.ft2 nothere.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(" 4x3x2 Swapped\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Wexmoran Error finding input file nothere.ft2\n\n"), std::string::npos) << r.out;
+}
+
+TEST(Wexmoran, ConvertedTimeOnTheTwelveHourClock)
+{
+    struct TimeCase {
+        int hours;
+        const char *expected;
+    };
+    const TimeCase cases[] = {{12, "CONVERTED: 3/4/2024 12:05 PM"}, {0, "CONVERTED: 3/4/2024 0:05 AM"},
+                              {13, "CONVERTED: 3/4/2024 1:05 PM"}};
+    for (const TimeCase &c : cases) {
+        SCOPED_TRACE(c.hours);
+        TempDir dir;
+        auto hdr = plainHeader();
+        hdr[vl::FDMONTH] = 3;
+        hdr[vl::FDDAY] = 4;
+        hdr[vl::FDYEAR] = 2024;
+        hdr[vl::FDHOURS] = static_cast<float>(c.hours);
+        hdr[vl::FDMINS] = 5;
+        writeVl(dir.file("t.ft2"), hdr, ramp(24));
+        RunResult r = run(inDir(dir, "wexmoran -verb t.ft2"));
+        EXPECT_NE(r.out.find(std::string("\n") + c.expected + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Plorimet, SetsWordsByLocation)
+{
+    TempDir dir;
+    writeVl(dir.file("f.ft2"), plainHeader(), ramp(24));
+    RunResult r = run(inDir(dir, "plorimet f.ft2 100 2048"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "f.ft2 fdata[100] Old: 4 New: 2048\n");
+    VlFile f = readVl(dir.file("f.ft2"));
+    EXPECT_EQ(f.hdr[99], 2048.0f);
+    EXPECT_EQ(f.data, ramp(24));
+
+    r = run(inDir(dir, "echo 77 | plorimet f.ft2 100 ASK 5"));
+    EXPECT_EQ(r.err, "Enter fdata(100): f.ft2 fdata[100] Old: 2048 New: 77\n");
+    EXPECT_EQ(readVl(dir.file("f.ft2")).hdr[99], 77.0f);
+
+    r = run(inDir(dir, "plorimet f.ft2 -xSW 1234"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    VlFile g = readVl(dir.file("f.ft2"));
+    EXPECT_EQ(vl::getParm(g.hdr.data(), vl::NDSW, 1), 1234.0f);
+}
+
+TEST(Plorimet, BadLocationsChangeNothing)
+{
+    for (const char *loc : {"0", "513"}) {
+        TempDir dir;
+        writeVl(dir.file("f.ft2"), plainHeader(), ramp(24));
+        auto before = readBytes(dir.file("f.ft2"));
+        RunResult r = run(inDir(dir, std::string("plorimet f.ft2 100 9 ") + loc + " 1"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(std::string("Plorimet Error: bad FDATA location ") + loc + ".\n"), std::string::npos);
+        EXPECT_NE(r.err.find("No changes made to f.ft2\n"), std::string::npos);
+        EXPECT_EQ(readBytes(dir.file("f.ft2")), before);
+    }
+}
+
+TEST(Plorimet, SeriesAndByteOrder)
+{
+    TempDir dir;
+    for (int k = 1; k <= 5; k++) writeVl(dir.file("p00" + std::to_string(k) + ".ft2"), plainHeader(), ramp(24));
+    RunResult r = run(inDir(dir, "plorimet p%03d.ft2 479 2.5"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    for (int k = 1; k <= 5; k++) EXPECT_EQ(readVl(dir.file("p00" + std::to_string(k) + ".ft2")).hdr[478], 2.5f);
+
+    RunResult missing = run(inDir(dir, "plorimet q%03d.ft2 479 2.5"));
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_NE(missing.err.find("Plorimet Error finding file q001.ft2\n"), std::string::npos);
+
+    // A header in the other byte order is written back in that order.
+    writeBytes(dir.file("sw.ft2"), swappedFile(plainHeader(), ramp(24)));
+    r = run(inDir(dir, "plorimet sw.ft2 100 8"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto expected = plainHeader();
+    expected[99] = 8;
+    EXPECT_EQ(readBytes(dir.file("sw.ft2")), swappedFile(expected, ramp(24)));
+}
+
+TEST(Yorbenic, KeyValuesByLocation)
+{
+    TempDir dir;
+    auto hdr = plainHeader();
+    hdr[vl::FDTRANSPOSED] = 1;
+    writeVl(dir.file("t.ft2"), hdr, ramp(24));
+    RunResult r = run(inDir(dir, "yorbenic t.ft2 missing.ft2"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("File t.ft2: TP: 1 SIZE values swapped.\n"
+                          "  SIZE:        3        4        1\n", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("  DIM: 2 QUAD: 0 MODE:  0\n\nYorbenic Error reading file missing.ft2\n"), std::string::npos)
+        << r.out;
+
+    RunResult help = run("yorbenic t.ft2 -help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "");
+    EXPECT_EQ(help.err, "Display FDATA Header Values in Vorlund-format Files:\n yorbenic fileName1 [fileName2 ...]\n");
+}

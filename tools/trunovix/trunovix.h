@@ -1,0 +1,66 @@
+// trunovix: the state shared by its set-up and its stages.
+#pragma once
+
+#include <string>
+
+#include "tools/shared/zlist.h"
+
+namespace vl {
+
+enum class OutputOrder { X = 1, Y = 2, Z = 3, A = 4, NMRView = 5 };
+
+struct Trunovix {
+    // Flags.
+    int verbose = 0;
+    int vInc = 16;
+    int maxTries = -1;
+    int delayTime = 0;
+    int debugFlag = 0;
+    int oldFmtFlag = 0;
+    int creatFlag = 0;
+    int truncFlag = 0;
+    int shufFlag = 0;
+    int autoFlag = 0;
+    int inPlace = 0;
+    int maxPlanes = 0;
+    int memMB = 0;
+    OutputOrder order = OutputOrder::X;
+
+    // Input and output.
+    int inFd = 0;
+    std::string outName;
+    int fmtCount = 0;
+    float hdr[512] = {};  // rewritten for the output
+
+    // The stream, from its header.
+    int dimCount = 1;
+    int nx = 1, ny = 1, nz = 1, na = 1;
+    int q = 1, xQ = 1, yQ = 1, zQ = 1, aQ = 1;
+    bool ySign = false;
+    int yGroup = 1;  // q of the -y order: vectors that make one transposed row group
+    int planeCount = 1;
+    int first = 1, last = 1;
+
+    // The output, read back from the rewritten header.
+    int outDimCount = 1;
+    int outX = 1, outY = 1, outZ = 1, outA = 1;
+    ZListItem **list = nullptr;
+};
+
+// Prints the stage failure line "Trunovix ETEST error <step>."
+void reportStep(int step);
+
+// Rewrites the header for the output order and fixes the plane range;
+// 0, or 1 after a message.
+int buildOutputHeader(Trunovix &t);
+
+// Buffer size in megabytes for the order (before the lower bound of 4).
+int bufferMegabytes(const Trunovix &t);
+
+// The stages; each gives 0 or the failing step's status.
+int writeXYStage(Trunovix &t);
+int writeXYStageOld(Trunovix &t);
+int writeZAStage(Trunovix &t);
+int writeZAStageOld(Trunovix &t);
+
+}  // namespace vl
