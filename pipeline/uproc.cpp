@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/cmndargs.h"
+#include "pipeline/ufuncs.h"
 
 namespace vl {
 
@@ -17,9 +18,9 @@ const FuncInfo uprocList[] = {
     {uNotBuilt, "RFT", "Real Transform", "[-inv]"},
     {uNotBuilt, "HT", "Hilbert Transform", "[-ps90-180 -zf -td -auto]"},
     {uNotBuilt, "MC", "Magnitude Calculation", "[-mod | -pow | -abs | -sqrt | -exp ...]"},
-    {uNotBuilt, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]"},
-    {uNotBuilt, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]"},
-    {uNotBuilt, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]"},
+    {uYTP, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]"},
+    {uZTP, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]"},
+    {uATP, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]"},
     {uNotBuilt, "ZF", "Zero Fill", "[-zf count | -size xSize -inv ETC...]"},
     {uNotBuilt, "REV", "Reverse Data", "[-sw]"},
     {uNotBuilt, "PS", "Phase Correct", "[-p0 degP0 -p1 degP1 -ht -inv ETC...]"},
