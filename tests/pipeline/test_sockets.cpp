@@ -103,8 +103,10 @@ TEST(Sockets, SharedConnectionCarriesBothWays) {
     Stage stage({"vorlund", "-fn", "NULL", "-inSock", port, "-outSock", port});
     const int conn = listener.accept();
     ASSERT_GE(conn, 0);
+    // The two bytes may come in two pieces.
     char identity[2] = {};
-    ASSERT_EQ(read(conn, identity, 2), 2);
+    ASSERT_EQ(read(conn, identity, 1), 1);
+    ASSERT_EQ(read(conn, identity + 1, 1), 1);
     EXPECT_EQ(std::string(identity, 2), "br");
 
     const auto stream = makeStream(shape);
