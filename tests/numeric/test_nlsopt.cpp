@@ -159,3 +159,65 @@ TEST(NlsOpt, NegativeToleranceIsCorrectedWithMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+int stopCalls = 0;
+void stopAtFirstCall(int nData, int nParm, const float *p, float *r) {
+    if (++stopCalls == 1) vl::setUserStopFlag(1);
+    decayResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, StopRequestEndsTheRunningFitOnly) {
+    stopCalls = 0;
+    Fit stopped = runFit(stopAtFirstCall, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10});
+    EXPECT_EQ(stopped.status, 0);
+    EXPECT_GT(std::fabs(stopped.params[0] - kTrue[0]), 1e-2);  // ended after one iteration
+    EXPECT_EQ(vl::userStopFn(), 0);
+    Fit next = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10});
+    EXPECT_NEAR(next.params[0], kTrue[0], 2e-3);
+}
+
+int nestedStarts = 0;
+void nestingLine(int nData, int nParm, const float *p, float *r) {
+    if (nestedStarts < 2) {
+        ++nestedStarts;
+        Fit inner = runFit(nestingLine, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
+        EXPECT_NEAR(inner.params[1], -2.0f, 1e-3);
+    }
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, FitsNestInsideResidualFunctions) {
+    nestedStarts = 0;
+    testing::internal::CaptureStderr();
+    Fit outer = runFit(nestingLine, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NLSOpt Error: nest level too high: 3\n");
+    EXPECT_NEAR(outer.params[0], 3.0f, 1e-3);
+    EXPECT_NEAR(outer.params[1], -2.0f, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NlsOpt, NonlinearFitRespectsABindingBound) {
+    // Rate limited to [0.01, 1] while the data decay at 1.3: the rate stays on
+    // its bound and amplitude and offset are the linear least-squares answer
+    // for rate 1, from the 2 x 2 normal equations of the basis (exp(-t), 1).
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 1.0f, 10});
+    EXPECT_EQ(fit.params[1], 1.0f);
+    double see = 0, se = 0, sey = 0, sy = 0, n = kPoints;
+    for (int i = 0; i < kPoints; ++i) {
+        double t = 0.25 * i, e = std::exp(-t), y = decay(kTrue, static_cast<float>(t));
+        see += e * e;
+        se += e;
+        sey += e * y;
+        sy += y;
+    }
+    double det = see * n - se * se;
+    EXPECT_NEAR(fit.params[0], (sey * n - se * sy) / det, 2e-3);
+    EXPECT_NEAR(fit.params[2], (see * sy - se * sey) / det, 2e-3);
+}
+
+}  // namespace
