@@ -94,7 +94,10 @@ int strAllocInit(char **str, char *buffer, int size, int *capacity) {
     return 0;
 }
 
-char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+namespace {
+
+// Puts the text after the string's contents, or in front of them.
+char *addText(char **str, const char *text, char *buffer, int size, int *capacity, bool inFront) {
     if (!str || !capacity) {
         std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
         return nullptr;
@@ -103,22 +106,23 @@ char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *cap
     if (!text) return *str;
     const size_t have = std::strlen(*str), add = std::strlen(text);
     if (!reserve(str, have + add, buffer, capacity)) return nullptr;
-    std::memcpy(*str + have, text, add + 1);
+    if (inFront) {
+        std::memmove(*str + add, *str, have + 1);
+        std::memcpy(*str, text, add);
+    } else {
+        std::memcpy(*str + have, text, add + 1);
+    }
     return *str;
 }
 
+}  // namespace
+
+char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+    return addText(str, text, buffer, size, capacity, false);
+}
+
 char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
-    if (!str || !capacity) {
-        std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
-        return nullptr;
-    }
-    startAtBuffer(str, buffer, size, capacity);
-    if (!text) return *str;
-    const size_t have = std::strlen(*str), add = std::strlen(text);
-    if (!reserve(str, have + add, buffer, capacity)) return nullptr;
-    std::memmove(*str + add, *str, have + 1);
-    std::memcpy(*str, text, add);
-    return *str;
+    return addText(str, text, buffer, size, capacity, true);
 }
 
 char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {

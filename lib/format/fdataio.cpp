@@ -74,6 +74,16 @@ int openRead(const char *path, int &fd) {
     return dataOpen(path, &fd, 1);
 }
 
+// Reads the header of a named file (open, seek 0, read, close) and gives the
+// failing step's status.
+int readNamedHdr(const char *path, float *hdr) {
+    int fd = 0;
+    int status = openRead(path, fd);
+    if (status == 0) status = rdFDATAU(fd, hdr);
+    dataClose(fd);
+    return status;
+}
+
 }  // namespace
 
 int readHdr(int fd, float *hdr, int *swapped) {
@@ -97,17 +107,7 @@ int readHdrN(const char *nameTemplate, float *hdr) {
     return status;
 }
 
-int rdFDATA(const char *path, float *hdr) {
-    int fd = 0;
-    int status = openRead(path, fd);
-    if (status == 0) status = DataPos(fd, 0);
-    if (status == 0) {
-        int swapped = 0;
-        status = readHdr(fd, hdr, &swapped);
-    }
-    dataClose(fd);
-    return status == 0 ? 0 : 1;
-}
+int rdFDATA(const char *path, float *hdr) { return readNamedHdr(path, hdr) == 0 ? 0 : 1; }
 
 int rdFDATAS(const char *path, float *hdr, int *swapped) {
     int fd = 0;
@@ -181,19 +181,6 @@ float *dupFDATA(const float *hdr) {
 }
 
 namespace {
-
-// Reads the header of a named file (open, seek 0, read, close).
-int readNamedHdr(const char *path, float *hdr) {
-    int fd = 0;
-    int status = openRead(path, fd);
-    if (status == 0) status = DataPos(fd, 0);
-    if (status == 0) {
-        int swapped = 0;
-        status = readHdr(fd, hdr, &swapped);
-    }
-    dataClose(fd);
-    return status;
-}
 
 int quadStateOf(const float *hdr) { return hdr[FDQUADFLAG] == 1.0f ? 1 : 2; }
 

@@ -12,20 +12,12 @@
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "rawdata.h"
+#include "swapsettings.h"
 #include "testutil.h"
 
 using namespace vl;
 
 namespace {
-
-// Keeps the process-wide swap settings of one test from leaking into the next.
-struct SwapSettings {
-    int autoSwap = getAutoSwapFlag(), byteSwap = getByteSwapFlag();
-    ~SwapSettings() {
-        setAutoSwapFlag(autoSwap);
-        setByteSwapFlag(byteSwap);
-    }
-};
 
 std::vector<float> labelledHeader() {
     std::vector<float> h = rawdata::header2D(4, 3, false);
