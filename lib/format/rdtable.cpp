@@ -169,7 +169,7 @@ int mapText(const char *text, char ***textList, int *textCount, int *error) {
     auto grown = static_cast<char **>(voidReMalloc64("mapText", *textList, (n + 2) * static_cast<int64_t>(sizeof(char *)),
                                                      *textList ? (n + 1) * static_cast<int64_t>(sizeof(char *)) : 0));
     if (grown == nullptr) {
-        std::printf("MapText error allocating equiv list.\n");
+        std::fprintf(stderr, "MapText error allocating equiv list.\n");
         *error = 1;
         return -1;
     }
@@ -177,7 +177,7 @@ int mapText(const char *text, char ***textList, int *textCount, int *error) {
     grown[n + 1] = nullptr;
     grown[n] = strDup2("mapText", text);
     if (grown[n] == nullptr) {
-        std::printf("MapText error allocating equiv text.\n");
+        std::fprintf(stderr, "MapText error allocating equiv text.\n");
         *error = 1;
         return -1;
     }
