@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/cmndargs.h"
+#include "pipeline/ufuncs.h"
 
 namespace vl {
 
@@ -13,16 +14,16 @@ namespace {
 const FuncInfo uprocList[] = {
     {uNULL, "NULL", "Null Function", ""},
     {uNONE, "NONE", "Null Function", ""},
-    {uNotBuilt, "FT", "Fourier Transform", "[-inv -real -alt -bruk -auto]"},
-    {uNotBuilt, "RFT", "Real Transform", "[-inv]"},
-    {uNotBuilt, "HT", "Hilbert Transform", "[-ps90-180 -zf -td -auto]"},
+    {uFT, "FT", "Fourier Transform", "[-inv -real -alt -bruk -auto]"},
+    {uRFT, "RFT", "Real Transform", "[-inv]"},
+    {uHT, "HT", "Hilbert Transform", "[-ps90-180 -zf -td -auto]"},
     {uNotBuilt, "MC", "Magnitude Calculation", "[-mod | -pow | -abs | -sqrt | -exp ...]"},
-    {uNotBuilt, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]"},
-    {uNotBuilt, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]"},
-    {uNotBuilt, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]"},
-    {uNotBuilt, "ZF", "Zero Fill", "[-zf count | -size xSize -inv ETC...]"},
-    {uNotBuilt, "REV", "Reverse Data", "[-sw]"},
-    {uNotBuilt, "PS", "Phase Correct", "[-p0 degP0 -p1 degP1 -ht -inv ETC...]"},
+    {uYTP, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]"},
+    {uZTP, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]"},
+    {uATP, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]"},
+    {uZF, "ZF", "Zero Fill", "[-zf count | -size xSize -inv ETC...]"},
+    {uREV, "REV", "Reverse Data", "[-sw]"},
+    {uPS, "PS", "Phase Correct", "[-p0 degP0 -p1 degP1 -ht -inv ETC...]"},
     {uNotBuilt, "APOD", "Generic Apodization", "[-qName -q1 -q2 -q3 -start -size ETC...]"},
     {uNotBuilt, "EM", "Exponential Multiply", "[-lb lbHz -start -size -c ETC...]"},
     {uNotBuilt, "GM", "Lorentz-to-Gauss", "[-g1 -g2 -g3 -start -size -c ETC...]"},
@@ -31,9 +32,9 @@ const FuncInfo uprocList[] = {
     {uNotBuilt, "SP SINE", "Adjustable Sine Bell", "[-off -end -pow -start -size -c ETC...]"},
     {uNotBuilt, "JMOD", "Damped J-Modultion", "[-j -lb -off -cos -sin -start ETC...]"},
     {uNotBuilt, "TRI", "Triangle Window", "[-loc -lHi -rHi -start -size -c ETC...]"},
-    {uNotBuilt, "ZD", "Zero Diagonal", "[-wide -x0 -slope -func -g]"},
+    {uZD, "ZD", "Zero Diagonal", "[-wide -x0 -slope -func -g]"},
     {uNotBuilt, "MIR", "Mirror Image", "[-left | -right -invl -invr | -ps90-180]"},
-    {uNotBuilt, "EXT", "Extract Region", "[-left | -time | -x1 -xn -sw ETC...]"},
+    {uEXT, "EXT", "Extract Region", "[-left | -time | -x1 -xn -sw ETC...]"},
     {uNotBuilt, "INTERPOL", "Interpolate", "[-zf count | -size n | -pad p ...]"},
     {uNotBuilt, "CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]"},
     {uNotBuilt, "FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]"},

@@ -374,8 +374,13 @@ int setParmStr(float *hdr, int parmCode, const char *text, int dimCode) {
             std::fprintf(stderr, "SetParmStr Error: bad dim %d.\n", dimCode);
             return 1;
         }
-        // Only the label of a set is text among the per-dimension codes.
-        if (parmCode == NDLABEL) txt2Flt(text, hdr + ndLocTable[NDLABEL - NDSIZE][set - 1], 8);
+        // Only the label of a set is text among the per-dimension codes; any
+        // other code would store nothing, which the caller must hear of.
+        if (parmCode != NDLABEL) {
+            std::fprintf(stderr, "SetParmStr Error: bad code %d.\n", parmCode);
+            return 1;
+        }
+        txt2Flt(text, hdr + ndLocTable[NDLABEL - NDSIZE][set - 1], 8);
         return 0;
     }
     if (const TextRun *run = textRunAt(parmCode)) {

@@ -132,10 +132,12 @@ TEST(FdataParm, FailuresReportAndStoreNothing) {
     h[FDDIMORDER1] = 0;
     EXPECT_EQ(getParm(h.data(), NDSW, 1), 0);
     EXPECT_EQ(setParmStr(h.data(), NDLABEL, "H1", 1), 1);
+    for (int notText : {int{NDSW}, int{NDLABEL2}, 700}) EXPECT_EQ(setParmStr(h.data(), notText, "H1", -1), 1) << notText;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("SetParm Error: bad code -1."), std::string::npos);
     EXPECT_NE(err.find("SetParm Error: bad ND code 700."), std::string::npos);
     EXPECT_NE(err.find("SetParm Error: bad dim 7."), std::string::npos);
+    EXPECT_NE(err.find("SetParmStr Error: bad code 1003."), std::string::npos);
     EXPECT_NE(err.find("GetDim Error: bad dim 0.\nGetParm Error: bad dim 1."), std::string::npos);
     std::vector<float> untouched = freshHeader();
     untouched[FDDIMORDER1] = 0;

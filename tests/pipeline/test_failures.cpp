@@ -67,8 +67,8 @@ TEST(Help, FunctionHelpAndAllHelp) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, "----------------------------------------------------\nNULL: Null Function.\n"
                            "Arguments: None.\n\n"));
-    EXPECT_TRUE(has(r.err, "TP YTP XY2YX: 2D Transpose XY->YX.\nArguments: [-hyper -nohyper -noauto]\nOutline:\n\n"
-                           "TP Error: function not built yet.\n\n"));
+    EXPECT_TRUE(has(r.err, "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
+                           "MC Error: function not built yet.\n\n"));
 }
 
 TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
@@ -78,8 +78,8 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
         std::string fn, message;
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
-        {"ft", "FT Error: function not built yet.\n"},
-        {"SINE", "SINE Error: function not built yet.\n"},
+        {"mc", "MC Error: function not built yet.\n"},
+        {"LPC", "LPC Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");
