@@ -59,6 +59,13 @@ void setOut(int *target, int value) {
     if (target) *target = value;
 }
 
+// Opens a text file for reading as lines; a failure sets the error to -1.
+FILE *openText(const char *path, int *error) {
+    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    if (!fp) setOut(error, -1);
+    return fp;
+}
+
 // The temporary buffer starts in a static area; one byte beyond its stated
 // length leaves room for the terminator of a text that fills it.
 constexpr int kTempStaticLength = 1024;
@@ -190,11 +197,8 @@ char *LineReader::next(FILE *stream, bool chop) {
 TextLineList rdText(const char *path, int *count, int *error) {
     setOut(count, 0);
     setOut(error, 0);
-    FILE *fp = path ? std::fopen(path, "r") : nullptr;
-    if (!fp) {
-        setOut(error, -1);
-        return nullptr;
-    }
+    FILE *fp = openText(path, error);
+    if (!fp) return nullptr;
     LineReader reader;
     int lines = 0;
     while (reader.next(fp)) lines++;
@@ -268,11 +272,8 @@ char *rdTextC(const char *path, int *count, int *bytes, int *error) {
     setOut(count, 0);
     setOut(bytes, 0);
     setOut(error, 0);
-    FILE *fp = path ? std::fopen(path, "r") : nullptr;
-    if (!fp) {
-        setOut(error, -1);
-        return nullptr;
-    }
+    FILE *fp = openText(path, error);
+    if (!fp) return nullptr;
     LineReader reader;
     int lines = 0;
     int64_t total = 1;
