@@ -199,7 +199,7 @@ int getNMRsize(const char *path, int *xSize, int *ySize, int *quadState) {
 int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount,
                  int *quadState) {
     if (dimCount < 1 || dimCount > 4) {
-        std::printf("NMR I/O Error: Max 4D exceeded.\n");
+        std::fprintf(stderr, "NMR I/O Error: Max 4D exceeded.\n");
         return 1;
     }
     float hdr[FDATASIZE];

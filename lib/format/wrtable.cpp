@@ -68,6 +68,12 @@ const TabHdrLine *findData(const TabHdrLine *list, const char *name) {
 
 int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const TabVarInfo *vars, int nullValue,
              const TabHdrLine *hdrList, int filterFlag, int filterColumn) {
+    // A column that is not in the table (a name that getTabVar did not find
+    // gives -1) must not make the filter read outside the rows.
+    if (filterFlag && nRows > 0 && (filterColumn < 0 || filterColumn >= nVars)) {
+        std::fprintf(stderr, "WrTable Error: bad filter column %d.\n", filterColumn);
+        return 1;
+    }
     const bool toStdout = std::strcmp(path, "-") == 0;
     std::FILE *out = toStdout ? stdout : std::fopen(path, "w");
     if (out == nullptr) {

@@ -202,7 +202,11 @@ TEST(FdataIO, SizesOfFilesAndSeries) {
     EXPECT_EQ(q, 1);
     ASSERT_EQ(getNMRsizeND(names, 7, sizes, 3, &hdrDims, &q), 0);
     EXPECT_EQ(sizes[2], 7);
+    // The message goes with the other errors, never into a data stream on
+    // standard output.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(getNMRsizeND(names, 7, sizes, 5, &hdrDims, &q), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NMR I/O Error: Max 4D exceeded.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NMR I/O Error: Max 4D exceeded.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
