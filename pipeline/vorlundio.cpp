@@ -1,6 +1,9 @@
 // Stream input and output of a pipeline stage.
 #include "pipeline/vorlundio.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +14,7 @@
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/testsize.h"
+#include "pipeline/dazovozad.h"
 
 namespace vl {
 
@@ -69,8 +73,9 @@ int readHeaderFile(const char *name, float *fdata) {
         fprintf(stderr, "Vorlund Error opening input header file %s\n", name);
         return 1;
     }
-    const int status = readHdr(fd, fdata, &swapped);
+    int status = readHdr(fd, fdata, &swapped);
     dataClose(fd);
+    if (status == 2 && isNullHdr(fdata)) status = 0;
     if (status) fprintf(stderr, "Vorlund Error reading input header file %s\n", name);
     return status;
 }
@@ -128,14 +133,47 @@ void unbufferStatusStream(DataInfo *d) {
     if (d->varCount) d->inputBuffCount = d->outputBuffCount = 0;
 }
 
+// A stage given a port connects to it on its own host.
+int connectLocal(int port, int *unit, const char *failure) {
+    char host[NAME_BUFF_SIZE];
+    if (gethostname(host, sizeof host) != 0) {
+        fprintf(stderr, "Vorlund Error Getting Host Name.\n");
+        return 1;
+    }
+    host[sizeof host - 1] = '\0';
+    if (nmrConnect(host, port, unit)) {
+        *unit = 0;
+        fputs(failure, stderr);
+        return 1;
+    }
+    // The connection ends when the stage exits: it must deliver what was
+    // written, not reset and drop the stream's tail.
+    linger orderly{0, 0};
+    setsockopt(*unit, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly);
+    return 0;
+}
+
+// Each side of a socket stage names itself with one byte.
+int sendIdentity(int unit, char identity, const char *failure) {
+    if (DataSendCB(unit, &identity, 1, 0, 0) != 0) {
+        fputs(failure, stderr);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
-    if (d->serverMode != 0) {
-        fprintf(stderr, "Vorlund Error: client, server and socket streams are not built yet.\n");
+    if (d->serverMode == 1 || d->serverMode == 2) {
+        fprintf(stderr, "Vorlund Error: client and server pipelines are not built yet.\n");
         return 1;
     }
-    if (d->inName) {
+    if (d->inSocketPort != -1) {
+        const bool shared = d->inSocketPort == d->outSocketPort;
+        if (connectLocal(d->inSocketPort, &d->inUnit, "Vorlund Error Opening InSocket.\n")) return 1;
+        if (sendIdentity(d->inUnit, shared ? 'b' : 'w', "Vorlund Error Identifying InSocket.\n")) return 1;
+    } else if (d->inName) {
         d->maxTries = 1;
         d->ioTimeout = 0;
         if (dataOpen(d->inName, &d->inUnit, 1)) {
@@ -153,6 +191,11 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
         bannerShown = true;
     }
 
+    if (d->outSocketPort != -1) {
+        if (d->outSocketPort == d->inSocketPort) d->outUnit = d->inUnit;
+        else if (connectLocal(d->outSocketPort, &d->outUnit, "Vorlund Error Opening OutSocket.\n")) return 1;
+        return sendIdentity(d->outUnit, 'r', "Vorlund Error Identifying OutSocket.\n");
+    }
     if (d->outName) return openOutputFile(d);
     if (!ttyOK && isTTY(1)) {
         if (bannerShown) shutDownProc(0);
@@ -170,7 +213,8 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
         int swapped = 0;
         status = readHdrB(d->inUnit, fdata, 0, d->ioTimeout, &swapped);
         // A null header fails the header test; it is the upstream stage's
-        // report of its own failure, to be passed on without more words.
+        // report of its own failure, which the repair step below passes on
+        // without more words.
         if (status == 2 && isNullHdr(fdata)) status = 0;
     } else if (isCommand(d->inHdrName)) {
         status = readHeaderPipe(d->inHdrName, fdata);

@@ -318,7 +318,7 @@ int addMaskReg(MaskRegion **list, int *count, int *capacity, const MaskRegion *r
         auto bigger = static_cast<MaskRegion *>(voidReMalloc64("mask", *list, grown * static_cast<int64_t>(sizeof(MaskRegion)),
                                                                *list ? *capacity * static_cast<int64_t>(sizeof(MaskRegion)) : 0));
         if (bigger == nullptr) {
-            std::printf("MASK Error expanding mask list.\n");
+            std::fprintf(stderr, "MASK Error expanding mask list.\n");
             return 1;
         }
         *list = bigger;
