@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -407,6 +408,8 @@ TEST(Pelvaris, RefusesBadArgumentsAndInputs)
         {"DECIM beyond the table", "pelvaris -DMX -decim 128 -dspfvs 13 -in " + shortIn + sizes, 1,
          "DMX Error: Bad DECIM value 128\nPelvaris Error Initializing DMX conversion.\n"},
         {"word size", "pelvaris -ws 2 -in " + shortIn + sizes, 1, "Pelvaris Error: word size 2 is not 3, 4 or 8.\n"},
+        {"filter mode", "pelvaris -aq_mod Bogus -in " + shortIn + sizes, 1,
+         "Pelvaris Error: unknown acquisition mode Bogus\nPelvaris Error extracting arguments.\n"},
         {"missing input", "pelvaris -in " + q(dir.file("none")) + sizes, 1, "Pelvaris Error Opening Input.\n"},
         {"short file", "pelvaris -in " + shortIn + sizes, 1, "Pelvaris Error Reading Input.\n"},
         {"short stream", "pelvaris < " + shortIn + sizes, 255, "Pelvaris Error Reading Input (Pipe).\n"},
@@ -425,4 +428,37 @@ TEST(Pelvaris, RefusesBadArgumentsAndInputs)
                              " 2. The -DMX flag will perform an adjustment for digital oversampling\n",
                              "    (such as fid/test%03d%03d.fid).\n", "Pelvaris Error extracting arguments.\n"})
         EXPECT_NE(help.err.find(line), std::string::npos) << line;
+}
+
+// A special acquisition mode on Y sends the stream through the reshuffling
+// macro under vorlund; a stand-in vorlund records what it was given.
+TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("txt"));
+    std::filesystem::create_directories(dir.file("fake"));
+    writeText(dir.file("txt/bruk_ranceY.M"), "reshuffle\n");
+    writeText(dir.file("fake/vorlund"), "#!/bin/sh\necho \"$@\" > " + q(dir.file("args")) + "\ncat > " +
+                                            q(dir.file("stream")) + "\nexit ${FAKE_STATUS:-0}\n");
+    std::filesystem::permissions(dir.file("fake/vorlund"), std::filesystem::perms::owner_all);
+    writeBytes(dir.file("ser"), encode(std::vector<double>(32, 1), 4, false, true));
+    const std::string command = "pelvaris -in " + q(dir.file("ser")) +
+                                " -ndim 2 -xN 8 -yN 4 -xMODE Complex -yMODE Rance-Kay -out " + q(dir.file("a.fid"));
+    const std::string env = "PATH=" + q(dir.file("fake")) + ":$PATH NMRTXT=" + q(dir.file("txt")) + " ";
+
+    RunResult r = run(env + command + " -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("args")),
+              "-fn MAC -macro " + dir.file("txt/bruk_ranceY.M") + " -noRd -noWr -out " + dir.file("a.fid") + " -ov\n");
+    VlData stream = readVlData(dir.file("stream"));
+    EXPECT_EQ(stream.parm(vl::NDQUADFLAG, 2), 0);
+    EXPECT_EQ(stream.data.size(), 32u);
+
+    RunResult failed = run("FAKE_STATUS=1 " + env + command);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("Pelvaris Error: reshuffling command failed.\n"), std::string::npos) << failed.err;
+
+    RunResult noMacros = run("unset NMRTXT; " + command);
+    EXPECT_EQ(noMacros.status, 1);
+    EXPECT_NE(noMacros.err.find("NMRTXT is not set"), std::string::npos) << noMacros.err;
 }

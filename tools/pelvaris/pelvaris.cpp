@@ -182,13 +182,13 @@ int readOptions(int argc, char **argv, Options &o)
     fltArgD(argc, argv, "-bad", &o.threshold);
     if (o.threshold < 0) o.threshold = -o.threshold;
 
-    for (const char *flag : {"-xMODE", "-aq_mod"}) {
-        const char *text = nullptr;
-        if (!ptrArgD(argc, argv, flag, &text)) continue;
-        if (!lookupAqMode(text, &o.aqMode)) {
-            std::fprintf(stderr, "%s Error: unknown acquisition mode %s\n", NAME, text);
-            return 1;
-        }
+    // -xMODE is a header flag too, whose other modes leave the filter's
+    // mode alone; -aq_mod names the filter's mode only.
+    const char *mode = nullptr;
+    if (ptrArgD(argc, argv, "-xMODE", &mode)) lookupAqMode(mode, &o.aqMode);
+    if (ptrArgD(argc, argv, "-aq_mod", &mode) && !lookupAqMode(mode, &o.aqMode)) {
+        std::fprintf(stderr, "%s Error: unknown acquisition mode %s\n", NAME, mode);
+        return 1;
     }
     fltArgD(argc, argv, "-grpdly", &o.grpdly);
     o.decimGiven = intArgD(argc, argv, "-decim", &o.decim) != 0;

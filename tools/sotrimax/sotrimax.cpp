@@ -7,6 +7,7 @@
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
+#include "core/inquire.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
@@ -194,6 +195,9 @@ int openOutput(Sotrimax &s)
     int status = testNMRout(s.outName.c_str(), s.hdr, 0, 1);
     if (status == 2) {
         std::fprintf(stderr, "\nSotrimax Error: insufficient space for file %s\n\n", s.outName.c_str());
+        dataClose(s.outFd);
+        s.outFd = 0;
+        delFile(s.outName.c_str());
         return 1;
     }
     if (status == -1) std::fprintf(stderr, "\nSotrimax Warning: can't check size for file %s\n\n", s.outName.c_str());
