@@ -299,9 +299,12 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
     {
         LineReader reader;
         float *cell = mat;
+        int filled = 0;
         while (const char *line = reader.next(stream, true)) {
             if (isDataLine(line)) {
-                if (readData != 1) continue;
+                // Rows added to the file after the first pass have no room.
+                if (readData != 1 || filled == rows) continue;
+                ++filled;
                 for (int j = 0; j < columns; ++j, ++cell) {
                     TabVarInfo &col = info[j];
                     if (col.type == TAB_TEXT) {
