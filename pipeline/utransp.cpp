@@ -3,6 +3,7 @@
 // gathers its block in memory and writes it straight to the output
 // descriptor once the block is complete.
 #include <cstdint>
+#include <cstring>
 
 #include "core/dataio.h"
 #include "core/memory.h"
@@ -113,6 +114,8 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 
 // ---- TP -------------------------------------------------------------------
 
+constexpr int TILE_ROWS = 16;
+
 struct {
     TransposeOptions o;
     int hdrFlag = 1;
@@ -123,10 +126,15 @@ struct {
     int sliceCount = 0;
     bool seen = false;
     Block plane{"tp"};
+    Block tile{"tp"};   // rows waiting to be scattered into the plane
+    int tileCount = 0;  // rows in the tile
+    int tileFirst = 0;  // row number of the tile's first row
 } tp;
 
 int tpArgs(DataInfo *d) {
     tp.plane.release();
+    tp.tile.release();
+    tp.tileCount = 0;
     tp.seen = false;
     if (hasFlag(d, "-help")) {
         printLines({"TP: 2D Plane Transpose. [YTP XY2YX]", "Transpose Mode:",
@@ -199,33 +207,49 @@ int tpInit(DataInfo *d) {
     return 0;
 }
 
-int tpVector(DataInfo *d) {
-    if (!tp.plane.ensure(tp.length64)) return 1;
-    firstVector(d, tp.seen);
-    float *p = tp.plane.data;
-    const int k = ++tp.sliceCount;
-    const int n = d->xSize;
-    const int64_t jump = tp.jump;
-
-    if (!tp.hyperFlag) {
-        float *re = p + (k - 1);
-        for (int i = 0; i < n; i++) re[i * jump] = d->rdata[i];
-        if (d->quadState != 1) {
-            float *im = re + d->outSize;
-            for (int i = 0; i < n; i++) im[i * jump] = d->idata[i];
-        }
-    } else {
-        const int64_t base = k % 2 == 1 ? (k - 1) / 2 : d->outSize + k / 2 - 1;
-        float *out = p + base;
-        for (int i = 0; i < n; i++) {
-            out[2 * i * jump] = d->rdata[i];
-            out[(2 * i + 1) * jump] = d->idata[i];
-        }
+// Rows are gathered a few at a time and then scattered column by column,
+// so that each column of the plane receives a run of neighbouring values
+// instead of one value per row.
+void scatterTile(const DataInfo *d) {
+    const int n = d->xSize, rows = tp.tileCount;
+    int64_t base[TILE_ROWS];
+    for (int t = 0; t < rows; t++) {
+        const int k = tp.tileFirst + t;
+        base[t] = !tp.hyperFlag ? k - 1 : k % 2 == 1 ? (k - 1) / 2 : d->outSize + k / 2 - 1;
     }
+    const float *tile = tp.tile.data;
+    const int64_t rowFloats = 2 * int64_t{n};
+    float *p = tp.plane.data;
+    for (int i = 0; i < n; i++) {
+        float *re, *im;
+        if (tp.hyperFlag) {
+            re = p + 2 * i * tp.jump;
+            im = re + tp.jump;
+        } else {
+            re = p + i * tp.jump;
+            im = d->quadState != 1 ? re + d->outSize : nullptr;
+        }
+        for (int t = 0; t < rows; t++) re[base[t]] = tile[t * rowFloats + i];
+        if (im)
+            for (int t = 0; t < rows; t++) im[base[t]] = tile[t * rowFloats + n + i];
+    }
+    tp.tileCount = 0;
+}
+
+int tpVector(DataInfo *d) {
+    const int n = d->xSize;
+    if (!tp.plane.ensure(tp.length64) || !tp.tile.ensure(int64_t{TILE_ROWS} * 2 * n)) return 1;
+    firstVector(d, tp.seen);
+    const int k = ++tp.sliceCount;
+    if (tp.tileCount == 0) tp.tileFirst = k;
+    float *slot = tp.tile.data + int64_t{tp.tileCount} * 2 * n;
+    std::memcpy(slot, d->rdata, sizeof(float) * n);
+    if (d->quadState != 1) std::memcpy(slot + n, d->idata, sizeof(float) * n);
+    if (++tp.tileCount == TILE_ROWS || k == d->ySize) scatterTile(d);
 
     if (k < d->ySize) return 0;
     tp.sliceCount = 0;
-    if (int status = writeBlock(d, tp.o, p, tp.length64, tp.o.minMaxFlag)) {
+    if (int status = writeBlock(d, tp.o, tp.plane.data, tp.length64, tp.o.minMaxFlag)) {
         fprintf(stderr, "YTP Error writing plane.\n");
         return status;
     }
@@ -450,6 +474,7 @@ int atpVector(DataInfo *d) {
 
 int tpDone(DataInfo *) {
     tp.plane.release();
+    tp.tile.release();
     return 0;
 }
 
