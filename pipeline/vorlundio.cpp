@@ -58,7 +58,7 @@ void printTerminalHint() {
 
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
     const int64_t bytes = count * 4;
-    if (DataWriteB(d->outUnit, const_cast<float *>(data), bytes, d->maxTries, d->ioTimeout) != 0) {
+    if (DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout) != 0) {
         perror("Vorlund Write Error");
         return 1;
     }
