@@ -9,5 +9,9 @@ cd "$(dirname "$0")"
 build=${VL_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+log="$build/demo-build.log"
+if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 exec tools/demo/demo.sh "$build/bin"

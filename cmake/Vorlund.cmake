@@ -11,10 +11,17 @@ function(vl_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT
-      "VL_BIN=${CMAKE_BINARY_DIR}/bin;VL_SHARED=${CMAKE_SOURCE_DIR}/../shared;VL_SOURCE=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # The discovered tests get their environment from a file that CTest reads
+  # after the discovery: a list handed to gtest_discover_tests' PROPERTIES
+  # loses every entry but the first.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${env_file} "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT
+    [==[VL_BIN=${CMAKE_BINARY_DIR}/bin;VL_SHARED=${CMAKE_SOURCE_DIR}/../shared;VL_SOURCE=${CMAKE_SOURCE_DIR}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # vl_add_library(<name> [DEPS <targets...>])

@@ -50,32 +50,20 @@ bool reserve(char **str, size_t need, char *buffer, int *capacity) {
     return true;
 }
 
-// A growing line over a 1024-byte buffer, released when it goes out of scope.
-class LineReader {
-public:
-    LineReader() = default;
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-    ~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
-
-    char *next(FILE *stream) {
-        return fgetsAlloc(&line_, &capacity_, stream, scratch_, sizeof scratch_, initial_, sizeof initial_);
-    }
-
-private:
-    char initial_[1024];
-    char scratch_[1024];
-    char *line_ = nullptr;
-    int capacity_ = 0;
-};
-
-void chopNewline(char *line) {
-    size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+void chopLineEnd(char *line) {
+    const size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
 }
 
 void setOut(int *target, int value) {
     if (target) *target = value;
+}
+
+// Opens a text file for reading as lines; a failure sets the error to -1.
+FILE *openText(const char *path, int *error) {
+    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    if (!fp) setOut(error, -1);
+    return fp;
 }
 
 // The temporary buffer starts in a static area; one byte beyond its stated
@@ -94,7 +82,10 @@ int strAllocInit(char **str, char *buffer, int size, int *capacity) {
     return 0;
 }
 
-char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+namespace {
+
+// Puts the text after the string's contents, or in front of them.
+char *addText(char **str, const char *text, char *buffer, int size, int *capacity, bool inFront) {
     if (!str || !capacity) {
         std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
         return nullptr;
@@ -103,22 +94,23 @@ char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *cap
     if (!text) return *str;
     const size_t have = std::strlen(*str), add = std::strlen(text);
     if (!reserve(str, have + add, buffer, capacity)) return nullptr;
-    std::memcpy(*str + have, text, add + 1);
+    if (inFront) {
+        std::memmove(*str + add, *str, have + 1);
+        std::memcpy(*str, text, add);
+    } else {
+        std::memcpy(*str + have, text, add + 1);
+    }
     return *str;
 }
 
+}  // namespace
+
+char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
+    return addText(str, text, buffer, size, capacity, false);
+}
+
 char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
-    if (!str || !capacity) {
-        std::fputs("StrCatAlloc Error: Null pointer.\n", stderr);
-        return nullptr;
-    }
-    startAtBuffer(str, buffer, size, capacity);
-    if (!text) return *str;
-    const size_t have = std::strlen(*str), add = std::strlen(text);
-    if (!reserve(str, have + add, buffer, capacity)) return nullptr;
-    std::memmove(*str + add, *str, have + 1);
-    std::memcpy(*str, text, add);
-    return *str;
+    return addText(str, text, buffer, size, capacity, true);
 }
 
 char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity) {
@@ -192,14 +184,21 @@ int ctempFree() {
     return 0;
 }
 
+LineReader::LineReader() { strAllocInit(&line_, initial_, sizeof initial_, &capacity_); }
+
+LineReader::~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
+
+char *LineReader::next(FILE *stream, bool chop) {
+    char *line = fgetsAlloc(&line_, &capacity_, stream, scratch_, sizeof scratch_, initial_, sizeof initial_);
+    if (line && chop) chopLineEnd(line);
+    return line;
+}
+
 TextLineList rdText(const char *path, int *count, int *error) {
     setOut(count, 0);
     setOut(error, 0);
-    FILE *fp = path ? std::fopen(path, "r") : nullptr;
-    if (!fp) {
-        setOut(error, -1);
-        return nullptr;
-    }
+    FILE *fp = openText(path, error);
+    if (!fp) return nullptr;
     LineReader reader;
     int lines = 0;
     while (reader.next(fp)) lines++;
@@ -213,9 +212,8 @@ TextLineList rdText(const char *path, int *count, int *error) {
     std::rewind(fp);
     int stored = 0;
     while (stored < lines) {
-        char *line = reader.next(fp);
+        char *line = reader.next(fp, true);
         if (!line) break;
-        chopNewline(line);
         char *copy = strDup(line);
         if (!copy) {
             setOut(error, -1);
@@ -240,7 +238,7 @@ TextLineList rdText2(FILE *stream, int *count, const char *stopText, int echo, i
     int stored = 0;
     while (char *line = reader.next(stream)) {
         if (echo) std::fprintf(stderr, "%s", line);
-        chopNewline(line);
+        chopLineEnd(line);
         if (slots - stored < 2) {
             constexpr int64_t kStep = 256;
             auto grown = static_cast<char **>(voidReMalloc64("rdText", list, (slots + kStep) * sizeof(char *),
@@ -274,11 +272,8 @@ char *rdTextC(const char *path, int *count, int *bytes, int *error) {
     setOut(count, 0);
     setOut(bytes, 0);
     setOut(error, 0);
-    FILE *fp = path ? std::fopen(path, "r") : nullptr;
-    if (!fp) {
-        setOut(error, -1);
-        return nullptr;
-    }
+    FILE *fp = openText(path, error);
+    if (!fp) return nullptr;
     LineReader reader;
     int lines = 0;
     int64_t total = 1;

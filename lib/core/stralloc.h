@@ -23,6 +23,26 @@ char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scr
                  char *buffer, int size);
 int strAllocFree(char **str, char *buffer, int size, int *capacity);
 
+// Reads whole lines of any length from a stream through one growing string
+// over a 1024-byte buffer; the storage is released with the reader.
+class LineReader {
+public:
+    LineReader();
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line, with its line end unless chop is set; NULL at the end of
+    // the stream. Valid until the next call.
+    char *next(FILE *stream, bool chop = false);
+
+private:
+    char initial_[1024];
+    char scratch_[1024];
+    char *line_ = nullptr;
+    int capacity_ = 0;
+};
+
 // One process-wide scratch text of at least n characters, returned empty.
 char *ctempAlloc(int n);
 int ctempFree();

@@ -74,6 +74,16 @@ int openRead(const char *path, int &fd) {
     return dataOpen(path, &fd, 1);
 }
 
+// Reads the header of a named file (open, seek 0, read, close) and gives the
+// failing step's status.
+int readNamedHdr(const char *path, float *hdr) {
+    int fd = 0;
+    int status = openRead(path, fd);
+    if (status == 0) status = rdFDATAU(fd, hdr);
+    dataClose(fd);
+    return status;
+}
+
 }  // namespace
 
 int readHdr(int fd, float *hdr, int *swapped) {
@@ -97,17 +107,7 @@ int readHdrN(const char *nameTemplate, float *hdr) {
     return status;
 }
 
-int rdFDATA(const char *path, float *hdr) {
-    int fd = 0;
-    int status = openRead(path, fd);
-    if (status == 0) status = DataPos(fd, 0);
-    if (status == 0) {
-        int swapped = 0;
-        status = readHdr(fd, hdr, &swapped);
-    }
-    dataClose(fd);
-    return status == 0 ? 0 : 1;
-}
+int rdFDATA(const char *path, float *hdr) { return readNamedHdr(path, hdr) == 0 ? 0 : 1; }
 
 int rdFDATAS(const char *path, float *hdr, int *swapped) {
     int fd = 0;
@@ -182,19 +182,6 @@ float *dupFDATA(const float *hdr) {
 
 namespace {
 
-// Reads the header of a named file (open, seek 0, read, close).
-int readNamedHdr(const char *path, float *hdr) {
-    int fd = 0;
-    int status = openRead(path, fd);
-    if (status == 0) status = DataPos(fd, 0);
-    if (status == 0) {
-        int swapped = 0;
-        status = readHdr(fd, hdr, &swapped);
-    }
-    dataClose(fd);
-    return status;
-}
-
 int quadStateOf(const float *hdr) { return hdr[FDQUADFLAG] == 1.0f ? 1 : 2; }
 
 }  // namespace
@@ -212,7 +199,7 @@ int getNMRsize(const char *path, int *xSize, int *ySize, int *quadState) {
 int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount,
                  int *quadState) {
     if (dimCount < 1 || dimCount > 4) {
-        std::printf("NMR I/O Error: Max 4D exceeded.\n");
+        std::fprintf(stderr, "NMR I/O Error: Max 4D exceeded.\n");
         return 1;
     }
     float hdr[FDATASIZE];

@@ -134,16 +134,16 @@ int fillRegion(int64_t start, float number, const std::vector<Offset> &offsets, 
     if (startIsVisit) {
         visit(start, true);
     } else {
+        // The scan numbers this point itself: it is no visit and holds no depth.
         m[start] = number;
         state.count = 1;
         stack.push_back({start, 0});
-        ++state.depth;  // balanced when the start frame is popped
     }
     while (!stack.empty()) {
         Frame &top = stack.back();
         if (top.next == offsets.size()) {
+            if (startIsVisit || stack.size() > 1) --state.depth;
             stack.pop_back();
-            --state.depth;
             continue;
         }
         const Offset o = offsets[top.next++];
@@ -318,7 +318,7 @@ int addMaskReg(MaskRegion **list, int *count, int *capacity, const MaskRegion *r
         auto bigger = static_cast<MaskRegion *>(voidReMalloc64("mask", *list, grown * static_cast<int64_t>(sizeof(MaskRegion)),
                                                                *list ? *capacity * static_cast<int64_t>(sizeof(MaskRegion)) : 0));
         if (bigger == nullptr) {
-            std::printf("MASK Error expanding mask list.\n");
+            std::fprintf(stderr, "MASK Error expanding mask list.\n");
             return 1;
         }
         *list = bigger;

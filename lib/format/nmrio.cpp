@@ -61,6 +61,22 @@ int openWithHeader(const char *path, int access, int &fd, float *hdr) {
     return status;
 }
 
+// Runs a region transfer on a named file: opens it, reads its header, hands
+// both to the transfer and closes the file in every case. A failing transfer
+// is reported with the file's name ("Reading Data from", "Writing Data to").
+template <typename Transfer>
+int onFile(const char *path, int access, const char *failure, Transfer transfer) {
+    int fd = 0;
+    float hdr[FDATASIZE];
+    int status = openWithHeader(path, access, fd, hdr);
+    if (status == 0) {
+        status = transfer(fd, hdr);
+        if (status != 0) std::fprintf(stderr, "NMR I/O Error %s %s\n", failure, path);
+    }
+    dataClose(fd);
+    return status;
+}
+
 }  // namespace
 
 int rdNMRiU64(float *buffer, int fd, int64_t x1, int64_t nx, int64_t y1, int64_t ny, const float *hdr) {
@@ -86,15 +102,8 @@ int rdNMRiU64(float *buffer, int fd, int64_t x1, int64_t nx, int64_t y1, int64_t
 }
 
 int rdNMRi64(float *buffer, const char *path, int64_t x1, int64_t nx, int64_t y1, int64_t ny) {
-    int fd = 0;
-    float hdr[FDATASIZE];
-    int status = openWithHeader(path, 1, fd, hdr);
-    if (status == 0) {
-        status = rdNMRiU64(buffer, fd, x1, nx, y1, ny, hdr);
-        if (status != 0) std::fprintf(stderr, "NMR I/O Error Reading Data from %s\n", path);
-    }
-    dataClose(fd);
-    return status;
+    return onFile(path, 1, "Reading Data from",
+                  [&](int fd, const float *hdr) { return rdNMRiU64(buffer, fd, x1, nx, y1, ny, hdr); });
 }
 
 int rdNMRiZU(float *buffer, int fd, int x1, int nx, int y1, int ny, const float *hdr) {
@@ -107,15 +116,8 @@ int rdNMRiZU(float *buffer, int fd, int x1, int nx, int y1, int ny, const float 
 }
 
 int rdNMRiZ(float *buffer, const char *path, int x1, int nx, int y1, int ny) {
-    int fd = 0;
-    float hdr[FDATASIZE];
-    int status = openWithHeader(path, 1, fd, hdr);
-    if (status == 0) {
-        status = rdNMRiZU(buffer, fd, x1, nx, y1, ny, hdr);
-        if (status != 0) std::fprintf(stderr, "NMR I/O Error Reading Data from %s\n", path);
-    }
-    dataClose(fd);
-    return status;
+    return onFile(path, 1, "Reading Data from",
+                  [&](int fd, const float *hdr) { return rdNMRiZU(buffer, fd, x1, nx, y1, ny, hdr); });
 }
 
 namespace {
@@ -171,15 +173,8 @@ int wrNMRiU64(const float *buffer, int fd, int64_t x1, int64_t nx, int64_t y1, i
 }
 
 int wrNMRi64(const float *buffer, const char *path, int64_t x1, int64_t nx, int64_t y1, int64_t ny) {
-    int fd = 0;
-    float hdr[FDATASIZE];
-    int status = openWithHeader(path, 3, fd, hdr);
-    if (status == 0) {
-        status = wrNMRiU64(buffer, fd, x1, nx, y1, ny, hdr);
-        if (status != 0) std::fprintf(stderr, "NMR I/O Error Writing Data to %s\n", path);
-    }
-    dataClose(fd);
-    return status;
+    return onFile(path, 3, "Writing Data to",
+                  [&](int fd, const float *hdr) { return wrNMRiU64(buffer, fd, x1, nx, y1, ny, hdr); });
 }
 
 int wrNMRi3D(const float *buffer, char *const *names, int nZ, int x1, int nx, int y1, int ny, int z1, int nz) {

@@ -252,7 +252,7 @@ int parseHdr(int argc, const char *const *argv, float *hdr) {
     if (!f.keywordEachAxis("UNITS", unitLabelList, NDUNITS)) return 1;
     f.number("-id", FDID);
     static const char *const userFlags[5] = {"-u1", "-u2", "-u3", "-u4", "-u5"};
-    for (int i = 0; i < 5; ++i) f.number(userFlags[i], 70 + i);
+    for (int i = 0; i < 5; ++i) f.number(userFlags[i], FDUSER1 + i);
     const int r2D = f.keyword("-aq2D", aq2DList, FD2DPHASE);
     if (r2D == -1) return 1;
     if (r2D == 1) warnNumeric("  Parameter -aq2D should now be specified as a", "States");
@@ -262,11 +262,11 @@ int parseHdr(int argc, const char *const *argv, float *hdr) {
         int loc;
     } globals[] = {
         {"-fileCount", FDFILECOUNT}, {"-pipeFlag", FDPIPEFLAG}, {"-cubeFlag", FDCUBEFLAG},
-        {"-tpFlag", FDTRANSPOSED}, {"-tau", 199}, {"-day", FDDAY}, {"-month", FDMONTH},
-        {"-year", FDYEAR}, {"-temp", 157}, {"-temperature", 157}, {"-pres", 158},
-        {"-pressure", 158}, {"-hours", FDHOURS}, {"-mins", FDMINS}, {"-secs", FDSECS},
-        {"-scale", 478}, {"-scans", 371}, {"-dmxval", FDDMXVAL}, {"-dmxflag", 41},
-        {"-dfval", FDDMXVAL}, {"-dfflag", 41}, {"-ndim", FDDIMCOUNT}, {"-nusDim", 45},
+        {"-tpFlag", FDTRANSPOSED}, {"-tau", FDTAU}, {"-day", FDDAY}, {"-month", FDMONTH},
+        {"-year", FDYEAR}, {"-temp", FDTEMPERATURE}, {"-temperature", FDTEMPERATURE}, {"-pres", FDPRESSURE},
+        {"-pressure", FDPRESSURE}, {"-hours", FDHOURS}, {"-mins", FDMINS}, {"-secs", FDSECS},
+        {"-scale", FDSCALE}, {"-scans", FDSCANS}, {"-dmxval", FDDMXVAL}, {"-dmxflag", FDDMXFLAG},
+        {"-dfval", FDDMXVAL}, {"-dfflag", FDDMXFLAG}, {"-ndim", FDDIMCOUNT}, {"-nusDim", FDNUSDIM},
         {"-xDIM", FDDIMORDER1}, {"-yDIM", FDDIMORDER2}, {"-zDIM", FDDIMORDER3}, {"-aDIM", FDDIMORDER4},
     };
     for (const auto &g : globals) f.number(g.flag, g.loc);

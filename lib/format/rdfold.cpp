@@ -152,29 +152,13 @@ int findFold(int size, int foldMode, int *position, int *sign) {
     return wraps;
 }
 
-int rdFoldInfo(const char *nameTemplate, int dim, int *size, int *foldMode) {
-    char name[1024];
-    if (planeName(name, sizeof name, nameTemplate, 1, 1) != 0) return 1;
-    int fd = 0;
-    int status = dataOpen(name, &fd, 1);
-    if (status != 0) {
-        std::fprintf(stderr, "RdFold2D Error Opening File %s\n", name);
-        dataClose(fd);
-        return status;
-    }
-    float hdr[FDATASIZE];
-    status = rdFDATAU(fd, hdr);
-    if (status != 0) {
-        std::fprintf(stderr, "RdFoldInfo Error Reading Header in File %s\n", name);
-    } else {
-        *size = getParmI(hdr, NDSIZE, dim);
-        *foldMode = getFold(hdr, dim);
-    }
-    dataClose(fd);
-    return status;
-}
+namespace {
 
-int rdFold2D64(float *buffer, const char *path, int x1, int x2, int y1, int y2, int z, int a) {
+// Opens a file for reading, reads its header and hands both to 'use'; the
+// file is closed in every case. 'reader' names the caller in the header
+// message.
+template <typename Use>
+int withFoldFile(const char *path, const char *reader, Use use) {
     int fd = 0;
     int status = dataOpen(path, &fd, 1);
     if (status != 0) {
@@ -184,14 +168,32 @@ int rdFold2D64(float *buffer, const char *path, int x1, int x2, int y1, int y2, 
     }
     float hdr[FDATASIZE];
     status = rdFDATAU(fd, hdr);
-    if (status != 0) {
-        std::fprintf(stderr, "RdFold2D Error Reading Header in File %s\n", path);
-    } else {
-        status = rdFold2DU64(buffer, fd, x1, x2, y1, y2, z, a, hdr);
-        if (status != 0) std::fprintf(stderr, "RdFold2D Error Reading Data from %s\n", path);
-    }
+    if (status != 0)
+        std::fprintf(stderr, "%s Error Reading Header in File %s\n", reader, path);
+    else
+        status = use(fd, hdr);
     dataClose(fd);
     return status;
+}
+
+}  // namespace
+
+int rdFoldInfo(const char *nameTemplate, int dim, int *size, int *foldMode) {
+    char name[1024];
+    if (planeName(name, sizeof name, nameTemplate, 1, 1) != 0) return 1;
+    return withFoldFile(name, "RdFoldInfo", [&](int, const float *hdr) {
+        *size = getParmI(hdr, NDSIZE, dim);
+        *foldMode = getFold(hdr, dim);
+        return 0;
+    });
+}
+
+int rdFold2D64(float *buffer, const char *path, int x1, int x2, int y1, int y2, int z, int a) {
+    return withFoldFile(path, "RdFold2D", [&](int fd, const float *hdr) {
+        const int status = rdFold2DU64(buffer, fd, x1, x2, y1, y2, z, a, hdr);
+        if (status != 0) std::fprintf(stderr, "RdFold2D Error Reading Data from %s\n", path);
+        return status;
+    });
 }
 
 int rdFold2DU64(float *buffer, int fd, int x1, int x2, int y1, int y2, int z, int a, const float *hdr) {

@@ -15,31 +15,6 @@ namespace {
 
 constexpr int DEFAULT_NULL = -99999;
 
-// Reads the lines of a file through one growing line buffer.
-class LineReader {
-public:
-    explicit LineReader(std::FILE *stream) : stream_(stream) { strAllocInit(&line_, initial_, sizeof initial_, &capacity_); }
-    ~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-
-    // The next line without its final line end, or null at the end.
-    char *next() {
-        if (!fgetsAlloc(&line_, &capacity_, stream_, scratch_, sizeof scratch_, initial_, sizeof initial_))
-            return nullptr;
-        size_t n = std::strlen(line_);
-        if (n > 0 && line_[n - 1] == '\n') line_[n - 1] = '\0';
-        return line_;
-    }
-
-private:
-    std::FILE *stream_;
-    char initial_[1024];
-    char scratch_[1024];
-    char *line_ = nullptr;
-    int capacity_ = 0;
-};
-
 std::string firstToken(const char *line) {
     std::string token = getToken(1, line);
     if (token.size() > 1023) token.resize(1023);
@@ -77,8 +52,8 @@ struct TableLines {
 };
 
 void scanConfiguration(std::FILE *stream, TableLines &t) {
-    LineReader reader(stream);
-    while (const char *line = reader.next()) {
+    LineReader reader;
+    while (const char *line = reader.next(stream, true)) {
         if (cntToken(line) < 1) continue;
         const std::string key = firstToken(line);
         if (key == "FORMAT") {
@@ -154,8 +129,8 @@ int cntDataLine(const char *path, int *count) {
         return 1;
     }
     {
-        LineReader reader(stream);
-        while (const char *line = reader.next())
+        LineReader reader;
+        while (const char *line = reader.next(stream, true))
             if (isDataLine(line)) ++*count;
     }
     std::fclose(stream);
@@ -169,7 +144,7 @@ int mapText(const char *text, char ***textList, int *textCount, int *error) {
     auto grown = static_cast<char **>(voidReMalloc64("mapText", *textList, (n + 2) * static_cast<int64_t>(sizeof(char *)),
                                                      *textList ? (n + 1) * static_cast<int64_t>(sizeof(char *)) : 0));
     if (grown == nullptr) {
-        std::printf("MapText error allocating equiv list.\n");
+        std::fprintf(stderr, "MapText error allocating equiv list.\n");
         *error = 1;
         return -1;
     }
@@ -177,7 +152,7 @@ int mapText(const char *text, char ***textList, int *textCount, int *error) {
     grown[n + 1] = nullptr;
     grown[n] = strDup2("mapText", text);
     if (grown[n] == nullptr) {
-        std::printf("MapText error allocating equiv text.\n");
+        std::fprintf(stderr, "MapText error allocating equiv text.\n");
         *error = 1;
         return -1;
     }
@@ -322,11 +297,14 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
 
     std::rewind(stream);
     {
-        LineReader reader(stream);
+        LineReader reader;
         float *cell = mat;
-        while (const char *line = reader.next()) {
+        int filled = 0;
+        while (const char *line = reader.next(stream, true)) {
             if (isDataLine(line)) {
-                if (readData != 1) continue;
+                // Rows added to the file after the first pass have no room.
+                if (readData != 1 || filled == rows) continue;
+                ++filled;
                 for (int j = 0; j < columns; ++j, ++cell) {
                     TabVarInfo &col = info[j];
                     if (col.type == TAB_TEXT) {

@@ -124,7 +124,13 @@ int str2LabVal(const char *text, float *value, char *unit, const char *const *li
     if (text == nullptr) return 1;
     const int pos = hasUnitLabel(text, list);
     std::string number = pos > 0 ? std::string(text, static_cast<size_t>(pos)) : std::string(text);
-    if (pos > 0) std::strcpy(unit, text + pos);
+    if (pos > 0) {
+        // The suffix was found in the first 1023 characters and ends there, so
+        // it is one of the list's names: copy just that much, whatever follows.
+        const size_t length = strnlen(text, 1023) - static_cast<size_t>(pos);
+        std::memcpy(unit, text + pos, length);
+        unit[length] = '\0';
+    }
     float v = 0.0f;
     if (std::sscanf(number.c_str(), "%f", &v) == 1) *value = v;
     return 1;

@@ -25,24 +25,19 @@ constexpr size_t CELL_MAX = 1024;
 std::string printCell(const char *format, int type, double number, const char *text) {
     char cell[CELL_MAX] = "";
     if (tabFormatType(format) != type) return cell;
+    // Length modifiers are dropped, and for integers the one that matches
+    // the long long passed is put back.
     std::string fmt = format;
-    if (type == TAB_INT || type == TAB_FLOAT) {
-        // Length modifiers are dropped and the matching one put back.
-        size_t conv = fmt.size() - 1;
-        size_t start = conv;
-        while (start > 0 && std::strchr("hlL", fmt[start - 1])) --start;
-        fmt.erase(start, conv - start);
-        if (type == TAB_INT) {
-            fmt.insert(fmt.size() - 1, "ll");
-            std::snprintf(cell, sizeof cell, fmt.c_str(), static_cast<long long>(number));
-        } else {
-            std::snprintf(cell, sizeof cell, fmt.c_str(), number);
-        }
+    const size_t conv = fmt.size() - 1;
+    size_t start = conv;
+    while (start > 0 && std::strchr("hlL", fmt[start - 1])) --start;
+    fmt.erase(start, conv - start);
+    if (type == TAB_INT) {
+        fmt.insert(fmt.size() - 1, "ll");
+        std::snprintf(cell, sizeof cell, fmt.c_str(), static_cast<long long>(number));
+    } else if (type == TAB_FLOAT) {
+        std::snprintf(cell, sizeof cell, fmt.c_str(), number);
     } else {
-        size_t conv = fmt.size() - 1;
-        size_t start = conv;
-        while (start > 0 && std::strchr("hlL", fmt[start - 1])) --start;
-        fmt.erase(start, conv - start);
         std::snprintf(cell, sizeof cell, fmt.c_str(), text);
     }
     return cell;
@@ -73,6 +68,12 @@ const TabHdrLine *findData(const TabHdrLine *list, const char *name) {
 
 int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const TabVarInfo *vars, int nullValue,
              const TabHdrLine *hdrList, int filterFlag, int filterColumn) {
+    // A column that is not in the table (a name that getTabVar did not find
+    // gives -1) must not make the filter read outside the rows.
+    if (filterFlag && nRows > 0 && (filterColumn < 0 || filterColumn >= nVars)) {
+        std::fprintf(stderr, "WrTable Error: bad filter column %d.\n", filterColumn);
+        return 1;
+    }
     const bool toStdout = std::strcmp(path, "-") == 0;
     std::FILE *out = toStdout ? stdout : std::fopen(path, "w");
     if (out == nullptr) {

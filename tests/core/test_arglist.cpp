@@ -3,6 +3,7 @@
 #include "core/memory.h"
 
 #include "errcapture.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ namespace {
 
 using coretest::StreamCapture;
 
-struct Words {
-    explicit Words(std::vector<std::string> w) : words(std::move(w))
-    {
-        for (const auto &s : words) pointers.push_back(s.c_str());
-        pointers.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(words.size()); }
-    const char *const *argv() const { return pointers.data(); }
-    std::vector<std::string> words;
-    std::vector<const char *> pointers;
-};
+using coretest::Words;
 
 long inUse()
 {

@@ -2,6 +2,7 @@
 #include "core/memory.h"
 
 #include "errcapture.h"
+#include "words.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,7 @@ namespace {
 
 using coretest::StreamCapture;
 
-// An argument vector as a program receives it.
-class Words {
-public:
-    Words(std::initializer_list<std::string> words) : words_(words) { point(); }
-    explicit Words(std::vector<std::string> words) : words_(std::move(words)) { point(); }
-    int argc() const { return static_cast<int>(words_.size()); }
-    const char *const *argv() const { return pointers_.data(); }
-    std::string &operator[](size_t i) { return words_[i]; }
-    void point()
-    {
-        pointers_.clear();
-        for (const auto &w : words_) pointers_.push_back(w.c_str());
-        pointers_.push_back(nullptr);
-    }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<const char *> pointers_;
-};
+using coretest::Words;
 
 class ArgLibrary : public ::testing::Test {
 protected:

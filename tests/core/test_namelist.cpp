@@ -2,6 +2,7 @@
 #include "core/namelist.h"
 
 #include "errcapture.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -82,17 +83,7 @@ TEST(Keywords, NameByValue)
     EXPECT_STREQ(vl::getNameStrByVal(noRows, 0.0), "???");
 }
 
-struct Words {
-    explicit Words(std::vector<std::string> w) : words(std::move(w))
-    {
-        for (const auto &s : words) pointers.push_back(s.c_str());
-        pointers.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(words.size()); }
-    const char *const *argv() const { return pointers.data(); }
-    std::vector<std::string> words;
-    std::vector<const char *> pointers;
-};
+using coretest::Words;
 
 TEST(Keywords, IntegerAndFloatGetters)
 {

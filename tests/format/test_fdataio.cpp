@@ -12,20 +12,12 @@
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "rawdata.h"
+#include "swapsettings.h"
 #include "testutil.h"
 
 using namespace vl;
 
 namespace {
-
-// Keeps the process-wide swap settings of one test from leaking into the next.
-struct SwapSettings {
-    int autoSwap = getAutoSwapFlag(), byteSwap = getByteSwapFlag();
-    ~SwapSettings() {
-        setAutoSwapFlag(autoSwap);
-        setByteSwapFlag(byteSwap);
-    }
-};
 
 std::vector<float> labelledHeader() {
     std::vector<float> h = rawdata::header2D(4, 3, false);
@@ -210,7 +202,11 @@ TEST(FdataIO, SizesOfFilesAndSeries) {
     EXPECT_EQ(q, 1);
     ASSERT_EQ(getNMRsizeND(names, 7, sizes, 3, &hdrDims, &q), 0);
     EXPECT_EQ(sizes[2], 7);
+    // The message goes with the other errors, never into a data stream on
+    // standard output.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(getNMRsizeND(names, 7, sizes, 5, &hdrDims, &q), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NMR I/O Error: Max 4D exceeded.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NMR I/O Error: Max 4D exceeded.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

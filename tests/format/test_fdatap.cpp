@@ -32,18 +32,27 @@ TEST(FdataTables, LocationListHasEveryRowAndAgreesWithTheConstants) {
     int rows = 0;
     for (const KeywordList *row = fdataLocList; row->name; ++row) ++rows;
     EXPECT_EQ(rows, 224);
+    // Locations as the file format documents them, written out here so that
+    // the named constants and the table are both checked against them.
     const struct {
         const char *name;
         int loc;
-    } known[] = {{"FDSIZE", FDSIZE}, {"FDSPECNUM", FDSPECNUM}, {"FDQUADFLAG", FDQUADFLAG},
-                 {"FDTRANSPOSED", FDTRANSPOSED}, {"FDDIMCOUNT", FDDIMCOUNT}, {"FDDIMORDER", FDDIMORDER1},
-                 {"FDSLICECOUNT", FDSLICECOUNT0}, {"FDSLICECOUNT1", FDSLICECOUNT1}, {"FDFILECOUNT", FDFILECOUNT},
-                 {"FDPIPEFLAG", FDPIPEFLAG}, {"FDCUBEFLAG", FDCUBEFLAG}, {"FDMAX", FDMAX}, {"FDMIN", FDMIN},
-                 {"FD2DVIRGIN", FD2DVIRGIN}, {"FDTITLE", FDTITLE}, {"FDCOMMENT", FDCOMMENT},
-                 {"FDOPERNAME", FDOPERNAME}, {"FDF3SIZE", FDF3SIZE}, {"FDF4SIZE", FDF4SIZE},
-                 {"FDDOMINFO", FDDOMINFO}, {"FDMETHINFO", FDMETHINFO}, {"NDSIZE", NDSIZE},
-                 {"NDLABEL1", NDLABEL}, {"NDOBSMID", NDOBSMID}, {"NDFTDOMAIN", NDFTDOMAIN}};
-    for (const auto &k : known) EXPECT_EQ(locOf(k.name), k.loc) << k.name;
+        int constant;
+    } known[] = {{"FDSIZE", 99, FDSIZE}, {"FDSPECNUM", 219, FDSPECNUM}, {"FDQUADFLAG", 106, FDQUADFLAG},
+                 {"FDTRANSPOSED", 221, FDTRANSPOSED}, {"FDDIMCOUNT", 9, FDDIMCOUNT}, {"FDDIMORDER", 24, FDDIMORDER},
+                 {"FDSLICECOUNT", 443, FDSLICECOUNT}, {"FDSLICECOUNT1", 446, FDSLICECOUNT1},
+                 {"FDFILECOUNT", 442, FDFILECOUNT}, {"FDPIPEFLAG", 57, FDPIPEFLAG}, {"FDCUBEFLAG", 447, FDCUBEFLAG},
+                 {"FDFIRSTPLANE", 77, FDFIRSTPLANE}, {"FDTHREADID", 445, FDTHREADID}, {"FD1DBLOCK", 365, FD1DBLOCK},
+                 {"FDMAX", 247, FDMAX}, {"FDMIN", 248, FDMIN}, {"FD2DVIRGIN", 399, FD2DVIRGIN},
+                 {"FDTITLE", 297, FDTITLE}, {"FDCOMMENT", 312, FDCOMMENT}, {"FDOPERNAME", 464, FDOPERNAME},
+                 {"FDF3SIZE", 15, FDF3SIZE}, {"FDF4SIZE", 32, FDF4SIZE}, {"FDF2APODDF", 419, FDF2APODDF},
+                 {"FDF1ZF", 437, FDF1ZF}, {"FDF4TDSIZE", 389, FDF4TDSIZE}, {"FDDOMINFO", 266, FDDOMINFO},
+                 {"FDMETHINFO", 267, FDMETHINFO}, {"NDSIZE", 1001, NDSIZE}, {"NDLABEL1", 1009, NDLABEL1},
+                 {"NDOBSMID", 1032, NDOBSMID}, {"NDFTDOMAIN", 1028, NDFTDOMAIN}};
+    for (const auto &k : known) {
+        EXPECT_EQ(locOf(k.name), k.loc) << k.name;
+        EXPECT_EQ(k.constant, k.loc) << k.name;
+    }
 
     // Every set row reaches the same location as its per-dimension code.
     float h[FDATASIZE] = {};
@@ -132,10 +141,12 @@ TEST(FdataParm, FailuresReportAndStoreNothing) {
     h[FDDIMORDER1] = 0;
     EXPECT_EQ(getParm(h.data(), NDSW, 1), 0);
     EXPECT_EQ(setParmStr(h.data(), NDLABEL, "H1", 1), 1);
+    for (int notText : {int{NDSW}, int{NDLABEL2}, 700}) EXPECT_EQ(setParmStr(h.data(), notText, "H1", -1), 1) << notText;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("SetParm Error: bad code -1."), std::string::npos);
     EXPECT_NE(err.find("SetParm Error: bad ND code 700."), std::string::npos);
     EXPECT_NE(err.find("SetParm Error: bad dim 7."), std::string::npos);
+    EXPECT_NE(err.find("SetParmStr Error: bad code 1003."), std::string::npos);
     EXPECT_NE(err.find("GetDim Error: bad dim 0.\nGetParm Error: bad dim 1."), std::string::npos);
     std::vector<float> untouched = freshHeader();
     untouched[FDDIMORDER1] = 0;

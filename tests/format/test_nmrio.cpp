@@ -11,19 +11,12 @@
 #include "format/nmrio.h"
 #include "format/vectorio.h"
 #include "rawdata.h"
+#include "swapsettings.h"
 #include "testutil.h"
 
 using namespace vl;
 
 namespace {
-
-struct SwapSettings {
-    int autoSwap = getAutoSwapFlag(), byteSwap = getByteSwapFlag();
-    ~SwapSettings() {
-        setAutoSwapFlag(autoSwap);
-        setByteSwapFlag(byteSwap);
-    }
-};
 
 // A real plane of nx x ny tagged values; plane number p.
 std::vector<float> plane(int p, int nx, int ny) {
@@ -205,6 +198,13 @@ TEST(NmrIO, WritesExtendFilesAndKeepAReversedFilesOrder) {
     ASSERT_EQ(wrVorlundData64(dir.file("r.ft2").c_str(), rows.data(), 0, 1), 0);
     expect[0] = 7;
     EXPECT_EQ(vltest::readBytes(dir.file("r.ft2")), rawdata::fileBytes(h, expect, true));
+
+    // Whole rows in one transfer, longer than any block the writer reverses at once.
+    const std::vector<float> big = rawdata::header2D(100, 90, false);
+    vltest::writeBytes(dir.file("big.ft2"), rawdata::fileBytes(big, std::vector<float>(9000, 0.0f), true));
+    const std::vector<float> planeData = plane(1, 100, 90);
+    ASSERT_EQ(wrNMRi64(planeData.data(), dir.file("big.ft2").c_str(), 1, 100, 1, 90), 0);
+    EXPECT_EQ(vltest::readBytes(dir.file("big.ft2")), rawdata::fileBytes(big, planeData, true));
 }
 
 TEST(NmrIO, TemplatesAreClassifiedAndOnlyIntegerFieldsAreFilled) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -113,6 +114,18 @@ TEST(SpecUnits, LabelsAndUnitNames) {
     EXPECT_FLOAT_EQ(value, 4.7f);
     EXPECT_STREQ(unit, "PPM");
     EXPECT_EQ(hasSpecLabel("ppm"), 0);
+
+    // A unit found at the end of the first 1023 characters of a longer text
+    // is copied alone: the rest of the text must not run past the buffer.
+    std::string longText = std::string(1020, '1') + "ppm" + std::string(4000, 'x');
+    struct {
+        char unit[1024];
+        char guard[64];
+    } out;
+    std::memset(out.guard, 'G', sizeof out.guard);
+    str2SpecVal(longText.c_str(), &value, out.unit);
+    EXPECT_STREQ(out.unit, "ppm");
+    EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, 'G'));
     EXPECT_EQ(hasUnitLabel("3c1", validGraphUnits), 1);
     EXPECT_EQ(getSpecUnits("PPM"), 3);
     EXPECT_EQ(getSpecUnits("Pts"), 1);

@@ -2,6 +2,7 @@
 // text columns, kept header lines and the column operations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +199,13 @@ TEST(Tables, WriterLayoutFilterAndBadText) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("WrTable Error: bad text.\nEntry 2, ID 2\n"),
               std::string::npos);
     EXPECT_NE(vltest::readText(dir.file("b.tab")).find("  1 ab  \n  2 \n"), std::string::npos);
+
+    // A filter column outside the table is refused before anything is written.
+    testing::internal::CaptureStderr();
+    for (int column : {-1, 2})
+        EXPECT_EQ(wrTable2(dir.file("c.tab").c_str(), t.mat, t.nVars, t.nRows, t.vars, -99999, nullptr, 1, column), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("WrTable Error: bad filter column -1.\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c.tab")));
 }
 
 TEST(Tables, WriteToStandardOutput) {

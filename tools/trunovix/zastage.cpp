@@ -266,6 +266,18 @@ int writeZAStage(Trunovix &t)
 
 namespace {
 
+int failStep(int step, int status)
+{
+    reportStep(step);
+    return status;
+}
+
+int closeAndFail(int fd, int step, int status)
+{
+    dataClose(fd);
+    return failStep(step, status);
+}
+
 // Writes the output header into one file; the step numbers are those of
 // the older stage's header pass.
 int writeOldHeader(const Trunovix &t, const char *name, bool empty)
@@ -299,13 +311,13 @@ int rewriteOld(const Trunovix &t, const char *name, int64_t bytes, TalliedBuffer
         return 1;
     }
     int fd = 0;
-    if (int s = dataOpen(name, &fd, 1)) return reportStep(11), s;
-    if (int s = dataReadCB(fd, buffer.get(), bytes, 0, 0)) return reportStep(12), dataClose(fd), s;
-    if (int s = dataClose(fd)) return reportStep(13), s;
-    if (int s = dataOpen(name, &fd, 4)) return reportStep(14), s;
-    if (int s = DataWrite(fd, t.hdr, 2048)) return reportStep(15), dataClose(fd), s;
-    if (int s = DataWrite(fd, buffer.get() + 512, bytes - 2048)) return reportStep(16), dataClose(fd), s;
-    if (int s = dataClose(fd)) return reportStep(17), s;
+    if (int s = dataOpen(name, &fd, 1)) return failStep(11, s);
+    if (int s = dataReadCB(fd, buffer.get(), bytes, 0, 0)) return closeAndFail(fd, 12, s);
+    if (int s = dataClose(fd)) return failStep(13, s);
+    if (int s = dataOpen(name, &fd, 4)) return failStep(14, s);
+    if (int s = DataWrite(fd, t.hdr, 2048)) return closeAndFail(fd, 15, s);
+    if (int s = DataWrite(fd, buffer.get() + 512, bytes - 2048)) return closeAndFail(fd, 16, s);
+    if (int s = dataClose(fd)) return failStep(17, s);
     return 0;
 }
 
@@ -366,11 +378,11 @@ int writeZAStageOld(Trunovix &t)
             for (int j = 0; j < r; j++) {
                 gatherStrip(readBuf.get(), strip.get(), work.get(), m * x, r, j, x, m, t.shufFlag != 0);
                 int fd = 0;
-                if (int s = dataOpen(block[j]->name, &fd, 2)) return reportStep(7), s;
+                if (int s = dataOpen(block[j]->name, &fd, 2)) return failStep(7, s);
                 if (int s = DataPos(fd, 4 * (512 + static_cast<int64_t>(p0 - 1) * x)))
-                    return reportStep(8), dataClose(fd), s;
-                if (int s = DataWrite(fd, strip.get(), 4 * m * x)) return reportStep(9), dataClose(fd), s;
-                if (int s = dataClose(fd)) return reportStep(10), s;
+                    return closeAndFail(fd, 8, s);
+                if (int s = DataWrite(fd, strip.get(), 4 * m * x)) return closeAndFail(fd, 9, s);
+                if (int s = dataClose(fd)) return failStep(10, s);
             }
             showPortion(t, p0, p0 + m - 1, b, true);
         }

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Streams about 1 GB through NULL stages of vorlund and, side by side,
+# through cat, and prints the throughputs and their ratio.
+#
+#   bench/stream_throughput.sh [build-dir]
+#
+# Environment: VL_BENCH_MB (stream size, default 1024), VL_BENCH_X (points
+# per vector, default 2048, complex), VL_BENCH_RUNS (best of, default 5),
+# VL_BENCH_ARGS (extra vorlund flags, e.g. "-buff 16").
+set -euo pipefail
+
+build=${1:-build}
+vorlund=$(cd "$build/bin" && pwd)/vorlund
+[ -x "$vorlund" ] || { echo "no vorlund in $build/bin" >&2; exit 1; }
+
+mb=${VL_BENCH_MB:-1024}
+x=${VL_BENCH_X:-2048}
+runs=${VL_BENCH_RUNS:-5}
+args=${VL_BENCH_ARGS:-}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vlbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A 2D complex stream header, then zeros: NULL never looks at the values.
+vectors=$(( mb * 1024 * 1024 / (x * 8) ))
+/usr/bin/python3 - "$work/stream.fid" "$x" "$vectors" <<'PY'
+import struct, sys
+path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+h = [0.0] * 512
+h[1], h[2], h[9] = 4008636160.0, 2.345, 2
+h[24:28] = [2, 1, 3, 4]
+h[99] = h[97] = h[95] = x
+h[219], h[15], h[32] = y, 1, 1
+h[55], h[56], h[106] = 1, 0, 0
+h[57], h[442], h[443] = 1, 1, y
+with open(path, "wb") as f:
+    f.write(struct.pack("512f", *h))
+    block = bytes(x * 8)
+    for _ in range(y):
+        f.write(block)
+PY
+bytes=$(stat -c %s "$work/stream.fid")
+
+# Wall time of one run of a pipeline, in seconds.
+timed() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    bash -c "set -o pipefail; $1"
+    t1=$(date +%s.%N)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+stages() {
+    local stage=$1 n=$2 line="cat '$work/stream.fid'"
+    for _ in $(seq "$n"); do line+=" | $stage"; done
+    echo "$line | cat > /dev/null"
+}
+
+printf 'stream: %d MB, %d vectors of %d complex points, best of %d\n' \
+    $(( bytes / 1048576 )) "$vectors" "$x" "$runs"
+printf '%-8s %12s %12s %8s\n' stages "cat MB/s" "vorlund MB/s" ratio
+for n in 1 2 4; do
+    # Runs alternate between the two, so that both see the same machine load.
+    tc="" tv=""
+    for _ in $(seq "$runs"); do
+        tc=$(smaller "$(timed "$(stages cat "$n")")" "$tc")
+        tv=$(smaller "$(timed "$(stages "'$vorlund' -fn NULL $args" "$n")")" "$tv")
+    done
+    awk -v n="$n" -v b="$bytes" -v tc="$tc" -v tv="$tv" 'BEGIN {
+        rc = b / 1048576 / tc; rv = b / 1048576 / tv
+        printf "%-8s %12.0f %12.0f %7.0f%%\n", n, rc, rv, 100 * rv / rc }'
+done

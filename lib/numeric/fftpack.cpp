@@ -1,0 +1,582 @@
+// Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored into 4, 2, 3, 5
+// and then odd trial divisors, and one self-sorting pass runs per factor,
+// ping-ponging between the data and the table's scratch area.
+//
+// Pass structure (l1 = product of the factors before this one, ip = this factor,
+// ido = n / (l1 ip)): block k of ip * ido points is cut into ip runs of ido
+// points; for every offset i the ip values at i, i + ido, ... get an ip-point DFT,
+// and output j of that DFT is multiplied by exp(+-2 pi i * i j l1 / n) and
+// stored in run j of the output. The real transforms run the same passes on
+// Hermitian blocks kept in half-complex order, which halves the work.
+// The passes are small fixed-radix loops that only reach speed once the
+// compiler vectorises and unswitches them, which -O2 does not do.
+#pragma GCC optimize("O3")
+
+#include "numeric/fftpack.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vl {
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;  // 2 pi as FFTPACK takes it
+constexpr int kMaxFactors = 13;       // room in the table's factor list
+
+struct Cx {
+    float re, im;
+};
+inline Cx operator+(Cx a, Cx b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+inline Cx operator-(Cx a, Cx b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+inline Cx operator*(float s, Cx a)
+{
+    return {s * a.re, s * a.im};
+}
+inline Cx conj(Cx a)
+{
+    return {a.re, -a.im};
+}
+// a * w for Sign > 0, a * conj(w) for Sign < 0.
+template <int Sign>
+inline Cx rot(Cx a, Cx w)
+{
+    if constexpr (Sign > 0) return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
+    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+}
+// a * (Sign i)
+template <int Sign>
+inline Cx timesI(Cx a)
+{
+    if constexpr (Sign > 0) return {-a.im, a.re};
+    return {a.im, -a.re};
+}
+
+// ---- factor list -----------------------------------------------------------
+
+void putInt(float *slot, int v)
+{
+    std::memcpy(slot, &v, sizeof v);
+}
+int getInt(const float *slot)
+{
+    int v;
+    std::memcpy(&v, slot, sizeof v);
+    return v;
+}
+
+// Factors n trying the fixed divisors first, then 7, 9, 11, ...; each divisor as
+// often as it divides. A 2 found after another factor moves to the front. When
+// the list would overflow, the rest of n becomes one last (general) factor.
+int factorize(int n, const int (&tries)[4], int *fac)
+{
+    int nl = n, nf = 0, j = 0, ntry = 0;
+    while (nl > 1) {
+        ntry = j < 4 ? tries[j] : ntry + 2;
+        ++j;
+        if (j > 4 && ntry > nl / ntry) ntry = nl;  // no divisor up to sqrt: nl is prime
+        while (nl > 1 && nl % ntry == 0) {
+            if (nf == kMaxFactors - 1 && nl != ntry) {
+                fac[nf++] = nl;
+                nl = 1;
+                break;
+            }
+            fac[nf++] = ntry;
+            nl /= ntry;
+            if (ntry == 2 && nf != 1) {
+                for (int i = nf - 1; i > 0; --i) fac[i] = fac[i - 1];
+                fac[0] = 2;
+            }
+        }
+    }
+    return nf;
+}
+
+int storeFactors(int n, const int (&tries)[4], float *list, int *fac)
+{
+    int nf = n > 1 ? factorize(n, tries, fac) : 0;
+    putInt(list, n);
+    putInt(list + 1, nf);
+    for (int i = 0; i < nf; ++i) putInt(list + 2 + i, fac[i]);
+    return nf;
+}
+
+int readFactors(const float *list, int *fac)
+{
+    int nf = getInt(list + 1);
+    for (int i = 0; i < nf; ++i) fac[i] = getInt(list + 2 + i);
+    return nf;
+}
+
+// cos and sin of 2 pi m / q.
+Cx unitRoot(long long m, long long q)
+{
+    double a = double(kTwoPi) * double(m) / double(q);
+    return {float(std::cos(a)), float(std::sin(a))};
+}
+
+// ---- small DFTs: y_j = sum_m x_m exp(Sign 2 pi i jm/ip) ---------------------
+
+template <int IP, int Sign>
+struct Kernel;
+
+template <int Sign>
+struct Kernel<2, Sign> {
+    static void run(const Cx *x, Cx *y)
+    {
+        y[0] = x[0] + x[1];
+        y[1] = x[0] - x[1];
+    }
+};
+
+template <int Sign>
+struct Kernel<3, Sign> {
+    static void run(const Cx *x, Cx *y)
+    {
+        constexpr float taui = 0.866025403784439f;  // sin(2 pi / 3)
+        Cx t = x[1] + x[2];
+        y[0] = x[0] + t;
+        Cx c = x[0] - 0.5f * t;
+        Cx d = timesI<Sign>(taui * (x[1] - x[2]));
+        y[1] = c + d;
+        y[2] = c - d;
+    }
+};
+
+template <int Sign>
+struct Kernel<4, Sign> {
+    static void run(const Cx *x, Cx *y)
+    {
+        Cx t0 = x[0] + x[2], t1 = x[0] - x[2];
+        Cx t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
+        y[0] = t0 + t2;
+        y[2] = t0 - t2;
+        y[1] = t1 + t3;
+        y[3] = t1 - t3;
+    }
+};
+
+template <int Sign>
+struct Kernel<5, Sign> {
+    static void run(const Cx *x, Cx *y)
+    {
+        constexpr float c1 = 0.309016994374947f, s1 = 0.951056516295154f;   // 2 pi / 5
+        constexpr float c2 = -0.809016994374947f, s2 = 0.587785252292473f;  // 4 pi / 5
+        Cx t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
+        y[0] = x[0] + t1 + t2;
+        Cx a1 = x[0] + c1 * t1 + c2 * t2, a2 = x[0] + c2 * t1 + c1 * t2;
+        Cx d1 = timesI<Sign>(s1 * t3 + s2 * t4), d2 = timesI<Sign>(s2 * t3 - s1 * t4);
+        y[1] = a1 + d1;
+        y[4] = a1 - d1;
+        y[2] = a2 + d2;
+        y[3] = a2 - d2;
+    }
+};
+
+// One ip-point DFT: input m from in(m), output j handed to out(j, value).
+// IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
+template <int IP, int Sign, class In, class Root, class Out>
+inline void smallDft(int ip, In in, Root root, Out out)
+{
+    if constexpr (IP == 0) {
+        for (int j = 0; j < ip; ++j) {
+            Cx acc = in(0);
+            int r = 0;
+            for (int m = 1; m < ip; ++m) {
+                r += j;
+                if (r >= ip) r -= ip;
+                Cx v = in(m);
+                acc = acc + (r == 0 ? v : rot<Sign>(v, root(r)));
+            }
+            out(j, acc);
+        }
+    } else {
+        Cx x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) x[m] = in(m);
+        Kernel<IP, Sign>::run(x, y);
+        for (int j = 0; j < IP; ++j) out(j, y[j]);
+    }
+}
+
+// ---- complex passes --------------------------------------------------------
+// Twiddles of a pass: for j = 1 .. ip-1 a run of ido values exp(2 pi i * i j l1/n);
+// entry i = 0 is 1 and is not read, so for the general radix it holds the root
+// exp(2 pi i j/ip) instead.
+
+template <int IP, int Sign>
+void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa)
+{
+    const long stride = long(ido) * l1;
+    if constexpr (IP == 0) {
+        auto root = [wa, ido](int r) { return wa[(r - 1) * ido]; };
+        for (int k = 0; k < l1; ++k) {
+            const Cx *blk = cc + long(ido) * ip * k;
+            Cx *dst = ch + long(ido) * k;
+            for (int i = 0; i < ido; ++i) {
+                smallDft<0, Sign>(
+                    ip, [blk, i, ido](int m) { return blk[i + long(ido) * m]; }, root,
+                    [dst, wa, i, ido, stride](int j, Cx v) {
+                        dst[i + stride * j] =
+                            (j == 0 || i == 0) ? v : rot<Sign>(v, wa[(j - 1) * ido + i]);
+                    });
+            }
+        }
+    } else if (ido < 16) {
+        // Late passes: few offsets, many blocks; run along the blocks instead.
+        for (int i = 0; i < ido; ++i) {
+            for (int k = 0; k < l1; ++k) {
+                const Cx *blk = cc + i + long(ido) * IP * k;
+                Cx *dst = ch + i + long(ido) * k;
+                Cx x[IP], y[IP];
+                for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
+                Kernel<IP, Sign>::run(x, y);
+                dst[0] = y[0];
+                for (int j = 1; j < IP; ++j)
+                    dst[stride * j] = i ? rot<Sign>(y[j], wa[(j - 1) * ido + i]) : y[j];
+            }
+        }
+    } else {
+        for (int k = 0; k < l1; ++k) {
+            const Cx *blk = cc + long(ido) * IP * k;
+            Cx *dst = ch + long(ido) * k;
+            Cx x[IP], y[IP];
+            for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
+            Kernel<IP, Sign>::run(x, y);
+            for (int j = 0; j < IP; ++j) dst[stride * j] = y[j];
+            for (int i = 1; i < ido; ++i) {
+                for (int m = 0; m < IP; ++m) x[m] = blk[i + long(ido) * m];
+                Kernel<IP, Sign>::run(x, y);
+                dst[i] = y[0];
+                for (int j = 1; j < IP; ++j)
+                    dst[i + stride * j] = rot<Sign>(y[j], wa[(j - 1) * ido + i]);
+            }
+        }
+    }
+}
+
+template <int Sign>
+void cfft(int n, float *c, float *table)
+{
+    if (n <= 1) return;
+    int fac[kMaxFactors];
+    int nf = readFactors(table + 4L * n, fac);
+    Cx *src = reinterpret_cast<Cx *>(c), *dst = reinterpret_cast<Cx *>(table);
+    const Cx *wa = reinterpret_cast<const Cx *>(table + 2L * n);
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        switch (ip) {
+            case 2: cpass<2, Sign>(ip, ido, l1, src, dst, wa); break;
+            case 3: cpass<3, Sign>(ip, ido, l1, src, dst, wa); break;
+            case 4: cpass<4, Sign>(ip, ido, l1, src, dst, wa); break;
+            case 5: cpass<5, Sign>(ip, ido, l1, src, dst, wa); break;
+            default: cpass<0, Sign>(ip, ido, l1, src, dst, wa); break;
+        }
+        std::swap(src, dst);
+        wa += long(ip - 1) * ido;
+        l1 *= ip;
+    }
+    if (src != reinterpret_cast<Cx *>(c)) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
+}
+
+// ---- real passes -----------------------------------------------------------
+// A Hermitian block z of length L is kept in half-complex order: h[0] = z_0,
+// (h[2s-1], h[2s]) = z_s for 0 < 2s < L, h[L-1] = z_{L/2} for even L.
+
+Cx hcGet(const float *h, int len, int s)
+{
+    if (s == 0) return {h[0], 0.0f};
+    if (2 * s < len) return {h[2 * s - 1], h[2 * s]};
+    if (2 * s == len) return {h[len - 1], 0.0f};
+    return conj(hcGet(h, len, len - s));
+}
+
+void hcPut(float *h, int len, int s, Cx z)
+{
+    if (s == 0) {
+        h[0] = z.re;
+    } else if (2 * s == len) {
+        h[len - 1] = z.re;
+    } else {
+        h[2 * s - 1] = z.re;
+        h[2 * s] = z.im;
+    }
+}
+
+// exp(i pi j / ip): the twiddle of the middle offset ido/2, which only a factor 2
+// or 4 followed by further even factors meets.
+Cx halfTwiddle(int ip, int j)
+{
+    constexpr float r = 0.707106781186548f;
+    if (ip == 2) return {0.0f, 1.0f};
+    if (ip == 4) {
+        static constexpr Cx four[4] = {{1.0f, 0.0f}, {r, r}, {0.0f, 1.0f}, {-r, r}};
+        return four[j];
+    }
+    return unitRoot(j, 2L * ip);
+}
+
+// Twiddles of a real pass: for the general radix first ip - 1 floats holding
+// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2, then for j = 1 .. ip-1 a run of ido - 1
+// floats with exp(2 pi i * i j l1/n) for i = 1 .. (ido-1)/2.
+struct RealTwiddles {
+    int ip, ido;
+    const float *roots, *wa;
+    Cx root(int r) const
+    {
+        if (2 * r < ip) return {roots[2 * r - 2], roots[2 * r - 1]};
+        if (2 * r == ip) return {-1.0f, 0.0f};
+        return conj(root(ip - r));
+    }
+    Cx tw(int j, int i) const
+    {
+        const float *p = wa + long(j - 1) * (ido - 1) + 2 * (i - 1);
+        return {p[0], p[1]};
+    }
+};
+
+RealTwiddles realTwiddles(int ip, int ido, const float *stage)
+{
+    const float *roots = stage;
+    if (ip > 5) stage += ip - 1;
+    return {ip, ido, roots, stage};
+}
+
+int realStageSize(int ip, int ido)
+{
+    return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1);
+}
+
+// Backward pass: l1 Hermitian blocks of length ip*ido in, ip * l1 of length ido out.
+template <int IP>
+void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t)
+{
+    const int len = ip * ido, half = (ip - 1) / 2;
+    const long stride = long(ido) * l1;
+    auto root = [&t](int r) { return t.root(r); };
+    for (int k = 0; k < l1; ++k) {
+        const float *h = cc + long(len) * k;
+        float *o = ch + long(ido) * k;
+        smallDft<IP, 1>(
+            ip, [h, len, ido](int m) { return hcGet(h, len, ido * m); }, root,
+            [o, stride](int j, Cx v) { o[stride * j] = v.re; });
+        if (ido % 2 == 0) {
+            smallDft<IP, 1>(
+                ip, [h, len, ido](int m) { return hcGet(h, len, ido / 2 + ido * m); }, root,
+                [o, stride, ido, ip](int j, Cx v) {
+                    if (j) v = rot<1>(v, halfTwiddle(ip, j));
+                    o[stride * j + ido - 1] = v.re;
+                });
+        }
+        for (int i = 1; 2 * i < ido; ++i) {
+            smallDft<IP, 1>(
+                ip,
+                [h, i, ido, ip, half](int m) -> Cx {
+                    if (m <= half) {
+                        int s = i + ido * m;
+                        return {h[2 * s - 1], h[2 * s]};
+                    }
+                    int s = ido - i + ido * (ip - 1 - m);
+                    return {h[2 * s - 1], -h[2 * s]};
+                },
+                root,
+                [o, stride, i, &t](int j, Cx v) {
+                    if (j) v = rot<1>(v, t.tw(j, i));
+                    float *d = o + stride * j;
+                    d[2 * i - 1] = v.re;
+                    d[2 * i] = v.im;
+                });
+        }
+    }
+}
+
+// Forward pass, the inverse of radb (times ip).
+template <int IP>
+void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t)
+{
+    const int len = ip * ido, half = (ip - 1) / 2;
+    const long stride = long(ido) * l1;
+    auto root = [&t](int r) { return t.root(r); };
+    for (int k = 0; k < l1; ++k) {
+        const float *in = cc + long(ido) * k;
+        float *h = ch + long(len) * k;
+        smallDft<IP, -1>(
+            ip,
+            [in, stride](int j) {
+                return Cx{in[stride * j], 0.0f};
+            },
+            root,
+            [h, len, ido, ip](int m, Cx v) {
+                if (2 * m <= ip) hcPut(h, len, ido * m, v);
+            });
+        if (ido % 2 == 0) {
+            smallDft<IP, -1>(
+                ip,
+                [in, stride, ido, ip](int j) {
+                    Cx y{in[stride * j + ido - 1], 0.0f};
+                    return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
+                },
+                root,
+                [h, len, ido, ip](int m, Cx v) {
+                    if (2 * m + 1 <= ip) hcPut(h, len, ido / 2 + ido * m, v);
+                });
+        }
+        for (int i = 1; 2 * i < ido; ++i) {
+            smallDft<IP, -1>(
+                ip,
+                [in, stride, i, &t](int j) {
+                    const float *d = in + stride * j;
+                    Cx y{d[2 * i - 1], d[2 * i]};
+                    return j ? rot<-1>(y, t.tw(j, i)) : y;
+                },
+                root,
+                [h, i, ido, ip, half](int m, Cx v) {
+                    if (m <= half) {
+                        int s = i + ido * m;
+                        h[2 * s - 1] = v.re;
+                        h[2 * s] = v.im;
+                    } else {
+                        int s = ido - i + ido * (ip - 1 - m);
+                        h[2 * s - 1] = v.re;
+                        h[2 * s] = -v.im;
+                    }
+                });
+        }
+    }
+}
+
+template <bool Forward>
+void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t)
+{
+    switch (ip) {
+        case 2:
+            Forward ? radf<2>(ip, ido, l1, src, dst, t) : radb<2>(ip, ido, l1, src, dst, t);
+            break;
+        case 3:
+            Forward ? radf<3>(ip, ido, l1, src, dst, t) : radb<3>(ip, ido, l1, src, dst, t);
+            break;
+        case 4:
+            Forward ? radf<4>(ip, ido, l1, src, dst, t) : radb<4>(ip, ido, l1, src, dst, t);
+            break;
+        case 5:
+            Forward ? radf<5>(ip, ido, l1, src, dst, t) : radb<5>(ip, ido, l1, src, dst, t);
+            break;
+        default:
+            Forward ? radf<0>(ip, ido, l1, src, dst, t) : radb<0>(ip, ido, l1, src, dst, t);
+            break;
+    }
+}
+
+}  // namespace
+
+void cffti(int n, float *table)
+{
+    if (n < 1) return;
+    int fac[kMaxFactors];
+    int nf = storeFactors(n, {3, 4, 2, 5}, table + 4L * n, fac);
+    Cx *wa = reinterpret_cast<Cx *>(table + 2L * n);
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        for (int j = 1; j < ip; ++j) {
+            for (int i = 0; i < ido; ++i) wa[i] = unitRoot((long long)i * j * l1, n);
+            if (ip > 5) wa[0] = unitRoot(j, ip);
+            wa += ido;
+        }
+        l1 *= ip;
+    }
+}
+
+void cfftf(int n, float *c, float *table)
+{
+    cfft<-1>(n, c, table);
+}
+void cfftb(int n, float *c, float *table)
+{
+    cfft<1>(n, c, table);
+}
+
+void rffti(int n, float *table)
+{
+    if (n < 1) return;
+    int fac[kMaxFactors];
+    int nf = storeFactors(n, {4, 2, 3, 5}, table + 2L * n, fac);
+    float *stage = table + n;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        float *p = stage;
+        if (ip > 5) {
+            for (int r = 1; 2 * r < ip; ++r) {
+                Cx w = unitRoot(r, ip);
+                p[2 * r - 2] = w.re;
+                p[2 * r - 1] = w.im;
+            }
+            p += ip - 1;
+        }
+        for (int j = 1; j < ip; ++j) {
+            for (int i = 1; 2 * i < ido; ++i) {
+                Cx w = unitRoot((long long)i * j * l1, n);
+                p[2 * i - 2] = w.re;
+                p[2 * i - 1] = w.im;
+            }
+            p += ido - 1;
+        }
+        stage += realStageSize(ip, ido);
+        l1 *= ip;
+    }
+}
+
+void rfftb(int n, float *r, float *table)
+{
+    if (n <= 1) return;
+    int fac[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    float *src = r, *dst = table;
+    const float *stage = table + n;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        realPass<false>(ip, ido, l1, src, dst, realTwiddles(ip, ido, stage));
+        std::swap(src, dst);
+        stage += realStageSize(ip, ido);
+        l1 *= ip;
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+void rfftf(int n, float *r, float *table)
+{
+    if (n <= 1) return;
+    int fac[kMaxFactors], l1s[kMaxFactors];
+    long offsets[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    long offset = 0;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        l1s[f] = l1;
+        offsets[f] = offset;
+        offset += realStageSize(fac[f], n / (l1 * fac[f]));
+        l1 *= fac[f];
+    }
+    float *src = r, *dst = table;
+    for (int f = nf - 1; f >= 0; --f) {
+        int ip = fac[f], ido = n / (l1s[f] * ip);
+        realPass<true>(ip, ido, l1s[f], src, dst, realTwiddles(ip, ido, table + n + offsets[f]));
+        std::swap(src, dst);
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+int fftPackNoLint()
+{
+    return 0;
+}
+
+}  // namespace vl

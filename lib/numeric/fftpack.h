@@ -1,0 +1,30 @@
+// Mixed-radix complex and real FFT in single precision (FFTPACK's method and
+// calling conventions) for any point count n >= 1.
+//
+// A table is filled once per point count and then serves any number of
+// transforms; the transforms allocate nothing and use the table's first part
+// as scratch space.
+//   complex table: 2n scratch floats, 2n twiddle floats, factor list (needs 4n + 15)
+//   real table:    n scratch floats,  n twiddle floats,  factor list (needs 2n + 15)
+// The factor list holds n, the factor count and the factors (at most 13), each an
+// int stored in one float slot.
+#pragma once
+
+namespace vl {
+
+// Complex transforms of n interleaved (re, im) points, in place, unscaled:
+// cfftf uses exp(-2 pi i jk/n), cfftb uses exp(+2 pi i jk/n).
+void cffti(int n, float *table);
+void cfftf(int n, float *c, float *table);
+void cfftb(int n, float *c, float *table);
+
+// Real transforms of n floats, in place, unscaled. rfftf writes the half-complex
+// order r[0] = sum x, r[2k-1] = sum x cos, r[2k] = -sum x sin, r[n-1] = sum (-1)^j x
+// for even n; rfftb reads that order and rebuilds n real values (times n).
+void rffti(int n, float *table);
+void rfftf(int n, float *r, float *table);
+void rfftb(int n, float *r, float *table);
+
+int fftPackNoLint();
+
+}  // namespace vl

@@ -1,0 +1,497 @@
+// Transposes: TP exchanges X and Y plane by plane, ZTP exchanges X and Z
+// cube by cube, ATP exchanges X and A over the whole 4D data set. Each
+// gathers its block in memory and writes it straight to the output
+// descriptor once the block is complete.
+#include <cstdint>
+#include <cstring>
+
+#include "core/dataio.h"
+#include "core/memory.h"
+#include "core/vecops.h"
+#include "format/fdatap.h"
+#include "pipeline/ufuncs.h"
+#include "pipeline/umodutil.h"
+
+namespace vl {
+
+namespace {
+
+using namespace modutil;
+
+// Options common to the three transposes.
+struct TransposeOptions {
+    int ordFlag = 1;
+    int exchFlag = 0;
+    int minMaxFlag = 0;
+    int maxTries = -1;
+    int timeOut = 0;
+};
+
+// A gathered block under its tally tag.
+struct Block {
+    const char *tag;
+    float *data = nullptr;
+    int64_t length = 0;
+
+    bool ensure(int64_t floats) {
+        if (data) return true;
+        data = fltMalloc64(tag, floats);
+        if (data) length = floats;
+        return data != nullptr;
+    }
+    void release() {
+        unAlloc64(tag, data, length * 4);
+        data = nullptr;
+        length = 0;
+    }
+};
+
+// Mode -2 shared by the three: defaults, the common flags and the refusal
+// of data-type adjustments (they change vectors the block never sees).
+int readCommonArgs(DataInfo *d, TransposeOptions &o) {
+    o = TransposeOptions{};
+    o.timeOut = getDefTimeout();
+    setIf(d, "-ord", o.ordFlag, 1);
+    setIf(d, "-noord", o.ordFlag, 0);
+    setIf(d, "-exch", o.exchFlag, 1);
+    setIf(d, "-noexch", o.exchFlag, 0);
+    setIf(d, "-minMax", o.minMaxFlag, 1);
+    setIf(d, "-nominMax", o.minMaxFlag, 0);
+    intValue(d, "-mt", o.maxTries);
+    intValue(d, "-to", o.timeOut);
+    if (!d->outName) {
+        o.maxTries = 1;
+        o.timeOut = 0;
+    }
+    if (d->xiFlag || d->dtFlag || d->diFlag || d->aiFlag || d->adFlag || d->acFlag) {
+        fprintf(stderr, "Vorlund Error: data type adjustment\n");
+        fprintf(stderr, "is not allowed during Transpose.\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The block bypasses the driver's output, so nothing else may reach the
+// output between blocks: no status bytes and no passed-through vectors.
+int refuseMixedOutput(const DataInfo *d, const char *name) {
+    if (d->varCount) {
+        fprintf(stderr, "%s Error: a stream of unknown length (status bytes) cannot be transposed.\n", name);
+        return 1;
+    }
+    if (d->selectMode) {
+        fprintf(stderr, "%s Error: -select cannot be used with a transpose.\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+void swapOrder(float *h, int otherWord) {
+    const int first = getParmI(h, FDDIMORDER1, 0);
+    setParm(h, FDDIMORDER1, 0, getParmI(h, otherWord, 0));
+    setParm(h, otherWord, 0, first);
+}
+
+// Mode -3 shared by the three.
+int commonInit(DataInfo *d, const TransposeOptions &o, int otherDim, int otherWord) {
+    if (!o.minMaxFlag) d->scaleFlag = 0;
+    d->canDistribute = 0;
+    if (o.exchFlag && exchHdrDim(d->fdata, 1, otherDim) != 0) return 1;
+    if (o.ordFlag) swapOrder(d->fdata, otherWord);
+    return 0;
+}
+
+void firstVector(DataInfo *d, bool &seen) {
+    if (seen) return;
+    seen = true;
+    d->dataMin = d->dataMax = d->rdata[0];
+}
+
+int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_t floats, bool minMax) {
+    if (int status = DataWriteB(d->outUnit, data, floats * 4, o.maxTries, o.timeOut)) return status;
+    if (minMax) minMax264(data, floats, &d->dataMin, &d->dataMax);
+    return 0;
+}
+
+// ---- TP -------------------------------------------------------------------
+
+constexpr int TILE_ROWS = 16;
+
+struct {
+    TransposeOptions o;
+    int hdrFlag = 1;
+    int autoFlag = 1;
+    int hyperFlag = 0;
+    int64_t length64 = 0;
+    int64_t jump = 0;
+    int sliceCount = 0;
+    bool seen = false;
+    Block plane{"tp"};
+    Block tile{"tp"};   // rows waiting to be scattered into the plane
+    int tileCount = 0;  // rows in the tile
+    int tileFirst = 0;  // row number of the tile's first row
+} tp;
+
+int tpArgs(DataInfo *d) {
+    tp.plane.release();
+    tp.tile.release();
+    tp.tileCount = 0;
+    tp.seen = false;
+    if (hasFlag(d, "-help")) {
+        printLines({"TP: 2D Plane Transpose. [YTP XY2YX]", "Transpose Mode:",
+                    " -hyper     Hypercomplex Transpose Mode.", " -nohyper   Suppress Hypercomplex Mode.",
+                    " -auto      Choose Mode Automatically (Default).", " -noauto    Choose Mode via Command Line.",
+                    "Header Adjustment:", " -nohdr     No Change to Header TRANSPOSE state.",
+                    " -noord     No Change to Header FDORDER1 and 2.",
+                    " -exch      Exchange Header Parameters for the Two Dimensions.",
+                    " -minMax    Update FDMIN and FDMAX."});
+        return 1;
+    }
+    tp.hdrFlag = 1;
+    tp.autoFlag = 1;
+    tp.hyperFlag = 0;
+    setIf(d, "-auto", tp.autoFlag, 1);
+    setIf(d, "-noauto", tp.autoFlag, 0);
+    setIf(d, "-hdr", tp.hdrFlag, 1);
+    setIf(d, "-nohdr", tp.hdrFlag, 0);
+    return readCommonArgs(d, tp.o);
+}
+
+int tpInit(DataInfo *d) {
+    float *h = d->fdata;
+    const bool complexX = !isRealAxis(h, 1), complexY = !isRealAxis(h, 2);
+    if (d->quadState == 1) tp.hyperFlag = 0;
+    if (tp.autoFlag) tp.hyperFlag = complexX && complexY ? 1 : 0;
+    setIf(d, "-hyper", tp.hyperFlag, 1);
+    const bool noHyper = setIf(d, "-nohyper", tp.hyperFlag, 0);
+
+    if ((noHyper || !tp.hyperFlag) && complexX && complexY)
+        printWarning(h, "Transpose",
+                     {" Ordinary Transpose of Hypercomplex Data.", " Consider deleting  imaginary data first;",
+                      " use the -di flag  to delete imaginaries.", " Consider using  hypercomplex  transpose;",
+                      " use the -hyper flag to select this."});
+    if (tp.hyperFlag && !noHyper && (!complexX || !complexY))
+        printWarning(h, "Transpose",
+                     {" Hypercomplex Transpose  of  Ordinary Data.", " Consider creating hypercomplex data first;",
+                      " use the -ac and -ad flags.", " Consider using an ordinary transpose;",
+                      " use the -nohyper flag to select this."});
+    if (refuseMixedOutput(d, "YTP")) return 1;
+    // Hypercomplex placement pairs the rows and needs both parts of X;
+    // otherwise rows would land outside the plane or on each other.
+    if (tp.hyperFlag && (d->quadState != 2 || d->ySize % 2 != 0)) {
+        fprintf(stderr, "YTP Error: hypercomplex transpose needs complex vectors and an even Y size.\n");
+        return 1;
+    }
+
+    if (commonInit(d, tp.o, 2, FDDIMORDER2)) return 1;
+    tp.sliceCount = 0;
+    if (tp.hdrFlag) setParm(h, FDTRANSPOSED, 0, d->transposed ? 0.0 : 1.0);
+
+    if (tp.hyperFlag) {
+        setParm(h, NDSIZE, 1, d->ySize / 2);
+        setParm(h, NDSIZE, 2, 2 * d->xSize);
+        d->outSize = d->ySize / 2;
+        tp.jump = d->ySize;
+    } else {
+        setParm(h, NDSIZE, 1, d->ySize);
+        setParm(h, NDSIZE, 2, d->xSize);
+        d->outSize = d->ySize;
+        tp.jump = int64_t{d->ySize} * d->quadState;
+    }
+    if (getParmI(h, FD2DPHASE, 0) == 0) {
+        const float q1 = getParm(h, NDQUADFLAG, 1);
+        setParm(h, NDQUADFLAG, 1, getParm(h, NDQUADFLAG, 2));
+        setParm(h, NDQUADFLAG, 2, q1);
+    }
+    if (!d->varCount) setFDATASliceCount64(h, int64_t{d->xSize} * d->sliceCount / d->outSize);
+    tp.length64 = int64_t{d->xSize} * d->ySize * d->quadState;
+    return 0;
+}
+
+// Rows are gathered a few at a time and then scattered column by column,
+// so that each column of the plane receives a run of neighbouring values
+// instead of one value per row.
+void scatterTile(const DataInfo *d) {
+    const int n = d->xSize, rows = tp.tileCount;
+    int64_t base[TILE_ROWS];
+    for (int t = 0; t < rows; t++) {
+        const int k = tp.tileFirst + t;
+        base[t] = !tp.hyperFlag ? k - 1 : k % 2 == 1 ? (k - 1) / 2 : d->outSize + k / 2 - 1;
+    }
+    const float *tile = tp.tile.data;
+    const int64_t rowFloats = 2 * int64_t{n};
+    float *p = tp.plane.data;
+    for (int i = 0; i < n; i++) {
+        float *re, *im;
+        if (tp.hyperFlag) {
+            re = p + 2 * i * tp.jump;
+            im = re + tp.jump;
+        } else {
+            re = p + i * tp.jump;
+            im = d->quadState != 1 ? re + d->outSize : nullptr;
+        }
+        for (int t = 0; t < rows; t++) re[base[t]] = tile[t * rowFloats + i];
+        if (im)
+            for (int t = 0; t < rows; t++) im[base[t]] = tile[t * rowFloats + n + i];
+    }
+    tp.tileCount = 0;
+}
+
+int tpVector(DataInfo *d) {
+    const int n = d->xSize;
+    if (!tp.plane.ensure(tp.length64) || !tp.tile.ensure(int64_t{TILE_ROWS} * 2 * n)) return 1;
+    firstVector(d, tp.seen);
+    const int k = ++tp.sliceCount;
+    if (tp.tileCount == 0) tp.tileFirst = k;
+    float *slot = tp.tile.data + int64_t{tp.tileCount} * 2 * n;
+    std::memcpy(slot, d->rdata, sizeof(float) * n);
+    if (d->quadState != 1) std::memcpy(slot + n, d->idata, sizeof(float) * n);
+    if (++tp.tileCount == TILE_ROWS || k == d->ySize) scatterTile(d);
+
+    if (k < d->ySize) return 0;
+    tp.sliceCount = 0;
+    if (int status = writeBlock(d, tp.o, tp.plane.data, tp.length64, tp.o.minMaxFlag)) {
+        fprintf(stderr, "YTP Error writing plane.\n");
+        return status;
+    }
+    return 0;
+}
+
+// ---- ZTP ------------------------------------------------------------------
+
+struct {
+    TransposeOptions o;
+    int qx = 1, qy = 1, qz = 1;
+    int yOutSize = 0, zOutSize = 0;
+    int64_t sliceJump = 0, pntJump = 0, length64 = 0;
+    int xOffset = 0, yOffset = 0, zOffset = 0;
+    bool seen = false;
+    Block cube{"ztp"};
+} ztp;
+
+int ztpArgs(DataInfo *d) {
+    ztp.cube.release();
+    ztp.seen = false;
+    if (hasFlag(d, "-help")) {
+        printLines({"ZTP: 3D Matrix Transpose. [XYZ2ZYX]", " -noord     No Change to Header FDORDER1 and 3.",
+                    " -exch      Exchange Header Parameters for the Two Dimensions.",
+                    " -minMax    Update FDMIN and FDMAX."});
+        return 1;
+    }
+    return readCommonArgs(d, ztp.o);
+}
+
+int ztpInit(DataInfo *d) {
+    float *h = d->fdata;
+    if (refuseMixedOutput(d, "ZTP")) return 1;
+    ztp.qx = getQuad(h, NDQUADFLAG, 1);
+    ztp.qy = getQuad(h, NDQUADFLAG, 2);
+    ztp.qz = getQuad(h, NDQUADFLAG, 3);
+    const int qx = ztp.qx, qy = ztp.qy, qz = ztp.qz, q = d->quadState;
+
+    d->verboseIncrement = d->ySize;
+    if (commonInit(d, ztp.o, 3, FDDIMORDER3)) return 1;
+    d->outSize = d->zSize / qz;
+    ztp.yOutSize = d->ySize;
+    if (qx == 1 && qy == 2 && qz == 2) ztp.yOutSize = 2 * d->ySize;
+    if (qx == 2 && qy == 2 && qz == 1) ztp.yOutSize = d->ySize / 2;
+    ztp.zOutSize = qx * d->xSize;
+    setParm(h, NDSIZE, 1, d->outSize);
+    setParm(h, NDSIZE, 2, ztp.yOutSize);
+    setParm(h, NDSIZE, 3, ztp.zOutSize);
+    const bool realOut = qy == 1 && qz == 1;
+    setParm(h, FDQUADFLAG, 0, realOut ? 1.0 : 0.0);
+    d->outQuadState = realOut ? 1 : 2;
+    ztp.sliceJump = (qx == 1 && qy == 2 && qz == 1) ? int64_t{d->zSize} * q : d->zSize;
+    ztp.pntJump = int64_t{d->zSize} * d->ySize * q;
+    ztp.xOffset = ztp.yOffset = ztp.zOffset = 0;
+    ztp.length64 = int64_t{d->xSize} * d->ySize * d->zSize * q;
+    return 0;
+}
+
+// Stores n values at start + i * step; places outside the cube (header
+// quadrature flags that disagree with the vectors) are counted, not stored.
+int scatter(float *block, int64_t length, int64_t start, int64_t step, const float *values, int n) {
+    const int64_t last = start + int64_t{n - 1} * step;
+    if (start >= 0 && last < length) {
+        for (int i = 0; i < n; i++) block[start + i * step] = values[i];
+        return 0;
+    }
+    int outside = 0;
+    for (int i = 0; i < n; i++) {
+        const int64_t at = start + i * step;
+        if (at >= 0 && at < length) block[at] = values[i];
+        else outside++;
+    }
+    return outside;
+}
+
+int ztpVector(DataInfo *d) {
+    if (!ztp.cube.ensure(ztp.length64)) {
+        fprintf(stderr, "ZTP Error allocating memory.\n");
+        return 1;
+    }
+    firstVector(d, ztp.seen);
+    const int qx = ztp.qx, qy = ztp.qy, qz = ztp.qz;
+    const int y = ztp.yOffset, z = ztp.zOffset, c = ztp.xOffset;
+    const int64_t sj = ztp.sliceJump;
+    const int m = (qx == 1 && qy == 2 && qz == 2) ? 2 : 1;
+    const int64_t hOff = (qz == 2 && z % 2 == 1) ? d->zSize / 2 : 0;
+    float *k = ztp.cube.data;
+
+    int outside = scatter(k, ztp.length64, y * sj * m + c + hOff, ztp.pntJump, d->rdata, d->xSize);
+    if (d->quadState != 1) {
+        int64_t b;
+        if (qx == 1 && qy == 2 && qz == 2) b = (2 * int64_t{y} + 1) * sj;
+        else if (qx == 1 && qy == 2 && qz == 1) b = y * sj + d->zSize;
+        else b = y * sj + ztp.pntJump / 2;
+        outside += scatter(k, ztp.length64, b + c + hOff, ztp.pntJump, d->idata, d->xSize);
+    }
+    if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);
+
+    if (++ztp.yOffset == d->ySize) {
+        ztp.yOffset = 0;
+        if (qz == 1 || z % 2 == 1) ztp.xOffset++;
+        ztp.zOffset++;
+    }
+    if (ztp.xOffset == d->zSize / qz) ztp.xOffset = 0;
+    if (ztp.zOffset < d->zSize) return 0;
+
+    ztp.xOffset = ztp.yOffset = ztp.zOffset = 0;
+    if (int status = writeBlock(d, ztp.o, k, ztp.length64, ztp.o.minMaxFlag)) {
+        fprintf(stderr, "ZTP Error writing cube.\n");
+        return status;
+    }
+    return 0;
+}
+
+// ---- ATP ------------------------------------------------------------------
+
+struct {
+    TransposeOptions o;
+    int qx = 1, qy = 1, qa = 1;
+    int xOutSize = 0, yOutSize = 0, zOutSize = 0, aOutSize = 0;
+    int64_t vecSize = 0, planeSize = 0, cubeSize = 0, cubeSizeQ = 0, length = 0;
+    bool seen = false;
+    Block all{"atp"};
+} atp;
+
+int atpArgs(DataInfo *d) {
+    atp.all.release();
+    atp.seen = false;
+    if (hasFlag(d, "-help")) {
+        printLines({"ATP: 4D Matrix Transpose. [XYZA2AYZX]", " -noord     No Change to Header FDORDER1 and 4.",
+                    " -exch      Exchange Header Parameters for the Two Dimensions.",
+                    " -minMax    Update FDMIN and FDMAX."});
+        return 1;
+    }
+    return readCommonArgs(d, atp.o);
+}
+
+int atpInit(DataInfo *d) {
+    float *h = d->fdata;
+    if (refuseMixedOutput(d, "ATP")) return 1;
+    atp.qx = getQuad(h, NDQUADFLAG, 1);
+    atp.qy = getQuad(h, NDQUADFLAG, 2);
+    atp.qa = getQuad(h, NDQUADFLAG, 4);
+    const int qx = atp.qx, qy = atp.qy, qa = atp.qa;
+
+    d->verboseIncrement = d->ySize;
+    if (commonInit(d, atp.o, 4, FDDIMORDER4)) return 1;
+    d->outSize = atp.xOutSize = d->aSize / qa;
+    atp.yOutSize = d->ySize;
+    if (qx == 1 && qy == 2 && qa == 2) atp.yOutSize = 2 * d->ySize;
+    if (qx == 2 && qy == 2 && qa == 1) atp.yOutSize = d->ySize / 2;
+    atp.zOutSize = d->zSize;
+    atp.aOutSize = qx * d->xSize;
+    setParm(h, NDSIZE, 1, atp.xOutSize);
+    setParm(h, NDSIZE, 2, atp.yOutSize);
+    setParm(h, NDSIZE, 4, atp.aOutSize);
+    const bool realOut = qy == 1 && qa == 1;
+    setParm(h, FDQUADFLAG, 0, realOut ? 1.0 : 0.0);
+    d->outQuadState = realOut ? 1 : 2;
+    atp.vecSize = int64_t{d->outQuadState} * atp.xOutSize;
+    atp.planeSize = atp.yOutSize * atp.vecSize;
+    atp.cubeSize = atp.zOutSize * atp.planeSize;
+    atp.cubeSizeQ = qx * atp.cubeSize;
+    atp.length = int64_t{d->xSize} * d->ySize * d->zSize * d->aSize * d->quadState;
+    return 0;
+}
+
+int atpWrite(DataInfo *d) {
+    const float *b = atp.all.data;
+    long piece = 1;
+    for (int64_t at = 0; at < atp.length; at += atp.planeSize, piece++) {
+        const int64_t floats = atp.length - at < atp.planeSize ? atp.length - at : atp.planeSize;
+        if (int status = writeBlock(d, atp.o, b + at, floats, atp.o.minMaxFlag)) {
+            fprintf(stderr, "ATP Error writing plane %ld.\n", piece);
+            return status;
+        }
+    }
+    return 0;
+}
+
+int atpVector(DataInfo *d) {
+    if (!atp.all.ensure(atp.length)) {
+        fprintf(stderr, "ATP Error allocating memory.\n");
+        return 1;
+    }
+    firstVector(d, atp.seen);
+    const int qx = atp.qx, qy = atp.qy, qa = atp.qa;
+    const int yLoc = d->yLoc;
+
+    int r = yLoc, r2 = yLoc;
+    if (atp.yOutSize < d->ySize) {
+        r = r2 = (yLoc - 1) / 2 + 1;
+    } else if (atp.yOutSize > d->ySize) {
+        r = 2 * yLoc - 1;
+        r2 = 2 * yLoc;
+    }
+    int64_t realRow, imagRow;
+    if (qx == 2 && qy == 2 && qa == 1) {
+        realRow = imagRow = int64_t{yLoc - 1} * atp.xOutSize;
+    } else {
+        realRow = (r - 1) * atp.vecSize;
+        imagRow = (r2 - 1) * atp.vecSize;
+    }
+    int64_t column = qa == 1 ? d->aLoc - 1 : (d->aLoc - 1) / 2;
+    if (qa == 2 && d->aLoc % 2 == 0) column += atp.xOutSize;
+    const int64_t plane = int64_t{d->zLoc - 1} * atp.planeSize;
+
+    float *b = atp.all.data;
+    int overflowCount = scatter(b, atp.length, plane + realRow + column, atp.cubeSizeQ, d->rdata, d->xSize);
+    if (d->quadState != 1) {
+        int64_t start = plane + imagRow + column;
+        if (qx == 2) start += atp.cubeSize;
+        if (qa == 1 && qx == 1 && qy == 2) start += atp.xOutSize;
+        overflowCount += scatter(b, atp.length, start, atp.cubeSizeQ, d->idata, d->xSize);
+    }
+    if (overflowCount)
+        fprintf(stderr, "ATP overflow count: %d Loc Y: %d Z: %d A: %d\n", overflowCount, d->yLoc, d->zLoc, d->aLoc);
+
+    if (d->yLoc == d->ySize && d->zLoc == d->zSize && d->aLoc == d->aSize) return atpWrite(d);
+    return 0;
+}
+
+int tpDone(DataInfo *) {
+    tp.plane.release();
+    tp.tile.release();
+    return 0;
+}
+
+int ztpDone(DataInfo *) {
+    ztp.cube.release();
+    return 0;
+}
+
+int atpDone(DataInfo *) {
+    atp.all.release();
+    return 0;
+}
+
+}  // namespace
+
+int uYTP(DataInfo *d) { return dispatch(d, tpArgs, tpInit, tpVector, tpDone); }
+int uZTP(DataInfo *d) { return dispatch(d, ztpArgs, ztpInit, ztpVector, ztpDone); }
+int uATP(DataInfo *d) { return dispatch(d, atpArgs, atpInit, atpVector, atpDone); }
+
+}  // namespace vl

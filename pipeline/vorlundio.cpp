@@ -1,0 +1,576 @@
+// Stream input and output of a pipeline stage.
+#include "pipeline/vorlundio.h"
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/dataio.h"
+#include "core/inquire.h"
+#include "core/vecops.h"
+#include "format/fdataio.h"
+#include "format/fdatap.h"
+#include "format/fixfdata.h"
+#include "format/testsize.h"
+#include "pipeline/dazovozad.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int HDR_WORDS = 512;
+constexpr int HDR_BYTES = 2048;
+
+// Blocks of the unbuffered path: about this many bytes move per transfer.
+constexpr int64_t AHEAD_BYTES = 64 * 1024;
+
+// What the stream layer keeps between calls during one run.
+struct StreamState {
+    bool bannerShown = false;
+    bool firstFlushDone = false;
+    int64_t rowsOffered = 0;     // vectors handed to the output, for -dt
+    int64_t vectorsWritten = 0;  // vectors that reached the output
+    int64_t bytesWritten = 0;    // header and data written to outUnit
+
+    // Without -ibuff and -obuff a fixed-count stream still moves several
+    // vectors per transfer: reads take the whole vectors that the input
+    // already holds (never waiting for more than the next vector, never
+    // reading past the stream's end), and written vectors collect until the
+    // block is full or the stage is about to wait for input.
+    std::vector<float> ahead;
+    int64_t aheadPos = 0, aheadLeft = 0;
+    std::vector<float> behind;
+    int64_t behindUsed = 0;
+};
+StreamState state;
+
+bool isCommand(const char *name) { return name && name[0] == '!'; }
+
+void printTerminalHint() {
+    fprintf(stderr, " Check for trailing  spaces  after\n");
+    fprintf(stderr, " any \"\\\" line-continuations.\n");
+}
+
+int writeFloats(DataInfo *d, const float *data, int64_t count) {
+    const int64_t bytes = count * 4;
+    if (DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout) != 0) {
+        perror("Vorlund Write Error");
+        return 1;
+    }
+    state.bytesWritten += bytes;
+    return 0;
+}
+
+// The output header as it goes out: a copy, swapped when -outSwap asks.
+void outputCopy(const float *fdata, const DataInfo *d, float *out) {
+    copyHdr(out, fdata);
+    if (d->outSwap) swapHdr(out);
+}
+
+int readHeaderPipe(const char *command, float *fdata) {
+    FILE *pipe = popen(command + 1, "r");
+    if (!pipe) {
+        fprintf(stderr, "Vorlund Error opening input header pipe %s\n", command);
+        return 1;
+    }
+    const size_t got = fread(fdata, 1, HDR_BYTES, pipe);
+    pclose(pipe);
+    if (got != HDR_BYTES) {
+        fprintf(stderr, "Vorlund Error reading input header pipe %s\n", command);
+        return 1;
+    }
+    return 0;
+}
+
+int readHeaderFile(const char *name, float *fdata) {
+    int fd = 0, swapped = 0;
+    if (dataOpen(name, &fd, 1)) {
+        fprintf(stderr, "Vorlund Error opening input header file %s\n", name);
+        return 1;
+    }
+    int status = readHdr(fd, fdata, &swapped);
+    dataClose(fd);
+    if (status == 2 && isNullHdr(fdata)) status = 0;
+    if (status) fprintf(stderr, "Vorlund Error reading input header file %s\n", name);
+    return status;
+}
+
+int writeHeaderElsewhere(const char *name, float *header) {
+    if (isCommand(name)) {
+        FILE *pipe = popen(name + 1, "w");
+        if (!pipe) {
+            fprintf(stderr, "Vorlund Error opening output header pipe %s\n", name);
+            return 1;
+        }
+        const size_t put = fwrite(header, 1, HDR_BYTES, pipe);
+        const int closed = pclose(pipe);
+        if (put != HDR_BYTES || closed == -1) {
+            fprintf(stderr, "Vorlund Error writing output header pipe %s\n", name);
+            return 1;
+        }
+        return 0;
+    }
+    int fd = 0;
+    if (dataOpen(name, &fd, 6)) {
+        fprintf(stderr, "Vorlund Error opening output header file %s\n", name);
+        return 1;
+    }
+    const int status = DataWriteB(fd, header, HDR_BYTES, 0, 0);
+    dataClose(fd);
+    if (status) {
+        fprintf(stderr, "Vorlund Error writing output header file %s\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+int openOutputFile(DataInfo *d) {
+    d->scaleFlag = 1;
+    char dir[NAME_BUFF_SIZE + 8];
+    if (d->makeDir && strlen(d->outName) < NAME_BUFF_SIZE && !dirExists(d->outName, dir)) {
+        if (d->verboseLevel) fprintf(stderr, "Vorlund Notice: Creating directory %s\n", dir);
+        if (dirCreate(dir) != 0) fprintf(stderr, "Vorlund Warning: Error creating directory %s\n", dir);
+    }
+    if (!d->overwrite && fileExists(d->outName)) {
+        fprintf(stderr, "Vorlund Error: output file %s exists.\n", d->outName);
+        return 1;
+    }
+    if (dataOpen(d->outName, &d->outUnit, d->inPlace ? 6 : 4)) {
+        fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
+        return 1;
+    }
+    return 0;
+}
+
+bool readsAhead(const DataInfo *d) { return d->inputBuffCount < 1 && !d->varCount; }
+bool writesBehind(const DataInfo *d) { return d->outputBuffCount < 1 && !d->varCount; }
+
+// Bytes that the input holds now, 0 when it cannot tell.
+int64_t waitingBytes(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? count : 0;
+}
+
+int drainBehind(DataInfo *d) {
+    if (state.behindUsed == 0) return 0;
+    const int64_t count = state.behindUsed;
+    state.behindUsed = 0;
+    return writeFloats(d, state.behind.data(), count);
+}
+
+// Refills the read-ahead block with as many whole vectors as are there, at
+// least one; what was written goes out first when the read has to wait.
+int refillAhead(DataInfo *d) {
+    const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
+    const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
+    if (static_cast<int64_t>(state.ahead.size()) < capacity * vectorFloats) state.ahead.resize(capacity * vectorFloats);
+    const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
+    if (waiting < 1 && drainBehind(d)) return 1;
+    const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
+    if (DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+    state.aheadPos = 0;
+    state.aheadLeft = count;
+    d->slicesLeft -= count;
+    return 0;
+}
+
+// The stream's order is status byte, vector; block transfers would carry
+// status bytes as data, so such streams move one vector at a time.
+void unbufferStatusStream(DataInfo *d) {
+    if (d->varCount) d->inputBuffCount = d->outputBuffCount = 0;
+}
+
+// A stage given a port connects to it on its own host.
+int connectLocal(int port, int *unit, const char *failure) {
+    char host[NAME_BUFF_SIZE];
+    if (gethostname(host, sizeof host) != 0) {
+        fprintf(stderr, "Vorlund Error Getting Host Name.\n");
+        return 1;
+    }
+    host[sizeof host - 1] = '\0';
+    if (nmrConnect(host, port, unit)) {
+        *unit = 0;
+        fputs(failure, stderr);
+        return 1;
+    }
+    // The connection ends when the stage exits: it must deliver what was
+    // written, not reset and drop the stream's tail.
+    linger orderly{0, 0};
+    setsockopt(*unit, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly);
+    return 0;
+}
+
+// Each side of a socket stage names itself with one byte.
+int sendIdentity(int unit, char identity, const char *failure) {
+    if (DataSendCB(unit, &identity, 1, 0, 0) != 0) {
+        fputs(failure, stderr);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
+    if (d->serverMode == 1 || d->serverMode == 2) {
+        fprintf(stderr, "Vorlund Error: client and server pipelines are not built yet.\n");
+        return 1;
+    }
+    if (d->inSocketPort != -1) {
+        const bool shared = d->inSocketPort == d->outSocketPort;
+        if (connectLocal(d->inSocketPort, &d->inUnit, "Vorlund Error Opening InSocket.\n")) return 1;
+        if (sendIdentity(d->inUnit, shared ? 'b' : 'w', "Vorlund Error Identifying InSocket.\n")) return 1;
+    } else if (d->inName) {
+        d->maxTries = 1;
+        d->ioTimeout = 0;
+        if (dataOpen(d->inName, &d->inUnit, 1)) {
+            fprintf(stderr, "Vorlund Error opening input file %s\n", d->inName);
+            return 1;
+        }
+    } else if (!ttyOK && isTTY(0)) {
+        if (d->argCount > 1) {
+            fprintf(stderr, "Vorlund Error: input from a terminal:\n");
+            fprintf(stderr, " Check for missing input argument.\n");
+            printTerminalHint();
+            return 1;
+        }
+        printBanner();
+        state.bannerShown = true;
+    }
+
+    if (d->outSocketPort != -1) {
+        if (d->outSocketPort == d->inSocketPort) d->outUnit = d->inUnit;
+        else if (connectLocal(d->outSocketPort, &d->outUnit, "Vorlund Error Opening OutSocket.\n")) return 1;
+        return sendIdentity(d->outUnit, 'r', "Vorlund Error Identifying OutSocket.\n");
+    }
+    if (d->outName) return openOutputFile(d);
+    if (!ttyOK && isTTY(1)) {
+        if (state.bannerShown) shutDownProc(0);
+        fprintf(stderr, "Vorlund Error: output to a terminal:\n");
+        fprintf(stderr, " Check for missing output argument.\n");
+        printTerminalHint();
+        return 1;
+    }
+    return 0;
+}
+
+int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
+    const bool bannerShown = state.bannerShown;
+    state = StreamState{};
+    state.bannerShown = bannerShown;
+    int status = 0;
+    if (!d->inHdrName) {
+        int swapped = 0;
+        status = readHdrB(d->inUnit, fdata, 0, d->ioTimeout, &swapped);
+        // A null header fails the header test; it is the upstream stage's
+        // report of its own failure, which the repair step below passes on
+        // without more words.
+        if (status == 2 && isNullHdr(fdata)) status = 0;
+    } else if (isCommand(d->inHdrName)) {
+        status = readHeaderPipe(d->inHdrName, fdata);
+    } else {
+        status = readHeaderFile(d->inHdrName, fdata);
+    }
+    if (status) return status;
+
+    if (d->inSwap) swapHdr(fdata);
+    if ((status = fixfdata(fdata)) != 0) {
+        d->quietFlag = 1;
+        return status;
+    }
+    copyHdr(inputHeader, fdata);
+
+    if (d->inName && fsCheck && !isCommand(d->inName)) {
+        switch (testNMRin(d->inName, fdata, 0, 1)) {
+        case -1:
+            fprintf(stderr, "\n");
+            fprintf(stderr, "Vorlund Warning:");
+            fprintf(stderr, " can't check size of file");
+            fprintf(stderr, " %s\n\n", d->inName);
+            break;
+        case 2:
+            fprintf(stderr, "\n");
+            fprintf(stderr, "Vorlund Warning:");
+            fprintf(stderr, " header/size mismatch for file");
+            fprintf(stderr, " %s (file too large)\n\n", d->inName);
+            break;
+        case 1:
+            fprintf(stderr, "\n");
+            fprintf(stderr, "Vorlund Error:");
+            fprintf(stderr, " header/size mismatch for file");
+            fprintf(stderr, " %s (file too small)\n\n", d->inName);
+            return 1;
+        default:
+            break;
+        }
+    }
+    initNMRSizes(fdata, d);
+    unbufferStatusStream(d);
+    return 0;
+}
+
+int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
+    if (d->outName && fsCheck && !isCommand(d->outName)) {
+        switch (testNMRout(d->outName, fdata, 0, 1)) {
+        case 2:
+            fprintf(stderr, "\n");
+            fprintf(stderr, "Vorlund Error:");
+            fprintf(stderr, " insufficient space for file");
+            fprintf(stderr, " %s\n\n", d->outName);
+            return 1;
+        case -1:
+            fprintf(stderr, "\n");
+            fprintf(stderr, "Vorlund Warning:");
+            fprintf(stderr, " can't check size of file");
+            fprintf(stderr, " %s\n\n", d->outName);
+            break;
+        default:
+            break;
+        }
+    }
+
+    float header[HDR_WORDS];
+    outputCopy(fdata, d, header);
+    if (!d->outHdrName) return writeFloats(d, header, HDR_WORDS);
+    if (strcasecmp(d->outHdrName, "none") == 0) return 0;
+    return writeHeaderElsewhere(d->outHdrName, header);
+}
+
+int procStream(DataInfo *d, FuncInfo *funcInfo) {
+    int64_t row = 0;
+    int more;
+    while ((more = nextSlice64(&row, d)) == 1) {
+        if (showSlice(funcInfo, d)) {
+            fprintf(stderr, "Vorlund Display Error, row %ld.\n", static_cast<long>(row));
+            return 1;
+        }
+        if (int status = getSlice(d)) {
+            fprintf(stderr, "Vorlund Read Error, row %ld.\n", static_cast<long>(row));
+            return status;
+        }
+        if (int status = procSlice(funcInfo, d)) {
+            fprintf(stderr, "Vorlund Process Error, row %ld.\n", static_cast<long>(row));
+            return status;
+        }
+    }
+    return more < 0 ? 1 : 0;
+}
+
+int nextSlice64(int64_t *rowCounter, DataInfo *d) {
+    d->sliceCode = ++*rowCounter;
+
+    if (d->varCount) {
+        char status = 0;
+        if (dataReadCB(d->inUnit, &status, 1, d->maxTries, d->ioTimeout) != 0) {
+            fprintf(stderr, "Vorlund Error Testing I/O Status.\n");
+            return -1;
+        }
+        if (!d->outName) {
+            if (dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout) != 0) {
+                fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
+                return -1;
+            }
+            state.bytesWritten += 1;
+        }
+        if (status != '1') return 0;
+        d->yLoc = 1;
+        return 1;
+    }
+
+    if (d->yLoc != 0 && d->yLoc == d->ySize) {
+        d->yLoc = 1;
+        d->zLoc++;
+    } else {
+        d->yLoc++;
+    }
+    if (d->dimCount == 4 && d->zLoc > d->zSize) {
+        d->zLoc = 1;
+        d->aLoc++;
+    }
+    return *rowCounter <= d->sliceCount ? 1 : 0;
+}
+
+int getSlice(DataInfo *d) {
+    if (d->xSize <= 0 || !d->readFlag) return 0;
+    const int64_t n = d->xSize;
+
+    if (readsAhead(d)) {
+        if (state.aheadLeft == 0 && refillAhead(d)) return 1;
+        const float *vector = state.ahead.data() + state.aheadPos;
+        memcpy(d->rdata, vector, n * sizeof(float));
+        if (d->quadState == 2) memcpy(d->idata, vector + n, n * sizeof(float));
+        else memset(d->idata, 0, sizeof(float) * d->maxSize);
+        state.aheadPos += n * d->quadState;
+        state.aheadLeft--;
+        return 0;
+    }
+    if (d->inputBuffCount < 1) {
+        const bool whole = d->quadState == 2 && d->idata == d->rdata + n;
+        if (DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+        if (d->quadState == 2) {
+            if (!whole && DataReadB(d->inUnit, d->idata, n * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+        } else {
+            memset(d->idata, 0, sizeof(float) * d->maxSize);
+        }
+        d->slicesLeft--;
+        return 0;
+    }
+
+    if (d->inBuffLeft == 0) {
+        const int64_t count = d->slicesLeft < d->inputBuffCount ? d->slicesLeft : d->inputBuffCount;
+        if (DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+        d->inBuffLeft = d->inputBuffCount;
+        d->inBuffPos = d->inBuff;
+        d->slicesLeft -= count;
+    }
+    memcpy(d->rdata, d->inBuffPos, n * sizeof(float));
+    d->inBuffPos += n;
+    if (d->quadState == 2) {
+        memcpy(d->idata, d->inBuffPos, n * sizeof(float));
+        d->inBuffPos += n;
+    } else {
+        memset(d->idata, 0, sizeof(float) * d->maxSize);
+    }
+    d->inBuffLeft--;
+    return 0;
+}
+
+int procSlice(FuncInfo *funcInfo, DataInfo *d) {
+    if (d->selectMode) {
+        const int locs[4] = {0, d->yLoc, d->zLoc, d->aLoc};
+        bool inside = true;
+        for (int axis = 1; axis < 4 && axis < d->dimCount; axis++) {
+            if (d->selectLo[axis] == 0 && d->selectHi[axis] == 0) continue;
+            if (locs[axis] < d->selectLo[axis] || locs[axis] > d->selectHi[axis]) inside = false;
+        }
+        if (inside == (d->selectMode == 2)) {
+            if (pipePutSlice(d)) {
+                fprintf(stderr, "Vorlund Pass-Through Write Error.\n");
+                return 1;
+            }
+            return 0;
+        }
+    }
+    if (!funcInfo->module) return 1;
+    return funcInfo->module(d);
+}
+
+int pipePutSlice(DataInfo *d) {
+    if (!d->writeFlag) return 0;
+    // Deleting hypercomplex imaginaries keeps the rows that carry the real
+    // part of Y (the first of each pair), as the halved header says.
+    if (d->dtFlag && !d->varCount && state.rowsOffered++ % 2 == 1) return 0;
+    if (int status = putSlice2(d)) return status;
+    if (!d->adFlag) return 0;
+    // The doubled vector needs its own status byte when they are copied.
+    if (d->varCount && !d->outName) {
+        const char more = '1';
+        if (dataWriteCB(d->outUnit, const_cast<char *>(&more), 1, d->maxTries, d->ioTimeout) != 0) {
+            fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
+            return 1;
+        }
+        state.bytesWritten += 1;
+    }
+    return putSlice2(d);
+}
+
+int putSlice2(DataInfo *d) {
+    if (d->outSize <= 0) return 0;
+    const int64_t n = d->outSize;
+    if (d->outName) minMax264(d->rdata, n, &d->dataMin, &d->dataMax);
+    state.vectorsWritten++;
+
+    if (d->outputBuffCount > 0) {
+        memcpy(d->outBuffPos, d->rdata, n * sizeof(float));
+        d->outBuffPos += n;
+        if (d->outQuadState == 2) {
+            memcpy(d->outBuffPos, d->idata, n * sizeof(float));
+            d->outBuffPos += n;
+        }
+        if (++d->outBuffUsed >= d->outputBuffCount) return flushSlice(d);
+        return 0;
+    }
+    if (writesBehind(d)) {
+        const int64_t vectorFloats = n * d->outQuadState;
+        const int64_t blockFloats = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats;
+        if (static_cast<int64_t>(state.behind.size()) < blockFloats) state.behind.resize(blockFloats);
+        if (state.behindUsed + vectorFloats > static_cast<int64_t>(state.behind.size()) && drainBehind(d)) return 1;
+        memcpy(state.behind.data() + state.behindUsed, d->rdata, n * sizeof(float));
+        if (d->outQuadState == 2) memcpy(state.behind.data() + state.behindUsed + n, d->idata, n * sizeof(float));
+        state.behindUsed += vectorFloats;
+        return 0;
+    }
+    if (d->outQuadState == 2 && d->idata == d->rdata + n) return writeFloats(d, d->rdata, 2 * n);
+    if (writeFloats(d, d->rdata, n)) return 1;
+    if (d->outQuadState == 2 && writeFloats(d, d->idata, n)) return 1;
+    return 0;
+}
+
+int flushSlice(DataInfo *d) {
+    if (drainBehind(d)) return 1;
+    int status = 0;
+    if (d->outputBuffCount > 0 && d->outBuffUsed > 0) {
+        // In-place work from a stream: the file is re-created only once the
+        // first plane has been read.
+        if (!state.firstFlushDone && d->outName && d->inPlace && !d->inName) {
+            dataClose(d->outUnit);
+            d->outUnit = 0;
+            if (dataOpen(d->outName, &d->outUnit, 4)) {
+                fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
+                return 1;
+            }
+            float header[HDR_WORDS];
+            outputCopy(d->fdata, d, header);
+            state.bytesWritten = 0;
+            if (writeFloats(d, header, HDR_WORDS)) return 1;
+        }
+        status = writeFloats(d, d->outBuff, int64_t{d->outQuadState} * d->outSize * d->outBuffUsed);
+        d->outBuffPos = d->outBuff;
+        d->outBuffUsed = 0;
+    }
+    state.firstFlushDone = true;
+    return status;
+}
+
+int updateScale(DataInfo *d) {
+    if (!d->outName || isCommand(d->outName)) return 0;
+    // Working in place on a named file, a smaller output must not leave the
+    // old data's tail behind the new data.
+    if (d->inPlace && d->inName && DataTruncU(d->outUnit, state.bytesWritten) != 0) {
+        perror("Vorlund Error truncating output");
+        return 1;
+    }
+    if (!d->scaleFlag || d->outHdrName) return 0;
+
+    float *fdata = d->fdata;
+    setParm(fdata, FDSCALEFLAG, 0, 1.0);
+    setParm(fdata, FDDISPMAX, 0, d->dataMax);
+    setParm(fdata, FDMAX, 0, d->dataMax);
+    setParm(fdata, FDDISPMIN, 0, d->dataMin);
+    setParm(fdata, FDMIN, 0, d->dataMin);
+    // A file carries no status bytes: it records how many vectors it holds.
+    if (d->varCount) setFDATASliceCount64(fdata, state.vectorsWritten);
+
+    if (DataPos(d->outUnit, 0)) return 1;
+    float header[HDR_WORDS];
+    outputCopy(fdata, d, header);
+    return DataWriteB(d->outUnit, header, HDR_BYTES, 0, 0) != 0 ? 1 : 0;
+}
+
+int sendNullHdr(bool evenWhenQuiet) {
+    DataInfo *d = glbDataInfoPtr();
+    if (!d) return 1;
+    if (d->fdata) PlorimetNull(d->fdata);
+    if (d->outName || d->serverMode == 2) return 0;
+    if (d->quietFlag && !evenWhenQuiet) return 0;
+    if (!d->quietFlag) fprintf(stderr, "Vorlund Aborting with null header.\n");
+    float nullHeader[HDR_WORDS] = {};
+    return DataWriteB(d->outUnit, nullHeader, HDR_BYTES, 0, 0) != 0 ? 1 : 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,202 @@
+// Signals arriving at a running stage: an interrupt ends it quietly with
+// status 1, a termination with the abort report, a user signal only sets
+// the flag and the run goes on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pipeline/nmraux.h"
+#include "streamfixture.h"
+
+using namespace pipetest;
+
+extern char **environ;
+
+namespace {
+
+// A vorlund stage fed and drained through pipes by the test.
+class Stage {
+public:
+    explicit Stage(const vltest::TempDir &dir) : errPath_(dir.file("err")) {
+        int in[2], out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        const std::string program = vltest::program("vorlund");
+        char *argv[] = {const_cast<char *>("vorlund"), const_cast<char *>("-fn"), const_cast<char *>("NULL"), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toStage_ = in[1];
+        fromStage_ = out[0];
+    }
+    ~Stage() {
+        if (toStage_ >= 0) close(toStage_);
+        if (fromStage_ >= 0) close(fromStage_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void send(const std::vector<uint8_t> &bytes) {
+        ASSERT_EQ(write(toStage_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void endInput() {
+        close(toStage_);
+        toStage_ = -1;
+    }
+    // Up to the byte count, or less when nothing comes for ten seconds.
+    std::vector<uint8_t> receive(size_t bytes) {
+        std::vector<uint8_t> got(bytes);
+        size_t have = 0;
+        while (have < bytes) {
+            pollfd ready{fromStage_, POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1) break;
+            const ssize_t n = read(fromStage_, got.data() + have, bytes - have);
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+        }
+        got.resize(have);
+        return got;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // The exit status, or 128 + the signal that ended it.
+    int wait() {
+        int raw = 0;
+        waitpid(pid_, &raw, 0);
+        pid_ = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    std::string errors() const { return vltest::readText(errPath_); }
+
+private:
+    std::string errPath_;
+    pid_t pid_ = -1;
+    int toStage_ = -1, fromStage_ = -1;
+};
+
+// The output header comes after the handlers are in place: from then on
+// the stage is running its vector loop.
+const Shape shape{16, 4, 1, true};
+std::vector<uint8_t> firstPart() {
+    const auto stream = makeStream(shape);
+    return {stream.begin(), stream.begin() + 2048 + 16 * 8};
+}
+
+TEST(Signals, InterruptEndsQuietlyWithStatusOne) {
+    vltest::TempDir dir;
+    Stage stage(dir);
+    stage.send(firstPart());
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    stage.signal(SIGINT);
+    EXPECT_EQ(stage.wait(), 1);
+    EXPECT_EQ(stage.errors(), "");
+}
+
+TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
+    vltest::TempDir dir;
+    Stage stage(dir);
+    stage.send(firstPart());
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    stage.signal(SIGTERM);
+    EXPECT_EQ(stage.wait(), 1);
+    const std::string err = stage.errors();
+    EXPECT_EQ(err.rfind("Vorlund Abort Signal: 15 ", 0), 0u) << err;
+    EXPECT_NE(err.find("Vorlund Signal Message: Terminated\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Vorlund Error Status: 1\nVorlund Function NULL\n"), std::string::npos) << err;
+}
+
+TEST(Signals, UserSignalLeavesTheRunGoing) {
+    vltest::TempDir dir;
+    Stage stage(dir);
+    const auto stream = makeStream(shape);
+    stage.send(firstPart());
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    stage.signal(SIGUSR1);
+    stage.send({stream.begin() + 2048 + 16 * 8, stream.end()});
+    stage.endInput();
+    EXPECT_EQ(stage.receive(stream.size()), dataOf(shape));
+    EXPECT_EQ(stage.wait(), 0);
+    EXPECT_EQ(stage.errors(), "Vorlund: User Signal 1.\n");
+}
+
+// A stage fed one vector at a time, as in a round trip, answers each one
+// before the next is sent.
+TEST(RoundTrip, EachVectorAnsweredBeforeTheNext) {
+    vltest::TempDir dir;
+    Stage stage(dir);
+    const auto stream = makeStream(shape);
+    const size_t vectorBytes = 16 * 8;
+    stage.send({stream.begin(), stream.begin() + 2048});
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    for (int v = 0; v < vectorCount(shape); v++) {
+        const auto at = stream.begin() + 2048 + v * vectorBytes;
+        stage.send({at, at + vectorBytes});
+        EXPECT_EQ(stage.receive(vectorBytes), std::vector<uint8_t>(at, at + vectorBytes)) << "vector " << v;
+    }
+    stage.endInput();
+    EXPECT_EQ(stage.wait(), 0);
+}
+
+TEST(Signals, ClosedOutputEndsTheRunByItsWriteError) {
+    vltest::TempDir dir;
+    vltest::writeBytes(dir.file("in.fid"), makeStream(Shape{4096, 64, 1, true}));
+    auto p = runIn(dir, "(vorlund -fn NULL < in.fid; echo $? > status) | head -c 10 > /dev/null");
+    EXPECT_EQ(vltest::readText(dir.file("status")), "1\n") << p.err;
+    EXPECT_NE(p.err.find("Vorlund Error processing stream.\n"), std::string::npos) << p.err;
+}
+
+// A shutdown that crashes: the fault must end the process, not return to
+// the faulting instruction again and again.
+int shutdownCalls = 0;
+volatile int *nowhere = nullptr;
+int crashingShutdown(int) {
+    if (++shutdownCalls == 1) *nowhere = 1;
+    return 0;
+}
+
+TEST(Signals, FaultDuringShutdownEndsTheProcess) {
+    vltest::TempDir dir;
+    const std::string errPath = dir.file("err");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        vl::FuncInfo funcInfo;
+        vl::DataInfo dataInfo;
+        vl::initNMRAux(0, nullptr, &funcInfo, &dataInfo, crashingShutdown);
+        char word0[] = "vorlund";
+        char *argv[] = {word0, nullptr};
+        vl::initSignal(0, 1, argv, "Vorlund");
+        vl::shutDownProc(0);
+        _exit(0);
+    }
+    int raw = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &raw, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &raw, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+        FAIL() << "the process went on after the fault";
+    }
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(vltest::readText(errPath).rfind("Vorlund Abort Signal: 11 ", 0), 0u) << vltest::readText(errPath);
+}
+
+}  // namespace

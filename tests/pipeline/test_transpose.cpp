@@ -1,0 +1,250 @@
+// TP, ZTP and ATP against explicit index maps for real, complex and
+// hypercomplex data; round trips; and the inputs a transpose must refuse
+// because its blocks bypass the ordinary output.
+#include <gtest/gtest.h>
+
+#include "funcfixture.h"
+
+using namespace functest;
+using vltest::TempDir;
+
+namespace {
+
+// Every word distinct: vector v, point i, imaginary part marked by 0.5.
+float value(int v, int i, bool imag) { return 1000.0f * v + i + (imag ? 0.5f : 0.0f); }
+
+DataSet numbered(std::vector<int> sizes, std::vector<bool> complexAxes) {
+    DataSet d = makeData(sizes, complexAxes);
+    long count = 1;
+    for (size_t a = 1; a < sizes.size(); a++) count *= sizes[a];
+    for (int v = 0; v < count; v++) {
+        std::vector<float> vec;
+        for (int i = 0; i < sizes[0]; i++) vec.push_back(value(v, i, false));
+        if (complexAxes[0])
+            for (int i = 0; i < sizes[0]; i++) vec.push_back(value(v, i, true));
+        d.vectors.push_back(vec);
+    }
+    return d;
+}
+
+std::vector<float> flat(const DataSet &d) {
+    std::vector<float> all;
+    for (const auto &v : d.vectors) all.insert(all.end(), v.begin(), v.end());
+    return all;
+}
+
+struct TpCase {
+    const char *name;
+    int x, y, z;
+    bool cx, cy;
+    std::string flags;
+    bool hyper;  // expected placement
+};
+
+class PlaneTranspose : public ::testing::TestWithParam<TpCase> {};
+
+TEST_P(PlaneTranspose, FollowsIndexMapAndRecordsSizes) {
+    const TpCase &c = GetParam();
+    TempDir dir;
+    std::vector<int> sizes{c.x, c.y};
+    std::vector<bool> cplx{c.cx, c.cy};
+    if (c.z > 1) sizes.push_back(c.z), cplx.push_back(false);
+    const DataSet d = numbered(sizes, cplx);
+    writeData(dir, "in", d);
+    RUN_OK(dir, "vorlund -in in -fn TP " + c.flags + " -out out");
+    const Output o = readOutput(dir, "out");
+
+    // The expected stream, built plane by plane from the index map.
+    std::vector<float> want;
+    const int q = c.cx ? 2 : 1;
+    for (int p = 0; p < c.z; p++) {
+        auto in = [&](int row, int i, bool imag) { return value(p * c.y + row, i, imag); };
+        for (int i = 0; i < c.x; i++) {
+            if (!c.hyper) {
+                for (int r = 0; r < c.y; r++) want.push_back(in(r, i, false));
+                if (q == 2)
+                    for (int r = 0; r < c.y; r++) want.push_back(in(r, i, true));
+                continue;
+            }
+            for (int part = 0; part < 2; part++) {  // real, then imaginary values of X point i
+                for (int r = 0; r < c.y; r += 2) want.push_back(in(r, i, part == 1));
+                for (int r = 1; r < c.y; r += 2) want.push_back(in(r, i, part == 1));
+            }
+        }
+    }
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), c.hyper ? c.y / 2 : c.y);
+    EXPECT_EQ(o.get(vl::NDSIZE, 2), c.hyper ? 2 * c.x : c.x);
+    EXPECT_EQ(o.get(vl::FDTRANSPOSED), 1.0f);
+    EXPECT_EQ(o.get(vl::FDDIMORDER1), 1.0f);
+    EXPECT_EQ(o.get(vl::FDDIMORDER2), 2.0f);
+    EXPECT_EQ(vl::getFDATASliceCount64(o.hdr.data()), int64_t(c.hyper ? 2 * c.x : c.x) * c.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlaneTranspose,
+    ::testing::Values(TpCase{"Real", 5, 3, 1, false, false, "", false},
+                      TpCase{"ComplexX", 4, 3, 1, true, false, "", false},
+                      TpCase{"Hypercomplex", 4, 6, 1, true, true, "", true},
+                      TpCase{"HypercomplexSuppressed", 4, 6, 1, true, true, "-nohyper", false},
+                      TpCase{"EachPlaneOf3D", 3, 2, 4, false, false, "", false},
+                      TpCase{"ComplexPlanesOf3D", 2, 4, 3, true, false, "", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PlaneTranspose, TwiceRestoresDataAndHeader) {
+    for (bool hyper : {false, true}) {
+        TempDir dir;
+        const DataSet d = numbered({6, 4}, {true, hyper});
+        writeData(dir, "in", d);
+        RUN_OK(dir, "vorlund -in in -fn TP | vorlund -fn TP -out back");
+        const Output o = readOutput(dir, "back");
+        EXPECT_EQ(o.data, flat(d)) << hyper;
+        for (int code : {vl::FDTRANSPOSED, vl::FDDIMORDER1, vl::FDDIMORDER2, vl::FDQUADFLAG})
+            EXPECT_EQ(o.hdr[code], d.hdr[code]) << "word " << code << " hyper " << hyper;
+        for (int dim : {1, 2}) {
+            EXPECT_EQ(o.get(vl::NDSIZE, dim), d.get(vl::NDSIZE, dim)) << hyper;
+            EXPECT_EQ(o.get(vl::NDQUADFLAG, dim), d.get(vl::NDQUADFLAG, dim)) << hyper;
+        }
+    }
+}
+
+TEST(PlaneTranspose, WarnsAboutMismatchedModes) {
+    TempDir dir;
+    writeData(dir, "hyper", numbered({4, 4}, {true, true}));
+    writeData(dir, "plain", numbered({4, 4}, {true, false}));
+    auto r = RUN_OK(dir, "vorlund -in hyper -fn TP -nohyper -out a");
+    EXPECT_NE(r.err.find(" Ordinary Transpose of Hypercomplex Data."), std::string::npos) << r.err;
+    r = RUN_OK(dir, "vorlund -in plain -fn TP -hyper -out b");
+    EXPECT_NE(r.err.find(" Hypercomplex Transpose  of  Ordinary Data."), std::string::npos) << r.err;
+}
+
+// Output cube of ZTP: vectors along the old Z axis, one per (old X point,
+// Y row), old X point outermost.
+TEST(CubeTranspose, RealCubeFollowsIndexMap) {
+    TempDir dir;
+    const int X = 3, Y = 2, Z = 4;
+    writeData(dir, "in", numbered({X, Y, Z}, {false, false, false}));
+    RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (int y = 0; y < Y; y++)
+            for (int z = 0; z < Z; z++) want.push_back(value(z * Y + y, i, false));
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), Z);
+    EXPECT_EQ(o.get(vl::NDSIZE, 3), X);
+    EXPECT_EQ(o.get(vl::FDDIMORDER1), 3.0f);
+    EXPECT_EQ(o.get(vl::FDDIMORDER3), 2.0f);
+}
+
+TEST(CubeTranspose, ComplexXBecomesInterleavedPlanes) {
+    TempDir dir;
+    const int X = 2, Y = 3, Z = 2;
+    writeData(dir, "in", numbered({X, Y, Z}, {true, false, false}));
+    RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (bool imag : {false, true})
+            for (int y = 0; y < Y; y++)
+                for (int z = 0; z < Z; z++) want.push_back(value(z * Y + y, i, imag));
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 3), 2 * X);
+    EXPECT_EQ(o.get(vl::FDQUADFLAG), 1.0f);
+}
+
+TEST(CubeTranspose, ComplexZPairsPlanesIntoComplexVectors) {
+    TempDir dir;
+    const int X = 3, Y = 2, Z = 4;
+    writeData(dir, "in", numbered({X, Y, Z}, {false, false, true}));
+    RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (int y = 0; y < Y; y++) {
+            for (int z = 0; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));      // real: even planes
+            for (int z = 1; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));      // imaginary: odd planes
+        }
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), Z / 2);
+    EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
+}
+
+TEST(CubeTranspose, TwiceRestoresRealCube) {
+    TempDir dir;
+    const DataSet d = numbered({4, 3, 5}, {false, false, false});
+    writeData(dir, "in", d);
+    RUN_OK(dir, "vorlund -in in -fn ZTP | vorlund -fn ZTP -out back");
+    const Output o = readOutput(dir, "back");
+    EXPECT_EQ(o.data, flat(d));
+    for (int dim : {1, 2, 3}) EXPECT_EQ(o.get(vl::NDSIZE, dim), d.get(vl::NDSIZE, dim));
+    EXPECT_EQ(o.get(vl::FDDIMORDER1), 2.0f);
+}
+
+// ATP: vectors along the old A axis, ordered by old X point, then Z, then Y.
+TEST(FourDTranspose, FollowsIndexMapForRealAndComplexX) {
+    for (bool cx : {false, true}) {
+        TempDir dir;
+        const int X = 2, Y = 2, Z = 3, A = 2;
+        writeData(dir, "in", numbered({X, Y, Z, A}, {cx, false, false, false}));
+        RUN_OK(dir, "vorlund -in in -fn ATP -out out");
+        std::vector<float> want;
+        for (int i = 0; i < X; i++)
+            for (bool imag : cx ? std::vector<bool>{false, true} : std::vector<bool>{false})
+                for (int z = 0; z < Z; z++)
+                    for (int y = 0; y < Y; y++)
+                        for (int a = 0; a < A; a++) want.push_back(value((a * Z + z) * Y + y, i, imag));
+        const Output o = readOutput(dir, "out");
+        EXPECT_EQ(o.data, want) << cx;
+        EXPECT_EQ(o.get(vl::NDSIZE, 1), A);
+        EXPECT_EQ(o.get(vl::NDSIZE, 4), cx ? 2 * X : X);
+        EXPECT_EQ(o.get(vl::FDDIMORDER4), 2.0f);
+    }
+}
+
+TEST(Transposes, MinMaxCoversEveryWrittenValue) {
+    TempDir dir;
+    writeData(dir, "in", numbered({4, 2}, {true, false}));
+    RUN_OK(dir, "vorlund -in in -fn TP -minMax -out with");
+    RUN_OK(dir, "vorlund -in in -fn TP -out without");
+    const Output with = readOutput(dir, "with");
+    EXPECT_EQ(with.get(vl::FDMAX), value(1, 3, true));
+    EXPECT_EQ(with.get(vl::FDMIN), value(0, 0, false));
+    EXPECT_EQ(readOutput(dir, "without").get(vl::FDSCALEFLAG), 0.0f);
+}
+
+// A transpose writes its blocks past the driver's output, so anything the
+// driver writes between them (status bytes, passed-through vectors) would
+// mix into the block order.
+TEST(Transposes, RefuseInputsTheyCannotOrder) {
+    struct Case {
+        const char *name;
+        std::string command;
+        const char *message;
+    };
+    TempDir dir;
+    DataSet counted = numbered({4, 4}, {false, false});
+    writeData(dir, "in", counted);
+    DataSet open = counted;
+    vl::setFDATASliceCount64(open.hdr.data(), -1);
+    std::vector<uint8_t> bytes = vltest::floatBytes(open.hdr);
+    for (const auto &v : open.vectors) {
+        bytes.push_back('1');
+        const auto b = vltest::floatBytes(v);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    bytes.push_back('0');
+    vltest::writeBytes(dir.file("status"), bytes);
+
+    for (const Case &c : {Case{"status bytes", "vorlund -fn TP < status > o1", "unknown length"},
+                          Case{"select", "vorlund -in in -fn TP -select 1 2 -out o2", "-select"},
+                          Case{"ztp status", "vorlund -fn ZTP < status > o3", "unknown length"},
+                          Case{"delete imaginaries", "vorlund -in in -fn TP -di -out o4", "data type adjustment"},
+                          Case{"add imaginaries", "vorlund -in in -fn ATP -ai -out o5", "data type adjustment"}}) {
+        auto r = runIn(dir, c.command);
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+}  // namespace
