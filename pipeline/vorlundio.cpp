@@ -1,11 +1,14 @@
 // Stream input and output of a pipeline stage.
 #include "pipeline/vorlundio.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -23,11 +26,28 @@ namespace {
 constexpr int HDR_WORDS = 512;
 constexpr int HDR_BYTES = 2048;
 
-bool bannerShown = false;
-bool firstFlushDone = false;
-int64_t rowsOffered = 0;     // vectors handed to the output, for -dt
-int64_t vectorsWritten = 0;  // vectors that reached the output
-int64_t bytesWritten = 0;    // header and data written to outUnit
+// Blocks of the unbuffered path: about this many bytes move per transfer.
+constexpr int64_t AHEAD_BYTES = 64 * 1024;
+
+// What the stream layer keeps between calls during one run.
+struct StreamState {
+    bool bannerShown = false;
+    bool firstFlushDone = false;
+    int64_t rowsOffered = 0;     // vectors handed to the output, for -dt
+    int64_t vectorsWritten = 0;  // vectors that reached the output
+    int64_t bytesWritten = 0;    // header and data written to outUnit
+
+    // Without -ibuff and -obuff a fixed-count stream still moves several
+    // vectors per transfer: reads take the whole vectors that the input
+    // already holds (never waiting for more than the next vector, never
+    // reading past the stream's end), and written vectors collect until the
+    // block is full or the stage is about to wait for input.
+    std::vector<float> ahead;
+    int64_t aheadPos = 0, aheadLeft = 0;
+    std::vector<float> behind;
+    int64_t behindUsed = 0;
+};
+StreamState state;
 
 bool isCommand(const char *name) { return name && name[0] == '!'; }
 
@@ -42,7 +62,7 @@ int writeFloats(DataInfo *d, const float *data, int64_t count) {
         perror("Vorlund Write Error");
         return 1;
     }
-    bytesWritten += bytes;
+    state.bytesWritten += bytes;
     return 0;
 }
 
@@ -127,6 +147,38 @@ int openOutputFile(DataInfo *d) {
     return 0;
 }
 
+bool readsAhead(const DataInfo *d) { return d->inputBuffCount < 1 && !d->varCount; }
+bool writesBehind(const DataInfo *d) { return d->outputBuffCount < 1 && !d->varCount; }
+
+// Bytes that the input holds now, 0 when it cannot tell.
+int64_t waitingBytes(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? count : 0;
+}
+
+int drainBehind(DataInfo *d) {
+    if (state.behindUsed == 0) return 0;
+    const int64_t count = state.behindUsed;
+    state.behindUsed = 0;
+    return writeFloats(d, state.behind.data(), count);
+}
+
+// Refills the read-ahead block with as many whole vectors as are there, at
+// least one; what was written goes out first when the read has to wait.
+int refillAhead(DataInfo *d) {
+    const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
+    const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
+    if (state.ahead.empty()) state.ahead.resize(capacity * vectorFloats);
+    const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
+    if (waiting < 1 && drainBehind(d)) return 1;
+    const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
+    if (DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+    state.aheadPos = 0;
+    state.aheadLeft = count;
+    d->slicesLeft -= count;
+    return 0;
+}
+
 // The stream's order is status byte, vector; block transfers would carry
 // status bytes as data, so such streams move one vector at a time.
 void unbufferStatusStream(DataInfo *d) {
@@ -188,7 +240,7 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
             return 1;
         }
         printBanner();
-        bannerShown = true;
+        state.bannerShown = true;
     }
 
     if (d->outSocketPort != -1) {
@@ -198,7 +250,7 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
     }
     if (d->outName) return openOutputFile(d);
     if (!ttyOK && isTTY(1)) {
-        if (bannerShown) shutDownProc(0);
+        if (state.bannerShown) shutDownProc(0);
         fprintf(stderr, "Vorlund Error: output to a terminal:\n");
         fprintf(stderr, " Check for missing output argument.\n");
         printTerminalHint();
@@ -320,7 +372,7 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
                 fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
                 return -1;
             }
-            bytesWritten += 1;
+            state.bytesWritten += 1;
         }
         if (status != '1') return 0;
         d->yLoc = 1;
@@ -344,6 +396,16 @@ int getSlice(DataInfo *d) {
     if (d->xSize <= 0 || !d->readFlag) return 0;
     const int64_t n = d->xSize;
 
+    if (readsAhead(d)) {
+        if (state.aheadLeft == 0 && refillAhead(d)) return 1;
+        const float *vector = state.ahead.data() + state.aheadPos;
+        memcpy(d->rdata, vector, n * sizeof(float));
+        if (d->quadState == 2) memcpy(d->idata, vector + n, n * sizeof(float));
+        else memset(d->idata, 0, sizeof(float) * d->maxSize);
+        state.aheadPos += n * d->quadState;
+        state.aheadLeft--;
+        return 0;
+    }
     if (d->inputBuffCount < 1) {
         const bool whole = d->quadState == 2 && d->idata == d->rdata + n;
         if (DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout) != 0) return 1;
@@ -399,7 +461,7 @@ int pipePutSlice(DataInfo *d) {
     if (!d->writeFlag) return 0;
     // Deleting hypercomplex imaginaries keeps the rows that carry the real
     // part of Y (the first of each pair), as the halved header says.
-    if (d->dtFlag && !d->varCount && rowsOffered++ % 2 == 1) return 0;
+    if (d->dtFlag && !d->varCount && state.rowsOffered++ % 2 == 1) return 0;
     if (int status = putSlice2(d)) return status;
     if (!d->adFlag) return 0;
     // The doubled vector needs its own status byte when they are copied.
@@ -409,7 +471,7 @@ int pipePutSlice(DataInfo *d) {
             fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
             return 1;
         }
-        bytesWritten += 1;
+        state.bytesWritten += 1;
     }
     return putSlice2(d);
 }
@@ -418,7 +480,7 @@ int putSlice2(DataInfo *d) {
     if (d->outSize <= 0) return 0;
     const int64_t n = d->outSize;
     if (d->outName) minMax264(d->rdata, n, &d->dataMin, &d->dataMax);
-    vectorsWritten++;
+    state.vectorsWritten++;
 
     if (d->outputBuffCount > 0) {
         memcpy(d->outBuffPos, d->rdata, n * sizeof(float));
@@ -430,6 +492,16 @@ int putSlice2(DataInfo *d) {
         if (++d->outBuffUsed >= d->outputBuffCount) return flushSlice(d);
         return 0;
     }
+    if (writesBehind(d)) {
+        const int64_t vectorFloats = n * d->outQuadState;
+        if (state.behind.empty())
+            state.behind.resize(std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats);
+        if (state.behindUsed + vectorFloats > static_cast<int64_t>(state.behind.size()) && drainBehind(d)) return 1;
+        memcpy(state.behind.data() + state.behindUsed, d->rdata, n * sizeof(float));
+        if (d->outQuadState == 2) memcpy(state.behind.data() + state.behindUsed + n, d->idata, n * sizeof(float));
+        state.behindUsed += vectorFloats;
+        return 0;
+    }
     if (d->outQuadState == 2 && d->idata == d->rdata + n) return writeFloats(d, d->rdata, 2 * n);
     if (writeFloats(d, d->rdata, n)) return 1;
     if (d->outQuadState == 2 && writeFloats(d, d->idata, n)) return 1;
@@ -437,11 +509,12 @@ int putSlice2(DataInfo *d) {
 }
 
 int flushSlice(DataInfo *d) {
+    if (drainBehind(d)) return 1;
     int status = 0;
     if (d->outputBuffCount > 0 && d->outBuffUsed > 0) {
         // In-place work from a stream: the file is re-created only once the
         // first plane has been read.
-        if (!firstFlushDone && d->outName && d->inPlace && !d->inName) {
+        if (!state.firstFlushDone && d->outName && d->inPlace && !d->inName) {
             dataClose(d->outUnit);
             d->outUnit = 0;
             if (dataOpen(d->outName, &d->outUnit, 4)) {
@@ -450,14 +523,14 @@ int flushSlice(DataInfo *d) {
             }
             float header[HDR_WORDS];
             outputCopy(d->fdata, d, header);
-            bytesWritten = 0;
+            state.bytesWritten = 0;
             if (writeFloats(d, header, HDR_WORDS)) return 1;
         }
         status = writeFloats(d, d->outBuff, int64_t{d->outQuadState} * d->outSize * d->outBuffUsed);
         d->outBuffPos = d->outBuff;
         d->outBuffUsed = 0;
     }
-    firstFlushDone = true;
+    state.firstFlushDone = true;
     return status;
 }
 
@@ -465,7 +538,7 @@ int updateScale(DataInfo *d) {
     if (!d->outName || isCommand(d->outName)) return 0;
     // Working in place on a named file, a smaller output must not leave the
     // old data's tail behind the new data.
-    if (d->inPlace && d->inName && DataTruncU(d->outUnit, bytesWritten) != 0) {
+    if (d->inPlace && d->inName && DataTruncU(d->outUnit, state.bytesWritten) != 0) {
         perror("Vorlund Error truncating output");
         return 1;
     }
@@ -478,7 +551,7 @@ int updateScale(DataInfo *d) {
     setParm(fdata, FDDISPMIN, 0, d->dataMin);
     setParm(fdata, FDMIN, 0, d->dataMin);
     // A file carries no status bytes: it records how many vectors it holds.
-    if (d->varCount) setFDATASliceCount64(fdata, vectorsWritten);
+    if (d->varCount) setFDATASliceCount64(fdata, state.vectorsWritten);
 
     if (DataPos(d->outUnit, 0)) return 1;
     float header[HDR_WORDS];

@@ -134,16 +134,16 @@ int fillRegion(int64_t start, float number, const std::vector<Offset> &offsets, 
     if (startIsVisit) {
         visit(start, true);
     } else {
+        // The scan numbers this point itself: it is no visit and holds no depth.
         m[start] = number;
         state.count = 1;
         stack.push_back({start, 0});
-        ++state.depth;  // balanced when the start frame is popped
     }
     while (!stack.empty()) {
         Frame &top = stack.back();
         if (top.next == offsets.size()) {
+            if (startIsVisit || stack.size() > 1) --state.depth;
             stack.pop_back();
-            --state.depth;
             continue;
         }
         const Offset o = offsets[top.next++];

@@ -462,3 +462,15 @@ TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro)
     EXPECT_EQ(noMacros.status, 1);
     EXPECT_NE(noMacros.err.find("NMRTXT is not set"), std::string::npos) << noMacros.err;
 }
+
+TEST(Pelvaris, AFailedWriteIsAFailedConversion)
+{
+    TempDir dir;
+    writeBytes(dir.file("ser"), encode(std::vector<double>(40 * 8192, 5), 4, false, true));
+    // The reader takes the header and goes away; the data write then fails.
+    RunResult r = run("{ pelvaris -in " + q(dir.file("ser")) +
+                      " -ndim 2 -xN 8192 -yN 40 -xMODE Complex -yMODE Real; echo $? > " + q(dir.file("status")) +
+                      "; } | head -c 2048 > /dev/null");
+    EXPECT_EQ(readText(dir.file("status")), "1\n");
+    EXPECT_NE(r.err.find("Pelvaris Writing Output.\n"), std::string::npos) << r.err;
+}

@@ -125,6 +125,23 @@ TEST(Sotrimax, VectorsFollowTheOrderOfEachAxis)
         EXPECT_EQ(out.parm(vl::FDPIPEFLAG), c.pipe);
         EXPECT_EQ(out.parm(vl::FDFILECOUNT), 1);
     }
+
+    // Z vectors in shares of ZX planes: of Y's three rows over two equal
+    // hosts the first takes rows 1 and 2, the second row 3.
+    writeText(dir.file("two"), thisHost() + " 1\n" + thisHost() + " 1\n");
+    for (int cpu = 0; cpu < 2; cpu++) {
+        SCOPED_TRACE(cpu);
+        RunResult r = run("sotrimax -in " + q(dir.file("r%03d.ft3")) + " -z -par " + q(dir.file("two")) + " -cpu " +
+                          std::to_string(cpu));
+        ASSERT_EQ(r.status, 0) << r.err;
+        VlData out = splitVl(r.out);
+        const int first = cpu == 0 ? 1 : 3, last = cpu == 0 ? 2 : 3;
+        std::vector<float> expected(zs.begin() + (first - 1) * X * Z, zs.begin() + last * X * Z);
+        EXPECT_EQ(out.data, expected);
+        EXPECT_EQ(out.hdr[77], first);
+        EXPECT_EQ(out.hdr[78], last);
+        EXPECT_EQ(out.hdr[vl::FDSLICECOUNT0], (last - first + 1) * X);
+    }
 }
 
 TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt)

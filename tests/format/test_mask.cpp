@@ -1,6 +1,7 @@
 // Masks: threshold, erosion and dilation, and region numbering in 1D to 4D.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,6 +91,34 @@ TEST(Mask, LargeRegionsDoNotExhaustTheStack) {
     std::vector<float> block4(12 * 12 * 12 * 12, 1.0f);
     EXPECT_EQ(label(block4, 12, 12, 12, 12), 1);
     EXPECT_EQ(block4.back(), 1);
+}
+
+TEST(Mask, DepthLimitCutsALineAtTheSamePlaceEveryTime) {
+    // Along a line each point is reached one visit deeper than the one before,
+    // so the limit of 1048576 visits in progress ends the region there and the
+    // rest of the line is numbered as a region of its own. A 2D region starts
+    // at a point the scan numbers itself; a 3D region's first point is a visit.
+    const int n = 1048577;
+    const struct {
+        int dims;
+        int64_t firstRegion;
+    } cases[] = {{2, 1048576}, {3, 1048575}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dims);
+        std::vector<float> line(n, 1.0f);
+        int64_t regions = 0;
+        if (c.dims == 2) {
+            maskInit2D(line.data(), 1, n, 1, 1, 0);
+            EXPECT_EQ(maskLabel2D64(&regions, 1), 0);
+        } else {
+            maskInit3D(line.data(), 1, n, 1, 1, 1, 1, 0);
+            EXPECT_EQ(maskLabel3D64(&regions), 0);
+        }
+        EXPECT_EQ(regions, 2);
+        EXPECT_EQ(std::count(line.begin(), line.end(), 1.0f), c.firstRegion);
+        EXPECT_EQ(line[c.firstRegion - 1], 1.0f);
+        EXPECT_EQ(line[c.firstRegion], 2.0f);
+    }
 }
 
 TEST(Mask, ErosionDilationAndTheRegionTable) {

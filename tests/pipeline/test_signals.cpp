@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,10 +60,13 @@ public:
         close(toStage_);
         toStage_ = -1;
     }
+    // Up to the byte count, or less when nothing comes for ten seconds.
     std::vector<uint8_t> receive(size_t bytes) {
         std::vector<uint8_t> got(bytes);
         size_t have = 0;
         while (have < bytes) {
+            pollfd ready{fromStage_, POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1) break;
             const ssize_t n = read(fromStage_, got.data() + have, bytes - have);
             if (n <= 0) break;
             have += static_cast<size_t>(n);
@@ -129,6 +133,24 @@ TEST(Signals, UserSignalLeavesTheRunGoing) {
     EXPECT_EQ(stage.receive(stream.size()), dataOf(shape));
     EXPECT_EQ(stage.wait(), 0);
     EXPECT_EQ(stage.errors(), "Vorlund: User Signal 1.\n");
+}
+
+// A stage fed one vector at a time, as in a round trip, answers each one
+// before the next is sent.
+TEST(RoundTrip, EachVectorAnsweredBeforeTheNext) {
+    vltest::TempDir dir;
+    Stage stage(dir);
+    const auto stream = makeStream(shape);
+    const size_t vectorBytes = 16 * 8;
+    stage.send({stream.begin(), stream.begin() + 2048});
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    for (int v = 0; v < vectorCount(shape); v++) {
+        const auto at = stream.begin() + 2048 + v * vectorBytes;
+        stage.send({at, at + vectorBytes});
+        EXPECT_EQ(stage.receive(vectorBytes), std::vector<uint8_t>(at, at + vectorBytes)) << "vector " << v;
+    }
+    stage.endInput();
+    EXPECT_EQ(stage.wait(), 0);
 }
 
 TEST(Signals, ClosedOutputEndsTheRunByItsWriteError) {
