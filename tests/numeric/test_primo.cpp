@@ -245,3 +245,67 @@ TEST(Primo, HelpTextListsTheFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Primo, DriverFlagsAndTheirDefaults) {
+    struct Case {
+        std::vector<const char *> args;
+        int digits, mode, messages, iterations, evaluations;
+        float tolerance, confidence;
+    };
+    const Case cases[] = {
+        {{}, 16, 2, 1, 500, 500, 1e-6f, 0.9f},
+        {{"-cc"}, 5, 1, 1, 500, 500, 1e-6f, 0.9f},
+        {{"-cc", "-dig", "7"}, 7, 1, 1, 500, 500, 1e-6f, 0.9f},
+        {{"-dig", "7", "-silent", "-iter", "20", "-maxf", "30", "-tol", "1e-3", "-cf", "0.5"},
+         7, 2, 0, 20, 30, 1e-3f, 0.5f},
+    };
+    vl::setUserHooks(&kLineHooks);
+    testing::internal::CaptureStderr();  // the bare command line prints the help text
+    for (const Case &c : cases) {
+        std::vector<const char *> args = c.args;
+        args.insert(args.begin(), "zenquil");
+        float tol, conf;
+        int digits, iter, evals, mode, messages;
+        int status = vl::getPrimoParams(static_cast<int>(args.size()), args.data(), nullptr, &tol,
+                                        &digits, &iter, &evals, &conf, &mode, &messages);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(digits, c.digits);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(iter, c.iterations);
+        EXPECT_EQ(evals, c.evaluations);
+        EXPECT_FLOAT_EQ(tol, c.tolerance);
+        EXPECT_FLOAT_EQ(conf, c.confidence);
+    }
+    testing::internal::GetCapturedStderr();
+    // The seed is applied on every run: the same flags give the same draws.
+    const char *seeded[] = {"zenquil", "-iseed", "99"};
+    float tol, conf;
+    int digits, iter, evals, mode, messages;
+    vl::getPrimoParams(3, seeded, nullptr, &tol, &digits, &iter, &evals, &conf, &mode, &messages);
+    long first = random();
+    vl::getPrimoParams(3, seeded, nullptr, &tol, &digits, &iter, &evals, &conf, &mode, &messages);
+    EXPECT_EQ(random(), first);
+}
+
+TEST(Primo, InterruptAsksTheRunningFitToStop) {
+    vl::setUserStopFlag(0);
+    testing::internal::CaptureStderr();
+    vl::getIntrSignal(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "## Termination signal.\n");
+    EXPECT_EQ(vl::userStopFn(), 1);
+    vl::setUserStopFlag(0);
+}
+
+TEST(Primo, RunWithoutInstalledHooksFails) {
+    vl::setUserHooks(nullptr);
+    const char *args[] = {"zenquil", "-gc", "2"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vl::primo(3, args, nullptr), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error extracting command arguments."), std::string::npos) << err;
+}
+
+}  // namespace
