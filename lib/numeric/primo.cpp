@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <initializer_list>
+
 #include <unistd.h>
-#include <vector>
 
 #include "core/cmndargs.h"
 #include "core/memory.h"
