@@ -51,6 +51,7 @@ struct WindowState {
     float q[SLOT_COUNT] = {};
     bool given[SLOT_COUNT] = {};
     float df = 0.0f;
+    bool dfGiven = false;  // -df on the header's directly acquired axis
     int apodCode = 0;
     bool codeGiven = false;
     int cosFlag = 0;
@@ -304,7 +305,7 @@ void recordWindow(DataInfo *d, const Member &m, const WindowState &s, int code) 
     for (int slot = 0; slot < SLOT_COUNT; slot++)
         if ((m.storedSlots & (1u << slot)) && (!s.hdrFlag || s.given[slot])) setParm(h, slotCode[slot], 1, s.q[slot]);
     if (!s.hdrFlag || s.scaleGiven) setParm(h, NDC1, 1, s.fScale - 1.0f);
-    if (s.df != 0.0f) setParm(h, fdataLoc("FDF2APODDF"), 0, s.df);
+    if (s.dfGiven) setParm(h, fdataLoc("FDF2APODDF"), 0, s.df);
 }
 
 int windowInit(DataInfo *d, const Member &m, WindowState &s) {
@@ -320,7 +321,8 @@ int windowInit(DataInfo *d, const Member &m, WindowState &s) {
     if (readShapeFlags(d, m, s)) return 1;
     defaultRegion(d, m, s);
     const float sw = sweepWidth(d, m);
-    if (m.composite && getParmI(h, FDDIMORDER1, 0) == 2 && hasFlag(d, "-df")) s.df = getParm(h, FDDMXVAL, 0);
+    s.dfGiven = m.composite && getParmI(h, FDDIMORDER1, 0) == 2 && hasFlag(d, "-df");
+    if (s.dfGiven) s.df = getParm(h, FDDMXVAL, 0);
 
     const int code = windowCode(m, s);
     const float q3 = m.headerSlots & bit(Q3) ? s.q[Q3] : 0.0f;

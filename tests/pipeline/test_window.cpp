@@ -233,3 +233,24 @@ TEST(Window, HelpOfGenericWindowListsShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// With -df the sine bell is centred on the filter delay of the directly
+// acquired axis, and the delay used is recorded.
+TEST(Window, SineBellFollowsFilterDelay) {
+    TempDir dir;
+    DataSet d = ones();
+    d.hdr[40] = 2.0f;  // FDDMXVAL
+    writeData(dir, "in", d);
+    RUN_OK(dir, "vorlund -in in -fn SP -off 0.1 -end 0.9 -df -out out");
+    const Output o = readOutput(dir, "out");
+    const double off = 0.1 - (0.9 - 0.1) / (N - 2.0);
+    for (int i = 0; i < N; i++) {
+        const double u = std::abs(i - 2.0) / (N - 1);
+        EXPECT_NEAR(o.data[i], std::sin(PI * off + PI * (0.9 - off) * u), 1e-5) << i;
+    }
+    EXPECT_EQ(o.hdr[419], 2.0f);  // FDF2APODDF
+}
+
+}  // namespace
