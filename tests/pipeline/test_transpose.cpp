@@ -224,6 +224,26 @@ TEST(FourDTranspose, FollowsIndexMapForRealAndComplexX) {
     }
 }
 
+TEST(FourDTranspose, HypercomplexAPairsIncrementsIntoComplexVectors) {
+    TempDir dir;
+    const int X = 2, Y = 2, Z = 2, A = 4;
+    writeData(dir, "in", numbered({X, Y, Z, A}, {true, true, false, true}));
+    RUN_OK(dir, "vorlund -in in -fn ATP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (bool imagX : {false, true})
+            for (int z = 0; z < Z; z++)
+                for (int y = 0; y < Y; y++) {
+                    for (int a = 0; a < A; a += 2) want.push_back(value((a * Z + z) * Y + y, i, imagX));
+                    for (int a = 1; a < A; a += 2) want.push_back(value((a * Z + z) * Y + y, i, imagX));
+                }
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), A / 2);
+    EXPECT_EQ(o.get(vl::NDSIZE, 4), 2 * X);
+    EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
+}
+
 TEST(Transposes, MinMaxCoversEveryWrittenValue) {
     TempDir dir;
     writeData(dir, "in", numbered({4, 2}, {true, false}));
