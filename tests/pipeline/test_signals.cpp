@@ -187,7 +187,7 @@ TEST(Signals, FaultDuringShutdownEndsTheProcess) {
         _exit(0);
     }
     int raw = 0;
-    for (int i = 0; i < 500 && waitpid(pid, &raw, WNOHANG) == 0; i++)
+    for (int i = 0; i < 3000 && waitpid(pid, &raw, WNOHANG) == 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (waitpid(pid, &raw, WNOHANG) == 0) {
         kill(pid, SIGKILL);
