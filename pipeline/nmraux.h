@@ -29,7 +29,9 @@
 //                   vectors back and call putSlice later, several times in one
 //                   call (a transpose fills rdata/idata with each output row of
 //                   a plane on the plane's last vector and calls putSlice once
-//                   per row). Nothing may allocate here.
+//                   per row). Nothing may allocate here, and nothing may
+//                   be written past maxSize floats: idata follows rdata in
+//                   one block.
 //   CODE_DONE (-4)  free the work. rdata and idata are already gone.
 //   anything else   return 1.
 //

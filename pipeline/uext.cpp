@@ -123,7 +123,8 @@ void yCalibration(DataInfo *d) {
     setParm(h, NDXN, 2, ext.iy3);
     setParm(h, NDSW, 2, sw * m / ySize);
     setParm(h, NDORIG, 2, orig + sw * (ySize - ext.iy3) / ySize);
-    setParm(h, NDCENTER, 2, interleaved ? static_cast<int>(centre) - ext.iy1 / 2 : static_cast<int>(centre) + 1 - ext.iy1);
+    setParm(h, NDCENTER, 2,
+            interleaved ? static_cast<int>(centre) - ext.iy1 / 2 : static_cast<int>(centre) + 1 - ext.iy1);
     setParm(h, NDTDSIZE, 2, td);
     setParm(h, NDAPOD, 2, static_cast<int>(static_cast<float>(m) * apod / ySize));
 }
@@ -144,15 +145,24 @@ int extInit(DataInfo *d) {
         ext.ix3 = d->apodSize - (ext.dmxFlag ? delay : 0);
     }
     const int half = d->xSize / 2, quarter = d->xSize / 4;
-    if (ext.leftFlag) ext.ix1 = 1, ext.ix3 = half;
-    if (ext.rightFlag) ext.ix1 = half + 1, ext.ix3 = d->xSize;
-    if (ext.midFlag) ext.ix1 = quarter + 1, ext.ix3 = half + quarter;
+    if (ext.leftFlag) {
+        ext.ix1 = 1;
+        ext.ix3 = half;
+    }
+    if (ext.rightFlag) {
+        ext.ix1 = half + 1;
+        ext.ix3 = d->xSize;
+    }
+    if (ext.midFlag) {
+        ext.ix1 = quarter + 1;
+        ext.ix3 = half + quarter;
+    }
     // Only the valid time-domain size can leave the range without points
     // or beyond the vector; cutting there would write points that are not
     // data.
     if (ext.ix3 < 1 || ext.ix1 > d->xSize || ext.ix3 > d->xSize) {
-        fprintf(stderr, "EXT Error: extract range %d to %d is empty or outside the %d points of X.\n", ext.ix1,
-                ext.ix3, d->xSize);
+        fprintf(stderr, "EXT Error: extract range %d to %d is empty or outside the %d points of X.\n", ext.ix1, ext.ix3,
+                d->xSize);
         return 1;
     }
     if (ext.ix3 < ext.ix1) std::swap(ext.ix1, ext.ix3);

@@ -73,8 +73,8 @@ int ftArgs(DataInfo *d) {
                     " -real   Transform of Real-Only Data.", " -inv    Perform Inverse Transform.",
                     " -alt    Use Sign Alternation.", " -neg    Negate Imaginaries.",
                     " -null   No FT Processing; Adjust Header Only.", " -noup   Do Not Update Header.",
-                    " -nowarn Suppress Warning Messages.", "Special  Bruker Modes:",
-                    " -bruk   Redfield Sequential Data; same as \"-alt -real\".",
+                    " -nowarn Suppress Warning Messages.",
+                    "Special  Bruker Modes:", " -bruk   Redfield Sequential Data; same as \"-alt -real\".",
                     " -df     Force Oversampling Adjustment ON  (Also: -dmx).",
                     " -nodf   Force Oversampling Adjustment OFF (Also: -nodmx)."});
         return 1;
@@ -116,12 +116,12 @@ void ftWarnings(const DataInfo *d, bool timeDomain, bool realX, int aqSign) {
     }
     if (!ft.invFlag && !timeDomain)
         printWarning(h, kFtTitle,
-                     {" The data seems to be in the Frequency Domain.", " This requires  an  Inverse Fourier Transform.",
-                      " Consider using the -inv flag."});
+                     {" The data seems to be in the Frequency Domain.",
+                      " This requires  an  Inverse Fourier Transform.", " Consider using the -inv flag."});
     else if (ft.invFlag && !timeDomain && realX)
         printWarning(h, kFtTitle,
-                     {" The  data  seems  to  have no imaginary part.", " Consider using the Hilbert Transform function",
-                      " HT first."});
+                     {" The  data  seems  to  have no imaginary part.",
+                      " Consider using the Hilbert Transform function", " HT first."});
     if (!ft.negFlag && isNegated(aqSign))
         printWarning(h, kFtTitle,
                      {" The data seems to require negation of the imaginaries.", " Consider using the -neg flag."});
@@ -274,10 +274,11 @@ int htInit(DataInfo *d) {
     setIf(d, "-zf", ht.zfFlag, 1);
 
     if (ht.warnFlag && !ht.mirrorFlag && is90_180(h, 1))
-        printWarning(h, "Hilbert Transform",
-                     {" The data parameters indicate that a 180 degree", " First Order Phase Correction  was  used;  this",
-                      " requires a mirror-image  Hilbert  Transform in", " order to reconstruct the imaginaries properly.",
-                      " Consider using the -ps90-180 flag here."});
+        printWarning(
+            h, "Hilbert Transform",
+            {" The data parameters indicate that a 180 degree", " First Order Phase Correction  was  used;  this",
+             " requires a mirror-image  Hilbert  Transform in", " order to reconstruct the imaginaries properly.",
+             " Consider using the -ps90-180 flag here."});
     if (d->debugLevel)
         fprintf(stderr, "HT: %s ZF: %s Mirror: %s\n", ht.htFlag ? "Yes" : "No", ht.zfFlag ? "Yes" : "No",
                 ht.mirrorFlag ? "Yes" : "No");

@@ -38,18 +38,27 @@ int psArgs(DataInfo *d) {
     phaseNull(&psInfo);
     hilbNull(&psHilb);
     if (hasFlag(d, "-help")) {
-        printLines({"PS: Phase Correction.", " -p0  p0Deg [0.0] Zero Order Phase, Degrees",
-                    " -p1  p1Deg [0.0] First Order Phase, Degrees.", " -inv             Inverse Phase Correction",
-                    " -hdr             Use Phase Values in Header.", " -noup            Don't Update Values Header.",
-                    " -df              Adjust P1 for Digital Oversampling.", "Reconstructing Imaginaries:",
+        printLines({"PS: Phase Correction.",
+                    " -p0  p0Deg [0.0] Zero Order Phase, Degrees",
+                    " -p1  p1Deg [0.0] First Order Phase, Degrees.",
+                    " -inv             Inverse Phase Correction",
+                    " -hdr             Use Phase Values in Header.",
+                    " -noup            Don't Update Values Header.",
+                    " -df              Adjust P1 for Digital Oversampling.",
+                    "Reconstructing Imaginaries:",
                     " -ht              Reconstruct Imaginaries via Hilbert Transform.",
                     " -zf              Use Temporary Zero Fill for the Hilbert Transform.",
-                    "Non-Linear (Exponential) Phase Correction:", " -exp             Use Exponential Correction.",
-                    " -tc  tc   [0.0]  Exponential Decay Constant.", "Time-Domain Phase Correction for Freq Shift:",
-                    "Valid Units: Pts Hz ppm %", " -rs  rPts [0.0]  Right Shift Point Count.",
+                    "Non-Linear (Exponential) Phase Correction:",
+                    " -exp             Use Exponential Correction.",
+                    " -tc  tc   [0.0]  Exponential Decay Constant.",
+                    "Time-Domain Phase Correction for Freq Shift:",
+                    "Valid Units: Pts Hz ppm %",
+                    " -rs  rPts [0.0]  Right Shift Point Count.",
                     " -ls  lPts [0.0]  Left Shift Point Count.",
-                    " -sw              Adjust Sweep Width and ppm calibration.", "Notes:",
-                    " 1. Linear correction:      p0 + p1*f", " 2. Exponential correction: p0*exp( -tc*f )",
+                    " -sw              Adjust Sweep Width and ppm calibration.",
+                    "Notes:",
+                    " 1. Linear correction:      p0 + p1*f",
+                    " 2. Exponential correction: p0*exp( -tc*f )",
                     " 3. Option -df adjusts p1 by -360 times the value recorded in header",
                     "    parameter FDDMXVAL."});
         return 1;
@@ -88,24 +97,25 @@ void psWarnings(const DataInfo *d) {
     const bool realX = isRealAxis(h, 1);
     if (realX && (aqSign == 1 || aqSign == 17) && d->xFTFlag == 0)
         printWarning(h, kPsTitle,
-                     {" The data seems to be Sequential Mode  in  this", " dimension.  Phase  Correction  will  not  work",
-                      " properly on this kind of data."});
+                     {" The data seems to be Sequential Mode  in  this",
+                      " dimension.  Phase  Correction  will  not  work", " properly on this kind of data."});
     else if (!ps.htFlag && realX)
-        printWarning(h, kPsTitle,
-                     {" The data seems to be real in this  dimension.", " Consider creating imaginary data; use the -ht",
-                      " flag with function PS,  or  use  the  Hilbert", " Transform Function HT."});
+        printWarning(
+            h, kPsTitle,
+            {" The data seems to be real in this  dimension.", " Consider creating imaginary data; use the -ht",
+             " flag with function PS,  or  use  the  Hilbert", " Transform Function HT."});
     if (ps.htFlag && is90_180(h, 1))
-        printWarning(h, kPsTitle,
-                     {" The data parameters indicate that a 180 degree", " First Order Phase Correction  was  used;  this",
-                      " requires a mirror-image  Hilbert  Transform in", " order to reconstruct the imaginaries properly.",
-                      " Consider using the HT Function first,  instead", " of using the -ht flag here."});
+        printWarning(
+            h, kPsTitle,
+            {" The data parameters indicate that a 180 degree", " First Order Phase Correction  was  used;  this",
+             " requires a mirror-image  Hilbert  Transform in", " order to reconstruct the imaginaries properly.",
+             " Consider using the HT Function first,  instead", " of using the -ht flag here."});
 }
 
 int psInit(DataInfo *d) {
     float *h = d->fdata;
     readShift(d);
-    if (ps.shift != 0.0f && ps.psMode == 1)
-        printWarning(h, kPsTitle, {"Left/Right Shift requires Linear Phase mode."});
+    if (ps.shift != 0.0f && ps.psMode == 1) printWarning(h, kPsTitle, {"Left/Right Shift requires Linear Phase mode."});
     if (ps.hdrFlag) {
         ps.p0 = getParm(h, NDP0, 1);
         ps.p1 = getParm(h, NDP1, 1);
@@ -132,8 +142,8 @@ int psInit(DataInfo *d) {
     }
     psWarnings(d);
 
-    const int made = ps.psMode == 1 ? phaseExpInit(&psInfo, d->xSize, ps.p0, ps.tc)
-                                    : phaseInit(&psInfo, d->xSize, ps.p0, ps.p1);
+    const int made =
+        ps.psMode == 1 ? phaseExpInit(&psInfo, d->xSize, ps.p0, ps.tc) : phaseInit(&psInfo, d->xSize, ps.p0, ps.p1);
     if (made) return 1;
     if (ps.htFlag && hilbInit(&psHilb, d->xSize, ps.zfFlag, 0)) return 1;
 

@@ -58,7 +58,7 @@ void printTerminalHint() {
 
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
     const int64_t bytes = count * 4;
-    if (DataWriteB(d->outUnit, const_cast<float *>(data), bytes, d->maxTries, d->ioTimeout) != 0) {
+    if (DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout) != 0) {
         perror("Vorlund Write Error");
         return 1;
     }
@@ -168,7 +168,7 @@ int drainBehind(DataInfo *d) {
 int refillAhead(DataInfo *d) {
     const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
     const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
-    if (state.ahead.empty()) state.ahead.resize(capacity * vectorFloats);
+    if (static_cast<int64_t>(state.ahead.size()) < capacity * vectorFloats) state.ahead.resize(capacity * vectorFloats);
     const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
     if (waiting < 1 && drainBehind(d)) return 1;
     const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
@@ -260,6 +260,9 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
 }
 
 int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
+    const bool bannerShown = state.bannerShown;
+    state = StreamState{};
+    state.bannerShown = bannerShown;
     int status = 0;
     if (!d->inHdrName) {
         int swapped = 0;
@@ -494,8 +497,8 @@ int putSlice2(DataInfo *d) {
     }
     if (writesBehind(d)) {
         const int64_t vectorFloats = n * d->outQuadState;
-        if (state.behind.empty())
-            state.behind.resize(std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats);
+        const int64_t blockFloats = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats;
+        if (static_cast<int64_t>(state.behind.size()) < blockFloats) state.behind.resize(blockFloats);
         if (state.behindUsed + vectorFloats > static_cast<int64_t>(state.behind.size()) && drainBehind(d)) return 1;
         memcpy(state.behind.data() + state.behindUsed, d->rdata, n * sizeof(float));
         if (d->outQuadState == 2) memcpy(state.behind.data() + state.behindUsed + n, d->idata, n * sizeof(float));

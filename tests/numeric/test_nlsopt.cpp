@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "numeric/lsfopt.h"
 #include "numeric/nlsopt.h"
 
 namespace {
@@ -218,6 +219,56 @@ TEST(NlsOpt, NonlinearFitRespectsABindingBound) {
     double det = see * n - se * se;
     EXPECT_NEAR(fit.params[0], (sey * n - se * sy) / det, 2e-3);
     EXPECT_NEAR(fit.params[2], (see * sy - se * sey) / det, 2e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// F = (x0 - 5, x1 + 5): pulls both variables out of the unit box.
+int outward(int64_t *, int64_t *, float *x, float *f) {
+    f[0] = x[0] - 5.0f;
+    f[1] = x[1] + 5.0f;
+    return 0;
+}
+
+struct SolverRun {
+    std::vector<float> x, f;
+    std::vector<int64_t> ip;
+    int64_t status = -1;
+};
+
+SolverRun solve(std::vector<float> guess, int64_t ibtype, std::vector<float> lo, std::vector<float> hi) {
+    int64_t m = 2, n = 2, ld = 2;
+    SolverRun run{std::vector<float>(2), std::vector<float>(2), std::vector<int64_t>(vl::kLsfIntParams), -1};
+    std::vector<float> rp(vl::kLsfRealParams), xs(2, 1.0f), fs(2, 1.0f), jac(4);
+    std::vector<float> real(vl::lsfRealWorkSize(m, n));
+    std::vector<int64_t> ints(vl::lsfIntWorkSize(n));
+    vl::u4lsf_(run.ip.data(), rp.data());
+    vl::fdlsf(outward, &m, &n, guess.data(), &ibtype, lo.data(), hi.data(), xs.data(), fs.data(),
+              run.ip.data(), rp.data(), run.x.data(), run.f.data(), jac.data(), &ld, real.data(),
+              ints.data(), &run.status);
+    return run;
+}
+
+TEST(BoundedSolver, VariablesHeldOnOutwardGradientsEndAtFirstReleaseTest) {
+    SolverRun run = solve({1.0f, 0.0f}, 0, {0.0f, 0.0f}, {1.0f, 1.0f});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.x, (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_EQ(run.ip[2], 1);  // iterations
+    EXPECT_EQ(run.ip[3], 1);  // function evaluations
+    EXPECT_EQ(run.ip[4], 1);  // Jacobian evaluations
+}
+
+TEST(BoundedSolver, BoundTypesFillTheBounds) {
+    // Type 3 gives both variables the first one's bounds [0, 1]; type 1 is
+    // [0, 1e20], where x0 reaches 5 and x1 stays at 0.
+    SolverRun same = solve({0.5f, 0.5f}, 3, {0.0f, -100.0f}, {1.0f, 100.0f});
+    EXPECT_FLOAT_EQ(same.x[0], 1.0f);
+    EXPECT_FLOAT_EQ(same.x[1], 0.0f);
+    SolverRun positive = solve({0.5f, 0.5f}, 1, {-7.0f, -7.0f}, {7.0f, 7.0f});
+    EXPECT_NEAR(positive.x[0], 5.0f, 1e-3);  // the held residual dominates the gradient test
+    EXPECT_FLOAT_EQ(positive.x[1], 0.0f);
 }
 
 }  // namespace

@@ -259,3 +259,30 @@ TEST(HilbertTransform, RebuildsImaginaryPartOfCausalSpectrum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data phased with P1 = 180 need the mirror-image transform; -auto picks
+// it, and forcing the ordinary one draws the warning.
+TEST(HilbertTransform, AutoModeFollowsRecordedFirstOrderPhase) {
+    struct Case {
+        std::string flags;
+        float p1, x1;
+        bool warns;
+    };
+    for (const Case &c : {Case{"-auto", 180, 0, false}, Case{"-auto -ps0-0", 180, 0, true},
+                          Case{"", 180, 0, true}, Case{"-auto", 180, 7, false}, Case{"", 90, 0, false}}) {
+        TempDir dir;
+        DataSet d = makeData({N, 1}, {false, false});
+        d.set(vl::NDFTFLAG, 1, 1);
+        d.set(vl::NDP1, 1, c.p1);
+        d.set(vl::NDX1, 1, c.x1);
+        d.vectors.push_back(std::vector<float>(N, 1.0f));
+        writeData(dir, "in", d);
+        auto r = RUN_OK(dir, "vorlund -in in -fn HT " + c.flags + " -out out");
+        EXPECT_EQ(r.err.find("Vorlund Hilbert Transform Warning, Function 1:") != std::string::npos, c.warns)
+            << c.flags << " P1 " << c.p1 << "\n" << r.err;
+    }
+}
+
+}  // namespace

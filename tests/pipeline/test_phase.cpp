@@ -54,7 +54,8 @@ TEST_P(PhaseCorrection, TurnsPointsAndRecordsPhase) {
     writeData(dir, "in", spectra(c.frequency));
     RUN_OK(dir, "vorlund -in in -fn PS " + c.flags + " -out out");
     const Output o = readOutput(dir, "out");
-    for (int v = 0; v < 2; v++) expectNear(points(o.vector(v, 2 * N), true), turned(spectrum(v), c.angle), 2e-5, c.name);
+    for (int v = 0; v < 2; v++)
+        expectNear(points(o.vector(v, 2 * N), true), turned(spectrum(v), c.angle), 2e-5, c.name);
     EXPECT_NEAR(o.get(vl::NDP0, 1), c.p0, 1e-4) << c.name;
     EXPECT_NEAR(o.get(vl::NDP1, 1), c.p1, 1e-4) << c.name;
 }
@@ -68,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"FromHeader", "-hdr", true, [](int k) { return 10 - 20.0 * k / N; }, 10, -20},
         PhaseCase{"NoUpdate", "-p0 45 -noup", true, [](int) { return 45.0; }, 10, -20},
         PhaseCase{"TimeDomainNotRecorded", "-p0 45", false, [](int) { return 45.0; }, 10, -20},
-        PhaseCase{"Exponential", "-exp -p0 60 -tc 2",
-                  true, [](int k) { return 60 * std::exp(-2.0 * k / N); }, 10, -20},
+        PhaseCase{"Exponential", "-exp -p0 60 -tc 2", true, [](int k) { return 60 * std::exp(-2.0 * k / N); }, 10, -20},
         PhaseCase{"RightShift", "-rs 2", false, [](int k) { return -720.0 * k / N; }, 10, -20},
         PhaseCase{"LeftShift", "-ls 1", false, [](int k) { return 360.0 * k / N; }, 10, -20},
         PhaseCase{"OversamplingDelay", "-p1 10 -df", true, [](int k) { return (10 - 360 * 1.5) * k / N; }, 10,

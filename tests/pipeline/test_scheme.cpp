@@ -1,6 +1,7 @@
-// A whole processing scheme: a hypercomplex 2D FID through zero fill, FT,
-// phase and transpose along X and then along Y, compared point by point
-// with a 2D spectrum computed here.
+// Whole processing schemes: a hypercomplex 2D FID through window, zero
+// fill, FT, phase and transpose along X and then along Y, compared point by
+// point with a 2D spectrum computed here; and WFT against the same steps
+// done by hand.
 #include <gtest/gtest.h>
 
 #include "funcfixture.h"
@@ -12,9 +13,13 @@ namespace {
 
 constexpr double PI = 3.14159265;
 
-// Zero fill to twice the length, transform, turn by p0 degrees.
+// The cosine bell of SP -off 0.5 over n points.
+double bell(int i, int n) { return std::sin(PI * 0.5 + PI * 0.5 * i / (n - 1)); }
+
+// Window, zero fill to twice the length, transform, turn by p0 degrees.
 std::vector<cfloat> process(std::vector<cfloat> x, double p0) {
     const int n = static_cast<int>(x.size());
+    for (int i = 0; i < n; i++) x[i] *= bell(i, n);
     x.resize(2 * n);
     auto s = directDFT(x);
     for (auto &c : s) c *= std::polar(1.0, p0 * M_PI / 180.0);
@@ -44,9 +49,9 @@ TEST(Scheme2D, PeakPositionsAndPhasesMatchDirectComputation) {
     TempDir dir;
     writeData(dir, "fid", d);
     RUN_OK(dir,
-           "vorlund -in fid -fn ZF -zf 1 | vorlund -fn FT"
+           "vorlund -in fid -fn SP -off 0.5 -end 1 -pow 1 | vorlund -fn ZF -zf 1 | vorlund -fn FT"
            " | vorlund -fn PS -p0 -30 -p1 0 | vorlund -fn TP"
-           " | vorlund -fn ZF -zf 1 | vorlund -fn FT"
+           " | vorlund -fn SP -off 0.5 -end 1 -pow 1 | vorlund -fn ZF -zf 1 | vorlund -fn FT"
            " | vorlund -fn PS -p0 50 -p1 0 -di | vorlund -fn TP -out spec");
 
     // Expected: X processing of every row, then Y processing of the real
@@ -82,6 +87,38 @@ TEST(Scheme2D, PeakPositionsAndPhasesMatchDirectComputation) {
     EXPECT_EQ(py, sy / 2 - 2 * static_cast<int>(fy));
     EXPECT_GT(o.data[peak], 0.0f);
     EXPECT_NEAR(o.data[peak - 1], o.data[peak + 1], 1e-2 * o.data[peak]);
+}
+
+TEST(CombinedTransform, WftEqualsWindowZeroFillTransformPhase) {
+    const int n = 16;
+    DataSet d = makeData({n, 2}, {true, false});
+    std::vector<std::vector<cfloat>> fids;
+    for (int v = 0; v < 2; v++) {
+        std::vector<cfloat> x(n);
+        for (int j = 0; j < n; j++) x[j] = std::polar(std::exp(-j / 9.0), 2 * PI * 3 * j / n + v);
+        fids.push_back(x);
+        d.vectors.push_back(joined(x));
+    }
+    TempDir dir;
+    writeData(dir, "fid", d);
+    RUN_OK(dir, "vorlund -in fid -fn WFT -qName SP -q1 0.5 -q2 1 -q3 1 -zf 1 -p0 25 -out spec");
+    const Output o = readOutput(dir, "spec");
+    for (int v = 0; v < 2; v++) expectNear(points(o.vector(v, 4 * n), true), process(fids[v], 25), 2e-4, "WFT");
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), 2 * n);
+    EXPECT_EQ(o.get(vl::NDFTFLAG, 1), 1.0f);
+    EXPECT_EQ(o.get(vl::NDAPODCODE, 1), 1.0f);
+    EXPECT_NEAR(o.get(vl::NDP0, 1), 25.0, 1e-5);
+}
+
+TEST(CombinedTransform, HelpShowsEachMember) {
+    TempDir dir;
+    auto r = runIn(dir, "vorlund -fn WFT -help");
+    EXPECT_EQ(r.status, 1);
+    const size_t title = r.err.find("WFT: Combined APOD, FT, ZF, PS:\n");
+    const size_t apod = r.err.find("APOD: Generic Apodization Window."), zf = r.err.find("ZF: Extend By Zero Filling;");
+    const size_t ft = r.err.find("FT: Complex Fourier Transform."), ps = r.err.find("PS: Phase Correction.");
+    ASSERT_NE(title, std::string::npos) << r.err;
+    EXPECT_TRUE(title < apod && apod < zf && zf < ft && ft < ps && ps != std::string::npos) << r.err;
 }
 
 }  // namespace

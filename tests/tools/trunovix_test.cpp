@@ -283,6 +283,13 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds)
     EXPECT_EQ(null.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("n.dat")));
 
+    // A stream of unknown length carries a status byte before each vector.
+    auto counted = makeHeader(2, {2, 1}, {false, false});
+    vl::setFDATASliceCount64(counted.data(), -1);
+    RunResult statusBytes = store(dir, counted, ramp(2), "-out sb.dat");
+    EXPECT_EQ(statusBytes.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sb.dat")));
+
     // A stream that ends early fails the stage.
     RunResult shortStream = store(dir, makeHeader(3, {2, 1, 3}, {false, false, false}), ramp(4), "-out s.dat");
     EXPECT_NE(shortStream.status, 0);

@@ -17,6 +17,8 @@ cd "$work"
 echo "== Synthetic FID: 256 x 64 complex points, big-endian 32-bit integers, in $work"
 python3 "$here/makefid.py" fid.bin signals.txt
 
+# Both axes stay complex: TP exchanges X and Y of the hypercomplex planes,
+# and trunovix -y puts the processed planes back in X order as it stores them.
 echo "== Converting with halcinet, processing with vorlund, storing with trunovix"
 halcinet -in fid.bin -i2r -ri \
     -ndim 2 -xN 512 -yN 128 -xT 256 -yT 64 -xMODE Complex -yMODE Complex -aq2D States \
@@ -24,12 +26,12 @@ halcinet -in fid.bin -i2r -ri \
   | vorlund -fn SP -off 0.5 -end 0.98 -pow 2 -c 0.5 \
   | vorlund -fn ZF -auto \
   | vorlund -fn FT \
-  | vorlund -fn PS -p0 0 -p1 0 -di \
+  | vorlund -fn PS -p0 0 -p1 0 \
   | vorlund -fn TP \
   | vorlund -fn SP -off 0.5 -end 0.98 -pow 1 -c 0.5 \
   | vorlund -fn ZF -auto \
   | vorlund -fn FT \
-  | vorlund -fn PS -p0 0 -p1 0 -di \
+  | vorlund -fn PS -p0 0 -p1 0 \
   | trunovix -y -out spec.ft2
 
 echo "== Header of the stored spectrum (wexmoran)"

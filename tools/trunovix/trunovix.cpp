@@ -256,6 +256,12 @@ int setUp(Trunovix &t, int argc, char **argv)
         return status;
     }
     if (fixfdata(t.hdr)) return QUIET_END;
+    // Such a stream carries a status byte before every vector; read as
+    // planes of floats it would be stored shifted.
+    if (getFDATASliceCount64(t.hdr) < 0) {
+        std::fprintf(stderr, "Trunovix Error: streams with status bytes cannot be stored.\n");
+        return 1;
+    }
 
     if (checkSourceDimension(t)) {
         std::fprintf(stderr, "Trunovix Error setting file parameters.\n");
