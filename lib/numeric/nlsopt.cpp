@@ -136,6 +136,9 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
     ResidualFn savedFn = globResCalc;
     int savedShow = showErrFlag;
     int savedStop = userStopFlag;
+    // A fit inside a residual function raises messages of its own; the code
+    // of the last one must not become the enclosing fit's status.
+    int savedTrouble = troubleFlag;
     if (++nestCount > 2) std::fprintf(stderr, "NLSOpt Error: nest level too high: %d\n", nestCount);
 
     showErrFlag = showErr;
@@ -195,7 +198,7 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
     globResCalc = savedFn;
     showErrFlag = savedShow;
     userStopFlag = savedStop;
-    --nestCount;
+    if (--nestCount > 0) troubleFlag = savedTrouble;
     return result;
 }
 

@@ -198,6 +198,26 @@ TEST(NlsOpt, FitsNestInsideResidualFunctions) {
     EXPECT_NEAR(outer.params[1], -2.0f, 1e-3);
 }
 
+// Each evaluation of the outer line runs an inner fit that stops at its
+// iteration limit (status 3); the outer fit itself ends without a message.
+int innerStatus = -1;
+void lineWithCappedInnerFit(int nData, int nParm, const float *p, float *r) {
+    Fit inner = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10},
+                       {10, 10, 10}, 1);
+    innerStatus = inner.status;
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, InnerFitStatusStaysWithTheInnerFit) {
+    Fit plain = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
+    Fit outer = runFit(lineWithCappedInnerFit, 5, {0.0f, 0.0f}, {-100.0f, -100.0f},
+                       {100.0f, 100.0f});
+    EXPECT_EQ(innerStatus, 3);
+    EXPECT_EQ(outer.status, plain.status);
+    EXPECT_EQ(outer.status, 0);
+    EXPECT_NEAR(outer.params[1], -2.0f, 1e-3);
+}
+
 }  // namespace
 
 namespace {
