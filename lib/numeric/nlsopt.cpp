@@ -91,14 +91,7 @@ int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, fl
     e1psh_("B2LSF ");
     *status = 0;
     troubleFlag = 0;
-    if (*m <= 0) {
-        e1sti_(1, static_cast<long>(*m));
-        e1mes_(LsfTerminal, 1, "The number of functions must be positive while M = %(I1) is given.");
-    }
-    if (*n <= 0) {
-        e1sti_(1, static_cast<long>(*n));
-        e1mes_(LsfTerminal, 2, "The number of variables must be positive while N = %(I1) is given.");
-    }
+    lsfCheckCounts(*m, *n);
     if (*ldfjac < *m) {
         e1sti_(1, static_cast<long>(*ldfjac));
         e1sti_(2, static_cast<long>(*m));

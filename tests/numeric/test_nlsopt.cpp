@@ -292,3 +292,27 @@ TEST(BoundedSolver, BoundTypesFillTheBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoundedSolverDeathTest, CountsBelowOneEndTheProcessWithTheirMessage) {
+    // The entry tests its arguments; the Jacobian routine tests its own.
+    std::vector<float> x(2, 0.5f), lo(2, 0.0f), hi(2, 1.0f), scale(2, 1.0f), f(2), jac(4);
+    std::vector<float> rp(vl::kLsfRealParams), real(vl::lsfRealWorkSize(2, 2));
+    std::vector<int64_t> ip(vl::kLsfIntParams), ints(vl::lsfIntWorkSize(2));
+    vl::u4lsf_(ip.data(), rp.data());
+    int64_t noRows = 0, two = 2, ibtype = 0, ld = 2, status = 0, noCols = 0;
+    EXPECT_EXIT(vl::fdlsf(outward, &noRows, &two, x.data(), &ibtype, lo.data(), hi.data(),
+                          scale.data(), scale.data(), ip.data(), rp.data(), x.data(), f.data(),
+                          jac.data(), &ld, real.data(), ints.data(), &status),
+                testing::ExitedWithCode(1),
+                "TERMINAL ERROR from B2LSF.  The number of functions must be positive\n"
+                " \\*\\*\\*          while M = 0 is given.");
+    EXPECT_EXIT(vl::f2jac_(outward, &two, &noCols, x.data(), scale.data(), f.data(), 1e-7f,
+                           jac.data(), &ld, real.data()),
+                testing::ExitedWithCode(1),
+                "TERMINAL ERROR from F2JAC.  The number of variables must be positive\n"
+                " \\*\\*\\*          while N = 0 is given.");
+}
+
+}  // namespace
