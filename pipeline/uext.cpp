@@ -145,9 +145,18 @@ int extInit(DataInfo *d) {
         ext.ix3 = d->apodSize - (ext.dmxFlag ? delay : 0);
     }
     const int half = d->xSize / 2, quarter = d->xSize / 4;
-    if (ext.leftFlag) ext.ix1 = 1, ext.ix3 = half;
-    if (ext.rightFlag) ext.ix1 = half + 1, ext.ix3 = d->xSize;
-    if (ext.midFlag) ext.ix1 = quarter + 1, ext.ix3 = half + quarter;
+    if (ext.leftFlag) {
+        ext.ix1 = 1;
+        ext.ix3 = half;
+    }
+    if (ext.rightFlag) {
+        ext.ix1 = half + 1;
+        ext.ix3 = d->xSize;
+    }
+    if (ext.midFlag) {
+        ext.ix1 = quarter + 1;
+        ext.ix3 = half + quarter;
+    }
     // Only the valid time-domain size can leave the range without points
     // or beyond the vector; cutting there would write points that are not
     // data.

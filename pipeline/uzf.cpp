@@ -1,7 +1,6 @@
 // Length, order and diagonal band of X vectors: zero fill ZF (and its
 // removal), reversal REV and the diagonal band ZD.
 #include <algorithm>
-#include <cmath>
 
 #include "format/fdatap.h"
 #include "format/specunit.h"

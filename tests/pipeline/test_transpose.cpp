@@ -170,6 +170,28 @@ TEST(CubeTranspose, ComplexZPairsPlanesIntoComplexVectors) {
     EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
 }
 
+// All three axes complex: each X point gives two output planes (its real
+// and imaginary values), and plane pairs give complex vectors along Z.
+TEST(CubeTranspose, HypercomplexCube) {
+    TempDir dir;
+    const int X = 2, Y = 4, Z = 6;
+    writeData(dir, "in", numbered({X, Y, Z}, {true, true, true}));
+    RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (bool imagX : {false, true})
+            for (int y = 0; y < Y; y++) {
+                for (int z = 0; z < Z; z += 2) want.push_back(value(z * Y + y, i, imagX));
+                for (int z = 1; z < Z; z += 2) want.push_back(value(z * Y + y, i, imagX));
+            }
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), Z / 2);
+    EXPECT_EQ(o.get(vl::NDSIZE, 2), Y);
+    EXPECT_EQ(o.get(vl::NDSIZE, 3), 2 * X);
+    EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
+}
+
 TEST(CubeTranspose, TwiceRestoresRealCube) {
     TempDir dir;
     const DataSet d = numbered({4, 3, 5}, {false, false, false});
@@ -200,6 +222,26 @@ TEST(FourDTranspose, FollowsIndexMapForRealAndComplexX) {
         EXPECT_EQ(o.get(vl::NDSIZE, 4), cx ? 2 * X : X);
         EXPECT_EQ(o.get(vl::FDDIMORDER4), 2.0f);
     }
+}
+
+TEST(FourDTranspose, HypercomplexAPairsIncrementsIntoComplexVectors) {
+    TempDir dir;
+    const int X = 2, Y = 2, Z = 2, A = 4;
+    writeData(dir, "in", numbered({X, Y, Z, A}, {true, true, false, true}));
+    RUN_OK(dir, "vorlund -in in -fn ATP -out out");
+    std::vector<float> want;
+    for (int i = 0; i < X; i++)
+        for (bool imagX : {false, true})
+            for (int z = 0; z < Z; z++)
+                for (int y = 0; y < Y; y++) {
+                    for (int a = 0; a < A; a += 2) want.push_back(value((a * Z + z) * Y + y, i, imagX));
+                    for (int a = 1; a < A; a += 2) want.push_back(value((a * Z + z) * Y + y, i, imagX));
+                }
+    const Output o = readOutput(dir, "out");
+    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(o.get(vl::NDSIZE, 1), A / 2);
+    EXPECT_EQ(o.get(vl::NDSIZE, 4), 2 * X);
+    EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
 }
 
 TEST(Transposes, MinMaxCoversEveryWrittenValue) {
