@@ -6,6 +6,10 @@
 // and their ratio.
 //
 //   build/bench/bench_fft [--benchmark_repetitions=5] [--benchmark_min_time=...]
+//
+// On a busy machine add --benchmark_enable_random_interleaving=true: the
+// repetitions are then shuffled so that both sides meet the same load, and the
+// table takes the best repetition of each.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -162,6 +166,7 @@ public:
     }
 };
 
+// Size by size, the suite next to FFTW, so that both see the same machine load.
 void registerAll()
 {
     const std::pair<const char *, void (*)(benchmark::State &)> families[] = {
@@ -170,11 +175,9 @@ void registerAll()
         {"suiteReal", suiteReal},
         {"fftwRealHalfComplex", fftwRealHalfComplex},
         {"fftwRealToComplex", fftwRealToComplex}};
-    for (const auto &[name, fn] : families) {
-        auto *b = benchmark::RegisterBenchmark(name, fn);
-        for (int n : kSizes) b->Arg(n);
-        b->Unit(benchmark::kMicrosecond);
-    }
+    for (int n : kSizes)
+        for (const auto &[name, fn] : families)
+            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

@@ -448,6 +448,28 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage)
     return {ip, ido, roots, stage};
 }
 
+inline Cx2 load2(const float *p)
+{
+    Cx2 r;
+    std::memcpy(&r.v, p, sizeof r.v);
+    return r;
+}
+inline void store2(float *p, Cx2 a)
+{
+    std::memcpy(p, &a.v, sizeof a.v);
+}
+// (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
+// backwards and conjugated.
+inline Cx2 mirrored(Cx2 a)
+{
+    return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}};
+}
+inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i)
+{
+    const Cx a = t.tw(j, i), b = t.tw(j, i + 1);
+    return {V4{a.re, a.im, b.re, b.im}};
+}
+
 int realStageSize(int ip, int ido)
 {
     return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1);
@@ -474,7 +496,23 @@ void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
                     o[stride * j + ido - 1] = v.re;
                 });
         }
-        for (int i = 1; 2 * i < ido; ++i) {
+        int i = 1;
+        if constexpr (IP > 0) {
+            // Two offsets per step while both lie below the middle.
+            for (; 2 * (i + 1) < ido; i += 2) {
+                Cx2 x[IP], y[IP];
+                for (int m = 0; m < IP; ++m)
+                    x[m] =
+                        m <= half
+                            ? load2(h + 2 * (i + long(ido) * m) - 1)
+                            : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
+                Kernel<IP, 1>::run(x, y);
+                for (int j = 0; j < IP; ++j)
+                    store2(o + stride * j + 2 * i - 1,
+                           j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
+            }
+        }
+        for (; 2 * i < ido; ++i) {
             smallDft<IP, 1>(
                 ip,
                 [h, i, ido, ip, half](int m) -> Cx {
@@ -521,7 +559,25 @@ void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
                 },
                 root, [h, ido, ip](int m, Cx v) { putAtHalf(h, ido, ip, m, v); });
         }
-        for (int i = 1; 2 * i < ido; ++i) {
+        int i = 1;
+        if constexpr (IP > 0) {
+            for (; 2 * (i + 1) < ido; i += 2) {
+                Cx2 x[IP], y[IP];
+                for (int j = 0; j < IP; ++j) {
+                    const Cx2 v = load2(in + stride * j + 2 * i - 1);
+                    x[j] = j ? rot<-1>(v, twiddlePair(t, j, i)) : v;
+                }
+                Kernel<IP, -1>::run(x, y);
+                for (int m = 0; m < IP; ++m) {
+                    if (m <= half)
+                        store2(h + 2 * (i + long(ido) * m) - 1, y[m]);
+                    else
+                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1,
+                               mirrored(y[m]));
+                }
+            }
+        }
+        for (; 2 * i < ido; ++i) {
             smallDft<IP, -1>(
                 ip,
                 [in, stride, i, &t](int j) {
