@@ -1,6 +1,7 @@
-// Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored into 4, 2, 3, 5
-// and then odd trial divisors, and one self-sorting pass runs per factor,
-// ping-ponging between the data and the table's scratch area.
+// Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored by trial divisors
+// (3, 4, 2, 5 for the complex transform, 4, 2, 3, 5 for the real one, then 7, 9,
+// 11, ...), and one self-sorting pass runs per factor, ping-ponging between the
+// data and the table's scratch area.
 //
 // Pass structure (l1 = product of the factors before this one, ip = this factor,
 // ido = n / (l1 ip)): block k of ip * ido points is cut into ip runs of ido
@@ -8,9 +9,12 @@
 // and output j of that DFT is multiplied by exp(+-2 pi i * i j l1 / n) and
 // stored in run j of the output. The real transforms run the same passes on
 // Hermitian blocks kept in half-complex order, which halves the work.
+//
 // The passes are small fixed-radix loops that only reach speed once the
 // compiler vectorises and unswitches them, which -O2 does not do.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 
 #include "numeric/fftpack.h"
 
