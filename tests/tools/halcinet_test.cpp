@@ -338,6 +338,14 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
 
+    // Names reach the command as single words, whatever they hold.
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
+            "-xMODE Real -yMODE Rance-Kay -out 'a b;touch hacked.fid'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("cap.args")),
+              "-fn MAC -macro " + dir.file("txt/bin_ranceY.M") + " -noRd -noWr -out a b;touch hacked.fid\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("hacked.fid")));
+
     // Without the macro directory nothing is written at all.
     RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin " +
                             "-ndim 2 -xN 2 -yN 2 -xMODE Real -yMODE Rance-Kay -out other.fid");
