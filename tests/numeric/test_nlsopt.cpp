@@ -316,3 +316,26 @@ TEST(BoundedSolverDeathTest, CountsBelowOneEndTheProcessWithTheirMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line through p0 + p1 x, with a third parameter that no residual sees:
+// its row and column of J'J are zero.
+void lineIgnoringThird(int nData, int nParm, const float *p, float *r) {
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, SingularNormalMatrixIsReportedUnlessSilent) {
+    for (int showErr : {1, 0}) {
+        testing::internal::CaptureStderr();
+        Fit fit = runFit(lineIgnoringThird, 5, {0.0f, 0.0f, 0.0f}, {-100, -100, -100},
+                         {100, 100, 100}, 100, showErr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NEAR(fit.params[1], -2.0f, 1e-3);
+        for (float v : fit.inverse) EXPECT_EQ(v, 0.0f);
+        bool warned = err.find("NLSOpt Warning: J'J is singular") != std::string::npos;
+        EXPECT_EQ(warned, showErr == 1) << err;
+    }
+}
+
+}  // namespace
