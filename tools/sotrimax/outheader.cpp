@@ -8,7 +8,6 @@
 #include "format/fixfdata.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
-#include "tools/shared/fdatalocs.h"
 #include "tools/shared/tallied.h"
 
 namespace vl {
@@ -128,7 +127,7 @@ int buildOutputHeader(Sotrimax &s)
     hdr[FDPIPEFLAG] = static_cast<float>(s.order);
     hdr[FDCUBEFLAG] = 0.0f;
     hdr[FDFILECOUNT] = 1.0f;
-    hdr[toolloc::FDPIPECOUNT] = 0.0f;
+    hdr[FDPIPECOUNT] = 0.0f;
     if (s.qx == 2) {
         hdr[FDQUADFLAG] = 0.0f;
     } else {
