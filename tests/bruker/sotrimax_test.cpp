@@ -1,7 +1,6 @@
 // sotrimax: plane series written by trunovix streamed back along X, Y, Z
 // and A, whole, as a plane range, or as this host's share of a server list.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,13 +17,6 @@ namespace {
 std::string q(const std::string &s)
 {
     return shellQuote(s);
-}
-
-std::string thisHost()
-{
-    char name[1024] = "";
-    gethostname(name, sizeof name - 1);
-    return name;
 }
 
 // Writes the floats 0, 1, 2, ... as a data set through halcinet and
@@ -331,6 +323,18 @@ TEST(Sotrimax, FailuresSendANullHeaderDownstream)
     // Without -hdr only the first plane of the range is checked.
     RunResult firstOnly = run("sotrimax -in " + t + " -last 2");
     EXPECT_EQ(firstOnly.status, 0) << firstOnly.err;
+
+    // A plane larger than its header says only warns.
+    std::vector<uint8_t> big = readBytes(dir.file("t001.ft3"));
+    big.resize(big.size() + 4);
+    writeBytes(dir.file("g001.ft3"), big);
+    RunResult large = run("sotrimax -in " + q(dir.file("g%03d.ft3")) + " -last 1");
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.err.find("Sotrimax Warning: header/size mismatch for file " + dir.file("g001.ft3") +
+                             " (file too large)\n"),
+              std::string::npos)
+        << large.err;
+    EXPECT_EQ(splitVl(large.out).data.size(), 8u);
 
     RunResult help = run("sotrimax -help");
     EXPECT_EQ(help.status, 1);

@@ -25,24 +25,12 @@ int checkFileSize(const Sotrimax &s, const char *name, const float *hdr)
     else if (s.cubes) layout[FDCUBEFLAG] = 1.0f;
     else layout[FDPIPEFLAG] = layout[FDCUBEFLAG] = 0.0f;
 
+    const char *mismatch = " header/size mismatch for file";
     switch (testNMRin(name, layout, 0, 0)) {
-    case -1:
-        std::fprintf(stderr, "Sotrimax Warning:");
-        std::fprintf(stderr, " can't check size of file");
-        std::fprintf(stderr, " %s\n\n", name);
-        return 0;
-    case 1:
-        std::fprintf(stderr, "Sotrimax Error:");
-        std::fprintf(stderr, " header/size mismatch for file");
-        std::fprintf(stderr, " %s (file too small)\n", name);
-        return 1;
-    case 2:
-        std::fprintf(stderr, "Sotrimax Warning:");
-        std::fprintf(stderr, " header/size mismatch for file");
-        std::fprintf(stderr, " %s (file too large)\n", name);
-        return 0;
-    default:
-        return 0;
+    case -1: std::fprintf(stderr, "Sotrimax Warning: can't check size of file %s\n\n", name); return 0;
+    case 1: std::fprintf(stderr, "Sotrimax Error:%s %s (file too small)\n", mismatch, name); return 1;
+    case 2: std::fprintf(stderr, "Sotrimax Warning:%s %s (file too large)\n", mismatch, name); return 0;
+    default: return 0;
     }
 }
 
