@@ -27,9 +27,9 @@
 //                   result with putSlice(dataInfo): outSize points of rdata,
 //                   and of idata when outQuadState is 2. A module may hold
 //                   vectors back and call putSlice later, several times in one
-//                   call (a transpose fills rdata/idata with each output row of
-//                   a plane on the plane's last vector and calls putSlice once
-//                   per row). Nothing may allocate here, and nothing may
+//                   call (a transpose instead gathers its plane, cube or 4D set
+//                   in a block made on the first vector and writes it straight
+//                   to outUnit after the last). Nothing may allocate here, and nothing may
 //                   be written past maxSize floats: idata follows rdata in
 //                   one block.
 //   CODE_DONE (-4)  free the work. rdata and idata are already gone.

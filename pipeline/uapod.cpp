@@ -305,7 +305,7 @@ void recordWindow(DataInfo *d, const Member &m, const WindowState &s, int code) 
     for (int slot = 0; slot < SLOT_COUNT; slot++)
         if ((m.storedSlots & (1u << slot)) && (!s.hdrFlag || s.given[slot])) setParm(h, slotCode[slot], 1, s.q[slot]);
     if (!s.hdrFlag || s.scaleGiven) setParm(h, NDC1, 1, s.fScale - 1.0f);
-    if (s.dfGiven) setParm(h, fdataLoc("FDF2APODDF"), 0, s.df);
+    if (s.dfGiven) setParm(h, FDF2APODDF, 0, s.df);
 }
 
 int windowInit(DataInfo *d, const Member &m, WindowState &s) {

@@ -140,7 +140,7 @@ int ftOversampling(DataInfo *d) {
         ft.dmxMode = delay != 0.0f ? 1 : -1;
     }
     if (ft.dmxMode != 1) return 0;
-    if (ft.updateFlag) setParm(h, fdataLoc("FDDMXFLAG"), 0, ft.invFlag ? -1.0 : 1.0);
+    if (ft.updateFlag) setParm(h, FDDMXFLAG, 0, ft.invFlag ? -1.0 : 1.0);
     const double p1 = ft.invFlag ? delay * 360.0 : delay * -360.0;
     return phaseInit(&ftPhase, d->xSize, 0.0, p1);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 
 #include "core/cmndargs.h"
@@ -11,14 +10,6 @@
 #include "pipeline/nmraux.h"
 
 namespace vl::modutil {
-
-// A header word that the parameter list names but the format layer gives
-// no constant for.
-inline int fdataLoc(const char *name) {
-    for (const KeywordList *k = fdataLocList; k->name; k++)
-        if (strcmp(k->name, name) == 0) return static_cast<int>(k->value);
-    return -1;
-}
 
 inline bool hasFlag(const DataInfo *d, const char *flag) { return flagLoc(d->argCount, d->argList, flag) != 0; }
 
@@ -46,7 +37,7 @@ inline void printLines(std::initializer_list<const char *> lines) {
 // A consistency warning: an empty line, the title with the stage number,
 // then the advice lines.
 inline void printWarning(const float *fdata, const char *title, std::initializer_list<const char *> lines) {
-    fprintf(stderr, "\nVorlund %s Warning, Function %d:\n", title, getParmI(fdata, fdataLoc("FDPIPECOUNT"), 0));
+    fprintf(stderr, "\nVorlund %s Warning, Function %d:\n", title, getParmI(fdata, FDPIPECOUNT, 0));
     printLines(lines);
 }
 

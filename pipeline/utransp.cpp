@@ -73,7 +73,13 @@ int readCommonArgs(DataInfo *d, TransposeOptions &o) {
 
 // The block bypasses the driver's output, so nothing else may reach the
 // output between blocks: no status bytes and no passed-through vectors.
+// Work in place needs the driver's count of what it wrote (it truncates
+// the file to that count), and the block is not part of it.
 int refuseMixedOutput(const DataInfo *d, const char *name) {
+    if (d->inPlace) {
+        fprintf(stderr, "%s Error: a transpose cannot work in place.\n", name);
+        return 1;
+    }
     if (d->varCount) {
         fprintf(stderr, "%s Error: a stream of unknown length (status bytes) cannot be transposed.\n", name);
         return 1;
@@ -305,6 +311,13 @@ int ztpInit(DataInfo *d) {
     ztp.pntJump = int64_t{d->zSize} * d->ySize * q;
     ztp.xOffset = ztp.yOffset = ztp.zOffset = 0;
     ztp.length64 = int64_t{d->xSize} * d->ySize * d->zSize * q;
+    // Quadrature flags that disagree with the vectors (a real X over
+    // complex Y rows, say) give an output layout of another size than the
+    // cube: its vectors would not match the header written downstream.
+    if (int64_t{d->outSize} * d->outQuadState * ztp.yOutSize * ztp.zOutSize != ztp.length64) {
+        fprintf(stderr, "ZTP Error: the quadrature flags of X, Y and Z do not fit the data.\n");
+        return 1;
+    }
     return 0;
 }
 

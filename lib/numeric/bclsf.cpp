@@ -325,17 +325,21 @@ bool u6lsf_(Solve &s, const float *x, const float *step, float f, const float *g
 int64_t lsfRealWorkSize(int64_t m, int64_t n) { return 3 * m + 19 * n; }
 int64_t lsfIntWorkSize(int64_t n) { return 2 * n; }
 
+void lsfCheckCounts(int64_t m, int64_t n) {
+    if (m < 1) {
+        e1sti_(1, static_cast<long>(m));
+        e1mes_(LsfTerminal, 1, "The number of functions must be positive while M = %(I1) is given.");
+    }
+    if (n < 1) {
+        e1sti_(1, static_cast<long>(n));
+        e1mes_(LsfTerminal, 2, "The number of variables must be positive while N = %(I1) is given.");
+    }
+}
+
 int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, const float *f,
            float epsfcn, float *fjac, const int64_t *ldfjac, float *work) {
     e1psh_("F2JAC ");
-    if (*m < 1) {
-        e1sti_(1, static_cast<long>(*m));
-        e1mes_(LsfTerminal, 1, "The number of functions must be positive while M = %(I1) is given.");
-    }
-    if (*n < 1) {
-        e1sti_(1, static_cast<long>(*n));
-        e1mes_(LsfTerminal, 2, "The number of variables must be positive while N = %(I1) is given.");
-    }
+    lsfCheckCounts(*m, *n);
     if (*ldfjac < *m) {
         e1sti_(1, static_cast<long>(*ldfjac));
         e1sti_(2, static_cast<long>(*m));

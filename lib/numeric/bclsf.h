@@ -16,6 +16,10 @@ using LsfFcn = int (*)(int64_t *m, int64_t *n, float *x, float *f);
 int64_t lsfRealWorkSize(int64_t m, int64_t n);
 int64_t lsfIntWorkSize(int64_t n);
 
+// Records the TERMINAL messages (codes 1 and 2) for a count of functions
+// or of variables below 1, at the current stack level.
+void lsfCheckCounts(int64_t m, int64_t n);
+
 // The driver.  x holds the start on entry and the answer on return, f the
 // residuals there and fjac (column-major, leading dimension ldfjac) the
 // forward-difference Jacobian there.

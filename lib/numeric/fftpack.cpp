@@ -1,6 +1,7 @@
-// Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored into 4, 2, 3, 5
-// and then odd trial divisors, and one self-sorting pass runs per factor,
-// ping-ponging between the data and the table's scratch area.
+// Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored by trial divisors
+// (3, 4, 2, 5 for the complex transform, 4, 2, 3, 5 for the real one, then 7, 9,
+// 11, ...), and one self-sorting pass runs per factor, ping-ponging between the
+// data and the table's scratch area.
 //
 // Pass structure (l1 = product of the factors before this one, ip = this factor,
 // ido = n / (l1 ip)): block k of ip * ido points is cut into ip runs of ido
@@ -8,9 +9,12 @@
 // and output j of that DFT is multiplied by exp(+-2 pi i * i j l1 / n) and
 // stored in run j of the output. The real transforms run the same passes on
 // Hermitian blocks kept in half-complex order, which halves the work.
+//
 // The passes are small fixed-radix loops that only reach speed once the
 // compiler vectorises and unswitches them, which -O2 does not do.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 
 #include "numeric/fftpack.h"
 
@@ -56,6 +60,58 @@ inline Cx timesI(Cx a)
 {
     if constexpr (Sign > 0) return {-a.im, a.re};
     return {a.im, -a.re};
+}
+
+// Two complex points side by side, so that a pass handles two offsets per step
+// (GCC/Clang vector extensions: plain SIMD on any target).
+typedef float V4 __attribute__((vector_size(16)));
+struct Cx2 {
+    V4 v;
+};
+inline Cx2 load2(const Cx *p)
+{
+    Cx2 r;
+    std::memcpy(&r.v, p, sizeof r.v);
+    return r;
+}
+inline void store2(Cx *p, Cx2 a)
+{
+    std::memcpy(p, &a.v, sizeof a.v);
+}
+inline Cx2 operator+(Cx2 a, Cx2 b)
+{
+    return {a.v + b.v};
+}
+inline Cx2 operator-(Cx2 a, Cx2 b)
+{
+    return {a.v - b.v};
+}
+inline Cx2 operator*(float s, Cx2 a)
+{
+    return {s * a.v};
+}
+inline V4 swapParts(V4 v)
+{
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+}
+// (-1, 1) per point for Sign > 0, (1, -1) for Sign < 0.
+template <int Sign>
+inline V4 signPattern()
+{
+    if constexpr (Sign > 0) return V4{-1.0f, 1.0f, -1.0f, 1.0f};
+    return V4{1.0f, -1.0f, 1.0f, -1.0f};
+}
+template <int Sign>
+inline Cx2 timesI(Cx2 a)
+{
+    return {swapParts(a.v) * signPattern<Sign>()};
+}
+template <int Sign>
+inline Cx2 rot(Cx2 a, Cx2 w)
+{
+    const V4 wr = __builtin_shufflevector(w.v, w.v, 0, 0, 2, 2);
+    const V4 wi = __builtin_shufflevector(w.v, w.v, 1, 1, 3, 3);
+    return {a.v * wr + swapParts(a.v) * wi * signPattern<Sign>()};
 }
 
 // ---- factor list -----------------------------------------------------------
@@ -128,7 +184,8 @@ struct Kernel;
 
 template <int Sign>
 struct Kernel<2, Sign> {
-    static void run(const Cx *x, Cx *y)
+    template <class C>
+    static void run(const C *x, C *y)
     {
         y[0] = x[0] + x[1];
         y[1] = x[0] - x[1];
@@ -137,13 +194,14 @@ struct Kernel<2, Sign> {
 
 template <int Sign>
 struct Kernel<3, Sign> {
-    static void run(const Cx *x, Cx *y)
+    template <class C>
+    static void run(const C *x, C *y)
     {
         constexpr float taui = 0.866025403784439f;  // sin(2 pi / 3)
-        Cx t = x[1] + x[2];
+        C t = x[1] + x[2];
         y[0] = x[0] + t;
-        Cx c = x[0] - 0.5f * t;
-        Cx d = timesI<Sign>(taui * (x[1] - x[2]));
+        C c = x[0] - 0.5f * t;
+        C d = timesI<Sign>(taui * (x[1] - x[2]));
         y[1] = c + d;
         y[2] = c - d;
     }
@@ -151,10 +209,11 @@ struct Kernel<3, Sign> {
 
 template <int Sign>
 struct Kernel<4, Sign> {
-    static void run(const Cx *x, Cx *y)
+    template <class C>
+    static void run(const C *x, C *y)
     {
-        Cx t0 = x[0] + x[2], t1 = x[0] - x[2];
-        Cx t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
+        C t0 = x[0] + x[2], t1 = x[0] - x[2];
+        C t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
         y[0] = t0 + t2;
         y[2] = t0 - t2;
         y[1] = t1 + t3;
@@ -164,14 +223,15 @@ struct Kernel<4, Sign> {
 
 template <int Sign>
 struct Kernel<5, Sign> {
-    static void run(const Cx *x, Cx *y)
+    template <class C>
+    static void run(const C *x, C *y)
     {
         constexpr float c1 = 0.309016994374947f, s1 = 0.951056516295154f;   // 2 pi / 5
         constexpr float c2 = -0.809016994374947f, s2 = 0.587785252292473f;  // 4 pi / 5
-        Cx t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
+        C t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
         y[0] = x[0] + t1 + t2;
-        Cx a1 = x[0] + c1 * t1 + c2 * t2, a2 = x[0] + c2 * t1 + c1 * t2;
-        Cx d1 = timesI<Sign>(s1 * t3 + s2 * t4), d2 = timesI<Sign>(s2 * t3 - s1 * t4);
+        C a1 = x[0] + c1 * t1 + c2 * t2, a2 = x[0] + c2 * t1 + c1 * t2;
+        C d1 = timesI<Sign>(s1 * t3 + s2 * t4), d2 = timesI<Sign>(s2 * t3 - s1 * t4);
         y[1] = a1 + d1;
         y[4] = a1 - d1;
         y[2] = a2 + d2;
@@ -205,25 +265,36 @@ inline void smallDft(int ip, In in, Root root, Out out)
 }
 
 // ---- complex passes --------------------------------------------------------
-// Twiddles of a pass: for j = 1 .. ip-1 a run of ido values exp(2 pi i * i j l1/n);
-// entry i = 0 is 1 and is not read, so for the general radix it holds the root
-// exp(2 pi i j/ip) instead.
+// Twiddles of a pass: for each offset i a row of ip - 1 values
+// exp(2 pi i * i j l1/n), j = 1 .. ip-1, so that one pass reads them as a single
+// stream (runs per j, a power of two apart, alias with the output runs in the
+// cache). Row i = 0 is all ones and is not read, so for the general radix it
+// holds the roots exp(2 pi i j/ip) instead.
+inline Cx twiddle(const Cx *wa, int ip, int i, int j)
+{
+    return wa[long(i) * (ip - 1) + j - 1];
+}
+inline Cx2 twiddlePair(const Cx *wa, int ip, int i, int j)
+{
+    const Cx a = twiddle(wa, ip, i, j), b = twiddle(wa, ip, i + 1, j);
+    return {V4{a.re, a.im, b.re, b.im}};
+}
 
 template <int IP, int Sign>
 void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa)
 {
     const long stride = long(ido) * l1;
     if constexpr (IP == 0) {
-        auto root = [wa, ido](int r) { return wa[(r - 1) * ido]; };
+        auto root = [wa](int r) { return wa[r - 1]; };
         for (int k = 0; k < l1; ++k) {
             const Cx *blk = cc + long(ido) * ip * k;
             Cx *dst = ch + long(ido) * k;
             for (int i = 0; i < ido; ++i) {
                 smallDft<0, Sign>(
                     ip, [blk, i, ido](int m) { return blk[i + long(ido) * m]; }, root,
-                    [dst, wa, i, ido, stride](int j, Cx v) {
+                    [dst, wa, i, ip, stride](int j, Cx v) {
                         dst[i + stride * j] =
-                            (j == 0 || i == 0) ? v : rot<Sign>(v, wa[(j - 1) * ido + i]);
+                            (j == 0 || i == 0) ? v : rot<Sign>(v, twiddle(wa, ip, i, j));
                     });
             }
         }
@@ -238,7 +309,7 @@ void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, 
                 Kernel<IP, Sign>::run(x, y);
                 dst[0] = y[0];
                 for (int j = 1; j < IP; ++j)
-                    dst[stride * j] = i ? rot<Sign>(y[j], wa[(j - 1) * ido + i]) : y[j];
+                    dst[stride * j] = i ? rot<Sign>(y[j], twiddle(wa, IP, i, j)) : y[j];
             }
         }
     } else {
@@ -249,12 +320,21 @@ void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, 
             for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
             Kernel<IP, Sign>::run(x, y);
             for (int j = 0; j < IP; ++j) dst[stride * j] = y[j];
-            for (int i = 1; i < ido; ++i) {
+            int i = 1;
+            for (; i + 1 < ido; i += 2) {
+                Cx2 x2[IP], y2[IP];
+                for (int m = 0; m < IP; ++m) x2[m] = load2(blk + i + long(ido) * m);
+                Kernel<IP, Sign>::run(x2, y2);
+                store2(dst + i, y2[0]);
+                for (int j = 1; j < IP; ++j)
+                    store2(dst + i + stride * j, rot<Sign>(y2[j], twiddlePair(wa, IP, i, j)));
+            }
+            for (; i < ido; ++i) {
                 for (int m = 0; m < IP; ++m) x[m] = blk[i + long(ido) * m];
                 Kernel<IP, Sign>::run(x, y);
                 dst[i] = y[0];
                 for (int j = 1; j < IP; ++j)
-                    dst[i + stride * j] = rot<Sign>(y[j], wa[(j - 1) * ido + i]);
+                    dst[i + stride * j] = rot<Sign>(y[j], twiddle(wa, IP, i, j));
             }
         }
     }
@@ -289,23 +369,46 @@ void cfft(int n, float *c, float *table)
 // A Hermitian block z of length L is kept in half-complex order: h[0] = z_0,
 // (h[2s-1], h[2s]) = z_s for 0 < 2s < L, h[L-1] = z_{L/2} for even L.
 
-Cx hcGet(const float *h, int len, int s)
+// Point ido*m (offset 0) and point ido*m + ido/2 (the middle offset of an even
+// ido) of a Hermitian block of ip*ido points, read from and written to the
+// half-complex order; for m past the middle the conjugate partner is read and
+// nothing is written, since the partner carries it.
+inline Cx getAtZero(const float *h, int ido, int ip, int m)
 {
-    if (s == 0) return {h[0], 0.0f};
-    if (2 * s < len) return {h[2 * s - 1], h[2 * s]};
-    if (2 * s == len) return {h[len - 1], 0.0f};
-    return conj(hcGet(h, len, len - s));
+    if (m == 0) return {h[0], 0.0f};
+    if (2 * m == ip) return {h[long(ip) * ido - 1], 0.0f};
+    const long t = 2L * ido * (2 * m < ip ? m : ip - m);
+    return {h[t - 1], 2 * m < ip ? h[t] : -h[t]};
 }
 
-void hcPut(float *h, int len, int s, Cx z)
+inline Cx getAtHalf(const float *h, int ido, int ip, int m)
 {
-    if (s == 0) {
+    if (2 * m + 1 == ip) return {h[long(ip) * ido - 1], 0.0f};
+    const long t = long(ido) * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
+    return {h[t - 1], 2 * m + 1 < ip ? h[t] : -h[t]};
+}
+
+inline void putAtZero(float *h, int ido, int ip, int m, Cx z)
+{
+    if (m == 0) {
         h[0] = z.re;
-    } else if (2 * s == len) {
-        h[len - 1] = z.re;
-    } else {
-        h[2 * s - 1] = z.re;
-        h[2 * s] = z.im;
+    } else if (2 * m == ip) {
+        h[long(ip) * ido - 1] = z.re;
+    } else if (2 * m < ip) {
+        const long t = 2L * ido * m;
+        h[t - 1] = z.re;
+        h[t] = z.im;
+    }
+}
+
+inline void putAtHalf(float *h, int ido, int ip, int m, Cx z)
+{
+    if (2 * m + 1 == ip) {
+        h[long(ip) * ido - 1] = z.re;
+    } else if (2 * m + 1 < ip) {
+        const long t = long(ido) * (2 * m + 1);
+        h[t - 1] = z.re;
+        h[t] = z.im;
     }
 }
 
@@ -323,8 +426,9 @@ Cx halfTwiddle(int ip, int j)
 }
 
 // Twiddles of a real pass: for the general radix first ip - 1 floats holding
-// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2, then for j = 1 .. ip-1 a run of ido - 1
-// floats with exp(2 pi i * i j l1/n) for i = 1 .. (ido-1)/2.
+// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2, then for each offset i = 1 ..
+// (ido-1)/2 a row of the ip - 1 values exp(2 pi i * i j l1/n), j = 1 .. ip-1
+// (one stream per pass, as in the complex passes).
 struct RealTwiddles {
     int ip, ido;
     const float *roots, *wa;
@@ -336,7 +440,7 @@ struct RealTwiddles {
     }
     Cx tw(int j, int i) const
     {
-        const float *p = wa + long(j - 1) * (ido - 1) + 2 * (i - 1);
+        const float *p = wa + 2 * (long(i - 1) * (ip - 1) + j - 1);
         return {p[0], p[1]};
     }
 };
@@ -346,6 +450,28 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage)
     const float *roots = stage;
     if (ip > 5) stage += ip - 1;
     return {ip, ido, roots, stage};
+}
+
+inline Cx2 load2(const float *p)
+{
+    Cx2 r;
+    std::memcpy(&r.v, p, sizeof r.v);
+    return r;
+}
+inline void store2(float *p, Cx2 a)
+{
+    std::memcpy(p, &a.v, sizeof a.v);
+}
+// (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
+// backwards and conjugated.
+inline Cx2 mirrored(Cx2 a)
+{
+    return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}};
+}
+inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i)
+{
+    const Cx a = t.tw(j, i), b = t.tw(j, i + 1);
+    return {V4{a.re, a.im, b.re, b.im}};
 }
 
 int realStageSize(int ip, int ido)
@@ -364,17 +490,33 @@ void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
         const float *h = cc + long(len) * k;
         float *o = ch + long(ido) * k;
         smallDft<IP, 1>(
-            ip, [h, len, ido](int m) { return hcGet(h, len, ido * m); }, root,
+            ip, [h, ido, ip](int m) { return getAtZero(h, ido, ip, m); }, root,
             [o, stride](int j, Cx v) { o[stride * j] = v.re; });
         if (ido % 2 == 0) {
             smallDft<IP, 1>(
-                ip, [h, len, ido](int m) { return hcGet(h, len, ido / 2 + ido * m); }, root,
+                ip, [h, ido, ip](int m) { return getAtHalf(h, ido, ip, m); }, root,
                 [o, stride, ido, ip](int j, Cx v) {
                     if (j) v = rot<1>(v, halfTwiddle(ip, j));
                     o[stride * j + ido - 1] = v.re;
                 });
         }
-        for (int i = 1; 2 * i < ido; ++i) {
+        int i = 1;
+        if constexpr (IP > 0) {
+            // Two offsets per step while both lie below the middle.
+            for (; 2 * (i + 1) < ido; i += 2) {
+                Cx2 x[IP], y[IP];
+                for (int m = 0; m < IP; ++m)
+                    x[m] =
+                        m <= half
+                            ? load2(h + 2 * (i + long(ido) * m) - 1)
+                            : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
+                Kernel<IP, 1>::run(x, y);
+                for (int j = 0; j < IP; ++j)
+                    store2(o + stride * j + 2 * i - 1,
+                           j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
+            }
+        }
+        for (; 2 * i < ido; ++i) {
             smallDft<IP, 1>(
                 ip,
                 [h, i, ido, ip, half](int m) -> Cx {
@@ -411,10 +553,7 @@ void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
             [in, stride](int j) {
                 return Cx{in[stride * j], 0.0f};
             },
-            root,
-            [h, len, ido, ip](int m, Cx v) {
-                if (2 * m <= ip) hcPut(h, len, ido * m, v);
-            });
+            root, [h, ido, ip](int m, Cx v) { putAtZero(h, ido, ip, m, v); });
         if (ido % 2 == 0) {
             smallDft<IP, -1>(
                 ip,
@@ -422,12 +561,27 @@ void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
                     Cx y{in[stride * j + ido - 1], 0.0f};
                     return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
                 },
-                root,
-                [h, len, ido, ip](int m, Cx v) {
-                    if (2 * m + 1 <= ip) hcPut(h, len, ido / 2 + ido * m, v);
-                });
+                root, [h, ido, ip](int m, Cx v) { putAtHalf(h, ido, ip, m, v); });
         }
-        for (int i = 1; 2 * i < ido; ++i) {
+        int i = 1;
+        if constexpr (IP > 0) {
+            for (; 2 * (i + 1) < ido; i += 2) {
+                Cx2 x[IP], y[IP];
+                for (int j = 0; j < IP; ++j) {
+                    const Cx2 v = load2(in + stride * j + 2 * i - 1);
+                    x[j] = j ? rot<-1>(v, twiddlePair(t, j, i)) : v;
+                }
+                Kernel<IP, -1>::run(x, y);
+                for (int m = 0; m < IP; ++m) {
+                    if (m <= half)
+                        store2(h + 2 * (i + long(ido) * m) - 1, y[m]);
+                    else
+                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1,
+                               mirrored(y[m]));
+                }
+            }
+        }
+        for (; 2 * i < ido; ++i) {
             smallDft<IP, -1>(
                 ip,
                 [in, stride, i, &t](int j) {
@@ -485,10 +639,11 @@ void cffti(int n, float *table)
     for (int f = 0; f < nf; ++f) {
         int ip = fac[f], ido = n / (l1 * ip);
         for (int j = 1; j < ip; ++j) {
-            for (int i = 0; i < ido; ++i) wa[i] = unitRoot((long long)i * j * l1, n);
-            if (ip > 5) wa[0] = unitRoot(j, ip);
-            wa += ido;
+            for (int i = 0; i < ido; ++i)
+                wa[long(i) * (ip - 1) + j - 1] = unitRoot((long long)i * j * l1, n);
+            if (ip > 5) wa[j - 1] = unitRoot(j, ip);
         }
+        wa += long(ip - 1) * ido;
         l1 *= ip;
     }
 }
@@ -520,13 +675,12 @@ void rffti(int n, float *table)
             }
             p += ip - 1;
         }
-        for (int j = 1; j < ip; ++j) {
-            for (int i = 1; 2 * i < ido; ++i) {
+        for (int i = 1; 2 * i < ido; ++i) {
+            for (int j = 1; j < ip; ++j, p += 2) {
                 Cx w = unitRoot((long long)i * j * l1, n);
-                p[2 * i - 2] = w.re;
-                p[2 * i - 1] = w.im;
+                p[0] = w.re;
+                p[1] = w.im;
             }
-            p += ido - 1;
         }
         stage += realStageSize(ip, ido);
         l1 *= ip;

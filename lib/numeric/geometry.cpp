@@ -92,8 +92,10 @@ int interpolXY(const float *positions, float *values, const float *tableX, const
             continue;
         }
         // Positions normally ascend; one that does not restarts the search.
+        // A position that compares with nothing (NaN) ends in the last
+        // interval rather than past the table.
         if (x < tableX[k]) k = 0;
-        while (!(tableX[k] <= x && x < tableX[k + 1])) ++k;
+        while (k < n - 2 && !(tableX[k] <= x && x < tableX[k + 1])) ++k;
         float x0 = tableX[k], x1 = tableX[k + 1];
         values[i] = x1 == x0 ? tableY[k] : tableY[k] + (tableY[k + 1] - tableY[k]) * (x - x0) / (x1 - x0);
     }

@@ -91,14 +91,7 @@ int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, fl
     e1psh_("B2LSF ");
     *status = 0;
     troubleFlag = 0;
-    if (*m <= 0) {
-        e1sti_(1, static_cast<long>(*m));
-        e1mes_(LsfTerminal, 1, "The number of functions must be positive while M = %(I1) is given.");
-    }
-    if (*n <= 0) {
-        e1sti_(1, static_cast<long>(*n));
-        e1mes_(LsfTerminal, 2, "The number of variables must be positive while N = %(I1) is given.");
-    }
+    lsfCheckCounts(*m, *n);
     if (*ldfjac < *m) {
         e1sti_(1, static_cast<long>(*ldfjac));
         e1sti_(2, static_cast<long>(*m));
@@ -136,6 +129,9 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
     ResidualFn savedFn = globResCalc;
     int savedShow = showErrFlag;
     int savedStop = userStopFlag;
+    // A fit inside a residual function raises messages of its own; the code
+    // of the last one must not become the enclosing fit's status.
+    int savedTrouble = troubleFlag;
     if (++nestCount > 2) std::fprintf(stderr, "NLSOpt Error: nest level too high: %d\n", nestCount);
 
     showErrFlag = showErr;
@@ -195,7 +191,7 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
     globResCalc = savedFn;
     showErrFlag = savedShow;
     userStopFlag = savedStop;
-    --nestCount;
+    if (--nestCount > 0) troubleFlag = savedTrouble;
     return result;
 }
 

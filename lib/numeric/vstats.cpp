@@ -23,8 +23,9 @@ struct QuantileCache {
 };
 QuantileCache quantileCache;
 
-// Copies of the caller's values for statistics that must sort, so that the
-// caller's vector keeps its order; grown as needed and kept.
+// Copies of the caller's values for statistics that must sort (so that the
+// caller's vector keeps its order) and work space for the noise estimate;
+// grown as needed and kept, so that a statistic per vector allocates nothing.
 std::vector<float> scratch;
 
 float *copyOf(const float *x, int64_t n)
@@ -229,9 +230,9 @@ float vMedian64(const float *x, int64_t n)
 float vNoiseEst64(const float *x, int64_t n)
 {
     if (!x || n <= 0) return 0.0f;
-    std::vector<float> work(static_cast<size_t>(n));
+    if (scratch.size() < size_t(n)) scratch.resize(size_t(n));
     float noise = 0.0f;
-    getNoise64(x, work.data(), n, 0, 0, &noise, 0.33f);
+    getNoise64(x, scratch.data(), n, 0, 0, &noise, 0.33f);
     return noise;
 }
 

@@ -59,6 +59,13 @@ TEST(Interpolation, TableLookupIncludingEdgesAndRestarts) {
     const float one[1] = {5}, oneY[1] = {7}, at[1] = {-3};
     vl::interpolXY(at, out, one, oneY, 1);
     EXPECT_EQ(out[0], 7.0f);
+    // A NaN position gives NaN and the search stays inside the table.
+    const float withNan[4] = {0.5f, std::nanf(""), 2, 0.25f};
+    vl::interpolXY(withNan, out, tx, ty, 4);
+    EXPECT_FLOAT_EQ(out[0], 15.0f);
+    EXPECT_TRUE(std::isnan(out[1]));
+    EXPECT_FLOAT_EQ(out[2], 40.0f);
+    EXPECT_FLOAT_EQ(out[3], 12.5f);
 }
 
 TEST(WorkBuffers, GrowAndKeepCapacity) {

@@ -198,6 +198,26 @@ TEST(NlsOpt, FitsNestInsideResidualFunctions) {
     EXPECT_NEAR(outer.params[1], -2.0f, 1e-3);
 }
 
+// Each evaluation of the outer line runs an inner fit that stops at its
+// iteration limit (status 3); the outer fit itself ends without a message.
+int innerStatus = -1;
+void lineWithCappedInnerFit(int nData, int nParm, const float *p, float *r) {
+    Fit inner = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10},
+                       {10, 10, 10}, 1);
+    innerStatus = inner.status;
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, InnerFitStatusStaysWithTheInnerFit) {
+    Fit plain = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
+    Fit outer = runFit(lineWithCappedInnerFit, 5, {0.0f, 0.0f}, {-100.0f, -100.0f},
+                       {100.0f, 100.0f});
+    EXPECT_EQ(innerStatus, 3);
+    EXPECT_EQ(outer.status, plain.status);
+    EXPECT_EQ(outer.status, 0);
+    EXPECT_NEAR(outer.params[1], -2.0f, 1e-3);
+}
+
 }  // namespace
 
 namespace {
@@ -269,6 +289,53 @@ TEST(BoundedSolver, BoundTypesFillTheBounds) {
     SolverRun positive = solve({0.5f, 0.5f}, 1, {-7.0f, -7.0f}, {7.0f, 7.0f});
     EXPECT_NEAR(positive.x[0], 5.0f, 1e-3);  // the held residual dominates the gradient test
     EXPECT_FLOAT_EQ(positive.x[1], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoundedSolverDeathTest, CountsBelowOneEndTheProcessWithTheirMessage) {
+    // The entry tests its arguments; the Jacobian routine tests its own.
+    std::vector<float> x(2, 0.5f), lo(2, 0.0f), hi(2, 1.0f), scale(2, 1.0f), f(2), jac(4);
+    std::vector<float> rp(vl::kLsfRealParams), real(vl::lsfRealWorkSize(2, 2));
+    std::vector<int64_t> ip(vl::kLsfIntParams), ints(vl::lsfIntWorkSize(2));
+    vl::u4lsf_(ip.data(), rp.data());
+    int64_t noRows = 0, two = 2, ibtype = 0, ld = 2, status = 0, noCols = 0;
+    EXPECT_EXIT(vl::fdlsf(outward, &noRows, &two, x.data(), &ibtype, lo.data(), hi.data(),
+                          scale.data(), scale.data(), ip.data(), rp.data(), x.data(), f.data(),
+                          jac.data(), &ld, real.data(), ints.data(), &status),
+                testing::ExitedWithCode(1),
+                "TERMINAL ERROR from B2LSF.  The number of functions must be positive\n"
+                " \\*\\*\\*          while M = 0 is given.");
+    EXPECT_EXIT(vl::f2jac_(outward, &two, &noCols, x.data(), scale.data(), f.data(), 1e-7f,
+                           jac.data(), &ld, real.data()),
+                testing::ExitedWithCode(1),
+                "TERMINAL ERROR from F2JAC.  The number of variables must be positive\n"
+                " \\*\\*\\*          while N = 0 is given.");
+}
+
+}  // namespace
+
+namespace {
+
+// The line through p0 + p1 x, with a third parameter that no residual sees:
+// its row and column of J'J are zero.
+void lineIgnoringThird(int nData, int nParm, const float *p, float *r) {
+    lineResiduals(nData, nParm, p, r);
+}
+
+TEST(NlsOpt, SingularNormalMatrixIsReportedUnlessSilent) {
+    for (int showErr : {1, 0}) {
+        testing::internal::CaptureStderr();
+        Fit fit = runFit(lineIgnoringThird, 5, {0.0f, 0.0f, 0.0f}, {-100, -100, -100},
+                         {100, 100, 100}, 100, showErr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NEAR(fit.params[1], -2.0f, 1e-3);
+        for (float v : fit.inverse) EXPECT_EQ(v, 0.0f);
+        bool warned = err.find("NLSOpt Warning: J'J is singular") != std::string::npos;
+        EXPECT_EQ(warned, showErr == 1) << err;
+    }
 }
 
 }  // namespace

@@ -89,6 +89,20 @@ inline void writeData(const vltest::TempDir &dir, const std::string &name, const
     vltest::writeBytes(dir.file(name), streamBytes(d));
 }
 
+// The same data as a stream of unknown length: a vector count of -1, a
+// status byte '1' before each vector and '0' at the end.
+inline void writeStatusStream(const vltest::TempDir &dir, const std::string &name, DataSet d) {
+    vl::setFDATASliceCount64(d.hdr.data(), -1);
+    std::vector<uint8_t> bytes = vltest::floatBytes(d.hdr);
+    for (const auto &v : d.vectors) {
+        bytes.push_back('1');
+        const auto b = vltest::floatBytes(v);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    bytes.push_back('0');
+    vltest::writeBytes(dir.file(name), bytes);
+}
+
 // The output of a stage: header, then the data as one float list.
 struct Output {
     std::vector<float> hdr;

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Extract, ValidTimeDomainLessFilterDelay) {
     TempDir dir;
     DataSet d = numbered(1024, 1, false);
-    d.hdr[40] = 67.98f;  // FDDMXVAL
+    d.hdr[vl::FDDMXVAL] = 67.98f;
     writeData(dir, "in", d);
     RUN_OK(dir, "vorlund -in in -fn EXT -time -df -out out");
     EXPECT_EQ(readOutput(dir, "out").data, range(1, 956));
@@ -126,22 +126,13 @@ TEST(Extract, TimeDomainCutRecentresOnCarrier) {
 TEST(Extract, RefusesRangesWithoutPoints) {
     TempDir dir;
     DataSet d = numbered(64, 2, false);
-    d.hdr[40] = 70.0f;  // a filter delay longer than the valid data
+    d.hdr[vl::FDDMXVAL] = 70.0f;  // a filter delay longer than the valid data
     writeData(dir, "in", d);
     auto r = runIn(dir, "vorlund -in in -fn EXT -time -df -out out");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("EXT Error"), std::string::npos) << r.err;
 
-    DataSet open = numbered(4, 3);
-    vl::setFDATASliceCount64(open.hdr.data(), -1);
-    std::vector<uint8_t> bytes = vltest::floatBytes(open.hdr);
-    for (const auto &v : open.vectors) {
-        bytes.push_back('1');
-        const auto b = vltest::floatBytes(v);
-        bytes.insert(bytes.end(), b.begin(), b.end());
-    }
-    bytes.push_back('0');
-    vltest::writeBytes(dir.file("status"), bytes);
+    writeStatusStream(dir, "status", numbered(4, 3));
     r = runIn(dir, "vorlund -fn EXT -y1 2 -yn 2 < status > out2");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("EXT Error: a Y range needs a stream of known length."), std::string::npos) << r.err;

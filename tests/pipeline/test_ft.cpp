@@ -12,8 +12,8 @@ using vltest::TempDir;
 namespace {
 
 constexpr int N = 64;
-constexpr int FDDMXFLAG = 41;  // header word locations written by hand
-constexpr int FDDMXVAL = 40;
+using vl::FDDMXFLAG;
+using vl::FDDMXVAL;
 
 // A decaying complex exponential of k0 cycles per vector, a different
 // amplitude and phase on each vector.

@@ -27,7 +27,7 @@ DataSet spectra(bool frequency) {
     d.set(vl::NDFTFLAG, 1, frequency ? 1 : 0);
     d.set(vl::NDP0, 1, 10.0);
     d.set(vl::NDP1, 1, -20.0);
-    d.hdr[40] = 1.5f;  // FDDMXVAL, the filter delay in points
+    d.hdr[vl::FDDMXVAL] = 1.5f;  // the filter delay in points
     return d;
 }
 

@@ -3,6 +3,8 @@
 // because its blocks bypass the ordinary output.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "funcfixture.h"
 
 using namespace functest;
@@ -244,6 +246,49 @@ TEST(FourDTranspose, HypercomplexAPairsIncrementsIntoComplexVectors) {
     EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
 }
 
+// Each transpose applied twice gives back the data and every header word
+// that two plain stages give, for each quadrature layout it can order; the
+// display range is left out, since a transpose writes it only with -minMax.
+TEST(Transposes, TwiceRestoreDataAndWholeHeader) {
+    struct Case {
+        const char *fn;
+        std::vector<int> sizes;
+        std::vector<bool> complexAxes;
+        const char *flags;
+    };
+    const Case cases[] = {
+        {"TP", {6, 4}, {true, true}, ""},           {"TP", {6, 4}, {true, false}, ""},
+        {"TP", {6, 4}, {false, true}, ""},          {"TP", {6, 4}, {true, true}, "-exch"},
+        {"ZTP", {4, 4, 6}, {true, true, true}, ""}, {"ZTP", {4, 4, 6}, {true, false, false}, ""},
+        {"ZTP", {4, 4, 6}, {false, false, true}, ""}, {"ZTP", {4, 4, 6}, {true, true, false}, ""},
+        {"ZTP", {4, 4, 6}, {true, true, true}, "-exch"}, {"ATP", {4, 2, 2, 6}, {true, true, false, true}, ""},
+        {"ATP", {4, 2, 2, 6}, {false, false, false, true}, ""}, {"ATP", {4, 2, 2, 6}, {true, false, false, false}, ""},
+        {"ATP", {4, 2, 2, 6}, {true, true, false, true}, "-exch"},
+    };
+    const std::set<int> displayRange{vl::FDMAX, vl::FDMIN, vl::FDSCALEFLAG, vl::FDDISPMAX, vl::FDDISPMIN};
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.fn) + " " + c.flags + " on " + std::to_string(c.sizes.size()) + "D " +
+                                 ::testing::PrintToString(c.complexAxes);
+        TempDir dir;
+        DataSet d = numbered(c.sizes, c.complexAxes);
+        for (int dim = 1; dim <= static_cast<int>(c.sizes.size()); dim++) {
+            d.set(vl::NDP0, dim, 10.0 * dim);
+            d.set(vl::NDCAR, dim, 4.5 + dim);
+            d.set(vl::NDFTFLAG, dim, dim % 2);
+        }
+        writeData(dir, "in", d);
+        const std::string stage = std::string("vorlund -fn ") + c.fn + " " + c.flags;
+        RUN_OK(dir, "vorlund -in in -fn NULL | vorlund -fn NULL -out ref");
+        RUN_OK(dir, stage + " -in in | " + stage + " -out back");
+        const Output back = readOutput(dir, "back"), ref = readOutput(dir, "ref");
+        EXPECT_EQ(back.data, ref.data) << what;
+        for (int word = 0; word < 512; word++) {
+            if (displayRange.count(word)) continue;
+            EXPECT_EQ(back.hdr[word], ref.hdr[word]) << what << ", word " << word;
+        }
+    }
+}
+
 TEST(Transposes, MinMaxCoversEveryWrittenValue) {
     TempDir dir;
     writeData(dir, "in", numbered({4, 2}, {true, false}));
@@ -267,16 +312,7 @@ TEST(Transposes, RefuseInputsTheyCannotOrder) {
     TempDir dir;
     DataSet counted = numbered({4, 4}, {false, false});
     writeData(dir, "in", counted);
-    DataSet open = counted;
-    vl::setFDATASliceCount64(open.hdr.data(), -1);
-    std::vector<uint8_t> bytes = vltest::floatBytes(open.hdr);
-    for (const auto &v : open.vectors) {
-        bytes.push_back('1');
-        const auto b = vltest::floatBytes(v);
-        bytes.insert(bytes.end(), b.begin(), b.end());
-    }
-    bytes.push_back('0');
-    vltest::writeBytes(dir.file("status"), bytes);
+    writeStatusStream(dir, "status", counted);
 
     for (const Case &c : {Case{"status bytes", "vorlund -fn TP < status > o1", "unknown length"},
                           Case{"select", "vorlund -in in -fn TP -select 1 2 -out o2", "-select"},
@@ -287,6 +323,32 @@ TEST(Transposes, RefuseInputsTheyCannotOrder) {
         EXPECT_NE(r.status, 0) << c.name;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     }
+}
+
+// Working in place, the driver cuts the file to what it wrote itself, which
+// would leave only the header of a transposed file: the file stays as it was.
+TEST(Transposes, RefuseToWorkInPlace) {
+    TempDir dir;
+    const DataSet d = numbered({4, 4}, {true, false});
+    writeData(dir, "f", d);
+    for (const char *fn : {"TP", "ZTP", "ATP"}) {
+        auto r = runIn(dir, std::string("vorlund -in f -fn ") + fn + " -out f -inPlace");
+        EXPECT_NE(r.status, 0) << fn;
+        EXPECT_NE(r.err.find("cannot work in place"), std::string::npos) << fn << ": " << r.err;
+        EXPECT_EQ(readOutput(dir, "f").data, flat(d)) << fn;
+    }
+}
+
+// A real X over complex Y rows with a real Z (imaginaries deleted from a
+// hypercomplex cube) has no layout in ZTP's output order: it is refused
+// rather than written as a cube that its header does not describe.
+TEST(CubeTranspose, RefusesQuadratureFlagsThatDoNotFitTheData) {
+    TempDir dir;
+    writeData(dir, "in", numbered({4, 4, 2}, {false, true, false}));
+    auto r = runIn(dir, "vorlund -in in -fn ZTP -out out");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("ZTP Error: the quadrature flags of X, Y and Z do not fit the data."), std::string::npos)
+        << r.err;
 }
 
 }  // namespace

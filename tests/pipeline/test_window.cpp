@@ -241,7 +241,7 @@ namespace {
 TEST(Window, SineBellFollowsFilterDelay) {
     TempDir dir;
     DataSet d = ones();
-    d.hdr[40] = 2.0f;  // FDDMXVAL
+    d.hdr[vl::FDDMXVAL] = 2.0f;
     writeData(dir, "in", d);
     RUN_OK(dir, "vorlund -in in -fn SP -off 0.1 -end 0.9 -df -out out");
     const Output o = readOutput(dir, "out");
@@ -250,7 +250,7 @@ TEST(Window, SineBellFollowsFilterDelay) {
         const double u = std::abs(i - 2.0) / (N - 1);
         EXPECT_NEAR(o.data[i], std::sin(PI * off + PI * (0.9 - off) * u), 1e-5) << i;
     }
-    EXPECT_EQ(o.hdr[419], 2.0f);  // FDF2APODDF
+    EXPECT_EQ(o.hdr[vl::FDF2APODDF], 2.0f);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "testutil.h"
@@ -11,14 +10,11 @@ using namespace vltest;
 
 TEST(Demo, FindsTheSignalsItPutIntoTheFid)
 {
-    if (!std::filesystem::exists(program("vorlund"))) GTEST_SKIP() << "vorlund is not built";
     const char *source = std::getenv("VL_SOURCE");
     ASSERT_NE(source, nullptr);
     TempDir dir;
     RunResult r = run(shellQuote(std::string(source) + "/tools/demo/demo.sh") + " " + shellQuote(binDir()) + " " +
                       shellQuote(dir.path().string()));
-    if (r.err.find("not built yet") != std::string::npos || r.err.find("unknown function") != std::string::npos)
-        GTEST_SKIP() << "processing functions missing: " << r.err;
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("All 3 signals found within two points."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("FILE: spec.ft2 DIM: 2"), std::string::npos) << r.out;

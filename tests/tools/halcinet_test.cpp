@@ -141,6 +141,22 @@ TEST(Halcinet, TwoInputsInterleaveRows)
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{1, 1, -1, -1, 2, 2, -2, -2}));
 }
 
+TEST(Halcinet, VerboseSummary)
+{
+    TempDir dir;
+    writeBytes(dir.file("a.bin"), floatWords({1, 2}, Order::Big));
+    RunResult r = run("cd " + shellQuote(dir.path().string()) +
+                      " && halcinet -in a.bin a.bin -verb -noswap -ndim 2 -xN 2 -yN 2 -xMODE Complex -yMODE Real"
+                      " -out o.fid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "\nBinary --> Vorlund Conversion.\n"
+              "Input Files: a.bin and a.bin Byte Offset: 0.\n"
+              "Output File: o.fid\n"
+              "2D Sizes: (2 Real+Imag)(2 Real) Swap: No\n\n"
+              "Plane 1 of 1\r\n");
+}
+
 TEST(Halcinet, LambdaOffsetComesFromTheData)
 {
     TempDir dir;
@@ -321,6 +337,14 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_EQ(parm(stream, vl::FDPIPEFLAG), 1);
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
+
+    // Names reach the command as single words, whatever they hold.
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
+            "-xMODE Real -yMODE Rance-Kay -out 'a b;touch hacked.fid'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("cap.args")),
+              "-fn MAC -macro " + dir.file("txt/bin_ranceY.M") + " -noRd -noWr -out a b;touch hacked.fid\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("hacked.fid")));
 
     // Without the macro directory nothing is written at all.
     RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin " +

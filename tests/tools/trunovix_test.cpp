@@ -296,6 +296,28 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds)
     EXPECT_NE(shortStream.err.find("Trunovix Error building stream.\n"), std::string::npos) << shortStream.err;
 }
 
+TEST(Trunovix, InPlaceOutputMustMatchTheSourceOrder)
+{
+    TempDir dir;
+    auto hdr = makeHeader(3, {2, 1, 2}, {false, false, false});
+    vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 3);
+    RunResult bad = store(dir, hdr, ramp(4), "-inPlace -x -out ip%03d.ft3");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Trunovix Error: Bad In-Place Output.\nSource \"-z\" must have destination \"-z\".\n"
+                           "Trunovix Error setting file parameters.\n"),
+              std::string::npos)
+        << bad.err;
+
+    vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 1);
+    RunResult ok = store(dir, hdr, ramp(4), "-inPlace -y -x -out ip%03d.ft3");
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    // -y wins over -x: each plane of 1 vector of 2 points becomes 2 vectors of 1.
+    VlFile f = readVl(dir.file("ip002.ft3"));
+    EXPECT_EQ(f.data, (std::vector<float>{2, 3}));
+    EXPECT_EQ(vl::getParm(f.hdr.data(), vl::NDSIZE, 1), 1);
+    EXPECT_EQ(vl::getParm(f.hdr.data(), vl::NDSIZE, 2), 2);
+}
+
 TEST(Trunovix, OldImplementationWritesTheSamePlanes)
 {
     const auto hdr = makeHeader(3, {3, 2, 4}, {false, false, false});

@@ -1,0 +1,195 @@
+// The suite's mixed-radix FFT against FFTW's single-precision plans, complex
+// and real, for 1k to 64k points (powers of two and mixed radices). Each side
+// prepares its table or plan once and then transforms the same buffer over
+// and over, as a processing function does vector after vector. After the
+// usual benchmark output a table gives the time per transform of each side
+// and their ratio.
+//
+//   build/bench/bench_fft [--benchmark_repetitions=5] [--benchmark_min_time=...]
+//
+// On a busy machine add --benchmark_enable_random_interleaving=true: the
+// repetitions are then shuffled so that both sides meet the same load, and the
+// table takes the best repetition of each.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "numeric/fftpack.h"
+
+namespace {
+
+const int kSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536, 1000, 6000, 60000};
+
+std::vector<float> signal(size_t count)
+{
+    std::vector<float> v(count);
+    for (size_t i = 0; i < count; ++i)
+        v[i] = float(std::sin(0.37 * double(i)) * std::exp(-1e-4 * double(i)));
+    return v;
+}
+
+// Forward then backward keeps the data bounded over many iterations; both sides
+// run the same pair, so each iteration is two transforms.
+void suiteComplex(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
+    vl::cffti(n, table.data());
+    for (auto _ : state) {
+        vl::cfftf(n, c.data(), table.data());
+        vl::cfftb(n, c.data(), table.data());
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
+void fftwComplex(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto *c = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
+    fftwf_plan fwd = fftwf_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_MEASURE);
+    fftwf_plan bwd = fftwf_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_MEASURE);
+    const std::vector<float> init = signal(2 * size_t(n));
+    for (int i = 0; i < n; ++i) {
+        c[i][0] = init[2 * i];
+        c[i][1] = init[2 * i + 1];
+    }
+    for (auto _ : state) {
+        fftwf_execute(fwd);
+        fftwf_execute(bwd);
+        benchmark::DoNotOptimize(c);
+    }
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(bwd);
+    fftwf_free(c);
+}
+
+void suiteReal(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
+    vl::rffti(n, table.data());
+    for (auto _ : state) {
+        vl::rfftf(n, r.data(), table.data());
+        vl::rfftb(n, r.data(), table.data());
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+
+// FFTW's half-complex real plans give the same order as the suite's real transform.
+void fftwRealHalfComplex(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto *r = static_cast<float *>(fftwf_malloc(sizeof(float) * size_t(n)));
+    fftwf_plan fwd = fftwf_plan_r2r_1d(n, r, r, FFTW_R2HC, FFTW_MEASURE);
+    fftwf_plan bwd = fftwf_plan_r2r_1d(n, r, r, FFTW_HC2R, FFTW_MEASURE);
+    const std::vector<float> init = signal(size_t(n));
+    std::copy(init.begin(), init.end(), r);
+    for (auto _ : state) {
+        fftwf_execute(fwd);
+        fftwf_execute(bwd);
+        benchmark::DoNotOptimize(r);
+    }
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(bwd);
+    fftwf_free(r);
+}
+
+// FFTW's fastest real plans (real to complex and back, out of place).
+void fftwRealToComplex(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto *r = static_cast<float *>(fftwf_malloc(sizeof(float) * size_t(n)));
+    auto *c = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n / 2 + 1)));
+    fftwf_plan fwd = fftwf_plan_dft_r2c_1d(n, r, c, FFTW_MEASURE);
+    fftwf_plan bwd = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
+    const std::vector<float> init = signal(size_t(n));
+    std::copy(init.begin(), init.end(), r);
+    for (auto _ : state) {
+        fftwf_execute(fwd);
+        fftwf_execute(bwd);
+        benchmark::DoNotOptimize(r);
+    }
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(bwd);
+    fftwf_free(c);
+    fftwf_free(r);
+}
+
+// Keeps the console output and remembers the best time per iteration of each
+// benchmark over its repetitions: on a shared machine the minimum is the
+// figure least disturbed by other work.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::map<int, double>> usPerIteration;  // family -> n -> us
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const auto slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            const int n = std::stoi(name.substr(slash + 1));
+            auto &family = usPerIteration[name.substr(0, slash)];
+            const double us = run.GetAdjustedRealTime();  // every benchmark reports microseconds
+            if (!family.count(n) || us < family[n]) family[n] = us;
+        }
+    }
+
+    void printRatios() const
+    {
+        struct Pair {
+            const char *title, *suite, *fftw;
+        };
+        const Pair pairs[] = {{"complex", "suiteComplex", "fftwComplex"},
+                              {"real vs FFTW r2r half-complex", "suiteReal", "fftwRealHalfComplex"},
+                              {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"}};
+        for (const Pair &p : pairs) {
+            const auto suite = usPerIteration.find(p.suite), fftw = usPerIteration.find(p.fftw);
+            if (suite == usPerIteration.end() || fftw == usPerIteration.end()) continue;
+            std::printf("\nFFT %s: microseconds per transform (forward + backward / 2)\n", p.title);
+            std::printf("%8s %12s %12s %8s\n", "n", "suite", "fftw", "ratio");
+            for (const auto &[n, us] : suite->second) {
+                const auto other = fftw->second.find(n);
+                if (other == fftw->second.end()) continue;
+                std::printf("%8d %12.2f %12.2f %8.2f\n", n, us / 2, other->second / 2,
+                            us / other->second);
+            }
+        }
+    }
+};
+
+// Size by size, the suite next to FFTW, so that both see the same machine load.
+void registerAll()
+{
+    const std::pair<const char *, void (*)(benchmark::State &)> families[] = {
+        {"suiteComplex", suiteComplex},
+        {"fftwComplex", fftwComplex},
+        {"suiteReal", suiteReal},
+        {"fftwRealHalfComplex", fftwRealHalfComplex},
+        {"fftwRealToComplex", fftwRealToComplex}};
+    for (int n : kSizes)
+        for (const auto &[name, fn] : families)
+            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
