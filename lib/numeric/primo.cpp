@@ -42,6 +42,12 @@ const char *const kHelp[] = {
     " -signal                Allow interrupt via Control-C.",
 };
 
+// The six hooks the driver calls; userMap and userMonte it never calls.
+bool hooksComplete() {
+    return hooksInstalled && hooks.userFlags && hooks.userSetup && hooks.userGuess &&
+           hooks.userTarget && hooks.userUnMap && hooks.userExit;
+}
+
 bool hasFlag(int argc, const char *const *argv, const char *flag) {
     return flagLoc(argc, argv, flag) > 0;
 }
@@ -139,8 +145,8 @@ int getPrimoParams(int argc, const char *const *argv, void *ctx, float *toleranc
     intArgD(argc, argv, "-iseed", &seedSetting);
     srandom(static_cast<unsigned>(seedSetting));
 
-    if (!hooksInstalled || !hooks.userFlags) {
-        std::fprintf(stderr, "PRIMO Error: no model hooks installed.\n");
+    if (!hooksComplete()) {
+        std::fprintf(stderr, "PRIMO Error: model hooks missing or incomplete.\n");
         return 1;
     }
     int status = hooks.userFlags(argc, argv, ctx);

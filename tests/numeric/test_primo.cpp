@@ -299,13 +299,22 @@ TEST(Primo, InterruptAsksTheRunningFitToStop) {
     vl::setUserStopFlag(0);
 }
 
-TEST(Primo, RunWithoutInstalledHooksFails) {
-    vl::setUserHooks(nullptr);
-    const char *args[] = {"zenquil", "-gc", "2"};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(vl::primo(3, args, nullptr), 1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Error extracting command arguments."), std::string::npos) << err;
+TEST(Primo, RunWithoutACompleteHookSetFails) {
+    vl::UserHookSet noGuess = kLineHooks;
+    noGuess.userGuess = nullptr;
+    vl::UserHookSet noExit = kLineHooks;
+    noExit.userExit = nullptr;
+    const vl::UserHookSet *const sets[] = {nullptr, &noGuess, &noExit};
+    for (const vl::UserHookSet *set : sets) {
+        vl::setUserHooks(set);
+        const char *args[] = {"zenquil", "-gc", "2"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vl::primo(3, args, nullptr), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_NE(err.find("Error extracting command arguments."), std::string::npos) << err;
+    }
 }
 
 }  // namespace
