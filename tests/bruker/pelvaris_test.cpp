@@ -191,7 +191,13 @@ TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows)
     const struct {
         const char *flags;
         int size;
-    } cases[] = {{"-xT 200 -ext", valid}, {"-xT 200", points}, {"-xT 300 -ext", points}, {"-xT 200 -DMX -decim 24 -noext", points}};
+    } cases[] = {
+        {"-xT 200 -ext", valid},
+        {"-xT 200", points},
+        {"-xT 300 -ext", points},
+        {"-xT 200 -DMX -decim 24 -noext", points},
+        {"-DMX -decim 1 -dspfvs 21 -grpdly -10", points},  // a negative delay keeps no more than the row
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.flags);
         RunResult r = run(base + c.flags);
