@@ -74,8 +74,14 @@ int readCommonArgs(DataInfo *d, TransposeOptions &o) {
 // The block bypasses the driver's output, so nothing else may reach the
 // output between blocks: no status bytes and no passed-through vectors.
 // Work in place needs the driver's count of what it wrote (it truncates
-// the file to that count), and the block is not part of it.
-int refuseMixedOutput(const DataInfo *d, const char *name) {
+// the file to that count), and the block is not part of it. Data without
+// the axis to exchange would come out as more vectors than the header,
+// which keeps the dimension count, describes.
+int refuseUnorderable(const DataInfo *d, const char *name, int otherDim) {
+    if (d->dimCount < otherDim) {
+        fprintf(stderr, "%s Error: %dD data have no dimension %d to exchange with X.\n", name, d->dimCount, otherDim);
+        return 1;
+    }
     if (d->inPlace) {
         fprintf(stderr, "%s Error: a transpose cannot work in place.\n", name);
         return 1;
@@ -180,7 +186,7 @@ int tpInit(DataInfo *d) {
                      {" Hypercomplex Transpose  of  Ordinary Data.", " Consider creating hypercomplex data first;",
                       " use the -ac and -ad flags.", " Consider using an ordinary transpose;",
                       " use the -nohyper flag to select this."});
-    if (refuseMixedOutput(d, "YTP")) return 1;
+    if (refuseUnorderable(d, "YTP", 2)) return 1;
     // Hypercomplex placement pairs the rows and needs both parts of X;
     // otherwise rows would land outside the plane or on each other.
     if (tp.hyperFlag && (d->quadState != 2 || d->ySize % 2 != 0)) {
@@ -288,7 +294,7 @@ int ztpArgs(DataInfo *d) {
 
 int ztpInit(DataInfo *d) {
     float *h = d->fdata;
-    if (refuseMixedOutput(d, "ZTP")) return 1;
+    if (refuseUnorderable(d, "ZTP", 3)) return 1;
     ztp.qx = getQuad(h, NDQUADFLAG, 1);
     ztp.qy = getQuad(h, NDQUADFLAG, 2);
     ztp.qz = getQuad(h, NDQUADFLAG, 3);
@@ -402,7 +408,7 @@ int atpArgs(DataInfo *d) {
 
 int atpInit(DataInfo *d) {
     float *h = d->fdata;
-    if (refuseMixedOutput(d, "ATP")) return 1;
+    if (refuseUnorderable(d, "ATP", 4)) return 1;
     atp.qx = getQuad(h, NDQUADFLAG, 1);
     atp.qy = getQuad(h, NDQUADFLAG, 2);
     atp.qa = getQuad(h, NDQUADFLAG, 4);

@@ -136,6 +136,11 @@ void zfTimeCalibration(DataInfo *d) {
 int zfInit(DataInfo *d) {
     float *h = d->fdata;
     zfNewSize(d);
+    // A negative -size or -pad can cut the vectors to nothing.
+    if (d->outSize < 1) {
+        fprintf(stderr, "ZF Error: final size %d is less than one point.\n", d->outSize);
+        return 1;
+    }
     if (d->xFTFlag) setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
     else zfTimeCalibration(d);
 

@@ -313,11 +313,16 @@ TEST(Transposes, RefuseInputsTheyCannotOrder) {
     DataSet counted = numbered({4, 4}, {false, false});
     writeData(dir, "in", counted);
     writeStatusStream(dir, "status", counted);
+    const DataSet cube = numbered({4, 2, 2}, {false, false, false});
+    writeData(dir, "cube", cube);
+    writeStatusStream(dir, "cubeStatus", cube);
 
     for (const Case &c : {Case{"status bytes", "vorlund -fn TP < status > o1", "unknown length"},
                           Case{"select", "vorlund -in in -fn TP -select 1 2 -out o2", "-select"},
-                          Case{"ztp status", "vorlund -fn ZTP < status > o3", "unknown length"},
+                          Case{"ztp status", "vorlund -fn ZTP < cubeStatus > o3", "unknown length"},
                           Case{"delete imaginaries", "vorlund -in in -fn TP -di -out o4", "data type adjustment"},
+                          Case{"no Z axis", "vorlund -in in -fn ZTP -out o6", "ZTP Error: 2D data have no dimension 3"},
+                          Case{"no A axis", "vorlund -in cube -fn ATP -out o7", "ATP Error: 3D data have no dimension 4"},
                           Case{"add imaginaries", "vorlund -in in -fn ATP -ai -out o5", "data type adjustment"}}) {
         auto r = runIn(dir, c.command);
         EXPECT_NE(r.status, 0) << c.name;
@@ -329,7 +334,7 @@ TEST(Transposes, RefuseInputsTheyCannotOrder) {
 // would leave only the header of a transposed file: the file stays as it was.
 TEST(Transposes, RefuseToWorkInPlace) {
     TempDir dir;
-    const DataSet d = numbered({4, 4}, {true, false});
+    const DataSet d = numbered({4, 2, 2, 2}, {true, false, false, false});
     writeData(dir, "f", d);
     for (const char *fn : {"TP", "ZTP", "ATP"}) {
         auto r = runIn(dir, std::string("vorlund -in f -fn ") + fn + " -out f -inPlace");

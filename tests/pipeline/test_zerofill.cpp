@@ -140,6 +140,18 @@ TEST(ZeroFill, InverseRefusesMiddleAndBetweenPlacement) {
         << r.err;
 }
 
+// A final size below one point would leave a header with no vectors to
+// describe; the stage fails instead of writing it.
+TEST(ZeroFill, RefusesFinalSizesBelowOnePoint) {
+    TempDir dir;
+    writeData(dir, "fid", ramp(16, true));
+    for (const char *flags : {"-size -5", "-pad -16", "-pad -20"}) {
+        auto r = runIn(dir, std::string("vorlund -in fid -fn ZF ") + flags + " > out");
+        EXPECT_NE(r.status, 0) << flags;
+        EXPECT_NE(r.err.find("ZF Error: final size"), std::string::npos) << flags << ": " << r.err;
+    }
+}
+
 TEST(Reverse, TwiceRestoresDataAndCalibration) {
     TempDir dir;
     DataSet d = ramp(7, true, true);
