@@ -196,6 +196,27 @@ void getSignal(int signal);
 int getUserSignal();
 int setUserSignal(int value);
 
+// A signal that ends the run (interrupt, termination, hang-up, quit) can
+// arrive while the program is inside an allocation or a library call; the
+// shutdown run from the handler there would find the heap half-changed. A
+// program that marks where it waits for input or output calls
+// deferEndingSignals(1): such a signal then ends the run at once only while a
+// WaitWindow is open, and otherwise at the next one (or at the shutdown,
+// whichever comes first). Faults still end the run at once.
+void deferEndingSignals(int on);
+class WaitWindow {
+public:
+    WaitWindow();
+    ~WaitWindow();
+    WaitWindow(const WaitWindow &) = delete;
+    WaitWindow &operator=(const WaitWindow &) = delete;
+
+private:
+    int outer_;
+};
+// Ends the run now when an ending signal is waiting to be acted upon.
+void actOnPendingSignal();
+
 // Plug-in programs.
 int nmrPlugin(int argc, char **argv);
 int showPluginInfo();

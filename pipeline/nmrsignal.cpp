@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <string>
 
 #include "core/cmndargs.h"
 #include "pipeline/nmraux.h"
@@ -14,9 +14,21 @@ namespace vl {
 
 namespace {
 
-std::string programLabel = "Vorlund";
+// The label and the two message prefixes are made once: the handler must
+// not allocate.
+char label[64] = "Vorlund";
+char systemPrefix[96] = "Vorlund System Message";
+char signalPrefix[96] = "Vorlund Signal Message";
 volatile sig_atomic_t userSignal = 0;
 volatile sig_atomic_t shutdownStarted = 0;
+
+// Deferred endings: the signal, its code and errno as they were, kept until
+// the program reaches a wait or its shutdown.
+volatile sig_atomic_t deferEnding = 0;
+volatile sig_atomic_t waiting = 0;
+volatile sig_atomic_t pendingSignal = 0;
+volatile sig_atomic_t pendingCode = 0;
+volatile sig_atomic_t pendingErrno = 0;
 
 bool isAbortSignal(int sig) {
     switch (sig) {
@@ -33,15 +45,33 @@ bool isAbortSignal(int sig) {
 // Returning from these re-runs the faulting instruction.
 bool isFaultSignal(int sig) { return sig == SIGILL || sig == SIGFPE || sig == SIGBUS || sig == SIGSEGV; }
 
+// Raised by the program's own code (a fault, abort()): it cannot wait.
+bool isSynchronous(int sig) {
+#ifdef __APPLE__
+    if (sig == SIGSYS) return true;
+#endif
+    return isFaultSignal(sig) || sig == SIGABRT;
+}
+
 bool isCaught(int sig) {
     return sig != SIGKILL && sig != SIGSTOP && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH;
 }
 
 void install(int sig);
 
-void handle(int sig, int code) {
-    const char *label = programLabel.c_str();
+void endRun(int sig, int code, int savedErrno) {
+    if (sig != SIGINT) {
+        fprintf(stderr, "%s Abort Signal: %d %d\n", label, sig, code);
+        errno = savedErrno;
+        perror(systemPrefix);
+        psignal(sig, signalPrefix);
+    }
+    shutDownProc(1);
+    // Back here only when a shutdown was already running.
+    if (isFaultSignal(sig)) _exit(1);
+}
 
+void handle(int sig, int code) {
     if (isAbortSignal(sig) || sig == SIGINT) {
         if (shutdownStarted) {
             fprintf(stderr, "%s: Skipping Redundant Signal %d.\n", label, sig);
@@ -49,17 +79,16 @@ void handle(int sig, int code) {
             if (isFaultSignal(sig)) _exit(1);
             return;
         }
-        if (sig == SIGINT) {
-            if (DataInfo *d = glbDataInfoPtr()) d->quietFlag = 1;
-        } else {
-            fprintf(stderr, "%s Abort Signal: %d %d\n", label, sig, code);
-            perror((programLabel + " System Message").c_str());
-            psignal(sig, (programLabel + " Signal Message").c_str());
-        }
         shutdownStarted = 1;
-        shutDownProc(1);
-        // Back here only when a shutdown was already running.
-        if (isFaultSignal(sig)) _exit(1);
+        if (sig == SIGINT)
+            if (DataInfo *d = glbDataInfoPtr()) d->quietFlag = 1;
+        if (deferEnding && !waiting && !isSynchronous(sig)) {
+            pendingCode = code;
+            pendingErrno = errno;
+            pendingSignal = sig;
+            return;
+        }
+        endRun(sig, code, errno);
         return;
     }
 
@@ -74,7 +103,7 @@ void handle(int sig, int code) {
     DataInfo *d = glbDataInfoPtr();
     if (d && d->debugLevel) {
         fprintf(stderr, "%s Signal: %d %d\n", label, sig, code);
-        psignal(sig, (programLabel + " Signal Message").c_str());
+        psignal(sig, signalPrefix);
     }
 }
 
@@ -90,8 +119,10 @@ void install(int sig) {
 
 }  // namespace
 
-int initSignal(int, int argCount, char **argList, const char *label) {
-    programLabel = label ? label : "";
+int initSignal(int, int argCount, char **argList, const char *programLabel) {
+    snprintf(label, sizeof label, "%s", programLabel ? programLabel : "");
+    snprintf(systemPrefix, sizeof systemPrefix, "%s System Message", label);
+    snprintf(signalPrefix, sizeof signalPrefix, "%s Signal Message", label);
     userSignal = 0;
     if (flagLoc(argCount, argList, "-noSig")) return 0;
     alarm(0);
@@ -103,6 +134,24 @@ int initSignal(int, int argCount, char **argList, const char *label) {
 void getSignal(int sig) { handle(sig, 0); }
 
 int getUserSignal() { return userSignal; }
+
+void deferEndingSignals(int on) { deferEnding = on ? 1 : 0; }
+
+// The flag is raised before the pending signal is looked at: a signal that
+// comes in between finds the window open and acts itself.
+WaitWindow::WaitWindow() : outer_(waiting) {
+    waiting = 1;
+    actOnPendingSignal();
+}
+
+WaitWindow::~WaitWindow() { waiting = outer_; }
+
+void actOnPendingSignal() {
+    const int sig = pendingSignal;
+    if (!sig) return;
+    pendingSignal = 0;
+    endRun(sig, pendingCode, pendingErrno);
+}
 
 int setUserSignal(int value) {
     const int previous = userSignal;

@@ -25,6 +25,8 @@ char serverListName[NAME_BUFF_SIZE];
 int shutdownCalls = 0;
 
 int shutDownPipe(int status) {
+    // An ending signal still waiting for a safe point makes this a failed run.
+    actOnPendingSignal();
     if (++shutdownCalls > 1) {
         fprintf(stderr, "Vorlund: Skipping Redundant Shutdown %d.\n", shutdownCalls);
         return 0;
@@ -71,6 +73,7 @@ int main(int argc, char **argv) {
 
     initNmrTime();
     if (initSignal(0, argCount, argv, "Vorlund")) fail(1, "Vorlund Error initializing signals.\n", false);
+    deferEndingSignals(1);
     if (initInfo(argCount, argv, fdata, &funcInfo, &dataInfo))
         fail(1, "Vorlund Error initializing structures.\n", false);
     dataInfo.debugLevel = debugLevel;

@@ -49,6 +49,14 @@ struct StreamState {
 };
 StreamState state;
 
+// A transfer or open that may wait on a pipe, file or socket: an ending
+// signal is acted upon there.
+template <class Call>
+int waitFor(Call call) {
+    WaitWindow window;
+    return call();
+}
+
 bool isCommand(const char *name) { return name && name[0] == '!'; }
 
 void printTerminalHint() {
@@ -58,7 +66,7 @@ void printTerminalHint() {
 
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
     const int64_t bytes = count * 4;
-    if (DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout) != 0) {
+    if (waitFor([&] { return DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout); }) != 0) {
         perror("Vorlund Write Error");
         return 1;
     }
@@ -89,11 +97,11 @@ int readHeaderPipe(const char *command, float *fdata) {
 
 int readHeaderFile(const char *name, float *fdata) {
     int fd = 0, swapped = 0;
-    if (dataOpen(name, &fd, 1)) {
+    if (waitFor([&] { return dataOpen(name, &fd, 1); })) {
         fprintf(stderr, "Vorlund Error opening input header file %s\n", name);
         return 1;
     }
-    int status = readHdr(fd, fdata, &swapped);
+    int status = waitFor([&] { return readHdr(fd, fdata, &swapped); });
     dataClose(fd);
     if (status == 2 && isNullHdr(fdata)) status = 0;
     if (status) fprintf(stderr, "Vorlund Error reading input header file %s\n", name);
@@ -116,11 +124,11 @@ int writeHeaderElsewhere(const char *name, float *header) {
         return 0;
     }
     int fd = 0;
-    if (dataOpen(name, &fd, 6)) {
+    if (waitFor([&] { return dataOpen(name, &fd, 6); })) {
         fprintf(stderr, "Vorlund Error opening output header file %s\n", name);
         return 1;
     }
-    const int status = DataWriteB(fd, header, HDR_BYTES, 0, 0);
+    const int status = waitFor([&] { return DataWriteB(fd, header, HDR_BYTES, 0, 0); });
     dataClose(fd);
     if (status) {
         fprintf(stderr, "Vorlund Error writing output header file %s\n", name);
@@ -140,7 +148,7 @@ int openOutputFile(DataInfo *d) {
         fprintf(stderr, "Vorlund Error: output file %s exists.\n", d->outName);
         return 1;
     }
-    if (dataOpen(d->outName, &d->outUnit, d->inPlace ? 6 : 4)) {
+    if (waitFor([&] { return dataOpen(d->outName, &d->outUnit, d->inPlace ? 6 : 4); })) {
         fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
         return 1;
     }
@@ -172,7 +180,8 @@ int refillAhead(DataInfo *d) {
     const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
     if (waiting < 1 && drainBehind(d)) return 1;
     const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
-    if (DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+    if (waitFor([&] { return DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout); }) != 0)
+        return 1;
     state.aheadPos = 0;
     state.aheadLeft = count;
     d->slicesLeft -= count;
@@ -228,7 +237,7 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
     } else if (d->inName) {
         d->maxTries = 1;
         d->ioTimeout = 0;
-        if (dataOpen(d->inName, &d->inUnit, 1)) {
+        if (waitFor([&] { return dataOpen(d->inName, &d->inUnit, 1); })) {
             fprintf(stderr, "Vorlund Error opening input file %s\n", d->inName);
             return 1;
         }
@@ -266,7 +275,7 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     int status = 0;
     if (!d->inHdrName) {
         int swapped = 0;
-        status = readHdrB(d->inUnit, fdata, 0, d->ioTimeout, &swapped);
+        status = waitFor([&] { return readHdrB(d->inUnit, fdata, 0, d->ioTimeout, &swapped); });
         // A null header fails the header test; it is the upstream stage's
         // report of its own failure, which the repair step below passes on
         // without more words.
@@ -366,12 +375,12 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
 
     if (d->varCount) {
         char status = 0;
-        if (dataReadCB(d->inUnit, &status, 1, d->maxTries, d->ioTimeout) != 0) {
+        if (waitFor([&] { return dataReadCB(d->inUnit, &status, 1, d->maxTries, d->ioTimeout); }) != 0) {
             fprintf(stderr, "Vorlund Error Testing I/O Status.\n");
             return -1;
         }
         if (!d->outName) {
-            if (dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout) != 0) {
+            if (waitFor([&] { return dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout); }) != 0) {
                 fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
                 return -1;
             }
@@ -411,9 +420,11 @@ int getSlice(DataInfo *d) {
     }
     if (d->inputBuffCount < 1) {
         const bool whole = d->quadState == 2 && d->idata == d->rdata + n;
-        if (DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+        if (waitFor([&] { return DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout); }) != 0)
+            return 1;
         if (d->quadState == 2) {
-            if (!whole && DataReadB(d->inUnit, d->idata, n * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+            if (!whole && waitFor([&] { return DataReadB(d->inUnit, d->idata, n * 4, d->maxTries, d->ioTimeout); }) != 0)
+                return 1;
         } else {
             memset(d->idata, 0, sizeof(float) * d->maxSize);
         }
@@ -423,7 +434,8 @@ int getSlice(DataInfo *d) {
 
     if (d->inBuffLeft == 0) {
         const int64_t count = d->slicesLeft < d->inputBuffCount ? d->slicesLeft : d->inputBuffCount;
-        if (DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout) != 0) return 1;
+        if (waitFor([&] { return DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout); }) != 0)
+            return 1;
         d->inBuffLeft = d->inputBuffCount;
         d->inBuffPos = d->inBuff;
         d->slicesLeft -= count;
@@ -470,7 +482,7 @@ int pipePutSlice(DataInfo *d) {
     // The doubled vector needs its own status byte when they are copied.
     if (d->varCount && !d->outName) {
         const char more = '1';
-        if (dataWriteCB(d->outUnit, const_cast<char *>(&more), 1, d->maxTries, d->ioTimeout) != 0) {
+        if (waitFor([&] { return dataWriteCB(d->outUnit, &more, 1, d->maxTries, d->ioTimeout); }) != 0) {
             fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
             return 1;
         }
@@ -520,7 +532,7 @@ int flushSlice(DataInfo *d) {
         if (!state.firstFlushDone && d->outName && d->inPlace && !d->inName) {
             dataClose(d->outUnit);
             d->outUnit = 0;
-            if (dataOpen(d->outName, &d->outUnit, 4)) {
+            if (waitFor([&] { return dataOpen(d->outName, &d->outUnit, 4); })) {
                 fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
                 return 1;
             }
@@ -559,7 +571,7 @@ int updateScale(DataInfo *d) {
     if (DataPos(d->outUnit, 0)) return 1;
     float header[HDR_WORDS];
     outputCopy(fdata, d, header);
-    return DataWriteB(d->outUnit, header, HDR_BYTES, 0, 0) != 0 ? 1 : 0;
+    return waitFor([&] { return DataWriteB(d->outUnit, header, HDR_BYTES, 0, 0); }) != 0 ? 1 : 0;
 }
 
 int sendNullHdr(bool evenWhenQuiet) {
@@ -570,7 +582,7 @@ int sendNullHdr(bool evenWhenQuiet) {
     if (d->quietFlag && !evenWhenQuiet) return 0;
     if (!d->quietFlag) fprintf(stderr, "Vorlund Aborting with null header.\n");
     float nullHeader[HDR_WORDS] = {};
-    return DataWriteB(d->outUnit, nullHeader, HDR_BYTES, 0, 0) != 0 ? 1 : 0;
+    return waitFor([&] { return DataWriteB(d->outUnit, nullHeader, HDR_BYTES, 0, 0); }) != 0 ? 1 : 0;
 }
 
 }  // namespace vl

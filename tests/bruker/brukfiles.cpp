@@ -1,5 +1,7 @@
 #include "brukfiles.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +37,13 @@ VlData readVlData(const std::string &path)
 {
     std::vector<uint8_t> b = readBytes(path);
     return splitVl(std::string(b.begin(), b.end()));
+}
+
+std::string thisHost()
+{
+    char name[1024] = "";
+    gethostname(name, sizeof name - 1);
+    return name;
 }
 
 }  // namespace vltest

@@ -20,6 +20,9 @@ struct VlData {
 };
 
 VlData readVlData(const std::string &path);
+
+// This machine's name as the server-list search sees it.
+std::string thisHost();
 VlData splitVl(const std::string &bytes);
 
 }  // namespace vltest

@@ -286,11 +286,13 @@ TEST(Pelvaris, RecordsTheDelayForLaterProcessing)
         TempDir dir;
         std::vector<double> words(16, 3);
         writeBytes(dir.file("fid"), encode(words, 4, false, true));
-        RunResult r = run("pelvaris -in " + q(dir.file("fid")) + " -AMX " + c.flags + " -ndim 1 -xN 16 > " + q(dir.file("o")));
+        // -dfflag 1 shows that the flag is cleared, not merely left at 0.
+        RunResult r = run("pelvaris -in " + q(dir.file("fid")) + " -AMX " + c.flags + " -dfflag 1 -ndim 1 -xN 16 > " +
+                          q(dir.file("o")));
         ASSERT_EQ(r.status, 0) << r.err;
         VlData out = readVlData(dir.file("o"));
         EXPECT_NEAR(out.parm(vl::FDDMXVAL), c.delay, 1e-3);
-        EXPECT_EQ(out.hdr[41], 0.0f);
+        EXPECT_EQ(out.hdr[vl::FDDMXFLAG], 0.0f);
         EXPECT_EQ(out.data, std::vector<float>(16, 3.0f));
     }
 }
@@ -302,6 +304,7 @@ TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
     const int td = std::stoi(acqus["TD"]);
     const int decim = std::stoi(acqus["DECIM"]);
     const int dspfvs = std::stoi(acqus["DSPFVS"]);
+    const std::string aqMode = acqus["AQ_mod"];
     ASSERT_EQ(acqus["BYTORDA"], "1");
     ASSERT_EQ(acqus["DTYPA"], "0");
     const double sw = std::stod(acqus["SW_h"]), sfo1 = std::stod(acqus["SFO1"]);
@@ -319,7 +322,7 @@ TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
     TempDir dir;
     const std::string flags = " -swap -decim " + std::to_string(decim) + " -dspfvs " + std::to_string(dspfvs) +
                               " -ndim 1 -xN " + std::to_string(td) + " -xT " + std::to_string(td / 2) +
-                              " -xMODE DQD -xSW " + std::to_string(sw) + " -xOBS " + std::to_string(sfo1) +
+                              " -aq_mod " + aqMode + " -xMODE Complex -xSW " + std::to_string(sw) + " -xOBS " + std::to_string(sfo1) +
                               " -xCAR " + std::to_string(car) + " -xLAB 1H";
     RunResult r = run("pelvaris -in " + q(fid) + flags + " -out " + q(dir.file("amx.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -329,7 +332,13 @@ TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
     EXPECT_NEAR(amx.parm(vl::NDSW, 1), sw, 1e-2);
     EXPECT_NEAR(amx.parm(vl::NDOBS, 1), sfo1, 1e-4);
     EXPECT_NEAR(amx.parm(vl::NDCAR, 1), car, 1e-4);
+    EXPECT_EQ(amx.parm(vl::NDAPOD, 1), td / 2);
+    EXPECT_EQ(amx.parm(vl::FDDIMCOUNT), 1);
+    char label[9] = "";
+    vl::flt2Txt(amx.hdr.data() + vl::FDF2LABEL, label, 8);
+    EXPECT_STREQ(label, "1H");
     EXPECT_NEAR(amx.parm(vl::FDDMXVAL), 2929.0 / 48, 1e-3);  // table value of DSPFVS 10, DECIM 24
+    EXPECT_EQ(amx.parm(vl::FDDMXFLAG), 0);
     EXPECT_EQ(amx.data, splitRows(words, td));
     EXPECT_EQ(std::fabs(amx.data[td / 2 + 64]), 1007953.0f);
 

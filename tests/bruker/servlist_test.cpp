@@ -1,10 +1,10 @@
 // Server lists: reading, CPU numbers, the share of planes per slot and the
 // search for this host's slot.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "brukfiles.h"
 #include "testutil.h"
 #include "tools/shared/servlist.h"
 
@@ -30,13 +30,6 @@ struct Table {
     }
     ~Table() { freeServers(slots, count); }
 };
-
-std::string thisHost()
-{
-    char name[1024] = "";
-    gethostname(name, sizeof name - 1);
-    return name;
-}
 
 }  // namespace
 

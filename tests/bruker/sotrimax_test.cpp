@@ -1,7 +1,6 @@
 // sotrimax: plane series written by trunovix streamed back along X, Y, Z
 // and A, whole, as a plane range, or as this host's share of a server list.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,13 +17,6 @@ namespace {
 std::string q(const std::string &s)
 {
     return shellQuote(s);
-}
-
-std::string thisHost()
-{
-    char name[1024] = "";
-    gethostname(name, sizeof name - 1);
-    return name;
 }
 
 // Writes the floats 0, 1, 2, ... as a data set through halcinet and
@@ -138,9 +130,72 @@ TEST(Sotrimax, VectorsFollowTheOrderOfEachAxis)
         const int first = cpu == 0 ? 1 : 3, last = cpu == 0 ? 2 : 3;
         std::vector<float> expected(zs.begin() + (first - 1) * X * Z, zs.begin() + last * X * Z);
         EXPECT_EQ(out.data, expected);
-        EXPECT_EQ(out.hdr[77], first);
-        EXPECT_EQ(out.hdr[78], last);
+        EXPECT_EQ(out.hdr[vl::FDFIRSTPLANE], first);
+        EXPECT_EQ(out.hdr[vl::FDLASTPLANE], last);
         EXPECT_EQ(out.hdr[vl::FDSLICECOUNT0], (last - first + 1) * X);
+    }
+}
+
+// Real X with complex Y, stored with the real and the imaginary row of each
+// Y point side by side (FDQUADFLAG 0, Y counting complex points): one ZX
+// plane of the Z order is two input rows, and the header records the range
+// in input rows.
+TEST(Sotrimax, ZOrderRangeOfRealXComplexYCoversRowPairs)
+{
+    TempDir dir;
+    const int X = 2, Y = 3, Z = 4, planeWords = 2 * X * Y;
+    char name[32];
+    for (int z = 0; z < Z; z++) {
+        std::snprintf(name, sizeof name, "p%03d.ft3", z + 1);
+        std::vector<float> hdr(512, 0.0f);
+        float *h = hdr.data();
+        vl::setParm(h, vl::FDDIMCOUNT, 0, 3);
+        vl::setParm(h, vl::FDQUADFLAG, 0, 0);
+        vl::setParm(h, vl::FDPIPEFLAG, 0, 0);
+        vl::setParm(h, vl::FDFILECOUNT, 0, Z);
+        vl::setParm(h, vl::FDDIMORDER1, 0, 2);
+        vl::setParm(h, vl::FDDIMORDER2, 0, 1);
+        vl::setParm(h, vl::FDDIMORDER3, 0, 3);
+        vl::setParm(h, vl::FDDIMORDER4, 0, 4);
+        const int sizes[3] = {X, Y, Z}, quads[3] = {1, 0, 1};
+        for (int d = 0; d < 3; d++) {
+            vl::setParm(h, vl::NDSIZE, d + 1, sizes[d]);
+            vl::setParm(h, vl::NDQUADFLAG, d + 1, quads[d]);
+        }
+        std::vector<float> file = hdr;
+        for (int j = 0; j < planeWords; j++) file.push_back(static_cast<float>(100 * z + j));
+        writeBytes(dir.file(name), floatBytes(file));
+    }
+    // Z vector of row pair r (from 1), word p of the pair: 100 z + 2X(r-1) + p.
+    auto zVectors = [&](int first, int last) {
+        std::vector<float> v;
+        for (int r = first; r <= last; r++)
+            for (int p = 0; p < 2 * X; p++)
+                for (int z = 0; z < Z; z++) v.push_back(static_cast<float>(100 * z + 2 * X * (r - 1) + p));
+        return v;
+    };
+
+    const struct {
+        const char *flags;
+        int first, last;
+        float firstHdr, lastHdr, slices;
+    } cases[] = {
+        {"", 1, Y, 0, 0, 0},
+        {"-first 2 -last 3", 2, 3, 3, 6, 2 * 2 * X},
+        {"-first 2 -last 2", 2, 2, 3, 4, 2 * X},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flags);
+        RunResult r = run("sotrimax -in " + q(dir.file("p%03d.ft3")) + " -z " + c.flags);
+        ASSERT_EQ(r.status, 0) << r.err;
+        VlData out = splitVl(r.out);
+        EXPECT_EQ(out.data, zVectors(c.first, c.last));
+        const int sizes[3] = {Z, X, 2 * Y};
+        for (int d = 0; d < 3; d++) EXPECT_EQ(out.parm(vl::NDSIZE, d + 1), sizes[d]) << "dimension " << d + 1;
+        EXPECT_EQ(out.parm(vl::FDQUADFLAG), 1);
+        EXPECT_EQ(out.hdr[vl::FDFIRSTPLANE], c.firstHdr);
+        EXPECT_EQ(out.hdr[vl::FDLASTPLANE], c.lastHdr);
+        EXPECT_EQ(out.hdr[vl::FDSLICECOUNT0], c.slices);
     }
 }
 
@@ -177,8 +232,8 @@ TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt)
         }
         if (c.flags.find("-y") != std::string::npos) EXPECT_EQ(out.data.size(), expected.size());
         else EXPECT_EQ(out.data, expected);
-        EXPECT_EQ(out.hdr[77], c.firstHdr);
-        EXPECT_EQ(out.hdr[78], c.lastHdr);
+        EXPECT_EQ(out.hdr[vl::FDFIRSTPLANE], c.firstHdr);
+        EXPECT_EQ(out.hdr[vl::FDLASTPLANE], c.lastHdr);
         EXPECT_EQ(out.hdr[vl::FDSLICECOUNT0] + 4294967296.0f * out.hdr[vl::FDSLICECOUNT1], c.slices);
     }
 
@@ -268,6 +323,18 @@ TEST(Sotrimax, FailuresSendANullHeaderDownstream)
     // Without -hdr only the first plane of the range is checked.
     RunResult firstOnly = run("sotrimax -in " + t + " -last 2");
     EXPECT_EQ(firstOnly.status, 0) << firstOnly.err;
+
+    // A plane larger than its header says only warns.
+    std::vector<uint8_t> big = readBytes(dir.file("t001.ft3"));
+    big.resize(big.size() + 4);
+    writeBytes(dir.file("g001.ft3"), big);
+    RunResult large = run("sotrimax -in " + q(dir.file("g%03d.ft3")) + " -last 1");
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.err.find("Sotrimax Warning: header/size mismatch for file " + dir.file("g001.ft3") +
+                             " (file too large)\n"),
+              std::string::npos)
+        << large.err;
+    EXPECT_EQ(splitVl(large.out).data.size(), 8u);
 
     RunResult help = run("sotrimax -help");
     EXPECT_EQ(help.status, 1);

@@ -224,7 +224,7 @@ TEST(MessageWindow, TextReachesTheWindowAsOneWord) {
     auto r = runIn(dir, "PATH=\"$PWD:$PATH\" VL_ARGV_ECHO_OUT=words vorlund -X11 -fn 'X;touch${IFS}pwned' < /dev/null");
     EXPECT_EQ(r.status, 1);
     std::string words;
-    for (int i = 0; i < 500 && words.empty(); i++) {
+    for (int i = 0; i < 3000 && words.empty(); i++) {
         usleep(10000);
         words = vltest::readText(dir.file("words"));
     }

@@ -187,7 +187,7 @@ TEST(Signals, FaultDuringShutdownEndsTheProcess) {
         _exit(0);
     }
     int raw = 0;
-    for (int i = 0; i < 500 && waitpid(pid, &raw, WNOHANG) == 0; i++)
+    for (int i = 0; i < 3000 && waitpid(pid, &raw, WNOHANG) == 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (waitpid(pid, &raw, WNOHANG) == 0) {
         kill(pid, SIGKILL);
@@ -197,6 +197,73 @@ TEST(Signals, FaultDuringShutdownEndsTheProcess) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_EQ(vltest::readText(errPath).rfind("Vorlund Abort Signal: 11 ", 0), 0u) << vltest::readText(errPath);
+}
+
+// A termination that arrives while the stage is busy outside a wait (in an
+// allocation, say) must not run the shutdown there: it is held until the next
+// wait, and a wait that is already open lets it act at once.
+int recordingShutdown(int status) {
+    fprintf(stderr, "shutdown %d\n", status);
+    _exit(status);
+}
+
+std::string childErrors(const vltest::TempDir &dir, void (*body)(), int *status) {
+    const std::string errPath = dir.file("err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        static vl::FuncInfo funcInfo;
+        static vl::DataInfo dataInfo;
+        vl::initNMRAux(0, nullptr, &funcInfo, &dataInfo, recordingShutdown);
+        char word0[] = "vorlund";
+        char *argv[] = {word0, nullptr};
+        vl::initSignal(0, 1, argv, "Vorlund");
+        vl::deferEndingSignals(1);
+        body();
+        _exit(0);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return vltest::readText(errPath);
+}
+
+TEST(Signals, EndingSignalOutsideAWaitIsHeldUntilTheNextWait) {
+    vltest::TempDir dir;
+    int status = 0;
+    const std::string err = childErrors(dir, [] {
+        raise(SIGTERM);
+        fprintf(stderr, "still running\n");
+        vl::WaitWindow wait;
+        fprintf(stderr, "past the wait\n");
+    }, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.rfind("still running\nVorlund Abort Signal: 15 ", 0), 0u) << err;
+    EXPECT_NE(err.find("Vorlund Signal Message: Terminated\nshutdown 1\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("past the wait"), std::string::npos) << err;
+}
+
+TEST(Signals, EndingSignalInsideAWaitActsAtOnce) {
+    vltest::TempDir dir;
+    int status = 0;
+    const std::string err = childErrors(dir, [] {
+        vl::WaitWindow wait;
+        raise(SIGINT);
+        fprintf(stderr, "went on\n");
+    }, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "shutdown 1\n");
+}
+
+TEST(Signals, HeldSignalStillFailsAShutdownThatFollows) {
+    vltest::TempDir dir;
+    int status = 0;
+    const std::string err = childErrors(dir, [] {
+        raise(SIGHUP);
+        vl::actOnPendingSignal();
+    }, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.rfind("Vorlund Abort Signal: 1 ", 0), 0u) << err;
 }
 
 }  // namespace

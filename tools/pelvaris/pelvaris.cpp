@@ -35,9 +35,6 @@ constexpr const char *TAG = "bruk";
 
 enum Format { AMX = 1, DMX = 2, AM = 3 };
 
-// Header location of the digital oversampling flag, beside FDDMXVAL.
-constexpr int FDDMXFLAG_LOC = 41;
-
 // Acquisition-mode names for the digital filter.
 constexpr KeywordList dspList[] = {
     {"States", 1},     {"States-TPPI", 1},   {"Complex", 1},   {"Sim", 1},         {"Simultaneous", 1},
@@ -264,7 +261,7 @@ int setFilter(ConverterRun &run, const Options &o, int *validSize)
         float delay = 0.0f;
         getDMXVal(o.aqMode, o.decim, o.dspfvs, &delay, o.grpdly);
         setParm(hdr, FDDMXVAL, 0, delay);
-        setParm(hdr, FDDMXFLAG_LOC, 0, 0.0f);
+        setParm(hdr, FDDMXFLAG, 0, 0.0f);
     }
     if (o.extFlag) setParm(hdr, NDSIZE, 1, static_cast<float>(*validSize));
     return 0;

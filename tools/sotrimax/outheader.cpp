@@ -8,7 +8,6 @@
 #include "format/fixfdata.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
-#include "tools/shared/fdatalocs.h"
 #include "tools/shared/tallied.h"
 
 namespace vl {
@@ -26,24 +25,12 @@ int checkFileSize(const Sotrimax &s, const char *name, const float *hdr)
     else if (s.cubes) layout[FDCUBEFLAG] = 1.0f;
     else layout[FDPIPEFLAG] = layout[FDCUBEFLAG] = 0.0f;
 
+    const char *mismatch = " header/size mismatch for file";
     switch (testNMRin(name, layout, 0, 0)) {
-    case -1:
-        std::fprintf(stderr, "Sotrimax Warning:");
-        std::fprintf(stderr, " can't check size of file");
-        std::fprintf(stderr, " %s\n\n", name);
-        return 0;
-    case 1:
-        std::fprintf(stderr, "Sotrimax Error:");
-        std::fprintf(stderr, " header/size mismatch for file");
-        std::fprintf(stderr, " %s (file too small)\n", name);
-        return 1;
-    case 2:
-        std::fprintf(stderr, "Sotrimax Warning:");
-        std::fprintf(stderr, " header/size mismatch for file");
-        std::fprintf(stderr, " %s (file too large)\n", name);
-        return 0;
-    default:
-        return 0;
+    case -1: std::fprintf(stderr, "Sotrimax Warning: can't check size of file %s\n\n", name); return 0;
+    case 1: std::fprintf(stderr, "Sotrimax Error:%s %s (file too small)\n", mismatch, name); return 1;
+    case 2: std::fprintf(stderr, "Sotrimax Warning:%s %s (file too large)\n", mismatch, name); return 0;
+    default: return 0;
     }
 }
 
@@ -128,7 +115,7 @@ int buildOutputHeader(Sotrimax &s)
     hdr[FDPIPEFLAG] = static_cast<float>(s.order);
     hdr[FDCUBEFLAG] = 0.0f;
     hdr[FDFILECOUNT] = 1.0f;
-    hdr[toolloc::FDPIPECOUNT] = 0.0f;
+    hdr[FDPIPECOUNT] = 0.0f;
     if (s.qx == 2) {
         hdr[FDQUADFLAG] = 0.0f;
     } else {

@@ -15,7 +15,6 @@
 #include "format/testsize.h"
 #include "sotrimax.h"
 #include "tools/shared/banner.h"
-#include "tools/shared/fdatalocs.h"
 
 using namespace vl;
 
@@ -156,13 +155,13 @@ void setRangeAndSizes(Sotrimax &s)
     setParm(hdr, NDSIZE, 3, static_cast<float>(s.outZ));
     setParm(hdr, NDSIZE, 4, static_cast<float>(s.outA));
     if (s.first == 1 && s.last == s.total) {
-        hdr[toolloc::FDFIRSTPLANE] = hdr[toolloc::FDLASTPLANE] = 0.0f;
+        hdr[FDFIRSTPLANE] = hdr[FDLASTPLANE] = 0.0f;
         setFDATASliceCount64(hdr, 0);
     } else {
         // Real X with complex Y: one ZX plane covers two input rows.
         const bool rowPairs = (s.order == StreamOrder::Z || s.order == StreamOrder::A) && s.qx == 1 && s.qy == 2;
-        hdr[toolloc::FDFIRSTPLANE] = static_cast<float>(rowPairs ? 2 * s.first - 1 : s.first);
-        hdr[toolloc::FDLASTPLANE] = static_cast<float>(rowPairs ? 2 * s.last : s.last);
+        hdr[FDFIRSTPLANE] = static_cast<float>(rowPairs ? 2 * s.first - 1 : s.first);
+        hdr[FDLASTPLANE] = static_cast<float>(rowPairs ? 2 * s.last : s.last);
         setFDATASliceCount64(hdr, static_cast<int64_t>(s.last - s.first + 1) * s.vectorsPerUnit);
     }
     if (s.memMB == 0) {
