@@ -25,7 +25,7 @@ namespace {
 // A vorlund stage fed and drained through pipes by the test.
 class Stage {
 public:
-    explicit Stage(const vltest::TempDir &dir) : errPath_(dir.file("err")) {
+    explicit Stage(const vltest::TempDir &dir, std::vector<std::string> words = {}) : errPath_(dir.file("err")) {
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
         EXPECT_EQ(pipe(out), 0);
@@ -36,8 +36,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
         const std::string program = vltest::program("vorlund");
-        char *argv[] = {const_cast<char *>("vorlund"), const_cast<char *>("-fn"), const_cast<char *>("NULL"), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+        words.insert(words.begin(), {"vorlund", "-fn", "NULL"});
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -83,6 +86,14 @@ public:
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     }
     std::string errors() const { return vltest::readText(errPath_); }
+    // Waits (up to a minute) until standard error holds the text.
+    bool errorsReach(const std::string &text) const {
+        for (int i = 0; i < 6000; i++) {
+            if (errors().find(text) != std::string::npos) return true;
+            usleep(10000);
+        }
+        return false;
+    }
 
 private:
     std::string errPath_;
@@ -119,6 +130,31 @@ TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
     EXPECT_EQ(err.rfind("Vorlund Abort Signal: 15 ", 0), 0u) << err;
     EXPECT_NE(err.find("Vorlund Signal Message: Terminated\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Vorlund Error Status: 1\nVorlund Function NULL\n"), std::string::npos) << err;
+}
+
+// The shutdown's exit delay keeps it running; the second termination,
+// sent once the shutdown reports, cuts the delay short.
+TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
+    vltest::TempDir dir;
+    Stage stage(dir, {"-dbg", "1", "-delay", "30000000"});
+    stage.send(firstPart());
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    stage.signal(SIGTERM);
+    ASSERT_TRUE(stage.errorsReach("Vorlund Exiting, Status: 1\n")) << stage.errors();
+    stage.signal(SIGTERM);
+    EXPECT_EQ(stage.wait(), 1);
+    const std::string err = stage.errors();
+    EXPECT_EQ(err.substr(err.find("Vorlund Exiting")), "Vorlund Exiting, Status: 1\nVorlund: Skipping Redundant Signal 15.\n");
+}
+
+TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {
+    vltest::TempDir dir;
+    Stage stage(dir, {"-noSig"});
+    stage.send(firstPart());
+    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    stage.signal(SIGINT);
+    EXPECT_EQ(stage.wait(), 128 + SIGINT);
+    EXPECT_EQ(stage.errors(), "");
 }
 
 TEST(Signals, UserSignalLeavesTheRunGoing) {
