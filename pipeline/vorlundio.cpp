@@ -64,6 +64,14 @@ void printTerminalHint() {
     fprintf(stderr, " any \"\\\" line-continuations.\n");
 }
 
+// A line of the file-size checks, set apart by blank lines.
+void sizeReport(const char *kind, const char *what, const char *name, const char *detail) {
+    fprintf(stderr, "\n");
+    fprintf(stderr, "%s", kind);
+    fprintf(stderr, "%s", what);
+    fprintf(stderr, " %s%s\n\n", name, detail);
+}
+
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
     const int64_t bytes = count * 4;
     if (waitFor([&] { return DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout); }) != 0) {
@@ -297,22 +305,13 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     if (d->inName && fsCheck && !isCommand(d->inName)) {
         switch (testNMRin(d->inName, fdata, 0, 1)) {
         case -1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " can't check size of file");
-            fprintf(stderr, " %s\n\n", d->inName);
+            sizeReport("Vorlund Warning:", " can't check size of file", d->inName, "");
             break;
         case 2:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " header/size mismatch for file");
-            fprintf(stderr, " %s (file too large)\n\n", d->inName);
+            sizeReport("Vorlund Warning:", " header/size mismatch for file", d->inName, " (file too large)");
             break;
         case 1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Error:");
-            fprintf(stderr, " header/size mismatch for file");
-            fprintf(stderr, " %s (file too small)\n\n", d->inName);
+            sizeReport("Vorlund Error:", " header/size mismatch for file", d->inName, " (file too small)");
             return 1;
         default:
             break;
@@ -327,16 +326,10 @@ int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
     if (d->outName && fsCheck && !isCommand(d->outName)) {
         switch (testNMRout(d->outName, fdata, 0, 1)) {
         case 2:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Error:");
-            fprintf(stderr, " insufficient space for file");
-            fprintf(stderr, " %s\n\n", d->outName);
+            sizeReport("Vorlund Error:", " insufficient space for file", d->outName, "");
             return 1;
         case -1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " can't check size of file");
-            fprintf(stderr, " %s\n\n", d->outName);
+            sizeReport("Vorlund Warning:", " can't check size of file", d->outName, "");
             break;
         default:
             break;

@@ -22,6 +22,12 @@ extern char **environ;
 
 namespace {
 
+const Shape shape{16, 4, 1, true};
+std::vector<uint8_t> firstPart() {
+    const auto stream = makeStream(shape);
+    return {stream.begin(), stream.begin() + 2048 + 16 * 8};
+}
+
 // A vorlund stage fed and drained through pipes by the test.
 class Stage {
 public:
@@ -77,6 +83,13 @@ public:
         got.resize(have);
         return got;
     }
+    // Sends the header and the first vector and waits for the output header,
+    // which comes after the handlers are in place: from then on the stage
+    // is in its vector loop.
+    bool startStream() {
+        send(firstPart());
+        return receive(2048).size() == 2048u;
+    }
     void signal(int sig) { kill(pid_, sig); }
     // The exit status, or 128 + the signal that ended it.
     int wait() {
@@ -101,19 +114,10 @@ private:
     int toStage_ = -1, fromStage_ = -1;
 };
 
-// The output header comes after the handlers are in place: from then on
-// the stage is running its vector loop.
-const Shape shape{16, 4, 1, true};
-std::vector<uint8_t> firstPart() {
-    const auto stream = makeStream(shape);
-    return {stream.begin(), stream.begin() + 2048 + 16 * 8};
-}
-
 TEST(Signals, InterruptEndsQuietlyWithStatusOne) {
     vltest::TempDir dir;
     Stage stage(dir);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGINT);
     EXPECT_EQ(stage.wait(), 1);
     EXPECT_EQ(stage.errors(), "");
@@ -122,8 +126,7 @@ TEST(Signals, InterruptEndsQuietlyWithStatusOne) {
 TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
     vltest::TempDir dir;
     Stage stage(dir);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGTERM);
     EXPECT_EQ(stage.wait(), 1);
     const std::string err = stage.errors();
@@ -137,8 +140,7 @@ TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
 TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
     vltest::TempDir dir;
     Stage stage(dir, {"-dbg", "1", "-delay", "30000000"});
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGTERM);
     ASSERT_TRUE(stage.errorsReach("Vorlund Exiting, Status: 1\n")) << stage.errors();
     stage.signal(SIGTERM);
@@ -150,8 +152,7 @@ TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
 TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {
     vltest::TempDir dir;
     Stage stage(dir, {"-noSig"});
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGINT);
     EXPECT_EQ(stage.wait(), 128 + SIGINT);
     EXPECT_EQ(stage.errors(), "");
@@ -161,8 +162,7 @@ TEST(Signals, UserSignalLeavesTheRunGoing) {
     vltest::TempDir dir;
     Stage stage(dir);
     const auto stream = makeStream(shape);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGUSR1);
     stage.send({stream.begin() + 2048 + 16 * 8, stream.end()});
     stage.endInput();
