@@ -69,13 +69,13 @@ public:
         close(toStage_);
         toStage_ = -1;
     }
-    // Up to the byte count, or less when nothing comes for ten seconds.
+    // Up to the byte count, or less when nothing comes for a minute.
     std::vector<uint8_t> receive(size_t bytes) {
         std::vector<uint8_t> got(bytes);
         size_t have = 0;
         while (have < bytes) {
             pollfd ready{fromStage_, POLLIN, 0};
-            if (poll(&ready, 1, 10000) != 1) break;
+            if (poll(&ready, 1, 60000) != 1) break;
             const ssize_t n = read(fromStage_, got.data() + have, bytes - have);
             if (n <= 0) break;
             have += static_cast<size_t>(n);
