@@ -372,7 +372,9 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
             fprintf(stderr, "Vorlund Error Testing I/O Status.\n");
             return -1;
         }
-        if (!d->outName) {
+        // A row that -dt drops takes its status byte with it.
+        const bool dropped = status == '1' && d->dtFlag && *rowCounter % 2 == 0;
+        if (!d->outName && !dropped) {
             if (waitFor([&] { return dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout); }) != 0) {
                 fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
                 return -1;
@@ -469,7 +471,7 @@ int pipePutSlice(DataInfo *d) {
     if (!d->writeFlag) return 0;
     // Deleting hypercomplex imaginaries keeps the rows that carry the real
     // part of Y (the first of each pair), as the halved header says.
-    if (d->dtFlag && !d->varCount && state.rowsOffered++ % 2 == 1) return 0;
+    if (d->dtFlag && state.rowsOffered++ % 2 == 1) return 0;
     if (int status = putSlice2(d)) return status;
     if (!d->adFlag) return 0;
     // The doubled vector needs its own status byte when they are copied.
