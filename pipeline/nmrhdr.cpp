@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/cmndargs.h"
 #include "format/fdatap.h"
 #include "format/buildhdr.h"
 #include "format/specunit.h"
-#include "pipeline/hdrcodes.h"
 #include "pipeline/nmraux.h"
 
 namespace vl {
@@ -23,7 +23,8 @@ constexpr int HEADER_WORDS = 512;
 
 void clearStaleValues(float *fdata) {
     setParm(fdata, FDSCALEFLAG, 0, 0.0);
-    for (int code : pipelineCodes().blocks) setParm(fdata, code, 0, 0.0);
+    for (int code : {FDLASTBLOCK, FDCONTBLOCK, FDBASEBLOCK, FDPEAKBLOCK, FDBMAPBLOCK, FDHISTBLOCK, FD1DBLOCK})
+        setParm(fdata, code, 0, 0.0);
 }
 
 // A limit as a point of its axis, not folded into the axis: a region that
@@ -233,11 +234,10 @@ int checkInPlace(const DataInfo *d) {
 
 int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     float *fdata = d->fdata;
-    const int pipeCount = pipelineCodes().pipeCount;
     clearStaleValues(fdata);
 
-    if (d->inName) setParm(fdata, pipeCount, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
-    else setParm(fdata, pipeCount, 0, getParm(fdata, pipeCount, 0) + 1.0);
+    if (d->inName) setParm(fdata, FDPIPECOUNT, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
+    else setParm(fdata, FDPIPECOUNT, 0, getParm(fdata, FDPIPECOUNT, 0) + 1.0);
 
     readSelectRegion(d);
     fdTxtD(d->argCount, d->argList, "-title", TITLE_LENGTH, fdata + FDTITLE);
@@ -250,7 +250,7 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     if (d->xSize > d->maxSize) d->maxSize = d->xSize;
 
     if (d->outName) {
-        setParm(fdata, pipeCount, 0, 0.0);
+        setParm(fdata, FDPIPECOUNT, 0, 0.0);
         if (d->dimCount <= 2) setParm(fdata, FDPIPEFLAG, 0, 0.0);
     }
 
