@@ -292,6 +292,16 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds)
     EXPECT_EQ(statusBytes.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("sb.dat")));
 
+    // NMRView output is refused before anything is read or made, also when
+    // another order is given with it.
+    for (const char *flags : {"-nv -out v.nv", "-a -nv -out v.nv"}) {
+        SCOPED_TRACE(flags);
+        RunResult nv = store(dir, makeHeader(2, {2, 1}, {false, false}), ramp(2), flags);
+        EXPECT_EQ(nv.status, 1);
+        EXPECT_NE(nv.err.find("Trunovix Error: NMRView output is not available.\n"), std::string::npos) << nv.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("v.nv")));
+    }
+
     // A stream that ends early fails the stage.
     RunResult shortStream = store(dir, makeHeader(3, {2, 1, 3}, {false, false, false}), ramp(4), "-out s.dat");
     EXPECT_NE(shortStream.status, 0);
