@@ -103,6 +103,13 @@ TEST(Wexmoran, ListingLinesAndPrefix)
     }
     EXPECT_GT(count, 20);
 
+    // The help goes first and the file is still listed.
+    r = run(inDir(dir, "wexmoran -help a.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Wexmoran: Display NMR File Header Information:\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" -verb             Print Verbose Parameter Listing.\nFILE: a.ft2 DIM: 2"), std::string::npos)
+        << r.out;
+
     r = run(inDir(dir, "wexmoran -prefix NONE a.ft2"));
     EXPECT_EQ(r.out.rfind("FILE: a.ft2", 0), 0u);
 
@@ -231,6 +238,17 @@ TEST(Plorimet, SetsWordsByLocation)
     r = run(inDir(dir, "echo 77 | plorimet f.ft2 100 ASK 5"));
     EXPECT_EQ(r.err, "Enter fdata(100): f.ft2 fdata[100] Old: 2048 New: 77\n");
     EXPECT_EQ(readVl(dir.file("f.ft2")).hdr[99], 77.0f);
+
+    // Too few words for a change: the usage, and the file as it was.
+    auto before = readBytes(dir.file("f.ft2"));
+    r = run(inDir(dir, "plorimet f.ft2 100"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("Set Values in Vorlund-Format Header (FDATA):\n"
+                          " plorimet inName [fdataLoc1 val1 ...] [options] (Values on Command Line).\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(readBytes(dir.file("f.ft2")), before);
 
     r = run(inDir(dir, "plorimet f.ft2 -xSW 1234"));
     EXPECT_EQ(r.status, 0) << r.err;
