@@ -382,6 +382,11 @@ TEST(Halcinet, HelpEndsWithTheArgumentError)
     EXPECT_NE(r.err.find(" -fdata loc val"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - 37), "Halcinet Error extracting arguments.\n");
 
+    // The suite's banner heads it, the same line the pipeline processor prints.
+    const std::string banner = run("vorlund -help").err;
+    ASSERT_EQ(banner.rfind(" ** Vorlund System ", 0), 0u) << banner;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), banner.substr(0, banner.find('\n')));
+
     RunResult bare = run("halcinet");
     EXPECT_EQ(bare.status, 1);
     EXPECT_NE(bare.err.find(" -ndim "), std::string::npos) << bare.err;
