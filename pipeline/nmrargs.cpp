@@ -195,6 +195,16 @@ int readTypeFlags(int argc, char **argv, DataInfo *d) {
     return 0;
 }
 
+// A name for one of the caller's buffers: 1 when stored, 0 when the flag is
+// absent, -1 when the argument library refused the value (too long; it has
+// said so). A refused name must stop the run: going on without it would
+// read or write somewhere else than asked.
+int nameArg(int argc, char **argv, const char *flag, char *buffer) {
+    if (strArgD(argc, argv, flag, buffer)) return 1;
+    const int at = flagLoc(argc, argv, flag);
+    return at > 0 && at + 1 < argc ? -1 : 0;
+}
+
 // A client or server exchanges blocks: both counts at least 1, then equal.
 void balanceBuffers(DataInfo *d) {
     if (d->inputBuffCount < 1) d->inputBuffCount = 1;
@@ -254,9 +264,15 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     logArgD(argc, argv, "-tty", ttyOK);
     if (d->inPlace) d->overwrite = 1;
 
-    if (strArgD(argc, argv, "-in", inNameBuff)) d->inName = inNameBuff;
-    if (strArgD(argc, argv, "-out", outNameBuff)) d->outName = outNameBuff;
-    if (d->inName && d->outName && strcmp(d->inName, d->outName) == 0) d->inPlace = 1;
+    const int inGiven = nameArg(argc, argv, "-in", inNameBuff);
+    const int outGiven = nameArg(argc, argv, "-out", outNameBuff);
+    if (inGiven < 0 || outGiven < 0) return 1;
+    if (inGiven) d->inName = inNameBuff;
+    if (outGiven) d->outName = outNameBuff;
+    // Two spellings of one file are in-place work too: opened as a new
+    // output, the file would be emptied before it is read.
+    if (d->inName && d->outName && (strcmp(d->inName, d->outName) == 0 || sameFile(d->inName, d->outName)))
+        d->inPlace = 1;
 
     d->inHdrName = ptrArg(argc, argv, "-inHdr");
     d->outHdrName = ptrArg(argc, argv, "-outHdr");
@@ -304,7 +320,7 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
         fprintf(stderr, "Vorlund Error extracting working dir.\n");
         return 1;
     }
-    strArgD(argc, argv, "-path", pathName);
+    if (nameArg(argc, argv, "-path", pathName) < 0) return 1;
 
     if (intArgD(argc, argv, "-inSock", &d->inSocketPort)) {
         d->serverMode = 3;
@@ -314,11 +330,14 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
         d->serverMode = 3;
         d->inputBuffCount = d->outputBuffCount = 0;
     }
-    if (strArgD(argc, argv, "-client", serverListName)) {
+    const int clientGiven = nameArg(argc, argv, "-client", serverListName);
+    const int serverGiven = nameArg(argc, argv, "-server", portFileName);
+    if (clientGiven < 0 || serverGiven < 0) return 1;
+    if (clientGiven) {
         d->serverMode = 1;
         balanceBuffers(d);
     }
-    if (strArgD(argc, argv, "-server", portFileName)) {
+    if (serverGiven) {
         intArgD(argc, argv, "-sID", &d->serverID);
         d->serverMode = 2;
         balanceBuffers(d);

@@ -3,6 +3,7 @@
 #include "pipeline/nmraux.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "format/fdatap.h"
-#include "pipeline/hdrcodes.h"
 #include "pipeline/uproc.h"
 
 extern char **environ;
@@ -99,17 +99,16 @@ int initNMRSizes(float *header, DataInfo *d) {
         d->aSize = d->dimCount >= 4 ? getParmI(header, NDSIZE, 4) : 1;
     }
 
-    const PipelineCodes &codes = pipelineCodes();
-    d->firstPlane = getParmI(header, codes.firstPlane, 0);
-    d->lastPlane = getParmI(header, codes.lastPlane, 0);
-    d->threadCount = getParmI(header, codes.threadCount, 0);
-    d->threadID = getParmI(header, codes.threadID, 0);
+    d->firstPlane = getParmI(header, FDFIRSTPLANE, 0);
+    d->lastPlane = getParmI(header, FDLASTPLANE, 0);
+    d->threadCount = getParmI(header, FDTHREADCOUNT, 0);
+    d->threadID = getParmI(header, FDTHREADID, 0);
     const int64_t headerCount = getFDATASliceCount64(header);
     if (headerCount == -1) d->varCount = 1;
 
     const bool planeLimits = d->firstPlane != 0 || d->lastPlane != 0;
     if (d->serverMode == 2) {
-        d->sliceCount = getParmI(header, codes.partition, 0);
+        d->sliceCount = getParmI(header, FDPARTITION, 0);
     } else if (getParmI(header, FDPIPEFLAG, 0) != 0) {
         d->sliceCount = planeLimits ? headerCount : int64_t{d->ySize} * d->zSize * d->aSize;
     } else if (getParmI(header, FDCUBEFLAG, 0) != 0) {
@@ -229,6 +228,17 @@ int showInfo(DataInfo *d) {
     if (d->x11Flag) startMessageWindow(d->fnName, d->msgBuff);
     else fprintf(stderr, "%s: %s\n", d->fnName, d->msgBuff);
     return 0;
+}
+
+bool sameFile(const char *pathA, const char *pathB) {
+    struct stat a, b;
+    return stat(pathA, &a) == 0 && stat(pathB, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool inputIsFile(const char *path) {
+    struct stat in, file;
+    return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && stat(path, &file) == 0 && in.st_dev == file.st_dev &&
+           in.st_ino == file.st_ino;
 }
 
 int initNmrTime() { return 0; }

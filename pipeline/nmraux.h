@@ -172,6 +172,11 @@ int freeSlice(FuncInfo *funcInfo, DataInfo *dataInfo);
 int showSlice(FuncInfo *funcInfo, DataInfo *dataInfo);
 int showInfo(DataInfo *dataInfo);
 
+// Whether two names lead to the same existing file, and whether standard
+// input reads the named file: writing such an output would destroy the input.
+bool sameFile(const char *pathA, const char *pathB);
+bool inputIsFile(const char *path);
+
 // Timing hooks of the run; they do nothing.
 int initNmrTime();
 int showNmrTime(FuncInfo *funcInfo, DataInfo *dataInfo);

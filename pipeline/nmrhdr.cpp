@@ -1,17 +1,15 @@
 // Preparing the output header of a pipeline stage: stale values, stage
 // count, the -select region, the title, the function's own update, the
 // data-type adjustments, client partitions and -fdata overrides.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/cmndargs.h"
 #include "format/fdatap.h"
 #include "format/buildhdr.h"
 #include "format/specunit.h"
-#include "pipeline/hdrcodes.h"
 #include "pipeline/nmraux.h"
 
 namespace vl {
@@ -23,7 +21,8 @@ constexpr int HEADER_WORDS = 512;
 
 void clearStaleValues(float *fdata) {
     setParm(fdata, FDSCALEFLAG, 0, 0.0);
-    for (int code : pipelineCodes().blocks) setParm(fdata, code, 0, 0.0);
+    for (int code : {FDLASTBLOCK, FDCONTBLOCK, FDBASEBLOCK, FDPEAKBLOCK, FDBMAPBLOCK, FDHISTBLOCK, FD1DBLOCK})
+        setParm(fdata, code, 0, 0.0);
 }
 
 // A limit as a point of its axis, not folded into the axis: a region that
@@ -209,20 +208,10 @@ int applyFdataPairs(DataInfo *d) {
 // Working in place, the output is written into the file that is still being
 // read: it must never get ahead of the reading.
 int checkInPlace(const DataInfo *d) {
-    if (!d->inPlace || !d->outName) return 0;
-    bool overtakes = false;
-    if (d->inName) {
-        const int64_t inFloats = int64_t{d->xSize} * d->quadState;
-        const int64_t outFloats = int64_t{d->outSize} * d->outQuadState;
-        overtakes = outFloats > inFloats || d->adFlag;
-    } else {
-        // Without -in the output file is re-created after the first plane,
-        // which loses whatever of it standard input has not read yet.
-        struct stat in, out;
-        overtakes = fstat(0, &in) == 0 && S_ISREG(in.st_mode) && stat(d->outName, &out) == 0 &&
-                    in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-    }
-    if (overtakes) {
+    if (!d->inPlace || !d->outName || !d->inName) return 0;
+    const int64_t inFloats = int64_t{d->xSize} * d->quadState;
+    const int64_t outFloats = int64_t{d->outSize} * d->outQuadState;
+    if (outFloats > inFloats || d->adFlag) {
         fprintf(stderr, "Vorlund Error: -inPlace output would overtake the input in %s.\n", d->outName);
         return 1;
     }
@@ -233,11 +222,10 @@ int checkInPlace(const DataInfo *d) {
 
 int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     float *fdata = d->fdata;
-    const int pipeCount = pipelineCodes().pipeCount;
     clearStaleValues(fdata);
 
-    if (d->inName) setParm(fdata, pipeCount, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
-    else setParm(fdata, pipeCount, 0, getParm(fdata, pipeCount, 0) + 1.0);
+    if (d->inName) setParm(fdata, FDPIPECOUNT, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
+    else setParm(fdata, FDPIPECOUNT, 0, getParm(fdata, FDPIPECOUNT, 0) + 1.0);
 
     readSelectRegion(d);
     fdTxtD(d->argCount, d->argList, "-title", TITLE_LENGTH, fdata + FDTITLE);
@@ -250,7 +238,7 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     if (d->xSize > d->maxSize) d->maxSize = d->xSize;
 
     if (d->outName) {
-        setParm(fdata, pipeCount, 0, 0.0);
+        setParm(fdata, FDPIPECOUNT, 0, 0.0);
         if (d->dimCount <= 2) setParm(fdata, FDPIPEFLAG, 0, 0.0);
     }
 

@@ -112,7 +112,9 @@ void handler(int sig, siginfo_t *info, void *) { handle(sig, info ? info->si_cod
 void install(int sig) {
     struct sigaction action {};
     action.sa_sigaction = handler;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    // A shutdown run from the handler must still hear the same signal
+    // again, so that it reports the redundant one (or, for a fault, ends).
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
 }

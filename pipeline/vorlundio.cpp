@@ -64,6 +64,14 @@ void printTerminalHint() {
     fprintf(stderr, " any \"\\\" line-continuations.\n");
 }
 
+// A line of the file-size checks, set apart by blank lines.
+void sizeReport(const char *kind, const char *what, const char *name, const char *detail) {
+    fprintf(stderr, "\n");
+    fprintf(stderr, "%s", kind);
+    fprintf(stderr, "%s", what);
+    fprintf(stderr, " %s%s\n\n", name, detail);
+}
+
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
     const int64_t bytes = count * 4;
     if (waitFor([&] { return DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout); }) != 0) {
@@ -146,6 +154,12 @@ int openOutputFile(DataInfo *d) {
     }
     if (!d->overwrite && fileExists(d->outName)) {
         fprintf(stderr, "Vorlund Error: output file %s exists.\n", d->outName);
+        return 1;
+    }
+    // Standard input reading the output file would lose its unread part
+    // when the output is created (or, in place, re-created after a plane).
+    if (!d->inName && inputIsFile(d->outName)) {
+        fprintf(stderr, "Vorlund Error: output file %s is also the input.\n", d->outName);
         return 1;
     }
     if (waitFor([&] { return dataOpen(d->outName, &d->outUnit, d->inPlace ? 6 : 4); })) {
@@ -297,22 +311,13 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     if (d->inName && fsCheck && !isCommand(d->inName)) {
         switch (testNMRin(d->inName, fdata, 0, 1)) {
         case -1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " can't check size of file");
-            fprintf(stderr, " %s\n\n", d->inName);
+            sizeReport("Vorlund Warning:", " can't check size of file", d->inName, "");
             break;
         case 2:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " header/size mismatch for file");
-            fprintf(stderr, " %s (file too large)\n\n", d->inName);
+            sizeReport("Vorlund Warning:", " header/size mismatch for file", d->inName, " (file too large)");
             break;
         case 1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Error:");
-            fprintf(stderr, " header/size mismatch for file");
-            fprintf(stderr, " %s (file too small)\n\n", d->inName);
+            sizeReport("Vorlund Error:", " header/size mismatch for file", d->inName, " (file too small)");
             return 1;
         default:
             break;
@@ -327,16 +332,10 @@ int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
     if (d->outName && fsCheck && !isCommand(d->outName)) {
         switch (testNMRout(d->outName, fdata, 0, 1)) {
         case 2:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Error:");
-            fprintf(stderr, " insufficient space for file");
-            fprintf(stderr, " %s\n\n", d->outName);
+            sizeReport("Vorlund Error:", " insufficient space for file", d->outName, "");
             return 1;
         case -1:
-            fprintf(stderr, "\n");
-            fprintf(stderr, "Vorlund Warning:");
-            fprintf(stderr, " can't check size of file");
-            fprintf(stderr, " %s\n\n", d->outName);
+            sizeReport("Vorlund Warning:", " can't check size of file", d->outName, "");
             break;
         default:
             break;
@@ -379,7 +378,9 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
             fprintf(stderr, "Vorlund Error Testing I/O Status.\n");
             return -1;
         }
-        if (!d->outName) {
+        // A row that -dt drops takes its status byte with it.
+        const bool dropped = status == '1' && d->dtFlag && *rowCounter % 2 == 0;
+        if (!d->outName && !dropped) {
             if (waitFor([&] { return dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout); }) != 0) {
                 fprintf(stderr, "Vorlund Error Sending I/O Status.\n");
                 return -1;
@@ -476,7 +477,7 @@ int pipePutSlice(DataInfo *d) {
     if (!d->writeFlag) return 0;
     // Deleting hypercomplex imaginaries keeps the rows that carry the real
     // part of Y (the first of each pair), as the halved header says.
-    if (d->dtFlag && !d->varCount && state.rowsOffered++ % 2 == 1) return 0;
+    if (d->dtFlag && state.rowsOffered++ % 2 == 1) return 0;
     if (int status = putSlice2(d)) return status;
     if (!d->adFlag) return 0;
     // The doubled vector needs its own status byte when they are copied.

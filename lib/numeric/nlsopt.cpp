@@ -1,5 +1,6 @@
 #include "numeric/nlsopt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -16,23 +17,30 @@ namespace {
 const char *const kTag = "nls";
 
 ResidualFn globResCalc = nullptr;
+// Residuals the running fit's function gives, when the solver works on more
+// rows than that (-1: as many as the solver asks for).
+int globDataCount = -1;
 int showErrFlag = 1;
 volatile int userStopFlag = 0;
 int troubleFlag = 0;
 int nestCount = 0;
 
 // The areas nlsOpt takes for one fit and gives back before it returns.
+// m is the number of rows the solver sees; padRows of them are zero rows
+// below the caller's residuals, held in a residual area of their own.
 struct FitWork {
-    int64_t m, n;
-    float *jac = nullptr, *pscale = nullptr, *rscale = nullptr, *real = nullptr;
+    int64_t m, n, padRows;
+    float *jac = nullptr, *pscale = nullptr, *rscale = nullptr, *padded = nullptr,
+          *real = nullptr;
     int64_t *ints = nullptr;
 
-    FitWork(int64_t m, int64_t n) : m(m), n(n) {}
+    FitWork(int64_t m, int64_t n, int64_t padRows) : m(m), n(n), padRows(padRows) {}
     bool take() {
         jac = fltMalloc64(kTag, m * n);
         if (jac) pscale = fltMalloc64(kTag, n);
         if (pscale) rscale = fltMalloc64(kTag, m);
-        return rscale != nullptr;
+        if (rscale && padRows > 0) padded = fltMalloc64(kTag, m);
+        return rscale != nullptr && (padRows == 0 || padded != nullptr);
     }
     bool takeWork() {
         real = fltMalloc64(kTag, lsfRealWorkSize(m, n));
@@ -43,6 +51,7 @@ struct FitWork {
         unAlloc64(kTag, jac, m * n * 4);
         unAlloc64(kTag, pscale, n * 4);
         unAlloc64(kTag, rscale, m * 4);
+        unAlloc64(kTag, padded, m * 4);
         unAlloc64(kTag, real, lsfRealWorkSize(m, n) * 4);
         unAlloc64(kTag, ints, lsfIntWorkSize(n) * 8);
     }
@@ -64,7 +73,9 @@ int setFitStatus(int status) {
 }
 
 int resWrap(int64_t *m, int64_t *n, float *x, float *f) {
-    globResCalc(static_cast<int>(*m), static_cast<int>(*n), x, f);
+    int64_t count = globDataCount < 0 ? *m : std::min<int64_t>(*m, globDataCount);
+    globResCalc(static_cast<int>(count), static_cast<int>(*n), x, f);
+    for (int64_t i = count; i < *m; ++i) f[i] = 0.0f;
     return 0;
 }
 
@@ -127,6 +138,7 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
               int /*digits*/, int maxIter, int maxFcn, int covariance, float **residuals,
               float **inverse, int *nParmOut, int *status, int showErr) {
     ResidualFn savedFn = globResCalc;
+    int savedCount = globDataCount;
     int savedShow = showErrFlag;
     int savedStop = userStopFlag;
     // A fit inside a residual function raises messages of its own; the code
@@ -137,13 +149,17 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
     showErrFlag = showErr;
     userStopFlag = 0;
     globResCalc = fn;
+    globDataCount = nData;
     *nParmOut = nParm;
 
-    const int64_t m = nData, n = nParm;
+    // With fewer residuals than parameters the solver's triangular factor
+    // would reach past the Jacobian's rows; zero residuals below the
+    // caller's make it square without changing the sum of squares.
+    const int64_t n = nParm, m = nData > 0 ? std::max<int64_t>(nData, n) : nData;
     float *result = nullptr;
-    FitWork work(m, n);
+    FitWork work(m, n, m - nData);
     *inverse = fltMalloc64(kTag, n * n);
-    *residuals = *inverse ? fltMalloc64(kTag, m) : nullptr;
+    *residuals = *inverse ? fltMalloc64(kTag, nData) : nullptr;
     bool ready = *residuals && work.take() && (result = fltMalloc64(kTag, n)) && work.takeWork();
 
     if (ready) {
@@ -175,10 +191,11 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
             rp[4] = static_cast<float>(2.0 * tol);
             int64_t mm = m, nn = n, ibtype = 0, ld = m, fitStatus = 0;
             fdlsf(resWrap, &mm, &nn, start, &ibtype, lo, hi, work.pscale, work.rscale, ip, rp,
-                  result, *residuals, work.jac, &ld, work.real, work.ints, &fitStatus);
+                  result, work.padded ? work.padded : *residuals, work.jac, &ld, work.real,
+                  work.ints, &fitStatus);
             *status = static_cast<int>(fitStatus);
             fn(nData, nParm, result, *residuals);
-            if (covariance && jtjInv(*inverse, work.jac, nParm, nData) != 0 && showErr)
+            if (covariance && jtjInv(*inverse, work.jac, nParm, static_cast<int>(m)) != 0 && showErr)
                 std::fprintf(stderr,
                              "NLSOpt Warning: J'J is singular; parameter errors are not reliable.\n");
         }
@@ -189,6 +206,7 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
 
     userStopFlag = 0;
     globResCalc = savedFn;
+    globDataCount = savedCount;
     showErrFlag = savedShow;
     userStopFlag = savedStop;
     if (--nestCount > 0) troubleFlag = savedTrouble;

@@ -191,7 +191,13 @@ TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows)
     const struct {
         const char *flags;
         int size;
-    } cases[] = {{"-xT 200 -ext", valid}, {"-xT 200", points}, {"-xT 300 -ext", points}, {"-xT 200 -DMX -decim 24 -noext", points}};
+    } cases[] = {
+        {"-xT 200 -ext", valid},
+        {"-xT 200", points},
+        {"-xT 300 -ext", points},
+        {"-xT 200 -DMX -decim 24 -noext", points},
+        {"-DMX -decim 1 -dspfvs 21 -grpdly -10", points},  // a negative delay keeps no more than the row
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.flags);
         RunResult r = run(base + c.flags);
@@ -227,6 +233,27 @@ TEST(Pelvaris, ReadsInBlocksOfRowsAndSkipsTheByteOffset)
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(readVlData(dir.file("o")).data, expected);
         }
+    }
+
+    // The progress line counts rows block by block: one megabyte holds
+    // (1048576 / 8 + 1024) / 8192 = 16 rows of 4-byte words and
+    // (1048576 / 7 + 1024) / 8192 = 18 rows of 3-byte words.
+    const struct {
+        const char *flags;
+        std::vector<uint8_t> bytes;
+        const char *progress;
+    } blocks[] = {
+        {"", encode(words, 4, false, true), "Slice 16 of 40\rSlice 32 of 40\rSlice 40 of 40\r\n"},
+        {"-ws 3", encode(words, 3, false, true), "Slice 18 of 40\rSlice 36 of 40\rSlice 40 of 40\r\n"},
+    };
+    for (const auto &b : blocks) {
+        SCOPED_TRACE(b.flags);
+        writeBytes(dir.file("ser"), b.bytes);
+        RunResult r = run("pelvaris -in " + q(dir.file("ser")) + " " + b.flags +
+                          " -mem 1 -verb -ndim 2 -xN 8192 -yN 40 -xMODE Complex -yMODE Real > " + q(dir.file("o")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(b.progress), std::string::npos) << r.err;
+        EXPECT_EQ(readVlData(dir.file("o")).data, expected);
     }
 }
 
@@ -416,6 +443,8 @@ TEST(Pelvaris, RefusesBadArgumentsAndInputs)
          "Pelvaris Error: DMX conversion must be complex.\n"},
         {"DECIM beyond the table", "pelvaris -DMX -decim 128 -dspfvs 13 -in " + shortIn + sizes, 1,
          "DMX Error: Bad DECIM value 128\nPelvaris Error Initializing DMX conversion.\n"},
+        {"zero end scale", "pelvaris -DMX -decim 24 -c 0 -in " + shortIn + sizes, 1,
+         "DMX Error: Bad first and last point scale 0\nPelvaris Error Initializing DMX conversion.\n"},
         {"word size", "pelvaris -ws 2 -in " + shortIn + sizes, 1, "Pelvaris Error: word size 2 is not 3, 4 or 8.\n"},
         {"filter mode", "pelvaris -aq_mod Bogus -in " + shortIn + sizes, 1,
          "Pelvaris Error: unknown acquisition mode Bogus\nPelvaris Error extracting arguments.\n"},

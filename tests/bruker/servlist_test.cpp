@@ -177,4 +177,11 @@ TEST(ServerList, FindsThisHostByNameAndCpu)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Searching for host other CPU 0:\n Testing host other CPU 0:\n"
               " Identified host other CPU 0 at Location 0:\n");
+
+    ASSERT_EQ(setPartition(t.slots, t.count, 7), 0);
+    testing::internal::CaptureStderr();
+    showServers(t.slots, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Host  1:      other CPU=0 Partition=3 Speed=1\n"
+                                                      "Host  2: " + std::string(me.size() < 10 ? 10 - me.size() : 0, ' ') +
+                                                          me + " CPU=0 Partition=2 Speed=1\n");
 }

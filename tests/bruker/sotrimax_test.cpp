@@ -301,6 +301,8 @@ TEST(Sotrimax, FailuresSendANullHeaderDownstream)
          "Sotrimax Error: header/size mismatch for file " + dir.file("s002.ft3") + " (file too small)\n", true},
         {"short plane unchecked", "sotrimax -in " + s + " -nofs",
          "Sotrimax ETEST error 4.\nSotrimax Error building stream.\n", false},
+        {"output cannot be created", "sotrimax -in " + t + " -out " + q(dir.file("no/such/dir/o")),
+         "Sotrimax ETEST error 12.\nSotrimax Error setting file parameters.\n", false},
         {"missing input to a file", "sotrimax -in " + q(dir.file("none%03d.ft3")) + " -out " + q(dir.file("o")),
          "Check that input data exists.\n", false},
     };

@@ -1,6 +1,7 @@
 // Bounded fits through nlsOpt on models with known answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -336,6 +337,33 @@ TEST(NlsOpt, SingularNormalMatrixIsReportedUnlessSilent) {
         bool warned = err.find("NLSOpt Warning: J'J is singular") != std::string::npos;
         EXPECT_EQ(warned, showErr == 1) << err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two points and three parameters: every parabola through both points is a
+// perfect fit.  The residual function is asked for its two residuals only.
+int widestRequest = 0;
+void parabolaThroughTwoPoints(int nData, int, const float *p, float *r) {
+    widestRequest = std::max(widestRequest, nData);
+    const float x[2] = {1.0f, 2.0f}, y[2] = {3.0f, 5.0f};
+    for (int i = 0; i < nData; ++i) r[i] = y[i] - (p[0] + p[1] * x[i] + p[2] * x[i] * x[i]);
+}
+
+TEST(NlsOpt, FewerResidualsThanParametersStillFit) {
+    widestRequest = 0;
+    testing::internal::CaptureStderr();
+    Fit fit = runFit(parabolaThroughTwoPoints, 2, {0.0f, 0.0f, 0.0f}, {-100, -100, -100},
+                     {100, 100, 100}, 100, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("TERMINAL"), std::string::npos) << err;
+    EXPECT_EQ(widestRequest, 2);
+    ASSERT_EQ(fit.residuals.size(), 2u);
+    EXPECT_NEAR(fit.residuals[0], 0.0f, 1e-3);
+    EXPECT_NEAR(fit.residuals[1], 0.0f, 1e-3);
+    EXPECT_EQ(fit.nParm, 3);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ const float kInitial[2] = {0.5f, 1.0f};
 
 struct HookState {
     int trials = 1;
+    int points = 4;
     int setupStatus = 0;
     int guessFailAt = -1;
     std::vector<float> data = std::vector<float>(kY, kY + 4);
@@ -51,7 +52,7 @@ int lineFlags(int argc, const char *const *argv, void *) {
 }
 
 int lineSetup(int *nPoints, int *nParams, int *nTrials) {
-    *nPoints = 4;
+    *nPoints = state.points;
     *nParams = 2;
     *nTrials = state.trials;
     return state.setupStatus;
@@ -97,8 +98,10 @@ struct PrimoRun {
     std::string out, err;
 };
 
-PrimoRun runPrimo(std::vector<const char *> args, int setupStatus = 0, int guessFailAt = -1) {
+PrimoRun runPrimo(std::vector<const char *> args, int setupStatus = 0, int guessFailAt = -1,
+                  int points = 4) {
     state = HookState{};
+    state.points = points;
     state.setupStatus = setupStatus;
     state.guessFailAt = guessFailAt;
     vl::setUserHooks(&kLineHooks);
@@ -201,6 +204,21 @@ TEST(Primo, MonteCarloSummaryFollowsTheTrialRows) {
         EXPECT_NEAR(state.mcErrors[i], dev[2], 2e-3 * dev[2] + 1e-6);
         EXPECT_GT(dev[3], dev[0]);  // the synthetic data did differ
     }
+}
+
+TEST(Primo, MoreParametersThanPointsFitsWithOneDegreeOfFreedom) {
+    // One point (0, 1.1) for the two line parameters: the fit passes through it.
+    PrimoRun run = runPrimo({}, 0, -1, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto text = lines(run.out);
+    ASSERT_EQ(text.size(), 6u) << run.out;
+    EXPECT_EQ(text[1], "REMARK 1 points, 2 variable(s).");
+    auto row = numbers(text[4], 1);
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_NEAR(row[0] + row[1] * kX[0], kY[0], 1e-4);
+    EXPECT_NEAR(row[4], 0.0, 1e-6);
+    EXPECT_EQ(text[4].substr(text[4].size() - 6), " 0.000");
+    EXPECT_EQ(state.exitCalls, 1);
 }
 
 TEST(Primo, QuietRunStillReportsToTheHooks) {

@@ -108,6 +108,37 @@ TEST(Extract, SweepWidthFollowsFrequencyCut) {
     EXPECT_EQ(after.get(vl::NDCENTER, 2), 5 + 1 - 2);
 }
 
+// A cut spectrum taken back to the time domain, zero filled and
+// transformed again keeps its signal at the same frequency: the peak moves
+// to its new point, and the header's calibration follows it there.
+TEST(Extract, CutThenInverseZeroFillAndTransformKeepsPeakFrequency) {
+    const int n = 64, k0 = 5;
+    DataSet d = makeData({n, 1}, {true, false});
+    std::vector<cfloat> x(n);
+    for (int j = 0; j < n; j++) x[j] = std::polar(1.0, 2 * M_PI * k0 * j / n);
+    d.vectors.push_back(joined(x));
+    d.set(vl::NDCAR, 1, 4.7);
+    d.set(vl::NDORIG, 1, 4.7 * d.get(vl::NDOBS, 1) - (n - d.get(vl::NDCENTER, 1)) * d.get(vl::NDSW, 1) / n);
+    TempDir dir;
+    writeData(dir, "fid", d);
+    RUN_OK(dir, "vorlund -in fid -fn FT -out spec");
+    RUN_OK(dir, "vorlund -in spec -fn EXT -x1 9 -xn 40 -sw | vorlund -fn FT -inv | vorlund -fn ZF | vorlund -fn FT "
+                "-out again");
+    auto peakOf = [](const Output &o) {
+        const auto p = points(o.data, true);
+        size_t at = 0;
+        for (size_t k = 0; k < p.size(); k++)
+            if (std::abs(p[k]) > std::abs(p[at])) at = k;
+        return static_cast<int>(at) + 1;
+    };
+    const Output spec = readOutput(dir, "spec"), again = readOutput(dir, "again");
+    const int before = peakOf(spec), after = peakOf(again);
+    ASSERT_EQ(before, n / 2 - k0 + 1);
+    EXPECT_EQ(after, 2 * (before - 9) + 1);  // twice the points from the cut's start
+    EXPECT_NEAR(hzOf(again, 1, after), hzOf(spec, 1, before), 1e-2);
+    EXPECT_EQ(again.get(vl::NDSIZE, 1), 64.0f);
+}
+
 TEST(Extract, TimeDomainCutRecentresOnCarrier) {
     TempDir dir;
     DataSet d = numbered(32, 1, false);

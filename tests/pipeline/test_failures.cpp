@@ -23,7 +23,9 @@ bool has(const std::string &text, const std::string &part) { return text.find(pa
 std::string listLine(const std::string &flag, const std::string &name, const std::string &summary,
                      const std::string &title) {
     auto pad = [](std::string text, size_t width) { return text.size() < width ? text.append(width - text.size(), ' ') : text; };
-    return " " + std::string(3 - flag.size(), ' ') + flag + " " + pad(name, 9) + " " + pad(summary, 40) + " " + title + "\n";
+    std::string line(4 - flag.size(), ' ');
+    line += flag + " " + pad(name, 9) + " " + pad(summary, 40) + " " + title + "\n";
+    return line;
 }
 
 TEST(Help, GeneralHelpListsEveryFunction) {
@@ -89,6 +91,21 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
         EXPECT_TRUE(has(r.err, "Vorlund Error extracting arguments.\nVorlund Aborting with null header.\n"
                                "Vorlund Error Status: 1\n"))
             << r.err;
+    }
+}
+
+// A name too long for the stage's buffers must stop it: going on without
+// -out, say, would send the data to standard output and report success.
+TEST(Failure, OverlongNamesStopTheStage) {
+    TempDir dir;
+    writeBytes(dir.file("in.fid"), makeStream(Shape{}));
+    const std::string longName = "x" + std::string(1500, 'y');
+    for (const std::string flag : {"-in", "-out", "-path"}) {
+        auto r = runIn(dir, "vorlund -fn NULL " + flag + " " + longName + " < in.fid");
+        EXPECT_EQ(r.status, 1) << flag;
+        EXPECT_TRUE(isNullHeader(r.out)) << flag;
+        EXPECT_EQ(r.err.rfind("Argument Error: value of " + flag + " is longer than", 0), 0u) << r.err;
+        EXPECT_TRUE(has(r.err, "Vorlund Error extracting arguments.\n")) << r.err;
     }
 }
 

@@ -85,7 +85,28 @@ TEST(DataType, DeleteHypercomplexImaginariesKeepsTheRealRows) {
         EXPECT_EQ(r.header[QUADFLAG], 1.0f);
     }
 
+    // With status bytes a dropped row takes its byte along; a file records
+    // the rows it holds.
+    Shape st{4, 4, 1, true, true, true};
+    StageRun sr = runStage(st, "-dt");
+    ASSERT_EQ(sr.result.status, 0) << sr.result.err;
+    std::vector<uint8_t> withStatus;
+    for (int v = 0; v < vectorCount(st); v += 2) {
+        withStatus.push_back('1');
+        append(withStatus, realPart(st, v));
+    }
+    withStatus.push_back('0');
+    EXPECT_EQ(sr.data, withStatus);
+    EXPECT_EQ(sr.header[YSIZE], 2.0f);
+
     TempDir dir;
+    writeBytes(dir.file("status.fid"), makeStream(st));
+    auto toFile = runIn(dir, "vorlund -fn NULL -dt -out file.ft < status.fid");
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const auto file = readBytes(dir.file("file.ft"));
+    EXPECT_EQ(headerOf(file)[COUNT0], 2.0f);
+    EXPECT_EQ(afterHeader(file).size(), 2u * 4 * 4);
+
     writeBytes(dir.file("in.fid"), makeStream(s));
     auto chained = runIn(dir, "vorlund -fn NULL -dt < in.fid | vorlund -fn NULL > out.fid");
     ASSERT_EQ(chained.status, 0) << chained.err;

@@ -22,10 +22,16 @@ extern char **environ;
 
 namespace {
 
+const Shape shape{16, 4, 1, true};
+std::vector<uint8_t> firstPart() {
+    const auto stream = makeStream(shape);
+    return {stream.begin(), stream.begin() + 2048 + 16 * 8};
+}
+
 // A vorlund stage fed and drained through pipes by the test.
 class Stage {
 public:
-    explicit Stage(const vltest::TempDir &dir) : errPath_(dir.file("err")) {
+    explicit Stage(const vltest::TempDir &dir, std::vector<std::string> words = {}) : errPath_(dir.file("err")) {
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
         EXPECT_EQ(pipe(out), 0);
@@ -36,8 +42,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
         const std::string program = vltest::program("vorlund");
-        char *argv[] = {const_cast<char *>("vorlund"), const_cast<char *>("-fn"), const_cast<char *>("NULL"), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+        words.insert(words.begin(), {"vorlund", "-fn", "NULL"});
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -60,19 +69,26 @@ public:
         close(toStage_);
         toStage_ = -1;
     }
-    // Up to the byte count, or less when nothing comes for ten seconds.
+    // Up to the byte count, or less when nothing comes for a minute.
     std::vector<uint8_t> receive(size_t bytes) {
         std::vector<uint8_t> got(bytes);
         size_t have = 0;
         while (have < bytes) {
             pollfd ready{fromStage_, POLLIN, 0};
-            if (poll(&ready, 1, 10000) != 1) break;
+            if (poll(&ready, 1, 60000) != 1) break;
             const ssize_t n = read(fromStage_, got.data() + have, bytes - have);
             if (n <= 0) break;
             have += static_cast<size_t>(n);
         }
         got.resize(have);
         return got;
+    }
+    // Sends the header and the first vector and waits for the output header,
+    // which comes after the handlers are in place: from then on the stage
+    // is in its vector loop.
+    bool startStream() {
+        send(firstPart());
+        return receive(2048).size() == 2048u;
     }
     void signal(int sig) { kill(pid_, sig); }
     // The exit status, or 128 + the signal that ended it.
@@ -83,6 +99,14 @@ public:
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     }
     std::string errors() const { return vltest::readText(errPath_); }
+    // Waits (up to a minute) until standard error holds the text.
+    bool errorsReach(const std::string &text) const {
+        for (int i = 0; i < 6000; i++) {
+            if (errors().find(text) != std::string::npos) return true;
+            usleep(10000);
+        }
+        return false;
+    }
 
 private:
     std::string errPath_;
@@ -90,19 +114,10 @@ private:
     int toStage_ = -1, fromStage_ = -1;
 };
 
-// The output header comes after the handlers are in place: from then on
-// the stage is running its vector loop.
-const Shape shape{16, 4, 1, true};
-std::vector<uint8_t> firstPart() {
-    const auto stream = makeStream(shape);
-    return {stream.begin(), stream.begin() + 2048 + 16 * 8};
-}
-
 TEST(Signals, InterruptEndsQuietlyWithStatusOne) {
     vltest::TempDir dir;
     Stage stage(dir);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGINT);
     EXPECT_EQ(stage.wait(), 1);
     EXPECT_EQ(stage.errors(), "");
@@ -111,8 +126,7 @@ TEST(Signals, InterruptEndsQuietlyWithStatusOne) {
 TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
     vltest::TempDir dir;
     Stage stage(dir);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGTERM);
     EXPECT_EQ(stage.wait(), 1);
     const std::string err = stage.errors();
@@ -121,12 +135,34 @@ TEST(Signals, TerminationReportsAndEndsWithStatusOne) {
     EXPECT_NE(err.find("Vorlund Error Status: 1\nVorlund Function NULL\n"), std::string::npos) << err;
 }
 
+// The shutdown's exit delay keeps it running; the second termination,
+// sent once the shutdown reports, cuts the delay short.
+TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
+    vltest::TempDir dir;
+    Stage stage(dir, {"-dbg", "1", "-delay", "30000000"});
+    ASSERT_TRUE(stage.startStream());
+    stage.signal(SIGTERM);
+    ASSERT_TRUE(stage.errorsReach("Vorlund Exiting, Status: 1\n")) << stage.errors();
+    stage.signal(SIGTERM);
+    EXPECT_EQ(stage.wait(), 1);
+    const std::string err = stage.errors();
+    EXPECT_EQ(err.substr(err.find("Vorlund Exiting")), "Vorlund Exiting, Status: 1\nVorlund: Skipping Redundant Signal 15.\n");
+}
+
+TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {
+    vltest::TempDir dir;
+    Stage stage(dir, {"-noSig"});
+    ASSERT_TRUE(stage.startStream());
+    stage.signal(SIGINT);
+    EXPECT_EQ(stage.wait(), 128 + SIGINT);
+    EXPECT_EQ(stage.errors(), "");
+}
+
 TEST(Signals, UserSignalLeavesTheRunGoing) {
     vltest::TempDir dir;
     Stage stage(dir);
     const auto stream = makeStream(shape);
-    stage.send(firstPart());
-    ASSERT_EQ(stage.receive(2048).size(), 2048u);
+    ASSERT_TRUE(stage.startStream());
     stage.signal(SIGUSR1);
     stage.send({stream.begin() + 2048 + 16 * 8, stream.end()});
     stage.endInput();

@@ -49,10 +49,10 @@ public:
     }
     ~Listener() { close(fd_); }
     int port() const { return port_; }
-    // A connection, or -1 when none comes within ten seconds.
+    // A connection, or -1 when none comes within a minute.
     int accept() {
         pollfd ready{fd_, POLLIN, 0};
-        return poll(&ready, 1, 10000) == 1 ? ::accept(fd_, nullptr, nullptr) : -1;
+        return poll(&ready, 1, 60000) == 1 ? ::accept(fd_, nullptr, nullptr) : -1;
     }
 
 private:

@@ -263,6 +263,7 @@ TEST(Transposes, TwiceRestoreDataAndWholeHeader) {
         {"ZTP", {4, 4, 6}, {false, false, true}, ""}, {"ZTP", {4, 4, 6}, {true, true, false}, ""},
         {"ZTP", {4, 4, 6}, {true, true, true}, "-exch"}, {"ATP", {4, 2, 2, 6}, {true, true, false, true}, ""},
         {"ATP", {4, 2, 2, 6}, {false, false, false, true}, ""}, {"ATP", {4, 2, 2, 6}, {true, false, false, false}, ""},
+        {"ATP", {4, 2, 2, 6}, {true, true, false, false}, ""},
         {"ATP", {4, 2, 2, 6}, {true, true, false, true}, "-exch"},
     };
     const std::set<int> displayRange{vl::FDMAX, vl::FDMIN, vl::FDSCALEFLAG, vl::FDDISPMAX, vl::FDDISPMIN};

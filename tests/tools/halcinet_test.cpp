@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,18 @@ TEST(Halcinet, ExistingOutputNeedsOverwrite)
 
     ASSERT_EQ(run(cmd + " -ov").status, 0);
     EXPECT_EQ(readBytes(dir.file("o.fid")).size(), 2048u + 16u);
+
+    // In a series the refusal names the plane file that exists.
+    writeBytes(dir.file("s001.fid"), {1, 2, 3});
+    RunResult series = run("halcinet -noIn -ndim 3 -xN 4 -yN 1 -zN 2 -xMODE Real -out " +
+                           shellQuote(dir.file("s%03d.fid")));
+    EXPECT_EQ(series.status, 1);
+    EXPECT_NE(series.err.find("Halcinet Error: output file " + dir.file("s001.fid") + " exists.\n" +
+                              "Halcinet Error Testing " + dir.file("s001.fid") + "\n"),
+              std::string::npos)
+        << series.err;
+    EXPECT_EQ(readBytes(dir.file("s001.fid")).size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("s002.fid")));
 }
 
 TEST(Halcinet, SeriesFilesCarryTheRunningMaximum)
@@ -360,5 +373,16 @@ TEST(Halcinet, HelpEndsWithTheArgumentError)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Halcinet: Four-Byte Binary to Vorlund Conversion;\n"), std::string::npos);
     EXPECT_NE(r.err.find(" -alpha    Same As: -bo 8704  -i2r -ri -neg -aswap\n"), std::string::npos);
+    // The header flags that describe the data follow Halcinet's own.
+    const size_t notes = r.err.find("    and OFF for other platforms.\n");
+    const size_t headerFlags = r.err.find(" -ndim ");
+    ASSERT_NE(notes, std::string::npos) << r.err;
+    ASSERT_NE(headerFlags, std::string::npos) << r.err;
+    EXPECT_GT(headerFlags, notes);
+    EXPECT_NE(r.err.find(" -fdata loc val"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - 37), "Halcinet Error extracting arguments.\n");
+
+    RunResult bare = run("halcinet");
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find(" -ndim "), std::string::npos) << bare.err;
 }

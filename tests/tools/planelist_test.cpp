@@ -71,11 +71,11 @@ TEST(PlaneList, NonIntegerConversionsAreRefused)
     vl::ZListItem **list = nullptr;
     EXPECT_EQ(vl::getZListN("plane%s.ft3", 2, 1, 3, &list), 1);
     vl::freeZListN(2, 1, 3, list);
-    char name[vl::PLANE_NAME_SIZE];
-    EXPECT_EQ(vl::formatPlaneName2(name, "a%n%d", 1, 2), 1);
-    EXPECT_EQ(vl::formatPlaneName2(name, "p%-4dz%lx", 7, 255), 0);
-    EXPECT_STREQ(name, "p7   zff");
-    EXPECT_EQ(vl::formatPlaneName2(name, std::string(1100, 'x').c_str(), 1, 1), 1);
+    EXPECT_EQ(vl::checkPlaneTemplate("a%n%d"), 1);
+    EXPECT_EQ(vl::checkPlaneTemplate("p%-4dz%lx"), 0);
+    EXPECT_EQ(vl::checkPlaneTemplate(("x%d" + std::string(1100, 'x')).c_str()), 1);
+    // A name of three fields is no template: it is used as it stands.
+    EXPECT_EQ(vl::checkPlaneTemplate("a%d%d%d"), 0);
 }
 
 TEST(PlaneList, NameArraysAndCounts)

@@ -9,7 +9,6 @@
 #include "format/fdatap.h"
 #include "testutil.h"
 #include "toolfiles.h"
-#include "tools/shared/fdatalocs.h"
 
 using namespace vltest;
 
@@ -95,12 +94,12 @@ TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes)
     // An existing one-file 3D data set of 4 planes of 6 values, all 7.
     TempDir dir;
     auto oldHdr = makeHeader(3, {3, 2, 4}, {false, false, false});
-    oldHdr[vl::toolloc::FDSCALE] = 123;  // marks the old header
+    oldHdr[vl::FDSCALE] = 123;  // marks the old header
     writeVl(dir.file("test.dat"), oldHdr, std::vector<float>(24, 7.0f));
 
     auto hdr = makeHeader(3, {3, 2, 4}, {false, false, false});
-    vl::setParm(hdr.data(), vl::toolloc::FDFIRSTPLANE, 0, 3);
-    vl::setParm(hdr.data(), vl::toolloc::FDLASTPLANE, 0, 4);
+    vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 3);
+    vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 4);
     RunResult r = store(dir, hdr, ramp(12, 100), "-out test.dat -nocreat");
     ASSERT_EQ(r.status, 0) << r.err;
     VlFile f = readVl(dir.file("test.dat"));
@@ -122,8 +121,8 @@ TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange)
 {
     TempDir dir;
     auto hdr = makeHeader(3, {2, 1, 5}, {false, false, false});
-    vl::setParm(hdr.data(), vl::toolloc::FDFIRSTPLANE, 0, 3);
-    vl::setParm(hdr.data(), vl::toolloc::FDLASTPLANE, 0, 5);
+    vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 3);
+    vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 5);
     RunResult bad = store(dir, hdr, ramp(6), "-out s%03d.ft3 -first 1 -last 4");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("Trunovix Error: Bad Plane Range.\n"), std::string::npos) << bad.err;
@@ -223,10 +222,13 @@ TEST(Trunovix, ZOrderPartialRangeAndTruncation)
         writeBytes(dir.file(planeName("z%03d.ft3", j)), bytes);
     }
     auto hdr = full;
-    vl::setParm(hdr.data(), vl::toolloc::FDFIRSTPLANE, 0, 5);
-    vl::setParm(hdr.data(), vl::toolloc::FDLASTPLANE, 0, 8);
+    vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 5);
+    vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 8);
     std::vector<float> data;
-    for (int p = 5; p <= 8; p++) data.insert(data.end(), {10.0f * p, 10.0f * p + 1});
+    for (int p = 5; p <= 8; p++) {
+        data.push_back(10.0f * p);
+        data.push_back(10.0f * p + 1);
+    }
 
     RunResult r = store(dir, hdr, data, "-z -out z%03d.ft3 -notrunc");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -167,7 +167,9 @@ int run(int argc, char **argv)
     }
     if (interleave) inputCount = 2;
 
-    if (help || parseHdr(argc, argv, run.hdr)) {
+    // With -help (or no arguments) the header layer adds its own flags to
+    // the help text.
+    if (parseHdr(argc, argv, run.hdr) || help) {
         std::fprintf(stderr, "%s Error extracting arguments.\n", NAME);
         return 1;
     }

@@ -255,6 +255,8 @@ int setFilter(ConverterRun &run, const Options &o, int *validSize)
                          *validSize);
             return 1;
         }
+        // A negative delay would announce more points than a row holds.
+        if (keep > *validSize) keep = *validSize;
         setParm(hdr, NDAPOD, 1, static_cast<float>(keep));
         *validSize = keep;
     } else if (o.decim != 0) {

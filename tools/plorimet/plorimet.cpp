@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     if (fields == 2) {
         for (int i = 1; i <= LAST_INDEX; i++) {
             for (int j = 1; j <= LAST_INDEX; j++) {
-                formatPlaneName2(path, name, i, j);
+                planeName(path, sizeof path, name, i, j);
                 if (!fileExists(path)) {
                     if (i == 1 && j == 1) {
                         std::fprintf(stderr, "Plorimet Error finding file %s\n", path);
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         }
     } else if (fields == 1) {
         for (int k = 1; k <= LAST_INDEX; k++) {
-            formatPlaneName2(path, name, k, 0);
+            planeName(path, sizeof path, name, k, 0);
             if (!fileExists(path)) {
                 if (k == 1) {
                     std::fprintf(stderr, "Plorimet Error finding file %s\n", path);

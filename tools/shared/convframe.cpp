@@ -237,11 +237,11 @@ int finishHeader(ConverterRun &run, int argc, char **argv)
 int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose)
 {
     const char *prefix = run.style.name;
-    char path[PLANE_NAME_SIZE];
+    char path[PLANE_NAME_SIZE] = "";
     int fd = 0;
     if (fidOpen(run.outTemplate.c_str(), path, "", &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag,
                 verbose)) {
-        std::fprintf(stderr, "%s Error Testing %s\n", prefix, run.outTemplate.c_str());
+        std::fprintf(stderr, "%s Error Testing %s\n", prefix, *path ? path : run.outTemplate.c_str());
         return 1;
     }
     if (run.seriesFlag) {

@@ -19,7 +19,7 @@ bool dirCreated = false;
 // Fills the output template for one plane; a bad template is reported.
 int formatOutputName(char *path, const char *outTemplate, int first, int second)
 {
-    if (formatPlaneName2(path, outTemplate, first, second) == 0) return 0;
+    if (planeName(path, PLANE_NAME_SIZE, outTemplate, first, second) == 0) return 0;
     std::fprintf(stderr, "%s Error: bad output name %s\n", converterName, outTemplate);
     return 1;
 }

@@ -155,6 +155,11 @@ int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dsp
         std::fprintf(stderr, "DMX Error: Bad vector size %d\n", vecSize);
         return 1;
     }
+    // The end points are divided by the scale after the transforms.
+    if (scale == 0.0f) {
+        std::fprintf(stderr, "DMX Error: Bad first and last point scale %g\n", endScale);
+        return 1;
+    }
 
     d.endScale = scale;
     d.delay = slope / -360.0f;

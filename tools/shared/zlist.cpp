@@ -64,9 +64,9 @@ int getZListN(const char *tmpl, int zSize, int aSize, int dimCount, ZListItem **
             int status = 0;
             if (fields == 1) {
                 int plane = dimCount == 4 ? a + 1 : z + 1;
-                status = formatPlaneName(name, tmpl, &plane, 1);
+                status = planeName(name, sizeof name, tmpl, plane, 0);
             } else if (fields == 2) {
-                status = formatPlaneName2(name, tmpl, a + 1, z + 1);
+                status = planeName(name, sizeof name, tmpl, a + 1, z + 1);
             } else if (std::strlen(tmpl) < PLANE_NAME_SIZE) {
                 std::strcpy(name, tmpl);
             } else {
@@ -132,8 +132,8 @@ int getZList(const char *source, int isTemplate, int count, int zSize, int aSize
     int n = 0;
     for (int a = 1; a <= aSize && n < count; a++) {
         for (int z = 1; z <= zSize && n < count; z++) {
-            int status = twoFields ? formatPlaneName2(name, source, a, z)
-                                   : formatPlaneName2(name, source, (a - 1) * zSize + z, 0);
+            int status = twoFields ? planeName(name, sizeof name, source, a, z)
+                                   : planeName(name, sizeof name, source, (a - 1) * zSize + z, 0);
             if (status) {
                 std::fprintf(stderr, "GetZList Error: bad file name template %s\n", source);
                 return 1;
@@ -176,8 +176,8 @@ int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, 
     char name[PLANE_NAME_SIZE];
     for (int a = 1; a <= aTries; a++) {
         for (int z = 1; z <= zTries; z++) {
-            int status = twoFields ? formatPlaneName2(name, source, a, z)
-                                   : formatPlaneName2(name, source, (a - 1) * zTries + z, 0);
+            int status = twoFields ? planeName(name, sizeof name, source, a, z)
+                                   : planeName(name, sizeof name, source, (a - 1) * zTries + z, 0);
             if (status) {
                 std::fprintf(stderr, "GetZCnt Error: bad file name template %s\n", source);
                 return 1;

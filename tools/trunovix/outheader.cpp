@@ -4,7 +4,6 @@
 
 #include "format/fdatap.h"
 #include "trunovix.h"
-#include "tools/shared/fdatalocs.h"
 
 namespace vl {
 
@@ -105,8 +104,8 @@ int buildOutputHeader(Trunovix &t)
     }
 
     // Plane range of this run, from the stream header.
-    int first = getParmI(hdr, toolloc::FDFIRSTPLANE, 0);
-    int last = getParmI(hdr, toolloc::FDLASTPLANE, 0);
+    int first = getParmI(hdr, FDFIRSTPLANE, 0);
+    int last = getParmI(hdr, FDLASTPLANE, 0);
     if (first == 0) first = 1;
     if (last == 0) last = t.planeCount;
     first = std::clamp(first, 1, max1(t.planeCount));
@@ -117,9 +116,9 @@ int buildOutputHeader(Trunovix &t)
     if (t.debugFlag) std::fprintf(stderr, "\nAdjusted First Plane: %d Last Plane: %d\n", first, last);
 
     for (int d = 0; d < 4; d++) setParm(hdr, NDSIZE, d + 1, static_cast<float>(sizes[d]));
-    setParm(hdr, toolloc::FDFIRSTPLANE, 0, 0.0f);
-    setParm(hdr, toolloc::FDLASTPLANE, 0, 0.0f);
-    setParm(hdr, toolloc::FDPIPECOUNT, 0, 0.0f);
+    setParm(hdr, FDFIRSTPLANE, 0, 0.0f);
+    setParm(hdr, FDLASTPLANE, 0, 0.0f);
+    setParm(hdr, FDPIPECOUNT, 0, 0.0f);
 
     const bool zaOrder = t.order == OutputOrder::Z || t.order == OutputOrder::A;
     if (t.fmtCount == 0) {

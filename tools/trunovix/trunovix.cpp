@@ -15,7 +15,6 @@
 #include "tools/shared/banner.h"
 #include "tools/shared/planename.h"
 #include "trunovix.h"
-#include "tools/shared/fdatalocs.h"
 
 using namespace vl;
 
@@ -269,9 +268,9 @@ int setUp(Trunovix &t, int argc, char **argv)
     }
     if (rangeGiven) {
         if (t.debugFlag)
-            std::fprintf(stderr, "\nHeader First Plane: %d Last Plane: %d\n", getParmI(t.hdr, toolloc::FDFIRSTPLANE, 0),
-                         getParmI(t.hdr, toolloc::FDLASTPLANE, 0));
-        if (lastFlag - firstFlag != getParmI(t.hdr, toolloc::FDLASTPLANE, 0) - getParmI(t.hdr, toolloc::FDFIRSTPLANE, 0)) {
+            std::fprintf(stderr, "\nHeader First Plane: %d Last Plane: %d\n", getParmI(t.hdr, FDFIRSTPLANE, 0),
+                         getParmI(t.hdr, FDLASTPLANE, 0));
+        if (lastFlag - firstFlag != getParmI(t.hdr, FDLASTPLANE, 0) - getParmI(t.hdr, FDFIRSTPLANE, 0)) {
             std::fprintf(stderr, "Trunovix Error: Bad Plane Range.\n");
             std::fprintf(stderr, "Trunovix Error setting file parameters.\n");
             return 1;

@@ -11,6 +11,7 @@
 
 #include "core/dataio.h"
 #include "format/fdatap.h"
+#include "format/nmrio.h"
 #include "format/testsize.h"
 #include "tools/shared/planename.h"
 #include "tools/shared/tallied.h"
@@ -62,16 +63,16 @@ OutputFiles outputFiles(const Trunovix &t)
         files.firstStep = 1;
     } else if (t.fmtCount == 1 && t.outDimCount != 4) {
         for (int z = 1; z <= t.outZ; z++)
-            if (formatPlaneName2(name, t.outName.c_str(), z, 0) == 0) files.names.push_back(name);
+            if (planeName(name, sizeof name, t.outName.c_str(), z, 0) == 0) files.names.push_back(name);
         files.firstStep = 5;
     } else if (t.fmtCount == 1) {
         for (int a = 1; a <= t.outA; a++)
-            if (formatPlaneName2(name, t.outName.c_str(), a, 0) == 0) files.names.push_back(name);
+            if (planeName(name, sizeof name, t.outName.c_str(), a, 0) == 0) files.names.push_back(name);
         files.firstStep = 9;
     } else {
         for (int a = 1; a <= t.outA; a++)
             for (int z = 1; z <= t.outZ; z++)
-                if (formatPlaneName2(name, t.outName.c_str(), a, z) == 0) files.names.push_back(name);
+                if (planeName(name, sizeof name, t.outName.c_str(), a, z) == 0) files.names.push_back(name);
         files.firstStep = 13;
     }
     return files;

@@ -12,7 +12,6 @@
 #include "format/specunit.h"
 #include "format/testsize.h"
 #include "wexmoran.h"
-#include "tools/shared/fdatalocs.h"
 
 namespace vl {
 
@@ -53,7 +52,7 @@ bool isIR(const HeaderReport &r, int dim)
 void printFirstLine(const HeaderReport &r, int dims)
 {
     std::printf("%s%s: %s DIM: %d", r.prefix.c_str(), r.fmtCount > 0 ? "TEMPLATE" : "FILE", r.name.c_str(), dims);
-    if (parmI(r, toolloc::FDNUSDIM) != 0) std::printf(" NUSDIM: %d", parmI(r, toolloc::FDNUSDIM));
+    if (parmI(r, FDNUSDIM) != 0) std::printf(" NUSDIM: %d", parmI(r, FDNUSDIM));
     std::printf(" QUAD: %s", parmStr(r, FDQUADFLAG).c_str());
     if (dims == 1 && parmI(r, FD2DPHASE) == 0) std::printf(" 2DMODE: None");
     else std::printf(" 2DMODE: %s", parmStr(r, FD2DPHASE).c_str());
@@ -75,7 +74,7 @@ void printSizeLine(const HeaderReport &r)
         printSize(" TOTAL: %s", total);
     }
     std::printf(" MIN: %g MAX: %g VALID: %d", parm(r, FDMIN), parm(r, FDMAX), parmI(r, FDSCALEFLAG));
-    if (parm(r, toolloc::FDSCALE) != 0) std::printf(" SCALE: %.5e", parm(r, toolloc::FDSCALE));
+    if (parm(r, FDSCALE) != 0) std::printf(" SCALE: %.5e", parm(r, FDSCALE));
     std::printf("\n");
 }
 
@@ -112,7 +111,7 @@ void printShapeLine(const HeaderReport &r, int dims)
             std::printf(" %dx%dx%d 2D Plane", x, y, q);
         }
     }
-    if (parm(r, toolloc::FDTAU) != 0) std::printf(" TAU: %g", parm(r, toolloc::FDTAU));
+    if (parm(r, FDTAU) != 0) std::printf(" TAU: %g", parm(r, FDTAU));
     if (r.swapped) std::printf(" Swapped");
     std::printf("\n");
 }
@@ -120,11 +119,11 @@ void printShapeLine(const HeaderReport &r, int dims)
 void printExtraLines(const HeaderReport &r)
 {
     const char *p = r.prefix.c_str();
-    if (parmI(r, toolloc::FDFIRSTPLANE) != 0 || parmI(r, toolloc::FDLASTPLANE) != 0)
-        std::printf("%sFIRST PLANE: %d LAST PLANE: %d SLICE COUNT: %ld\n", p, parmI(r, toolloc::FDFIRSTPLANE),
-                    parmI(r, toolloc::FDLASTPLANE), static_cast<long>(getFDATASliceCount64(r.hdr)));
-    if (parmI(r, toolloc::FDTHREADCOUNT) != 0 || parmI(r, toolloc::FDTHREADID) != 0)
-        std::printf("%sTHREAD COUNT: %d THREAD ID: %d\n", p, parmI(r, toolloc::FDTHREADCOUNT), parmI(r, toolloc::FDTHREADID));
+    if (parmI(r, FDFIRSTPLANE) != 0 || parmI(r, FDLASTPLANE) != 0)
+        std::printf("%sFIRST PLANE: %d LAST PLANE: %d SLICE COUNT: %ld\n", p, parmI(r, FDFIRSTPLANE),
+                    parmI(r, FDLASTPLANE), static_cast<long>(getFDATASliceCount64(r.hdr)));
+    if (parmI(r, FDTHREADCOUNT) != 0 || parmI(r, FDTHREADID) != 0)
+        std::printf("%sTHREAD COUNT: %d THREAD ID: %d\n", p, parmI(r, FDTHREADCOUNT), parmI(r, FDTHREADID));
     if (!r.verbose) return;
 
     bool first = true;
@@ -140,12 +139,12 @@ void printExtraLines(const HeaderReport &r)
                       hours > 12 ? hours - 12 : hours, parmI(r, FDMINS), hours < 12 ? "AM" : "PM");
         item(text);
     }
-    if (parmI(r, toolloc::FDSCANS) != 0) {
-        std::snprintf(text, sizeof text, "SCANS: %d", parmI(r, toolloc::FDSCANS));
+    if (parmI(r, FDSCANS) != 0) {
+        std::snprintf(text, sizeof text, "SCANS: %d", parmI(r, FDSCANS));
         item(text);
     }
-    if (parm(r, toolloc::FDTEMPERATURE) != 0) {
-        std::snprintf(text, sizeof text, "T: %.1f", parm(r, toolloc::FDTEMPERATURE));
+    if (parm(r, FDTEMPERATURE) != 0) {
+        std::snprintf(text, sizeof text, "T: %.1f", parm(r, FDTEMPERATURE));
         item(text);
     }
     if (parm(r, FDID) != 0) {
@@ -184,7 +183,7 @@ void fixed(float v)
 
 void printAxisTable(const HeaderReport &r, int dims)
 {
-    int axes = std::max(dims, parmI(r, toolloc::FDNUSDIM));
+    int axes = std::max(dims, parmI(r, FDNUSDIM));
     if (axes > MAX_AXES) axes = MAX_AXES;
     const char *p = r.prefix.c_str();
     const bool image = parmI(r, FD2DPHASE) == 3;

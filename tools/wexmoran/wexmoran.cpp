@@ -119,11 +119,11 @@ void printNameList(const HeaderReport &r)
     if (r.fmtCount == 1) {
         const int count = ndim == 4 ? aCount : zCount;
         for (int i = 1; i <= count; i++)
-            if (formatPlaneName2(name, r.name.c_str(), i, 0) == 0) std::printf("%s\n", name);
+            if (planeName(name, sizeof name, r.name.c_str(), i, 0) == 0) std::printf("%s\n", name);
     } else if (r.fmtCount == 2) {
         for (int i = 1; i <= aCount; i++)
             for (int j = 1; j <= zCount; j++)
-                if (formatPlaneName2(name, r.name.c_str(), i, j) == 0) std::printf("%s\n", name);
+                if (planeName(name, sizeof name, r.name.c_str(), i, j) == 0) std::printf("%s\n", name);
     } else {
         std::printf("%s\n", r.path.c_str());
     }
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         PlorimetNull(r.hdr);
         r.fmtCount = getFmtCount(name.c_str());
         char path[PLANE_NAME_SIZE];
-        r.path = formatPlaneName2(path, name.c_str(), 1, 1) == 0 ? path : name;
+        r.path = planeName(path, sizeof path, name.c_str(), 1, 1) == 0 ? path : name;
         r.prefix = strcasecmp(o.masterPrefix.c_str(), "Auto") == 0 ? r.path + ": " : o.masterPrefix;
 
         if (!fileExists(r.path.c_str())) {

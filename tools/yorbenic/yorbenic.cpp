@@ -5,7 +5,6 @@
 #include "core/dataio.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
-#include "tools/shared/fdatalocs.h"
 
 using namespace vl;
 
@@ -30,11 +29,11 @@ int main(int argc, char **argv)
         std::printf(transposed ? " SIZE values swapped.\n" : "\n");
         std::printf("  SIZE: %8.0f %8.0f %8.0f\n", transposed ? h[FDSPECNUM] : h[FDSIZE],
                     transposed ? h[FDSIZE] : h[FDSPECNUM], h[FDF3SIZE]);
-        std::printf("  APOD: %8.0f %8.0f %8.0f\n", h[FDF2APOD], h[toolloc::FDF1APOD], h[toolloc::FDF3APOD]);
-        std::printf("  SW:   %8.2f %8.2f %8.2f\n", h[FDF2SW], h[FDF1SW], h[toolloc::FDF3SW]);
-        std::printf("  OBS:  %8.4f %8.4f %8.4f\n", h[FDF2OBS], h[FDF1OBS], h[toolloc::FDF3OBS]);
-        std::printf("  ORIG: %8.2f %8.2f %8.2f\n", h[toolloc::FDF2ORIG], h[toolloc::FDF1ORIG], h[toolloc::FDF3ORIG]);
-        std::printf("  FT:   %8.0f %8.0f %8.0f\n", h[toolloc::FDF2FTFLAG], h[toolloc::FDF1FTFLAG], h[toolloc::FDF3FTFLAG]);
+        std::printf("  APOD: %8.0f %8.0f %8.0f\n", h[FDF2APOD], h[FDF1APOD], h[FDF3APOD]);
+        std::printf("  SW:   %8.2f %8.2f %8.2f\n", h[FDF2SW], h[FDF1SW], h[FDF3SW]);
+        std::printf("  OBS:  %8.4f %8.4f %8.4f\n", h[FDF2OBS], h[FDF1OBS], h[FDF3OBS]);
+        std::printf("  ORIG: %8.2f %8.2f %8.2f\n", h[FDF2ORIG], h[FDF1ORIG], h[FDF3ORIG]);
+        std::printf("  FT:   %8.0f %8.0f %8.0f\n", h[FDF2FTFLAG], h[FDF1FTFLAG], h[FDF3FTFLAG]);
         std::printf("  QUAD: %8.0f %8.0f %8.0f\n", h[FDF2QUADFLAG], h[FDF1QUADFLAG], h[FDF3QUADFLAG]);
         std::printf("  ORD:  %8.0f %8.0f %8.0f\n", h[FDDIMORDER1], h[FDDIMORDER2], h[FDDIMORDER3]);
         std::printf("  DISP: %8g %8g %8.0f\n", h[FDMAX], h[FDMIN], h[FDSCALEFLAG]);
