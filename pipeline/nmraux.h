@@ -29,9 +29,11 @@
 //                   vectors back and call putSlice later, several times in one
 //                   call (a transpose instead gathers its plane, cube or 4D set
 //                   in a block made on the first vector and writes it straight
-//                   to outUnit after the last). Nothing may allocate here, and nothing may
-//                   be written past maxSize floats: idata follows rdata in
-//                   one block.
+//                   to outUnit after the last, inside a WaitWindow so that an
+//                   ending signal that comes while the write blocks acts at
+//                   once). Nothing may allocate here, and nothing may be
+//                   written past maxSize floats: idata follows rdata in one
+//                   block.
 //   CODE_DONE (-4)  free the work. rdata and idata are already gone.
 //   anything else   return 1.
 //
