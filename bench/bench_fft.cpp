@@ -36,16 +36,32 @@ std::vector<float> signal(size_t count)
 
 // Forward then backward keeps the data bounded over many iterations; both sides
 // run the same pair, so each iteration is two transforms.
+template <class Forward, class Backward>
+void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, Backward backward)
+{
+    for (auto _ : state) {
+        forward();
+        backward();
+        benchmark::DoNotOptimize(data);
+    }
+}
+
+// Times an FFTW plan pair on its data, then destroys the plans.
+void timePlans(benchmark::State &state, const void *data, fftwf_plan fwd, fftwf_plan bwd)
+{
+    timeRoundTrips(state, data, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(bwd);
+}
+
 void suiteComplex(benchmark::State &state)
 {
     const int n = int(state.range(0));
     std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
     vl::cffti(n, table.data());
-    for (auto _ : state) {
-        vl::cfftf(n, c.data(), table.data());
-        vl::cfftb(n, c.data(), table.data());
-        benchmark::DoNotOptimize(c.data());
-    }
+    timeRoundTrips(
+        state, c.data(), [&] { vl::cfftf(n, c.data(), table.data()); },
+        [&] { vl::cfftb(n, c.data(), table.data()); });
 }
 
 void fftwComplex(benchmark::State &state)
@@ -55,17 +71,8 @@ void fftwComplex(benchmark::State &state)
     fftwf_plan fwd = fftwf_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_MEASURE);
     fftwf_plan bwd = fftwf_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_MEASURE);
     const std::vector<float> init = signal(2 * size_t(n));
-    for (int i = 0; i < n; ++i) {
-        c[i][0] = init[2 * i];
-        c[i][1] = init[2 * i + 1];
-    }
-    for (auto _ : state) {
-        fftwf_execute(fwd);
-        fftwf_execute(bwd);
-        benchmark::DoNotOptimize(c);
-    }
-    fftwf_destroy_plan(fwd);
-    fftwf_destroy_plan(bwd);
+    std::copy(init.begin(), init.end(), &c[0][0]);
+    timePlans(state, c, fwd, bwd);
     fftwf_free(c);
 }
 
@@ -74,11 +81,9 @@ void suiteReal(benchmark::State &state)
     const int n = int(state.range(0));
     std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
     vl::rffti(n, table.data());
-    for (auto _ : state) {
-        vl::rfftf(n, r.data(), table.data());
-        vl::rfftb(n, r.data(), table.data());
-        benchmark::DoNotOptimize(r.data());
-    }
+    timeRoundTrips(
+        state, r.data(), [&] { vl::rfftf(n, r.data(), table.data()); },
+        [&] { vl::rfftb(n, r.data(), table.data()); });
 }
 
 // FFTW's half-complex real plans give the same order as the suite's real transform.
@@ -90,13 +95,7 @@ void fftwRealHalfComplex(benchmark::State &state)
     fftwf_plan bwd = fftwf_plan_r2r_1d(n, r, r, FFTW_HC2R, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    for (auto _ : state) {
-        fftwf_execute(fwd);
-        fftwf_execute(bwd);
-        benchmark::DoNotOptimize(r);
-    }
-    fftwf_destroy_plan(fwd);
-    fftwf_destroy_plan(bwd);
+    timePlans(state, r, fwd, bwd);
     fftwf_free(r);
 }
 
@@ -110,13 +109,7 @@ void fftwRealToComplex(benchmark::State &state)
     fftwf_plan bwd = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    for (auto _ : state) {
-        fftwf_execute(fwd);
-        fftwf_execute(bwd);
-        benchmark::DoNotOptimize(r);
-    }
-    fftwf_destroy_plan(fwd);
-    fftwf_destroy_plan(bwd);
+    timePlans(state, r, fwd, bwd);
     fftwf_free(c);
     fftwf_free(r);
 }

@@ -269,7 +269,10 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     if (inGiven < 0 || outGiven < 0) return 1;
     if (inGiven) d->inName = inNameBuff;
     if (outGiven) d->outName = outNameBuff;
-    if (d->inName && d->outName && strcmp(d->inName, d->outName) == 0) d->inPlace = 1;
+    // Two spellings of one file are in-place work too: opened as a new
+    // output, the file would be emptied before it is read.
+    if (d->inName && d->outName && (strcmp(d->inName, d->outName) == 0 || sameFile(d->inName, d->outName)))
+        d->inPlace = 1;
 
     d->inHdrName = ptrArg(argc, argv, "-inHdr");
     d->outHdrName = ptrArg(argc, argv, "-outHdr");

@@ -3,6 +3,7 @@
 #include "pipeline/nmraux.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -227,6 +228,17 @@ int showInfo(DataInfo *d) {
     if (d->x11Flag) startMessageWindow(d->fnName, d->msgBuff);
     else fprintf(stderr, "%s: %s\n", d->fnName, d->msgBuff);
     return 0;
+}
+
+bool sameFile(const char *pathA, const char *pathB) {
+    struct stat a, b;
+    return stat(pathA, &a) == 0 && stat(pathB, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool inputIsFile(const char *path) {
+    struct stat in, file;
+    return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && stat(path, &file) == 0 && in.st_dev == file.st_dev &&
+           in.st_ino == file.st_ino;
 }
 
 int initNmrTime() { return 0; }

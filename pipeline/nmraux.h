@@ -29,9 +29,11 @@
 //                   vectors back and call putSlice later, several times in one
 //                   call (a transpose instead gathers its plane, cube or 4D set
 //                   in a block made on the first vector and writes it straight
-//                   to outUnit after the last). Nothing may allocate here, and nothing may
-//                   be written past maxSize floats: idata follows rdata in
-//                   one block.
+//                   to outUnit after the last, inside a WaitWindow so that an
+//                   ending signal that comes while the write blocks acts at
+//                   once). Nothing may allocate here, and nothing may be
+//                   written past maxSize floats: idata follows rdata in one
+//                   block.
 //   CODE_DONE (-4)  free the work. rdata and idata are already gone.
 //   anything else   return 1.
 //
@@ -171,6 +173,11 @@ int allocSlice(DataInfo *dataInfo);
 int freeSlice(FuncInfo *funcInfo, DataInfo *dataInfo);
 int showSlice(FuncInfo *funcInfo, DataInfo *dataInfo);
 int showInfo(DataInfo *dataInfo);
+
+// Whether two names lead to the same existing file, and whether standard
+// input reads the named file: writing such an output would destroy the input.
+bool sameFile(const char *pathA, const char *pathB);
+bool inputIsFile(const char *path);
 
 // Timing hooks of the run; they do nothing.
 int initNmrTime();

@@ -1,8 +1,6 @@
 // Preparing the output header of a pipeline stage: stale values, stage
 // count, the -select region, the title, the function's own update, the
 // data-type adjustments, client partitions and -fdata overrides.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -210,20 +208,10 @@ int applyFdataPairs(DataInfo *d) {
 // Working in place, the output is written into the file that is still being
 // read: it must never get ahead of the reading.
 int checkInPlace(const DataInfo *d) {
-    if (!d->inPlace || !d->outName) return 0;
-    bool overtakes = false;
-    if (d->inName) {
-        const int64_t inFloats = int64_t{d->xSize} * d->quadState;
-        const int64_t outFloats = int64_t{d->outSize} * d->outQuadState;
-        overtakes = outFloats > inFloats || d->adFlag;
-    } else {
-        // Without -in the output file is re-created after the first plane,
-        // which loses whatever of it standard input has not read yet.
-        struct stat in, out;
-        overtakes = fstat(0, &in) == 0 && S_ISREG(in.st_mode) && stat(d->outName, &out) == 0 &&
-                    in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-    }
-    if (overtakes) {
+    if (!d->inPlace || !d->outName || !d->inName) return 0;
+    const int64_t inFloats = int64_t{d->xSize} * d->quadState;
+    const int64_t outFloats = int64_t{d->outSize} * d->outQuadState;
+    if (outFloats > inFloats || d->adFlag) {
         fprintf(stderr, "Vorlund Error: -inPlace output would overtake the input in %s.\n", d->outName);
         return 1;
     }

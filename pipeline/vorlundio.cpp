@@ -156,6 +156,12 @@ int openOutputFile(DataInfo *d) {
         fprintf(stderr, "Vorlund Error: output file %s exists.\n", d->outName);
         return 1;
     }
+    // Standard input reading the output file would lose its unread part
+    // when the output is created (or, in place, re-created after a plane).
+    if (!d->inName && inputIsFile(d->outName)) {
+        fprintf(stderr, "Vorlund Error: output file %s is also the input.\n", d->outName);
+        return 1;
+    }
     if (waitFor([&] { return dataOpen(d->outName, &d->outUnit, d->inPlace ? 6 : 4); })) {
         fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
         return 1;

@@ -68,13 +68,14 @@ typedef float V4 __attribute__((vector_size(16)));
 struct Cx2 {
     V4 v;
 };
-inline Cx2 load2(const Cx *p)
+// Two complex points from (or to) four consecutive floats, aligned or not.
+inline Cx2 load2(const void *p)
 {
     Cx2 r;
     std::memcpy(&r.v, p, sizeof r.v);
     return r;
 }
-inline void store2(Cx *p, Cx2 a)
+inline void store2(void *p, Cx2 a)
 {
     std::memcpy(p, &a.v, sizeof a.v);
 }
@@ -452,16 +453,6 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage)
     return {ip, ido, roots, stage};
 }
 
-inline Cx2 load2(const float *p)
-{
-    Cx2 r;
-    std::memcpy(&r.v, p, sizeof r.v);
-    return r;
-}
-inline void store2(float *p, Cx2 a)
-{
-    std::memcpy(p, &a.v, sizeof a.v);
-}
 // (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
 // backwards and conjugated.
 inline Cx2 mirrored(Cx2 a)

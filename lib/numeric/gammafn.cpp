@@ -151,7 +151,10 @@ float gammq(double a, double x)
 float igammq(double p, double a)
 {
     const float pf = float(p), af = float(a);
-    return bisect([=](float x) { return pf - q(af, x); }, double(pf) - 1.0,
+    // Q(a, 0) is 1, except that without a valid a every Q counts as 0, so
+    // nothing is bracketed and a comes back.
+    const double q0 = af <= 0.0f ? 0.0 : 1.0;
+    return bisect([=](float x) { return pf - q(af, x); }, double(pf) - q0,
                   float(100.0 * af + 100.0), af);
 }
 

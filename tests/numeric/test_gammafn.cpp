@@ -52,6 +52,7 @@ TEST(SpecialFunctions, IncompleteGamma)
                            Point{7.5, 5}, Point{7.5, 9}})
         EXPECT_NEAR(vl::igammq(vl::gammq(c.a, c.x), c.a), c.x, 2e-3) << c.a << " " << c.x;
     EXPECT_EQ(vl::igammq(1.5, 4), 4.0f);  // p above 1 is out of reach: the second argument back
+    for (double a : {0.0, -0.5, -3.0}) EXPECT_EQ(vl::igammq(0.5, a), float(a)) << a;  // no valid a
 }
 
 TEST(SpecialFunctions, IncompleteBetaAndStudentT)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/vecops.h"
 #include "numeric/reorder.h"
 #include "numeric/vstats.h"
 
@@ -26,6 +27,10 @@ TEST(Statistics, GetFormStoresTheValueOrFails)
     };
     const std::vector<Case> cases = {
         {"sum", vl::getSum64, {1, -2, 4}, 3},
+        // One single-precision accumulator, first value to last: 1e8 + 1 rounds
+        // back to 1e8, so only the final 1 survives (a double or pairwise sum gives 2 or 0).
+        {"sum in element order", vl::getSum64, {1e8f, 1, -1e8f, 1}, 1},
+        {"avg in element order", vl::getAvg64, {1e8f, 1, -1e8f, 1}, 0.25f},
         {"sumAbs", vl::getSumAbs64, {1, -2, 4}, 7},
         {"sumSq", vl::getSumSq64, {1, -2, 4}, 21},
         {"norm is the sum of squares", vl::getNorm64, {3, 4}, 25},
@@ -100,7 +105,11 @@ TEST(Statistics, CenterOfMassInOneToFourDimensions)
 
     int bad[] = {2, 0};
     EXPECT_EQ(vl::getCenterOfMass64(plane.data(), bad, out, 2), 1);
-    EXPECT_EQ(vl::getCenterOfMass64(plane.data(), size4, out, 5), 1);
+    // A dimension count it cannot handle still clears the nDim results first.
+    float five[5] = {9, 9, 9, 9, 9};
+    int size5[] = {2, 2, 2, 2, 2};
+    EXPECT_EQ(vl::getCenterOfMass64(hyper.data(), size5, five, 5), 1);
+    EXPECT_EQ(std::vector<float>(five, five + 5), Vec(5, 0.0f));
 }
 
 TEST(Statistics, HistogramOverTheDataRange)
@@ -120,8 +129,17 @@ TEST(Statistics, HistogramOverTheDataRange)
     vl::minMaxJ64(grid.data(), 3, 2, 4, &lo, &hi);
     EXPECT_EQ(lo, -3.0f);
     EXPECT_EQ(hi, 9.0f);
+    // minMax64 starts from the first value; minMax264 only widens what it is given.
+    lo = -50;
+    hi = 500;
     vl::minMax64(grid.data(), 8, &lo, &hi);
+    EXPECT_EQ(lo, -3.0f);
     EXPECT_EQ(hi, 100.0f);
+    lo = -50;
+    hi = 500;
+    vl::minMax264(grid.data(), 8, &lo, &hi);
+    EXPECT_EQ(lo, -50.0f);
+    EXPECT_EQ(hi, 500.0f);
     EXPECT_EQ(vl::getIMin4(3, -1, 7, 2), -1);
     EXPECT_EQ(vl::getIMax3(3, -1, 7), 7);
 }

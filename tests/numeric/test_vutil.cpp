@@ -126,6 +126,9 @@ TEST(VectorOps, Reductions)
     };
     const std::vector<Reduction> cases = {
         {"sum", vl::vSum64, v, -3},
+        // One single-precision accumulator, first value to last: 1e8 + 1 rounds
+        // back to 1e8, so only the final 1 survives (a double or pairwise sum gives 2 or 0).
+        {"sum in element order", vl::vSum64, {1e8f, 1, -1e8f, 1}, 1},
         {"sumPos", vl::vSumPos64, v, 7},
         {"sumNeg", vl::vSumNeg64, v, -10},
         {"sumSq", vl::vSumSq64, v, 89},
@@ -147,6 +150,8 @@ TEST(VectorOps, Reductions)
     for (const auto &c : cases)
         EXPECT_FLOAT_EQ(c.f(c.in.data(), int64_t(c.in.size())), c.want) << c.name;
     EXPECT_EQ(vl::vSum64(nullptr, 5), 0.0f);
+    const Vec big{1e4f, 1, 1e4f, 1}, sign{1e4f, 1, -1e4f, 1};
+    EXPECT_EQ(vl::vvDot64(big.data(), sign.data(), 4), 1.0f);
 
     // The median statistic leaves the caller's order alone.
     Vec keep{3, 1, 2, 4};

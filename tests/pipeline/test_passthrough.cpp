@@ -192,10 +192,17 @@ TEST(PassThroughInPlace, SameFileRewrittenAndGrowthRefused) {
     EXPECT_NE(r.err.find("Vorlund Error: -inPlace output would overtake the input"), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir.file("data.ft")), before);
 
-    // So would re-creating the file that standard input is reading.
-    r = runIn(dir, "vorlund -fn NULL -inPlace -out data.ft < data.ft");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readBytes(dir.file("data.ft")), before);
+    // So would creating or re-creating the file that standard input is
+    // reading, and opening one file under two names as a new output.
+    for (const char *words : {"-inPlace -out data.ft < data.ft", "-ov -out data.ft < data.ft"}) {
+        r = runIn(dir, std::string("vorlund -fn NULL ") + words);
+        EXPECT_EQ(r.status, 1) << words;
+        EXPECT_NE(r.err.find("Vorlund Error: output file data.ft is also the input.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(readBytes(dir.file("data.ft")), before) << words;
+    }
+    r = runIn(dir, "vorlund -fn NULL -in data.ft -out ./data.ft -ov");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterHeader(readBytes(dir.file("data.ft"))), afterHeader(before));
 }
 
 }  // namespace
