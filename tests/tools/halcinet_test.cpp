@@ -351,6 +351,17 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
 
+    // The stored series is not overwritten without -ov: the command never starts.
+    std::filesystem::remove(dir.file("cap.args"));
+    std::filesystem::create_directories(dir.path() / "ft");
+    writeBytes(dir.file("ft/t001.ft3"), {1, 2, 3});
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 3 -xN 2 -yN 1 " +
+            "-zN 2 -xMODE Real -yMODE Real -zMODE Rance-Kay -out 'ft/t%03d.ft3'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Halcinet Error: output file ft/t001.ft3 exists.\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cap.args")));
+    EXPECT_EQ(readBytes(dir.file("ft/t001.ft3")).size(), 3u);
+
     // Names reach the command as single words, whatever they hold.
     r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
             "-xMODE Real -yMODE Rance-Kay -out 'a b;touch hacked.fid'");
