@@ -128,6 +128,7 @@ TEST(Halcinet, ShortInputFailsUnlessPadded)
 
     RunResult padded = run(cmd + " -pad > " + shellQuote(dir.file("o")));
     ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(padded.err, "");
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{7, 8, 0, 0}));
 }
 
