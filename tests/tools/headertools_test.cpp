@@ -191,6 +191,47 @@ TEST(Wexmoran, WholeListingWithPrefix)
     EXPECT_NE(text(vl::NDFTFLAG, 1), text(vl::NDFTFLAG, 2));
 }
 
+TEST(Wexmoran, VerboseRowsWithTheirSpecialCells)
+{
+    // X carries a window, a zero fill multiplier and a centre; Y has no
+    // window, a zero fill size, no observe frequency and the null centre.
+    auto hdr = plainHeader();
+    float *h = hdr.data();
+    vl::setParm(h, vl::NDSW, 1, 4000);
+    vl::setParm(h, vl::NDOBS, 1, 400);
+    vl::setParm(h, vl::NDAPODCODE, 1, 1);
+    vl::setParm(h, vl::NDAPODQ1, 1, 0.5f);
+    vl::setParm(h, vl::NDC1, 1, 0.5f);
+    vl::setParm(h, vl::NDZF, 1, 2);
+    vl::setParm(h, vl::NDCENTER, 1, 3);
+    vl::setParm(h, vl::NDX1, 1, 2);
+    vl::setParm(h, vl::NDSW, 2, 300);
+    vl::setParm(h, vl::NDZF, 2, -8);
+    vl::setParm(h, vl::NDCENTER, 2, -666);
+    TempDir dir;
+    writeVl(dir.file("v.ft2"), hdr, ramp(24));
+    RunResult r = run(inDir(dir, "wexmoran -nofix -verb v.ft2"));
+    EXPECT_EQ(r.status, 0);
+
+    auto row = [](const char *label, const std::string &x, const std::string &y) {
+        return format("\n%-11s", label) + x + y;
+    };
+    const std::string none = format(" %12s", "None");
+    const std::string rows[] = {
+        row("SW PPM:", format("    % 9.3f", 10.0), format("    % 9.3f", 0.0)),
+        row("Hz/POINT:", format(" %12.3f", 1000.0), format(" %12.3f", 100.0)),
+        row("AQTIME SEC:", format(" %12f", 4 / 4000.0), format(" %12f", 3 / 300.0)),
+        row("APOD Q1:", format("    % 9.3f", 0.5), none),
+        row("C1:", format("    % 9.3f", 1.5), none),
+        row("TD SIZE:", none, none),
+        row("ZF SIZE:", format(" %11dx", 2), format(" %12d", 8)),
+        row("EXT X1:", format(" %12d", 2), none),
+        row("CENTER:", format(" %12d", 3), format(" %12d", 0)),
+    };
+    for (const std::string &expected : rows) EXPECT_NE(r.out.find(expected + "\n"), std::string::npos) << expected << r.out;
+    EXPECT_EQ(r.out.find("WIDTH:"), std::string::npos);
+}
+
 TEST(Wexmoran, SwappedHeaderAndMissingFile)
 {
     TempDir dir;
