@@ -379,6 +379,69 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.fid")));
 }
 
+// The run's status is that of every reshuffling program, not only the last
+// one in the pipe: trunovix ends quietly on an empty stream, so a failed
+// vorlund before it used to leave a successful run with no planes. A small
+// plane matters here, since it fits the pipe and its write never fails.
+TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes)
+{
+    struct Case {
+        const char *name;
+        const char *fakeVorlund;  // script put first on PATH; null: the suite's own
+        const char *out;          // output flag, empty: standard output
+        bool succeeds;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"suite's vorlund without the macro language", nullptr, " -out 'ft/t%03d.ft3'", false, "MAC Error"},
+        {"vorlund fails after reading", "cat > /dev/null\nexit 3\n", " -out 'ft/t%03d.ft3'", false,
+         "'vorlund -fn MAC -macro "},
+        {"vorlund killed", "cat > /dev/null\nkill -9 $$\n", " -out 'ft/t%03d.ft3'", false, "ended by signal 9"},
+        {"passing stream to trunovix", "exec cat\n", " -out 'ft/t%03d.ft3'", true, ""},
+        {"passing stream to standard output", "exec cat\n", "", true, ""},
+    };
+    const std::vector<float> planes[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "txt");
+        writeText(dir.file("txt/bin_ranceZ.M"), "stand-in macro\n");
+        std::string path = "$PATH";
+        if (c.fakeVorlund) {
+            std::filesystem::create_directories(dir.path() / "bin");
+            writeText(dir.file("bin/vorlund"), std::string("#!/bin/sh\n") + c.fakeVorlund);
+            std::filesystem::permissions(dir.file("bin/vorlund"), std::filesystem::perms::owner_all);
+            path = shellQuote(dir.file("bin")) + ":$PATH";
+        }
+        writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4, 5, 6, 7, 8}, Order::Big));
+        RunResult r = run("cd " + shellQuote(dir.path().string()) + " && PATH=" + path +
+                          " NMRTXT=" + shellQuote(dir.file("txt")) +
+                          " halcinet -in in.bin -ndim 3 -xN 2 -yN 2 -zN 2 -xMODE Real -yMODE Real -zMODE Rance-Kay" +
+                          c.out + " > stream.out");
+        if (!c.succeeds) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("Halcinet Error: reshuffling command failed.\n"), std::string::npos) << r.err;
+            for (const char *plane : {"ft/t001.ft3", "ft/t002.ft3"})
+                EXPECT_FALSE(std::filesystem::exists(dir.file(plane)) && readVl(dir.file(plane)).data.size() > 0)
+                    << plane;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (*c.out) {
+            for (int z = 0; z < 2; z++) {
+                VlFile plane = readVl(dir.file(z == 0 ? "ft/t001.ft3" : "ft/t002.ft3"));
+                EXPECT_EQ(plane.data, planes[z]);
+                EXPECT_EQ(parm(plane, vl::NDQUADFLAG, 3), 0);
+            }
+        } else {
+            VlFile stream = readVl(dir.file("stream.out"));
+            EXPECT_EQ(parm(stream, vl::FDPIPEFLAG), 1);
+            EXPECT_EQ(stream.data, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+        }
+    }
+}
+
 TEST(Halcinet, HelpEndsWithTheArgumentError)
 {
     RunResult r = run("halcinet -help");

@@ -88,21 +88,6 @@ void printSummary(const ConverterRun &run, const std::string &outName, const Inp
     std::fprintf(stderr, " Swap: %s\n\n", f.swapFlag ? "Yes" : "No");
 }
 
-// Closes the output; a reshuffling command is waited for, and its failure
-// is the run's failure.
-int closeOutput(int fd, bool command)
-{
-    if (command) {
-        if (dataClose(fd)) {
-            std::fprintf(stderr, "%s Error: reshuffling command failed.\n", NAME);
-            return 1;
-        }
-        return 0;
-    }
-    if (fd > 1) dataClose(fd);
-    return 0;
-}
-
 int run(int argc, char **argv)
 {
     initArgs(argc, argv, 4);
@@ -284,7 +269,7 @@ int run(int argc, char **argv)
         }
         if (interleave && run.ySize >= 2) bin2il(inBuf.get(), auxBuf.get(), rowStep, run.ySize / 2);
 
-        if (fidOpen(run.outTemplate.c_str(), path, run.childCmd.c_str(), &outFd, plane, run.hdr, overwrite,
+        if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, plane, run.hdr, overwrite,
                     run.seriesFlag, !noDir, verbose)) {
             std::fprintf(stderr, "%s Error Opening Output.\n", NAME);
             return 1;

@@ -275,7 +275,7 @@ int testOutput(ConverterRun &run, const Options &o, int fmtCount)
 {
     char path[1024];
     int fd = 0;
-    if (fidOpen(run.outTemplate.c_str(), path, "", &fd, 1, 1, run.hdr, o.overwrite, run.seriesFlag, fmtCount,
+    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, 1, run.hdr, o.overwrite, run.seriesFlag, fmtCount,
                 run.dimCount, o.dirFlag, o.verbose)) {
         std::fprintf(stderr, "%s Error Testing %s\n", NAME, run.outTemplate.c_str());
         return 1;
@@ -326,21 +326,6 @@ int readInput(int fd, bool isFile, uint8_t *buffer, int64_t bytes, const char *w
     if (dataReadCB(fd, buffer, bytes, 0, 0) == 0) return 0;
     std::fprintf(stderr, "%s Error %s (Pipe).\n", NAME, what);
     return -1;
-}
-
-// Closes the output; a reshuffling command is waited for, and its failure
-// is the run's failure.
-int closeOutput(int &fd, bool command)
-{
-    int status = 0;
-    if (command && dataClose(fd)) {
-        std::fprintf(stderr, "%s Error: reshuffling command failed.\n", NAME);
-        status = 1;
-    } else if (!command && fd > 1) {
-        dataClose(fd);
-    }
-    fd = 0;
-    return status;
 }
 
 int convert(int argc, char **argv)
@@ -427,7 +412,7 @@ int convert(int argc, char **argv)
 
     for (int a = 1; a <= run.aSize; a++) {
         for (int z = 1; z <= run.zSize; z++) {
-            if (fidOpen(run.outTemplate.c_str(), path, run.childCmd.c_str(), &outFd, z, a, run.hdr, o.overwrite,
+            if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, z, a, run.hdr, o.overwrite,
                         run.seriesFlag, fmtCount, run.dimCount, o.dirFlag, o.verbose)) {
                 std::fprintf(stderr, "%s Error Opening Output.\n", NAME);
                 return 1;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
@@ -14,7 +16,6 @@
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "tools/shared/convopen.h"
-#include "tools/shared/shellword.h"
 
 namespace vl {
 
@@ -124,21 +125,25 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
         }
     }
 
-    std::string cmd = "vorlund -fn MAC -macro " + shellWord(run.macroPath) + (allCodes ? " -all" : "") +
-                      " -noRd -noWr";
+    // Names go to the programs as single words, whatever they hold.
+    std::vector<std::string> vorlund = {"vorlund", "-fn", "MAC", "-macro", run.macroPath};
+    if (allCodes) vorlund.push_back("-all");
+    vorlund.insert(vorlund.end(), {"-noRd", "-noWr"});
+    Reshuffle command;
+    command.programs.push_back(vorlund);
     run.seriesFlag = 0;
     if (!run.outTemplate.empty()) {
-        cmd += seriesStore ? " | trunovix -out " + shellWord(run.outTemplate) + " -to 0"
-                           : " -out " + shellWord(run.outTemplate);
-        if (overwrite) cmd += " -ov";
+        if (seriesStore) command.programs.push_back({"trunovix", "-out", run.outTemplate, "-to", "0"});
+        else command.programs.back().insert(command.programs.back().end(), {"-out", run.outTemplate});
+        if (overwrite) command.programs.back().push_back("-ov");
         run.outTemplate.clear();
     }
-    if (cmd.size() > TEXT_LIMIT || run.macroPath.size() > TEXT_LIMIT) {
+    if (command.text().size() > TEXT_LIMIT || run.macroPath.size() > TEXT_LIMIT) {
         std::fprintf(stderr, "%s Error: reshuffling command is longer than %d characters.\n", prefix,
                      static_cast<int>(TEXT_LIMIT));
         return 1;
     }
-    run.childCmd = cmd;
+    run.childCmd = std::move(command);
     return 0;
 }
 
@@ -249,7 +254,7 @@ int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose)
     const char *prefix = run.style.name;
     char path[PLANE_NAME_SIZE] = "";
     int fd = 0;
-    if (fidOpen(run.outTemplate.c_str(), path, "", &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag,
+    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag,
                 verbose)) {
         std::fprintf(stderr, "%s Error Testing %s\n", prefix, *path ? path : run.outTemplate.c_str());
         return 1;

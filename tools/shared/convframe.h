@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/shared/planename.h"
+#include "tools/shared/reshuffle.h"
 
 namespace vl {
 
@@ -22,7 +23,7 @@ struct ConverterRun {
     float hdr[512] = {};
     std::string outTemplate;  // empty: standard output
     std::string macroPath;    // empty: no special mode
-    std::string childCmd;     // empty: no reshuffling command
+    Reshuffle childCmd;       // empty: no reshuffling programs
     int seriesFlag = 0;
     int dimCount = 1;
     int xSize = 1, ySize = 1, zSize = 1, aSize = 1;
@@ -44,8 +45,8 @@ int setOutputName(ConverterRun &run, const char *name);
 void repairHeader(ConverterRun &run);
 
 // Finds special acquisition modes on Y, Z and A, resets their quad codes and,
-// unless `noReshuffle`, builds the reshuffling command (its store chosen by
-// `seriesStore`). 0, or 1 when the macro cannot be found.
+// unless `noReshuffle`, builds the reshuffling programs (their store chosen
+// by `seriesStore`). 0, or 1 when the macro cannot be found.
 int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite);
 
 // Fills FDQUADFLAG, FDREALSIZE and FD2DPHASE from the acquisition flags.

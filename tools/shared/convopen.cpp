@@ -77,7 +77,7 @@ int brukOpen(const char *name, int *fd)
     return binOpen(name, fd);
 }
 
-int fidOpen(const char *outTemplate, char *path, const char *childCmd, int *fd, int plane,
+int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int plane,
             float *hdr, int overwrite, int seriesFlag, int dirFlag, int verbose)
 {
     int zSize = getParmI(hdr, NDSIZE, 3);
@@ -94,9 +94,9 @@ int fidOpen(const char *outTemplate, char *path, const char *childCmd, int *fd, 
         } else {
             return 0;
         }
-    } else if (childCmd && *childCmd) {
+    } else if (!childCmd.empty()) {
         if (plane != 1) return 0;
-        if (dataPOpen(childCmd, fd, 2)) return 1;
+        if (reshuffleOpen(childCmd, fd)) return 1;
     } else {
         *fd = 1;
         if (plane != 1) return 0;
@@ -104,7 +104,7 @@ int fidOpen(const char *outTemplate, char *path, const char *childCmd, int *fd, 
     return writeHeader(*fd, hdr);
 }
 
-int fidOpen(const char *outTemplate, char *path, const char *childCmd, int *fd, int zPlane,
+int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int zPlane,
             int aPlane, float *hdr, int overwrite, int seriesFlag, int fmtCount, int dimCount,
             int dirFlag, int verbose)
 {
@@ -117,11 +117,11 @@ int fidOpen(const char *outTemplate, char *path, const char *childCmd, int *fd, 
     bool first = zPlane == 1 && aPlane == 1;
     if (!*outTemplate) {
         if (!first) {
-            if (!childCmd || !*childCmd) *fd = 1;
+            if (childCmd.empty()) *fd = 1;
             return 0;
         }
-        if (childCmd && *childCmd) {
-            if (dataPOpen(childCmd, fd, 2)) return 1;
+        if (!childCmd.empty()) {
+            if (reshuffleOpen(childCmd, fd)) return 1;
         } else {
             *fd = 1;
         }
@@ -152,6 +152,21 @@ int fidClose(const char *outTemplate, int *fd, float *hdr, int seriesFlag, doubl
     dataClose(*fd);
     *fd = 0;
     return 0;
+}
+
+int closeOutput(int &fd, bool command)
+{
+    int status = 0;
+    if (command) {
+        if (reshuffleClose(fd)) {
+            std::fprintf(stderr, "%s Error: reshuffling command failed.\n", converterName);
+            status = 1;
+        }
+    } else if (fd > 1) {
+        dataClose(fd);
+    }
+    fd = 0;
+    return status;
 }
 
 }  // namespace vl
