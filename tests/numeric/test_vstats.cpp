@@ -160,6 +160,10 @@ TEST(Statistics, NoiseEstimateUsesTheNormalQuantileOfTheFraction)
 
     vl::getNoise64(x.data(), work.data(), 100, 0, 0, &noise, 0.0f);
     EXPECT_EQ(noise, 0.0f);
+    // A NaN fraction reads no value outside the data.
+    EXPECT_EQ(vl::getNoise64(x.data(), work.data(), 100, 0, 0, &noise, std::nanf("")), 0);
+    EXPECT_TRUE(std::isfinite(noise));
+    EXPECT_GE(noise, 0.0f);
     const Vec zeros(50, 0.0f);
     vl::getNoise64(zeros.data(), work.data(), 50, 0, 0, &noise, 0.33f);
     EXPECT_EQ(noise, 0.0f);
