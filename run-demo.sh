@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite, then runs the demo of
+# Installs what is missing, builds the programs it runs, then the demo of
 # tools/demo/demo.sh: raw FID words to a processed, stored 2D spectrum.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,7 +10,8 @@ build=${VL_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 log="$build/demo-build.log"
-if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
+# Only the programs the demo runs: the tests are ./run-tests.sh's to build.
+if ! cmake --build "$build" -j "$jobs" --target halcinet vorlund trunovix wexmoran >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi

@@ -128,6 +128,7 @@ TEST(Halcinet, ShortInputFailsUnlessPadded)
 
     RunResult padded = run(cmd + " -pad > " + shellQuote(dir.file("o")));
     ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(padded.err, "");
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{7, 8, 0, 0}));
 }
 
@@ -351,6 +352,17 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
     EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
 
+    // The stored series is not overwritten without -ov: the command never starts.
+    std::filesystem::remove(dir.file("cap.args"));
+    std::filesystem::create_directories(dir.path() / "ft");
+    writeBytes(dir.file("ft/t001.ft3"), {1, 2, 3});
+    r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 3 -xN 2 -yN 1 " +
+            "-zN 2 -xMODE Real -yMODE Real -zMODE Rance-Kay -out 'ft/t%03d.ft3'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Halcinet Error: output file ft/t001.ft3 exists.\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cap.args")));
+    EXPECT_EQ(readBytes(dir.file("ft/t001.ft3")).size(), 3u);
+
     // Names reach the command as single words, whatever they hold.
     r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
             "-xMODE Real -yMODE Rance-Kay -out 'a b;touch hacked.fid'");
@@ -381,6 +393,11 @@ TEST(Halcinet, HelpEndsWithTheArgumentError)
     EXPECT_GT(headerFlags, notes);
     EXPECT_NE(r.err.find(" -fdata loc val"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - 37), "Halcinet Error extracting arguments.\n");
+
+    // The suite's banner heads it, the same line the pipeline processor prints.
+    const std::string banner = run("vorlund -help").err;
+    ASSERT_EQ(banner.rfind(" ** Vorlund System ", 0), 0u) << banner;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), banner.substr(0, banner.find('\n')));
 
     RunResult bare = run("halcinet");
     EXPECT_EQ(bare.status, 1);

@@ -103,6 +103,13 @@ TEST(Wexmoran, ListingLinesAndPrefix)
     }
     EXPECT_GT(count, 20);
 
+    // The help goes first and the file is still listed.
+    r = run(inDir(dir, "wexmoran -help a.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Wexmoran: Display NMR File Header Information:\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" -verb             Print Verbose Parameter Listing.\nFILE: a.ft2 DIM: 2"), std::string::npos)
+        << r.out;
+
     r = run(inDir(dir, "wexmoran -prefix NONE a.ft2"));
     EXPECT_EQ(r.out.rfind("FILE: a.ft2", 0), 0u);
 
@@ -113,6 +120,116 @@ TEST(Wexmoran, ListingLinesAndPrefix)
     EXPECT_NE(r.out.find(dumpLine), std::string::npos) << r.out;
     std::snprintf(dumpLine, sizeof dumpLine, "   %3d. % 18.6f %s\n", 443, 0.0, "FDSLICECOUNT0");
     EXPECT_NE(r.out.find(dumpLine), std::string::npos);
+}
+
+// printf into a std::string.
+template <typename... Args>
+std::string format(const char *fmt, Args... args)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
+
+TEST(Wexmoran, WholeListingWithPrefix)
+{
+    // A 2D file whose header sets every item of the plain listing.
+    auto hdr = plainHeader();
+    float *h = hdr.data();
+    vl::setParm(h, vl::NDSW, 1, 5000);
+    vl::setParm(h, vl::NDOBS, 1, 500);
+    vl::setParm(h, vl::NDORIG, 1, 1234.5f);
+    vl::setParmStr(h, vl::NDLABEL, "HN", 1);
+    vl::setParm(h, vl::NDSW, 2, 2.5e6f);  // wide: printed with an exponent
+    vl::setParm(h, vl::NDOBS, 2, 50);
+    vl::setParm(h, vl::NDORIG, 2, -10);
+    vl::setParmStr(h, vl::NDLABEL, "N15", 2);
+    vl::setParm(h, vl::NDFTFLAG, 1, 1);
+    h[vl::FDMIN] = -3.5f;
+    h[vl::FDMAX] = 99;
+    h[vl::FDSCALEFLAG] = 1;
+    h[vl::FDSCALE] = 0.25f;
+    h[vl::FDTAU] = 1.5f;
+    h[vl::FDFIRSTPLANE] = 2;
+    h[vl::FDLASTPLANE] = 3;
+    vl::setFDATASliceCount64(h, 6);
+    h[vl::FDTHREADCOUNT] = 4;
+    h[vl::FDTHREADID] = 2;
+    TempDir dir;
+    writeVl(dir.file("a.ft2"), hdr, ramp(24));
+
+    const char *p = "P: ";
+    auto text = [&](int code, int dim) { return std::string(vl::getParmStr(h, code, dim)); };
+    std::string expected = format("%s%s: %s DIM: %d", p, "FILE", "a.ft2", 2) +
+                           format(" QUAD: %s", text(vl::FDQUADFLAG, 0).c_str()) +
+                           format(" 2DMODE: %s", text(vl::FD2DPHASE, 0).c_str()) +
+                           format(" %s", text(vl::FDTRANSPOSED, 0).c_str()) + "\n";
+    expected += format("%sBYTES: %s", p, "2144") + format(" PRED: %s", "2144") + format(" MIN: %g", -3.5) +
+                format(" MAX: %g", 99.0) + format(" VALID: %d", 1) + format(" SCALE: %.5e", 0.25) + "\n";
+    expected += format("%sORDER:", p) + " 2 1" + format(" PIPE: %d", 0) + format(" CUBE: %d", 0) +
+                format(" FILES: %d", 1) + format(" %dx%dx%d", 4, 3, 2) + format(" TAU: %g", 1.5) + "\n";
+    expected += format("%sFIRST PLANE: %d LAST PLANE: %d SLICE COUNT: %ld\n", p, 2, 3, 6L);
+    expected += format("%sTHREAD COUNT: %d THREAD ID: %d\n", p, 4, 2);
+    expected += format("%s\n", p) + format("%s%10s", p, " ") + format("     %c%-7s ", 'X', "-Axis") +
+                format("     %c%-7s ", 'Y', "-Axis") + format("\n%s\n", p);
+    auto row = [&](const char *label, const std::string &x, const std::string &y) {
+        expected += format("\n%s%-11s", p, label) + x + y;
+    };
+    row("DATA SIZE:", format(" %12d", 4), format(" %12d", 3));
+    row("APOD SIZE:", format(" %12d", 4), format(" %12d", 3));
+    row("SW Hz:", format(" %12f", 5000.0), format(" %12e", 2.5e6));
+    row("OBS MHz:", format(" %12f", 500.0), format(" %12f", 50.0));
+    row("ORIG Hz:", format(" %12f", 1234.5), format(" %12f", -10.0));
+    row("DOMAIN:", format(" %12s", text(vl::NDFTFLAG, 1).c_str()), format(" %12s", text(vl::NDFTFLAG, 2).c_str()));
+    row("MODE:", format(" %12s", "Complex"), format(" %12s", "Real"));
+    row("NAME:", format(" %12s", "HN"), format(" %12s", "N15"));
+    expected += format("\n%s\n", p);
+
+    RunResult r = run(inDir(dir, "wexmoran -nofix -prefix 'P: ' a.ft2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_NE(text(vl::NDFTFLAG, 1), text(vl::NDFTFLAG, 2));
+}
+
+TEST(Wexmoran, VerboseRowsWithTheirSpecialCells)
+{
+    // X carries a window, a zero fill multiplier and a centre; Y has no
+    // window, a zero fill size, no observe frequency and the null centre.
+    auto hdr = plainHeader();
+    float *h = hdr.data();
+    vl::setParm(h, vl::NDSW, 1, 4000);
+    vl::setParm(h, vl::NDOBS, 1, 400);
+    vl::setParm(h, vl::NDAPODCODE, 1, 1);
+    vl::setParm(h, vl::NDAPODQ1, 1, 0.5f);
+    vl::setParm(h, vl::NDC1, 1, 0.5f);
+    vl::setParm(h, vl::NDZF, 1, 2);
+    vl::setParm(h, vl::NDCENTER, 1, 3);
+    vl::setParm(h, vl::NDX1, 1, 2);
+    vl::setParm(h, vl::NDSW, 2, 300);
+    vl::setParm(h, vl::NDZF, 2, -8);
+    vl::setParm(h, vl::NDCENTER, 2, -666);
+    TempDir dir;
+    writeVl(dir.file("v.ft2"), hdr, ramp(24));
+    RunResult r = run(inDir(dir, "wexmoran -nofix -verb v.ft2"));
+    EXPECT_EQ(r.status, 0);
+
+    auto row = [](const char *label, const std::string &x, const std::string &y) {
+        return format("\n%-11s", label) + x + y;
+    };
+    const std::string none = format(" %12s", "None");
+    const std::string rows[] = {
+        row("SW PPM:", format("    % 9.3f", 10.0), format("    % 9.3f", 0.0)),
+        row("Hz/POINT:", format(" %12.3f", 1000.0), format(" %12.3f", 100.0)),
+        row("AQTIME SEC:", format(" %12f", 4 / 4000.0), format(" %12f", 3 / 300.0)),
+        row("APOD Q1:", format("    % 9.3f", 0.5), none),
+        row("C1:", format("    % 9.3f", 1.5), none),
+        row("TD SIZE:", none, none),
+        row("ZF SIZE:", format(" %11dx", 2), format(" %12d", 8)),
+        row("EXT X1:", format(" %12d", 2), none),
+        row("CENTER:", format(" %12d", 3), format(" %12d", 0)),
+    };
+    for (const std::string &expected : rows) EXPECT_NE(r.out.find(expected + "\n"), std::string::npos) << expected << r.out;
+    EXPECT_EQ(r.out.find("WIDTH:"), std::string::npos);
 }
 
 TEST(Wexmoran, SwappedHeaderAndMissingFile)
@@ -162,6 +279,17 @@ TEST(Plorimet, SetsWordsByLocation)
     r = run(inDir(dir, "echo 77 | plorimet f.ft2 100 ASK 5"));
     EXPECT_EQ(r.err, "Enter fdata(100): f.ft2 fdata[100] Old: 2048 New: 77\n");
     EXPECT_EQ(readVl(dir.file("f.ft2")).hdr[99], 77.0f);
+
+    // Too few words for a change: the usage, and the file as it was.
+    auto before = readBytes(dir.file("f.ft2"));
+    r = run(inDir(dir, "plorimet f.ft2 100"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("Set Values in Vorlund-Format Header (FDATA):\n"
+                          " plorimet inName [fdataLoc1 val1 ...] [options] (Values on Command Line).\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(readBytes(dir.file("f.ft2")), before);
 
     r = run(inDir(dir, "plorimet f.ft2 -xSW 1234"));
     EXPECT_EQ(r.status, 0) << r.err;

@@ -210,6 +210,50 @@ TEST(Trunovix, ZOrderComplexVectorsSplitRealAndImaginaryPlanes)
     }
 }
 
+TEST(Trunovix, ZOrderShufflesRowPairsAcrossPortions)
+{
+    // Real X with R = 2, Y complex (4 vectors per plane), 10 planes:
+    // v[p][x][j] = 100 p + 10 x + j. A complex Y turns the shuffle on, and
+    // -maxPlanes 3 reads portions of 4, 4 and 2 planes.
+    const int planes = 10, vectors = 4, r = 2;
+    auto hdr = makeHeader(3, {r, vectors, planes}, {false, true, false});
+    std::vector<float> data;
+    for (int p = 1; p <= planes; p++)
+        for (int x = 0; x < vectors; x++)
+            for (int j = 0; j < r; j++) data.push_back(100.0f * p + 10 * x + j);
+    TempDir dir;
+    RunResult run = store(dir, hdr, data, "-z -maxPlanes 3 -verb -out s%03d.ft3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("XZ Buffer Size: 4 Planes\n"), std::string::npos) << run.err;
+    for (const char *portion : {"XZ Planes:   1   4 of 10\r", "XZ Planes:   5   8 of 10\r", "XZ Planes:   9  10 of 10\r"})
+        EXPECT_NE(run.err.find(portion), std::string::npos) << portion << run.err;
+
+    for (int j = 0; j < r; j++) {
+        SCOPED_TRACE(j);
+        VlFile f = readVl(dir.file(planeName("s%03d.ft3", j + 1)));
+        EXPECT_EQ(parm(f.hdr, vl::FDQUADFLAG), 0);
+        // Rows p and p + 1 of a pair hold the pair's values at even
+        // positions, then those at odd positions.
+        std::vector<float> expected;
+        for (int p = 1; p <= planes; p += 2) {
+            std::vector<float> pair;
+            for (int q = p; q <= p + 1; q++)
+                for (int x = 0; x < vectors; x++) pair.push_back(100.0f * q + 10 * x + j);
+            for (size_t i = 0; i < pair.size(); i += 2) expected.push_back(pair[i]);
+            for (size_t i = 1; i < pair.size(); i += 2) expected.push_back(pair[i]);
+        }
+        EXPECT_EQ(f.data, expected);
+    }
+
+    // -noshuf keeps the rows as they come.
+    run = store(dir, hdr, data, "-z -noshuf -out n%03d.ft3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<float> plain;
+    for (int p = 1; p <= planes; p++)
+        for (int x = 0; x < vectors; x++) plain.push_back(100.0f * p + 10 * x);
+    EXPECT_EQ(readVl(dir.file("n001.ft3")).data, plain);
+}
+
 TEST(Trunovix, ZOrderPartialRangeAndTruncation)
 {
     // Existing planes of 8 rows of 1 value, with 4 extra bytes at the end.
@@ -291,6 +335,16 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds)
     RunResult statusBytes = store(dir, counted, ramp(2), "-out sb.dat");
     EXPECT_EQ(statusBytes.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("sb.dat")));
+
+    // NMRView output is refused before anything is read or made, also when
+    // another order is given with it.
+    for (const char *flags : {"-nv -out v.nv", "-a -nv -out v.nv"}) {
+        SCOPED_TRACE(flags);
+        RunResult nv = store(dir, makeHeader(2, {2, 1}, {false, false}), ramp(2), flags);
+        EXPECT_EQ(nv.status, 1);
+        EXPECT_NE(nv.err.find("Trunovix Error: NMRView output is not available.\n"), std::string::npos) << nv.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("v.nv")));
+    }
 
     // A stream that ends early fails the stage.
     RunResult shortStream = store(dir, makeHeader(3, {2, 1, 3}, {false, false, false}), ramp(4), "-out s.dat");

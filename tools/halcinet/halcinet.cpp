@@ -46,10 +46,12 @@ struct Input {
     bool isStdin() const { return name.empty(); }
 
     // Reads exactly `bytes` bytes; returns 0 or the failing read's status.
-    int read(uint8_t *buffer, int64_t bytes, bool offset) const
+    // A short read that zero fill covers (`padded`) is no error to report.
+    int read(uint8_t *buffer, int64_t bytes, bool offset, bool padded) const
     {
         if (bytes <= 0) return 0;
         if (dataReadCB(fd, buffer, bytes, 0, 0) == 0) return 0;
+        if (padded) return 1;
         if (!isStdin()) {
             std::fprintf(stderr, "%s Error Reading File.\n", NAME);
             return 1;
@@ -275,8 +277,8 @@ int run(int argc, char **argv)
             }
             if (f.padFlag) std::memset(buffer, 0, readBytes);
             int status = 0;
-            if (plane == 1) status = inputs[i].read(buffer, byteOffset, true);
-            if (!status) status = inputs[i].read(buffer, toRead, false);
+            if (plane == 1) status = inputs[i].read(buffer, byteOffset, true, f.padFlag);
+            if (!status) status = inputs[i].read(buffer, toRead, false, f.padFlag);
             if (status && !f.padFlag) return status;
             if (f.swapFlag) swapRows(buffer, toRead, rowBytes, rowStep);
         }

@@ -2,17 +2,16 @@
 
 #include <cstdio>
 
+#include "pipeline/nmraux.h"
+
 namespace vl {
 
-namespace {
-constexpr const char *VERSION_TEXT = "Version 12.1";
-constexpr const char *REVISION_TEXT = "2025.092.15.17";
-}  // namespace
-
+// The version and revision texts are the suite's, kept once beside the
+// pipeline processor that prints the same banner.
 void printBanner()
 {
-    std::fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VERSION_TEXT, REVISION_TEXT,
-                 static_cast<int>(8 * sizeof(void *)));
+    std::fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VORLUND_VERSION, VORLUND_REVISION,
+                 VORLUND_WORD_BITS);
 }
 
 }  // namespace vl

@@ -114,6 +114,16 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
         return 1;
     }
 
+    // The programs of the command store the result; the file writer of a
+    // series does not refuse existing files, so the refusal is made here.
+    if (!run.outTemplate.empty() && !overwrite) {
+        char first[PLANE_NAME_SIZE];
+        if (planeName(first, sizeof first, run.outTemplate.c_str(), 1, 1) == 0 && fileExists(first)) {
+            std::fprintf(stderr, "%s Error: output file %s exists.\n", prefix, first);
+            return 1;
+        }
+    }
+
     std::string cmd = "vorlund -fn MAC -macro " + shellWord(run.macroPath) + (allCodes ? " -all" : "") +
                       " -noRd -noWr";
     run.seriesFlag = 0;
