@@ -346,7 +346,10 @@ int getNoise64(const float *src, float *work, int64_t n, int64_t w, int /*flag*/
     if (m == 0) return 0;
     std::qsort(work, size_t(m), sizeof(float), rASortProc);
     if (d > 0.0f) {
-        const int64_t k = std::min<int64_t>(int64_t(frac * float(m)), m - 1);
+        // A NaN fraction gives no position: read the smallest value rather than
+        // convert NaN to an index.
+        const float at = frac * float(m);
+        const int64_t k = at >= 0.0f ? std::min<int64_t>(int64_t(std::min(at, float(m))), m - 1) : 0;
         *out = std::fabs(work[k]) / d;
     }
     return 0;

@@ -262,6 +262,7 @@ TEST(DftObject, LifeCycleBalancesTheTallyAndFreeAfterNullIsHarmless)
     EXPECT_EQ(h.zeroFill, 0);
     vl::hilbFree(&h);
     vl::getMemUsed(&after, &reused);
+    EXPECT_EQ(after, before);  // every Free gives back what its Init took
 }
 
 // ---- the real transform object ---------------------------------------------

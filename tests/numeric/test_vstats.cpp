@@ -1,6 +1,7 @@
 // Statistics, heap sorts, the statistics report and the goodness-of-fit tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -159,6 +160,10 @@ TEST(Statistics, NoiseEstimateUsesTheNormalQuantileOfTheFraction)
 
     vl::getNoise64(x.data(), work.data(), 100, 0, 0, &noise, 0.0f);
     EXPECT_EQ(noise, 0.0f);
+    // A NaN fraction reads no value outside the data.
+    EXPECT_EQ(vl::getNoise64(x.data(), work.data(), 100, 0, 0, &noise, std::nanf("")), 0);
+    EXPECT_TRUE(std::isfinite(noise));
+    EXPECT_GE(noise, 0.0f);
     const Vec zeros(50, 0.0f);
     vl::getNoise64(zeros.data(), work.data(), 50, 0, 0, &noise, 0.33f);
     EXPECT_EQ(noise, 0.0f);
@@ -211,10 +216,19 @@ TEST(HeapSort, SortsEveryTypeAndMovesIdsInHeapOrder)
     EXPECT_STREQ(words[2], "pear");
     EXPECT_EQ(words[0], b);  // the pointers move, the texts stay
 
-    // Equal keys: ids [0 1 2] end as [1 2 0], traced by hand through the heap steps.
-    std::vector<int> keys{1, 1, 1}, ids{0, 1, 2};
-    vl::iSort2(3, keys.data(), ids.data());
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 0}));
+    // Equal keys: the ids end in the order traced by hand through the heap steps
+    // (neither a stable sort nor the standard library's heap sort gives these).
+    struct Ties {
+        std::vector<int> keys, ids;
+    };
+    for (const Ties &t :
+         {Ties{{1, 1, 1}, {1, 2, 0}}, Ties{{2, 1, 2, 1, 2, 1, 2}, {5, 1, 3, 2, 4, 6, 0}}}) {
+        std::vector<int> keys = t.keys, ids(keys.size());
+        for (size_t i = 0; i < ids.size(); ++i) ids[i] = int(i);
+        vl::iSort2(int(keys.size()), keys.data(), ids.data());
+        EXPECT_EQ(ids, t.ids);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
     std::vector<double> dk{3.5, 1.25, 2.0};
     std::vector<int> di{10, 11, 12};
     vl::dSort2(3, dk.data(), di.data());
