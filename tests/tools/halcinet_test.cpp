@@ -382,7 +382,8 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
 // The run's status is that of every reshuffling program, not only the last
 // one in the pipe: trunovix ends quietly on an empty stream, so a failed
 // vorlund before it used to leave a successful run with no planes. A small
-// plane matters here, since it fits the pipe and its write never fails.
+// plane matters here, since it fits the pipe and its write fails only when
+// the program has gone before the header reaches it.
 TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes)
 {
     struct Case {
@@ -397,6 +398,9 @@ TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes)
         {"vorlund fails after reading", "cat > /dev/null\nexit 3\n", " -out 'ft/t%03d.ft3'", false,
          "'vorlund -fn MAC -macro "},
         {"vorlund killed", "cat > /dev/null\nkill -9 $$\n", " -out 'ft/t%03d.ft3'", false, "ended by signal 9"},
+        // Gone before the header is written: that write fails, and the
+        // failure must still be the reshuffling command's, waited for.
+        {"vorlund gone before reading", "exit 3\n", " -out 'ft/t%03d.ft3'", false, "'vorlund -fn MAC -macro "},
         {"passing stream to trunovix", "exec cat\n", " -out 'ft/t%03d.ft3'", true, ""},
         {"passing stream to standard output", "exec cat\n", "", true, ""},
     };

@@ -51,6 +51,17 @@ int writeHeader(int fd, float *hdr)
     return DataWrite(fd, hdr, FDATASIZE * sizeof(float)) ? 1 : 0;
 }
 
+// A reshuffling program that has already given up makes the header write
+// fail; waiting for the programs then reports why, and nothing is left
+// running behind the converter.
+int startReshuffle(const Reshuffle &childCmd, int *fd, float *hdr)
+{
+    if (reshuffleOpen(childCmd, fd)) return 1;
+    if (writeHeader(*fd, hdr) == 0) return 0;
+    closeOutput(*fd, true);
+    return 1;
+}
+
 }  // namespace
 
 void setConverterName(const char *name)
@@ -96,7 +107,7 @@ int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int 
         }
     } else if (!childCmd.empty()) {
         if (plane != 1) return 0;
-        if (reshuffleOpen(childCmd, fd)) return 1;
+        return startReshuffle(childCmd, fd, hdr);
     } else {
         *fd = 1;
         if (plane != 1) return 0;
@@ -120,11 +131,8 @@ int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int 
             if (childCmd.empty()) *fd = 1;
             return 0;
         }
-        if (!childCmd.empty()) {
-            if (reshuffleOpen(childCmd, fd)) return 1;
-        } else {
-            *fd = 1;
-        }
+        if (!childCmd.empty()) return startReshuffle(childCmd, fd, hdr);
+        *fd = 1;
         return writeHeader(*fd, hdr);
     }
 
