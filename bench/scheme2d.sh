@@ -70,15 +70,7 @@ with open(f"{work}/fid1d", "wb") as f:
         f.write(block)
 PY
 
-# Wall time of one run of a pipeline, in seconds.
-timed() {
-    local t0 t1
-    t0=$(date +%s.%N)
-    bash -c "set -o pipefail; $1"
-    t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
-}
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 v="'$vorlund'"
 window="-fn SP -off 0.5 -end 0.98 -pow 2 -c 0.5"

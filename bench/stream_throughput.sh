@@ -41,16 +41,7 @@ with open(path, "wb") as f:
 PY
 bytes=$(stat -c %s "$work/stream.fid")
 
-# Wall time of one run of a pipeline, in seconds.
-timed() {
-    local t0 t1
-    t0=$(date +%s.%N)
-    bash -c "set -o pipefail; $1"
-    t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
-}
-
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 stages() {
     local stage=$1 n=$2 line="cat '$work/stream.fid'"
