@@ -215,10 +215,6 @@ void balanceBuffers(DataInfo *d) {
 
 }  // namespace
 
-void printBanner() {
-    fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VORLUND_VERSION, VORLUND_REVISION, VORLUND_WORD_BITS);
-}
-
 int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *pathName, char *portFileName,
               char *serverListName, int *fsCheck, int *ttyOK) {
     strcpy(fnNameBuff, "NULL");

@@ -48,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace vl {
 
@@ -191,8 +192,13 @@ PutSliceFn setPutSlice(PutSliceFn hook);
 // Common flags and function lookup.
 int getparams(int argCount, char **argList, FuncInfo *funcInfo, DataInfo *dataInfo, char *pathName,
               char *portFileName, char *serverListName, int *fsCheck, int *ttyOK);
-// The banner line of the general help.
-void printBanner();
+// The banner line that heads the usage texts of the pipeline processor, the
+// converters and the series writer and reader, on standard error.
+inline void printBanner()
+{
+    std::fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VORLUND_VERSION, VORLUND_REVISION,
+                 VORLUND_WORD_BITS);
+}
 
 // Output header preparation.
 int updateHeader(FuncInfo *funcInfo, DataInfo *dataInfo);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/cmndargs.h"
-#include "tools/shared/banner.h"
+#include "pipeline/nmraux.h"
 
 namespace vl {
 

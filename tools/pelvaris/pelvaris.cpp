@@ -20,7 +20,7 @@
 #include "format/parsehdr.h"
 #include "format/testsize.h"
 #include "ser2fid.h"
-#include "tools/shared/banner.h"
+#include "pipeline/nmraux.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
 #include "tools/shared/dmxfilter.h"

@@ -14,7 +14,7 @@
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
-#include "tools/shared/banner.h"
+#include "pipeline/nmraux.h"
 
 using namespace vl;
 

@@ -12,7 +12,7 @@
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "tools/shared/banner.h"
+#include "pipeline/nmraux.h"
 #include "tools/shared/planename.h"
 #include "trunovix.h"
 
