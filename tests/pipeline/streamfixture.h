@@ -12,6 +12,9 @@
 
 namespace pipetest {
 
+// Whether a program's output holds a text.
+inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
 // Header word locations used by the tests.
 enum Loc {
     FMT = 1, ORDER = 2, DIMCOUNT = 9, F3SIZE = 15, LABELX = 16, LABELY = 18, LABELZ = 20, DIMORDER1 = 24, F4SIZE = 32, F1QUAD = 55, F2QUAD = 56,

@@ -16,8 +16,6 @@ using vltest::writeBytes;
 
 namespace {
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 // One line of the short function list: the flag column, then the name in 9
 // columns and the summary in 40, then the title.
 std::string listLine(const std::string &flag, const std::string &name, const std::string &summary,

@@ -11,7 +11,6 @@ using vltest::writeBytes;
 
 namespace {
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 std::vector<float> realPart(const Shape &s, int v) {
     auto vec = makeVector(s, v);
