@@ -11,7 +11,6 @@ using vltest::writeBytes;
 
 namespace {
 
-
 std::vector<float> realPart(const Shape &s, int v) {
     auto vec = makeVector(s, v);
     vec.resize(s.x);
