@@ -26,19 +26,16 @@ namespace {
 
 const int kSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536, 1000, 6000, 60000};
 
-std::vector<float> signal(size_t count)
-{
+std::vector<float> signal(size_t count) {
     std::vector<float> v(count);
-    for (size_t i = 0; i < count; ++i)
-        v[i] = float(std::sin(0.37 * double(i)) * std::exp(-1e-4 * double(i)));
+    for (size_t i = 0; i < count; ++i) v[i] = float(std::sin(0.37 * double(i)) * std::exp(-1e-4 * double(i)));
     return v;
 }
 
 // Forward then backward keeps the data bounded over many iterations; both sides
 // run the same pair, so each iteration is two transforms.
 template <class Forward, class Backward>
-void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, Backward backward)
-{
+void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, Backward backward) {
     for (auto _ : state) {
         forward();
         backward();
@@ -47,25 +44,22 @@ void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, 
 }
 
 // Times an FFTW plan pair on its data, then destroys the plans.
-void timePlans(benchmark::State &state, const void *data, fftwf_plan fwd, fftwf_plan bwd)
-{
-    timeRoundTrips(state, data, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
+void timePlans(benchmark::State &state, const void *data, fftwf_plan fwd, fftwf_plan bwd) {
+    timeRoundTrips(
+        state, data, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
     fftwf_destroy_plan(fwd);
     fftwf_destroy_plan(bwd);
 }
 
-void suiteComplex(benchmark::State &state)
-{
+void suiteComplex(benchmark::State &state) {
     const int n = int(state.range(0));
     std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
     vl::cffti(n, table.data());
     timeRoundTrips(
-        state, c.data(), [&] { vl::cfftf(n, c.data(), table.data()); },
-        [&] { vl::cfftb(n, c.data(), table.data()); });
+        state, c.data(), [&] { vl::cfftf(n, c.data(), table.data()); }, [&] { vl::cfftb(n, c.data(), table.data()); });
 }
 
-void fftwComplex(benchmark::State &state)
-{
+void fftwComplex(benchmark::State &state) {
     const int n = int(state.range(0));
     auto *c = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
     fftwf_plan fwd = fftwf_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_MEASURE);
@@ -76,19 +70,16 @@ void fftwComplex(benchmark::State &state)
     fftwf_free(c);
 }
 
-void suiteReal(benchmark::State &state)
-{
+void suiteReal(benchmark::State &state) {
     const int n = int(state.range(0));
     std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
     vl::rffti(n, table.data());
     timeRoundTrips(
-        state, r.data(), [&] { vl::rfftf(n, r.data(), table.data()); },
-        [&] { vl::rfftb(n, r.data(), table.data()); });
+        state, r.data(), [&] { vl::rfftf(n, r.data(), table.data()); }, [&] { vl::rfftb(n, r.data(), table.data()); });
 }
 
 // FFTW's half-complex real plans give the same order as the suite's real transform.
-void fftwRealHalfComplex(benchmark::State &state)
-{
+void fftwRealHalfComplex(benchmark::State &state) {
     const int n = int(state.range(0));
     auto *r = static_cast<float *>(fftwf_malloc(sizeof(float) * size_t(n)));
     fftwf_plan fwd = fftwf_plan_r2r_1d(n, r, r, FFTW_R2HC, FFTW_MEASURE);
@@ -100,8 +91,7 @@ void fftwRealHalfComplex(benchmark::State &state)
 }
 
 // FFTW's fastest real plans (real to complex and back, out of place).
-void fftwRealToComplex(benchmark::State &state)
-{
+void fftwRealToComplex(benchmark::State &state) {
     const int n = int(state.range(0));
     auto *r = static_cast<float *>(fftwf_malloc(sizeof(float) * size_t(n)));
     auto *c = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n / 2 + 1)));
@@ -121,8 +111,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<int, double>> usPerIteration;  // family -> n -> us
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
@@ -136,8 +125,7 @@ public:
         }
     }
 
-    void printRatios() const
-    {
+    void printRatios() const {
         struct Pair {
             const char *title, *suite, *fftw;
         };
@@ -152,16 +140,14 @@ public:
             for (const auto &[n, us] : suite->second) {
                 const auto other = fftw->second.find(n);
                 if (other == fftw->second.end()) continue;
-                std::printf("%8d %12.2f %12.2f %8.2f\n", n, us / 2, other->second / 2,
-                            us / other->second);
+                std::printf("%8d %12.2f %12.2f %8.2f\n", n, us / 2, other->second / 2, us / other->second);
             }
         }
     }
 };
 
 // Size by size, the suite next to FFTW, so that both see the same machine load.
-void registerAll()
-{
+void registerAll() {
     const std::pair<const char *, void (*)(benchmark::State &)> families[] = {
         {"suiteComplex", suiteComplex},
         {"fftwComplex", fftwComplex},
@@ -175,8 +161,7 @@ void registerAll()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

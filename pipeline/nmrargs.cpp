@@ -32,17 +32,24 @@ const char *const generalHelp[] = {
     " -none         Argument with No Effect (Also -NONE).\n",
     "Data Type Adjustment; Select Only One:\n",
     "Deleting Imaginary Data:\n",
-    " -xi    Delete Imaginaries;\n", "        Complex Data Only.\n",
-    " -dt    Delete Imaginaries;\n", "        Hypercomplex (Double Block) Only.\n",
-    " -di    Delete Current Imaginaries;\n", "        Hypercomplex or Complex Data.\n",
+    " -xi    Delete Imaginaries;\n",
+    "        Complex Data Only.\n",
+    " -dt    Delete Imaginaries;\n",
+    "        Hypercomplex (Double Block) Only.\n",
+    " -di    Delete Current Imaginaries;\n",
+    "        Hypercomplex or Complex Data.\n",
     "Creating Empty Imaginary Data:\n",
-    " -ai    Create Imaginaries;\n", "        Real Data Only.\n",
-    " -ad    Create Hypercomplex Imaginaries;\n", "        Complex Data Only.\n",
-    " -ac    Create Current Imaginaries;\n", "        Real or Complex Data.\n",
+    " -ai    Create Imaginaries;\n",
+    "        Real Data Only.\n",
+    " -ad    Create Hypercomplex Imaginaries;\n",
+    "        Complex Data Only.\n",
+    " -ac    Create Current Imaginaries;\n",
+    "        Real or Complex Data.\n",
     "Processing or Pass-Through of a Selected Region:\n",
     " -select  Y1 YN ...  Specification of Region Limits.\n",
     " -outside            Process vectors outside region.\n",
-    " -inside             Process vectors inside region;\n", "                     (Default).\n",
+    " -inside             Process vectors inside region;\n",
+    "                     (Default).\n",
     "Report Modes:\n",
     " -verb        verboseLevel               [2]\n",
     " -inc         verboseIncrement          [16]\n",
@@ -52,11 +59,16 @@ const char *const generalHelp[] = {
     " -checkArgs   Check for Unused Arguments (Default).\n",
     " -nocheckArgs No Checking for Unused Arguments.\n",
     "Help Text:\n",
-    " -help    Prints help text; use the\n", "          -fn fnName switch for more.\n",
-    " -allHelp Prints help text for all\n", "          functions (requires -help).\n",
+    " -help    Prints help text; use the\n",
+    "          -fn fnName switch for more.\n",
+    " -allHelp Prints help text for all\n",
+    "          functions (requires -help).\n",
     "Parallel Processing:\n",
-    " -client  serverListName\n", " -server  portFileName\n", " -sID     serverID\n",
-    " -inSock  inSocketPort\n", " -outSock outSocketPort\n",
+    " -client  serverListName\n",
+    " -server  portFileName\n",
+    " -sID     serverID\n",
+    " -inSock  inSocketPort\n",
+    " -outSock outSocketPort\n",
     " -path    pathName          [$cwd]\n",
     " -smt     serverMaxTries    [-1]\n",
 };
@@ -172,8 +184,10 @@ void showGeneralHelp(const char *progName, bool allHelp, DataInfo *d) {
     printLines(ioHelp);
     fprintf(stderr, " -to      to                [%d]  Timeout in usec.\n", getDefTimeout());
     printLines(envHelp);
-    if (allHelp) showLongList(getFuncList(), d);
-    else showShortList(getFuncList());
+    if (allHelp)
+        showLongList(getFuncList(), d);
+    else
+        showShortList(getFuncList());
     showPluginInfo();
 }
 
@@ -232,8 +246,10 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     }
 
     if (int at = flagLoc(argc, argv, "-verb")) {
-        if (at + 1 >= argc || isFlag(argv[at + 1])) d->verboseLevel = 2;
-        else intArgD(argc, argv, "-verb", &d->verboseLevel);
+        if (at + 1 >= argc || isFlag(argv[at + 1]))
+            d->verboseLevel = 2;
+        else
+            intArgD(argc, argv, "-verb", &d->verboseLevel);
     }
     notLogArgD(argc, argv, "-noverb", &d->verboseLevel);
     intArgD(argc, argv, "-dbg", &d->debugLevel);
@@ -292,10 +308,14 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     if (flagLoc(argc, argv, "-ioSelect")) setIOSelect(1);
     if (flagLoc(argc, argv, "-noioSelect")) setIOSelect(0);
 
-    if (flagLoc(argc, argv, "-fn")) firstWord(ptrArg(argc, argv, "-fn"), fnNameBuff, sizeof fnNameBuff);
-    else if (flagLoc(argc, argv, "-y")) strcpy(fnNameBuff, "TP");
-    else if (flagLoc(argc, argv, "-z")) strcpy(fnNameBuff, "ZTP");
-    else if (flagLoc(argc, argv, "-a")) strcpy(fnNameBuff, "ATP");
+    if (flagLoc(argc, argv, "-fn"))
+        firstWord(ptrArg(argc, argv, "-fn"), fnNameBuff, sizeof fnNameBuff);
+    else if (flagLoc(argc, argv, "-y"))
+        strcpy(fnNameBuff, "TP");
+    else if (flagLoc(argc, argv, "-z"))
+        strcpy(fnNameBuff, "ZTP");
+    else if (flagLoc(argc, argv, "-a"))
+        strcpy(fnNameBuff, "ATP");
     raiseStr(fnNameBuff);
 
     const FuncInfo *found = nullptr;

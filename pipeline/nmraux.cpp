@@ -34,9 +34,7 @@ bool sizeLineShown = false;
 
 constexpr int HDR_BYTES = 2048;
 
-int64_t bufferFloats(int count, int size, int quad) {
-    return static_cast<int64_t>(count) * size * quad;
-}
+int64_t bufferFloats(int count, int size, int quad) { return static_cast<int64_t>(count) * size * quad; }
 
 // The message window runs without a shell, so that text from the command
 // line reaches it as plain words and never as commands.
@@ -44,8 +42,7 @@ void startMessageWindow(const char *label, const char *text) {
     char *argv[] = {const_cast<char *>("ormelvan"), const_cast<char *>("-label"), const_cast<char *>(label),
                     const_cast<char *>(text), nullptr};
     pid_t pid;
-    if (posix_spawnp(&pid, "ormelvan", nullptr, nullptr, argv, environ) != 0)
-        fprintf(stderr, "%s: %s\n", label, text);
+    if (posix_spawnp(&pid, "ormelvan", nullptr, nullptr, argv, environ) != 0) fprintf(stderr, "%s: %s\n", label, text);
 }
 
 }  // namespace
@@ -145,8 +142,10 @@ int initNMRSizes(float *header, DataInfo *d) {
 
 int allocSlice(DataInfo *d) {
     if (d->inPlace) {
-        if (d->inName) d->inputBuffCount = d->ySize;
-        else d->outputBuffCount = d->ySize;
+        if (d->inName)
+            d->inputBuffCount = d->ySize;
+        else
+            d->outputBuffCount = d->ySize;
     }
 
     // One block, idata right behind rdata: a complex vector of maxSize
@@ -225,8 +224,10 @@ int showSlice(FuncInfo *, DataInfo *d) {
 }
 
 int showInfo(DataInfo *d) {
-    if (d->x11Flag) startMessageWindow(d->fnName, d->msgBuff);
-    else fprintf(stderr, "%s: %s\n", d->fnName, d->msgBuff);
+    if (d->x11Flag)
+        startMessageWindow(d->fnName, d->msgBuff);
+    else
+        fprintf(stderr, "%s: %s\n", d->fnName, d->msgBuff);
     return 0;
 }
 

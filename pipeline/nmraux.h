@@ -74,23 +74,23 @@ struct ServerInfo {
 };
 
 struct DataInfo {
-    float *rdata = nullptr;       // real part, maxSize floats
-    float *idata = nullptr;       // imaginary part, maxSize floats
-    float *fdata = nullptr;       // header written downstream (not owned)
-    float *spareHdr = nullptr;    // optional 512-float header, freed with the buffers
+    float *rdata = nullptr;     // real part, maxSize floats
+    float *idata = nullptr;     // imaginary part, maxSize floats
+    float *fdata = nullptr;     // header written downstream (not owned)
+    float *spareHdr = nullptr;  // optional 512-float header, freed with the buffers
     float *inBuff = nullptr, *outBuff = nullptr;
     float *inBuffPos = nullptr, *outBuffPos = nullptr;
 
-    int quadState = 1;            // input quadrature of X: 1 real, 2 complex
+    int quadState = 1;  // input quadrature of X: 1 real, 2 complex
     int xSize = 0, ySize = 0, zSize = 0, aSize = 0;
     int dimCount = 0;
-    int64_t sliceCount = 0;       // vectors in the stream
+    int64_t sliceCount = 0;  // vectors in the stream
     int64_t sliceCode = CODE_ARGS;
-    int64_t slicesLeft = 0;       // vectors not yet read
-    int varCount = 0;             // 1: a status byte precedes each vector
+    int64_t slicesLeft = 0;  // vectors not yet read
+    int varCount = 0;        // 1: a status byte precedes each vector
 
-    int maxSize = 0;              // length of rdata and idata
-    int outSize = 0;              // points of each output vector
+    int maxSize = 0;  // length of rdata and idata
+    int outSize = 0;  // points of each output vector
     int apodSize = 0;
     int outQuadState = 1;
     int xFTFlag = 0;
@@ -102,7 +102,7 @@ struct DataInfo {
     float dataMin = 1e17f, dataMax = -1e17f;
     int scaleFlag = 0;
 
-    int selectMode = 0;           // 0 none, 1 process inside, 2 process outside
+    int selectMode = 0;  // 0 none, 1 process inside, 2 process outside
     int selectLo[4] = {0, 0, 0, 0};
     int selectHi[4] = {0, 0, 0, 0};
 
@@ -136,7 +136,7 @@ struct DataInfo {
     int inputBuffCount = 0, outputBuffCount = 0;
     int inBuffLeft = 0, outBuffUsed = 0;
 
-    int serverMode = 0;           // 0 plain, 1 client, 2 server, 3 sockets
+    int serverMode = 0;  // 0 plain, 1 client, 2 server, 3 sockets
     int serverID = 0;
     int serverCount = 0;
     int listenSock = -1, clientSock = -1;
@@ -152,7 +152,7 @@ using ModuleFn = int (*)(DataInfo *);
 // One row of the function table.
 struct FuncInfo {
     ModuleFn module = nullptr;
-    const char *names = nullptr;    // name and aliases, blank-separated
+    const char *names = nullptr;  // name and aliases, blank-separated
     const char *title = nullptr;
     const char *summary = nullptr;  // argument summary
 };
@@ -190,12 +190,11 @@ int putSlice(DataInfo *dataInfo);
 PutSliceFn setPutSlice(PutSliceFn hook);
 
 // Common flags and function lookup.
-int getparams(int argCount, char **argList, FuncInfo *funcInfo, DataInfo *dataInfo, char *pathName,
-              char *portFileName, char *serverListName, int *fsCheck, int *ttyOK);
+int getparams(int argCount, char **argList, FuncInfo *funcInfo, DataInfo *dataInfo, char *pathName, char *portFileName,
+              char *serverListName, int *fsCheck, int *ttyOK);
 // The banner line that heads the usage texts of the pipeline processor, the
 // converters and the series writer and reader, on standard error.
-inline void printBanner()
-{
+inline void printBanner() {
     std::fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VORLUND_VERSION, VORLUND_REVISION,
                  VORLUND_WORD_BITS);
 }

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "core/cmndargs.h"
-#include "format/fdatap.h"
 #include "format/buildhdr.h"
+#include "format/fdatap.h"
 #include "format/specunit.h"
 #include "pipeline/nmraux.h"
 
@@ -76,8 +76,7 @@ void readSelectRegion(DataInfo *d) {
 }
 
 void scaleVectorCount(DataInfo *d, double factor) {
-    if (!d->varCount)
-        setFDATASliceCount64(d->fdata, static_cast<int64_t>(getFDATASliceCount64(d->fdata) * factor));
+    if (!d->varCount) setFDATASliceCount64(d->fdata, static_cast<int64_t>(getFDATASliceCount64(d->fdata) * factor));
 }
 
 // The stream that follows must match the header: dropping or doubling the
@@ -103,8 +102,10 @@ int adjustDataType(DataInfo *d) {
     const bool real = qx == 1 && qy == 1;
 
     if (d->diFlag) {
-        if (hyper) d->dtFlag = 1;
-        else d->xiFlag = 1;
+        if (hyper)
+            d->dtFlag = 1;
+        else
+            d->xiFlag = 1;
     }
     if (d->dtFlag) {
         if (real) {
@@ -133,8 +134,10 @@ int adjustDataType(DataInfo *d) {
         d->outQuadState = 1;
     }
     if (d->acFlag && !hyper) {
-        if (real) d->aiFlag = 1;
-        else d->adFlag = 1;
+        if (real)
+            d->aiFlag = 1;
+        else
+            d->adFlag = 1;
     }
     if (d->adFlag) {
         if (hyper) {
@@ -224,8 +227,10 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     float *fdata = d->fdata;
     clearStaleValues(fdata);
 
-    if (d->inName) setParm(fdata, FDPIPECOUNT, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
-    else setParm(fdata, FDPIPECOUNT, 0, getParm(fdata, FDPIPECOUNT, 0) + 1.0);
+    if (d->inName)
+        setParm(fdata, FDPIPECOUNT, 0, flagLoc(d->argCount, d->argList, "-fn") ? 1.0 : 0.0);
+    else
+        setParm(fdata, FDPIPECOUNT, 0, getParm(fdata, FDPIPECOUNT, 0) + 1.0);
 
     readSelectRegion(d);
     fdTxtD(d->argCount, d->argList, "-title", TITLE_LENGTH, fdata + FDTITLE);

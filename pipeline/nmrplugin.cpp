@@ -22,8 +22,10 @@ namespace {
 
 std::vector<std::string> splitList(std::string text, bool upper) {
     for (char &c : text) {
-        if (c == ':') c = ' ';
-        else if (upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        if (c == ':')
+            c = ' ';
+        else if (upper)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
     std::istringstream in(text);
     std::vector<std::string> words;
@@ -88,8 +90,7 @@ int showPluginInfo() {
     fprintf(stderr, "Available Plugin Functions:\n");
     for (size_t i = 0; i < names.size(); i++) {
         std::string info;
-        if (static_cast<int>(i) < infoCount)
-            info = getTokenC(static_cast<int>(i) + 1, infoList, ":");
+        if (static_cast<int>(i) < infoCount) info = getTokenC(static_cast<int>(i) + 1, infoList, ":");
         fprintf(stderr, " -fn %-8s %s\n", names[i].c_str(), info.c_str());
     }
     return 0;

@@ -32,13 +32,19 @@ volatile sig_atomic_t pendingErrno = 0;
 
 bool isAbortSignal(int sig) {
     switch (sig) {
-    case SIGHUP: case SIGQUIT: case SIGILL: case SIGABRT: case SIGFPE: case SIGBUS: case SIGSEGV: case SIGTERM:
+    case SIGHUP:
+    case SIGQUIT:
+    case SIGILL:
+    case SIGABRT:
+    case SIGFPE:
+    case SIGBUS:
+    case SIGSEGV:
+    case SIGTERM:
 #ifdef __APPLE__
     case SIGSYS:
 #endif
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

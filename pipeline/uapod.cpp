@@ -173,30 +173,94 @@ const char *const apodHelp[] = {"APOD: Generic Apodization Window.",
 
 constexpr int TM_CODE = 4, TMC_CODE = 9;
 
-const Member emMember{.kind = Kind::Plain, .code = 2, .defaults = {0, 0, 0}, .shapeFlags = emFlags,
-                      .headerSlots = Q123, .storedSlots = bit(Q1), .composite = false, .warn = 1,
-                      .sweep = Sweep::Header, .help = emHelp, .helpTail = generalHelp};
-const Member gmMember{.kind = Kind::Plain, .code = 3, .defaults = {0, 0, 0}, .shapeFlags = gmFlags,
-                      .headerSlots = Q123, .storedSlots = Q123, .composite = false, .warn = 1,
-                      .sweep = Sweep::Header, .help = gmHelp, .helpTail = nullptr};
-const Member gmbMember{.kind = Kind::Plain, .code = 7, .defaults = {0, 0, 0}, .shapeFlags = gmbFlags,
-                       .headerSlots = bit(Q1) | bit(Q2), .storedSlots = bit(Q1) | bit(Q2), .composite = false,
-                       .warn = 1, .sweep = Sweep::Header, .help = gmbHelp, .helpTail = generalHelp};
-const Member tmMember{.kind = Kind::Trapezoid, .code = TM_CODE, .defaults = {0, 0, 0}, .shapeFlags = tmFlags,
-                      .headerSlots = Q123, .storedSlots = bit(Q1) | bit(Q2), .composite = false, .warn = 1,
-                      .sweep = Sweep::Header, .help = tmHelp, .helpTail = nullptr};
-const Member spMember{.kind = Kind::Plain, .code = 1, .defaults = {0, 1, 1}, .shapeFlags = spFlags,
-                      .headerSlots = Q123 | COMPOSITE, .storedSlots = Q123 | COMPOSITE, .composite = true, .warn = 1,
-                      .sweep = Sweep::Header, .help = spHelp, .helpTail = nullptr};
-const Member jmodMember{.kind = Kind::JMod, .code = 8, .defaults = {0, 0, 0}, .shapeFlags = jmodFlags,
-                        .headerSlots = Q123, .storedSlots = Q123, .composite = false, .warn = 0,
-                        .sweep = Sweep::HeaderOrOne, .help = jmodHelp, .helpTail = generalHelp};
-const Member triMember{.kind = Kind::Triangle, .code = 6, .defaults = {1, 0, 0}, .shapeFlags = triFlags,
-                       .headerSlots = Q123, .storedSlots = Q123, .composite = false, .warn = 1,
-                       .sweep = Sweep::Points, .help = triHelp, .helpTail = nullptr};
-const Member apodMember{.kind = Kind::Generic, .code = 0, .defaults = {0, 0, 0}, .shapeFlags = apodFlags,
-                        .headerSlots = Q123 | COMPOSITE, .storedSlots = Q123 | COMPOSITE, .composite = true,
-                        .warn = 0, .sweep = Sweep::Header, .help = apodHelp, .helpTail = nullptr};
+const Member emMember{.kind = Kind::Plain,
+                      .code = 2,
+                      .defaults = {0, 0, 0},
+                      .shapeFlags = emFlags,
+                      .headerSlots = Q123,
+                      .storedSlots = bit(Q1),
+                      .composite = false,
+                      .warn = 1,
+                      .sweep = Sweep::Header,
+                      .help = emHelp,
+                      .helpTail = generalHelp};
+const Member gmMember{.kind = Kind::Plain,
+                      .code = 3,
+                      .defaults = {0, 0, 0},
+                      .shapeFlags = gmFlags,
+                      .headerSlots = Q123,
+                      .storedSlots = Q123,
+                      .composite = false,
+                      .warn = 1,
+                      .sweep = Sweep::Header,
+                      .help = gmHelp,
+                      .helpTail = nullptr};
+const Member gmbMember{.kind = Kind::Plain,
+                       .code = 7,
+                       .defaults = {0, 0, 0},
+                       .shapeFlags = gmbFlags,
+                       .headerSlots = bit(Q1) | bit(Q2),
+                       .storedSlots = bit(Q1) | bit(Q2),
+                       .composite = false,
+                       .warn = 1,
+                       .sweep = Sweep::Header,
+                       .help = gmbHelp,
+                       .helpTail = generalHelp};
+const Member tmMember{.kind = Kind::Trapezoid,
+                      .code = TM_CODE,
+                      .defaults = {0, 0, 0},
+                      .shapeFlags = tmFlags,
+                      .headerSlots = Q123,
+                      .storedSlots = bit(Q1) | bit(Q2),
+                      .composite = false,
+                      .warn = 1,
+                      .sweep = Sweep::Header,
+                      .help = tmHelp,
+                      .helpTail = nullptr};
+const Member spMember{.kind = Kind::Plain,
+                      .code = 1,
+                      .defaults = {0, 1, 1},
+                      .shapeFlags = spFlags,
+                      .headerSlots = Q123 | COMPOSITE,
+                      .storedSlots = Q123 | COMPOSITE,
+                      .composite = true,
+                      .warn = 1,
+                      .sweep = Sweep::Header,
+                      .help = spHelp,
+                      .helpTail = nullptr};
+const Member jmodMember{.kind = Kind::JMod,
+                        .code = 8,
+                        .defaults = {0, 0, 0},
+                        .shapeFlags = jmodFlags,
+                        .headerSlots = Q123,
+                        .storedSlots = Q123,
+                        .composite = false,
+                        .warn = 0,
+                        .sweep = Sweep::HeaderOrOne,
+                        .help = jmodHelp,
+                        .helpTail = generalHelp};
+const Member triMember{.kind = Kind::Triangle,
+                       .code = 6,
+                       .defaults = {1, 0, 0},
+                       .shapeFlags = triFlags,
+                       .headerSlots = Q123,
+                       .storedSlots = Q123,
+                       .composite = false,
+                       .warn = 1,
+                       .sweep = Sweep::Points,
+                       .help = triHelp,
+                       .helpTail = nullptr};
+const Member apodMember{.kind = Kind::Generic,
+                        .code = 0,
+                        .defaults = {0, 0, 0},
+                        .shapeFlags = apodFlags,
+                        .headerSlots = Q123 | COMPOSITE,
+                        .storedSlots = Q123 | COMPOSITE,
+                        .composite = true,
+                        .warn = 0,
+                        .sweep = Sweep::Header,
+                        .help = apodHelp,
+                        .helpTail = nullptr};
 
 WindowState emState, gmState, gmbState, tmState, spState, jmodState, triState, apodState;
 
@@ -365,14 +429,10 @@ int windowVector(DataInfo *d, const Member &m, const WindowState &s) {
 
 int windowModule(DataInfo *d, const Member &m, WindowState &s) {
     switch (d->sliceCode) {
-        case CODE_ARGS:
-            return windowArgs(d, m, s);
-        case CODE_INIT:
-            return windowInit(d, m, s);
-        case CODE_DONE:
-            return apodFree(&s.aData, s.tSize);
-        default:
-            return d->sliceCode >= 1 ? windowVector(d, m, s) : 1;
+    case CODE_ARGS: return windowArgs(d, m, s);
+    case CODE_INIT: return windowInit(d, m, s);
+    case CODE_DONE: return apodFree(&s.aData, s.tSize);
+    default: return d->sliceCode >= 1 ? windowVector(d, m, s) : 1;
     }
 }
 

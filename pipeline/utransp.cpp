@@ -149,13 +149,12 @@ int tpArgs(DataInfo *d) {
     tp.tileCount = 0;
     tp.seen = false;
     if (hasFlag(d, "-help")) {
-        printLines({"TP: 2D Plane Transpose. [YTP XY2YX]", "Transpose Mode:",
-                    " -hyper     Hypercomplex Transpose Mode.", " -nohyper   Suppress Hypercomplex Mode.",
-                    " -auto      Choose Mode Automatically (Default).", " -noauto    Choose Mode via Command Line.",
-                    "Header Adjustment:", " -nohdr     No Change to Header TRANSPOSE state.",
-                    " -noord     No Change to Header FDORDER1 and 2.",
-                    " -exch      Exchange Header Parameters for the Two Dimensions.",
-                    " -minMax    Update FDMIN and FDMAX."});
+        printLines(
+            {"TP: 2D Plane Transpose. [YTP XY2YX]", "Transpose Mode:", " -hyper     Hypercomplex Transpose Mode.",
+             " -nohyper   Suppress Hypercomplex Mode.", " -auto      Choose Mode Automatically (Default).",
+             " -noauto    Choose Mode via Command Line.", "Header Adjustment:",
+             " -nohdr     No Change to Header TRANSPOSE state.", " -noord     No Change to Header FDORDER1 and 2.",
+             " -exch      Exchange Header Parameters for the Two Dimensions.", " -minMax    Update FDMIN and FDMAX."});
         return 1;
     }
     tp.hdrFlag = 1;
@@ -338,8 +337,10 @@ int scatter(float *block, int64_t length, int64_t start, int64_t step, const flo
     int outside = 0;
     for (int i = 0; i < n; i++) {
         const int64_t at = start + i * step;
-        if (at >= 0 && at < length) block[at] = values[i];
-        else outside++;
+        if (at >= 0 && at < length)
+            block[at] = values[i];
+        else
+            outside++;
     }
     return outside;
 }
@@ -360,9 +361,12 @@ int ztpVector(DataInfo *d) {
     int outside = scatter(k, ztp.length64, y * sj * m + c + hOff, ztp.pntJump, d->rdata, d->xSize);
     if (d->quadState != 1) {
         int64_t b;
-        if (qx == 1 && qy == 2 && qz == 2) b = (2 * int64_t{y} + 1) * sj;
-        else if (qx == 1 && qy == 2 && qz == 1) b = y * sj + d->zSize;
-        else b = y * sj + ztp.pntJump / 2;
+        if (qx == 1 && qy == 2 && qz == 2)
+            b = (2 * int64_t{y} + 1) * sj;
+        else if (qx == 1 && qy == 2 && qz == 1)
+            b = y * sj + d->zSize;
+        else
+            b = y * sj + ztp.pntJump / 2;
         outside += scatter(k, ztp.length64, b + c + hOff, ztp.pntJump, d->idata, d->xSize);
     }
     if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);

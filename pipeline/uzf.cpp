@@ -32,16 +32,15 @@ ZfOptions zf;
 
 int zfArgs(DataInfo *d) {
     if (hasFlag(d, "-help")) {
-        printLines({"ZF: Extend By Zero Filling;", "Use only one of the following:",
-                    " -zf   zfCnt   [1] Number of Times to Double the Size.", " -pad  padCnt      Zeros to Add.",
-                    " -size finSize     Final Size.", "Other Flags:", " -mid   Zero Fill in Middle.",
-                    " -inter Zero Fill by zfCnt Between Points.", " -auto  Round Final Size to Power of 2.",
-                    "Removing Previous Zero Filling:", " -inv   Extract Original Time Domain.",
-                    "Set Time-Domain Size for Zero Fill Extrapolation:",
-                    " -td    Set Time-Domain Size to Zero Fill Size.",
-                    " -notd  Do Not Change Time-Domain Size (Default).",
-                    "Extend by Repetition of Data Instead of Zeros:",
-                    " -rep   Extend by Repetition (Sets -td, Ignores -mid and -inter)."});
+        printLines(
+            {"ZF: Extend By Zero Filling;", "Use only one of the following:",
+             " -zf   zfCnt   [1] Number of Times to Double the Size.", " -pad  padCnt      Zeros to Add.",
+             " -size finSize     Final Size.", "Other Flags:", " -mid   Zero Fill in Middle.",
+             " -inter Zero Fill by zfCnt Between Points.", " -auto  Round Final Size to Power of 2.",
+             "Removing Previous Zero Filling:", " -inv   Extract Original Time Domain.",
+             "Set Time-Domain Size for Zero Fill Extrapolation:", " -td    Set Time-Domain Size to Zero Fill Size.",
+             " -notd  Do Not Change Time-Domain Size (Default).", "Extend by Repetition of Data Instead of Zeros:",
+             " -rep   Extend by Repetition (Sets -td, Ignores -mid and -inter)."});
         return 1;
     }
     zf = ZfOptions{};
@@ -84,8 +83,10 @@ void zfNewSize(DataInfo *d) {
     if (zf.midFlag == ZF_INTER) {
         zf.zfCount = std::max(zf.zfCount, 0);
         d->outSize = (zf.zfCount + 1) * d->xSize;
-        if (zf.zfSize > d->outSize) d->outSize = zf.zfSize;
-        else zf.zfSize = d->outSize;
+        if (zf.zfSize > d->outSize)
+            d->outSize = zf.zfSize;
+        else
+            zf.zfSize = d->outSize;
     } else if (zf.zfSize != 0) {
         d->outSize = zf.zfSize;
     } else if (zf.padGiven) {
@@ -141,8 +142,10 @@ int zfInit(DataInfo *d) {
         fprintf(stderr, "ZF Error: final size %d is less than one point.\n", d->outSize);
         return 1;
     }
-    if (d->xFTFlag) setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
-    else zfTimeCalibration(d);
+    if (d->xFTFlag)
+        setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
+    else
+        zfTimeCalibration(d);
 
     setParm(h, NDSIZE, 1, d->outSize);
     if (zf.tdFlag) {
@@ -156,10 +159,14 @@ int zfInit(DataInfo *d) {
 
 void zfExtend(float *v, int n) {
     const int extra = zf.zfSize - n;
-    if (zf.repFlag) zfRep(v, n, extra);
-    else if (zf.midFlag == ZF_INTER) zfInter(v, n, zf.zfCount, zf.zfSize);
-    else if (zf.midFlag == ZF_MID) zfMid(v, n, extra);
-    else zfTail(v, n, extra);
+    if (zf.repFlag)
+        zfRep(v, n, extra);
+    else if (zf.midFlag == ZF_INTER)
+        zfInter(v, n, zf.zfCount, zf.zfSize);
+    else if (zf.midFlag == ZF_MID)
+        zfMid(v, n, extra);
+    else
+        zfTail(v, n, extra);
 }
 
 int zfVector(DataInfo *d) {
@@ -220,10 +227,10 @@ int zdArgs(DataInfo *d) {
                     " -wide  w [1] +/- Band Width, Pts.", " -x0    b [1] Diag Start Loc, Pts.",
                     "              (X-Intercept of Diagonal).", " -slope m [0] Diag Aspect Ratio X/Y.",
                     "              (Inverse Slope of Diagonal).", "              0 = Auto: M is set to",
-                    "              (XSIZE*XSW)/(YSIZE*YSW)", "Other Parameters:", " -func fc [0] Function Code:",
-                    "               0 = Boxcar.", "               1 = Triangle.", "               2 = Sine Bell.",
-                    "               3 = Gaussian.", " -g    gw [1] Gauss Width, Pts.", "              (For -func 3)",
-                    "              Pts Hz ppm %"});
+                    "              (XSIZE*XSW)/(YSIZE*YSW)",
+                    "Other Parameters:", " -func fc [0] Function Code:", "               0 = Boxcar.",
+                    "               1 = Triangle.", "               2 = Sine Bell.", "               3 = Gaussian.",
+                    " -g    gw [1] Gauss Width, Pts.", "              (For -func 3)", "              Pts Hz ppm %"});
         return 1;
     }
     zd = ZdOptions{};
@@ -246,8 +253,8 @@ int zdInit(DataInfo *d) {
 }
 
 int zdVector(DataInfo *d) {
-    if (int status = deldiag(d->rdata, d->idata, d->xSize, d->ySize, d->quadState, zd.sliceCount, zd.zSlope,
-                             zd.zInter, zd.zParm, zd.zWidth, zd.zFunc))
+    if (int status = deldiag(d->rdata, d->idata, d->xSize, d->ySize, d->quadState, zd.sliceCount, zd.zSlope, zd.zInter,
+                             zd.zParm, zd.zWidth, zd.zFunc))
         return status;
     if (++zd.sliceCount > d->ySize) zd.sliceCount = 1;
     return putSlice(d);

@@ -80,8 +80,8 @@ int main(int argc, char **argv) {
     dataInfo.allArgCount = argc;
 
     int fsCheck = 1, ttyOK = 0;
-    if (int s = getparams(argCount, argv, &funcInfo, &dataInfo, pathName, portFileName, serverListName, &fsCheck,
-                          &ttyOK))
+    if (int s =
+            getparams(argCount, argv, &funcInfo, &dataInfo, pathName, portFileName, serverListName, &fsCheck, &ttyOK))
         fail(s, "Vorlund Error extracting arguments.\n", true);
     if (int s = initIO(&dataInfo, pathName, portFileName, serverListName, ttyOK))
         fail(s, "Vorlund Error opening NMR streams.\n", true);

@@ -194,7 +194,9 @@ int refillAhead(DataInfo *d) {
     const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
     if (waiting < 1 && drainBehind(d)) return 1;
     const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
-    if (waitFor([&] { return DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout); }) != 0)
+    if (waitFor([&] {
+            return DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout);
+        }) != 0)
         return 1;
     state.aheadPos = 0;
     state.aheadLeft = count;
@@ -267,8 +269,10 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
     }
 
     if (d->outSocketPort != -1) {
-        if (d->outSocketPort == d->inSocketPort) d->outUnit = d->inUnit;
-        else if (connectLocal(d->outSocketPort, &d->outUnit, "Vorlund Error Opening OutSocket.\n")) return 1;
+        if (d->outSocketPort == d->inSocketPort)
+            d->outUnit = d->inUnit;
+        else if (connectLocal(d->outSocketPort, &d->outUnit, "Vorlund Error Opening OutSocket.\n"))
+            return 1;
         return sendIdentity(d->outUnit, 'r', "Vorlund Error Identifying OutSocket.\n");
     }
     if (d->outName) return openOutputFile(d);
@@ -310,17 +314,12 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
 
     if (d->inName && fsCheck && !isCommand(d->inName)) {
         switch (testNMRin(d->inName, fdata, 0, 1)) {
-        case -1:
-            sizeReport("Vorlund Warning:", " can't check size of file", d->inName, "");
-            break;
-        case 2:
-            sizeReport("Vorlund Warning:", " header/size mismatch for file", d->inName, " (file too large)");
-            break;
+        case -1: sizeReport("Vorlund Warning:", " can't check size of file", d->inName, ""); break;
+        case 2: sizeReport("Vorlund Warning:", " header/size mismatch for file", d->inName, " (file too large)"); break;
         case 1:
             sizeReport("Vorlund Error:", " header/size mismatch for file", d->inName, " (file too small)");
             return 1;
-        default:
-            break;
+        default: break;
         }
     }
     initNMRSizes(fdata, d);
@@ -331,14 +330,9 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
 int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
     if (d->outName && fsCheck && !isCommand(d->outName)) {
         switch (testNMRout(d->outName, fdata, 0, 1)) {
-        case 2:
-            sizeReport("Vorlund Error:", " insufficient space for file", d->outName, "");
-            return 1;
-        case -1:
-            sizeReport("Vorlund Warning:", " can't check size of file", d->outName, "");
-            break;
-        default:
-            break;
+        case 2: sizeReport("Vorlund Error:", " insufficient space for file", d->outName, ""); return 1;
+        case -1: sizeReport("Vorlund Warning:", " can't check size of file", d->outName, ""); break;
+        default: break;
         }
     }
 
@@ -413,18 +407,23 @@ int getSlice(DataInfo *d) {
         if (state.aheadLeft == 0 && refillAhead(d)) return 1;
         const float *vector = state.ahead.data() + state.aheadPos;
         memcpy(d->rdata, vector, n * sizeof(float));
-        if (d->quadState == 2) memcpy(d->idata, vector + n, n * sizeof(float));
-        else memset(d->idata, 0, sizeof(float) * d->maxSize);
+        if (d->quadState == 2)
+            memcpy(d->idata, vector + n, n * sizeof(float));
+        else
+            memset(d->idata, 0, sizeof(float) * d->maxSize);
         state.aheadPos += n * d->quadState;
         state.aheadLeft--;
         return 0;
     }
     if (d->inputBuffCount < 1) {
         const bool whole = d->quadState == 2 && d->idata == d->rdata + n;
-        if (waitFor([&] { return DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout); }) != 0)
+        if (waitFor([&] {
+                return DataReadB(d->inUnit, d->rdata, (whole ? 2 * n : n) * 4, d->maxTries, d->ioTimeout);
+            }) != 0)
             return 1;
         if (d->quadState == 2) {
-            if (!whole && waitFor([&] { return DataReadB(d->inUnit, d->idata, n * 4, d->maxTries, d->ioTimeout); }) != 0)
+            if (!whole &&
+                waitFor([&] { return DataReadB(d->inUnit, d->idata, n * 4, d->maxTries, d->ioTimeout); }) != 0)
                 return 1;
         } else {
             memset(d->idata, 0, sizeof(float) * d->maxSize);
@@ -435,7 +434,9 @@ int getSlice(DataInfo *d) {
 
     if (d->inBuffLeft == 0) {
         const int64_t count = d->slicesLeft < d->inputBuffCount ? d->slicesLeft : d->inputBuffCount;
-        if (waitFor([&] { return DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout); }) != 0)
+        if (waitFor([&] {
+                return DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout);
+            }) != 0)
             return 1;
         d->inBuffLeft = d->inputBuffCount;
         d->inBuffPos = d->inBuff;

@@ -21,8 +21,7 @@ struct ValueRun {
 };
 
 // Locates the flag and its value run; false with badFlag 1 when it is absent.
-bool findRun(int argc, const char *const *argv, const char *flag, ValueRun *run)
-{
+bool findRun(int argc, const char *const *argv, const char *flag, ValueRun *run) {
     const int position = argc >= 0 && argv ? flagLoc(argc, argv, flag) : 0;
     if (position <= 0) {
         badFlag = 1;
@@ -34,13 +33,9 @@ bool findRun(int argc, const char *const *argv, const char *flag, ValueRun *run)
     return true;
 }
 
-const char *wordAt(const char *const *argv, int position)
-{
-    return argv[position] ? argv[position] : "";
-}
+const char *wordAt(const char *const *argv, int position) { return argv[position] ? argv[position] : ""; }
 
-int tokenCount(const char *const *argv, const ValueRun &run)
-{
+int tokenCount(const char *const *argv, const ValueRun &run) {
     int total = 0;
     for (int i = run.first; i < run.end; i++) total += cntToken(wordAt(argv, i));
     return total;
@@ -49,8 +44,7 @@ int tokenCount(const char *const *argv, const ValueRun &run)
 // Stores the tokens of the run's words through 'store' (index, word, token
 // number), marking every word; at most 'limit' tokens are stored.
 template <typename Store>
-int eachToken(int argc, const char *const *argv, const ValueRun &run, int limit, Store store)
-{
+int eachToken(int argc, const char *const *argv, const ValueRun &run, int limit, Store store) {
     int stored = 0;
     for (int i = run.first; i < run.end; i++) {
         const char *word = getNthArg(argc, argv, i);
@@ -61,20 +55,15 @@ int eachToken(int argc, const char *const *argv, const ValueRun &run, int limit,
 }
 
 template <typename T, typename Read>
-int readIntoArray(int argc, const char *const *argv, const char *flag, T *values, int n,
-                  Read read)
-{
+int readIntoArray(int argc, const char *const *argv, const char *flag, T *values, int n, Read read) {
     if (!values || n <= 0) return -1;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run)) return -1;
-    return eachToken(argc, argv, run, n,
-                     [&](int k, const char *word, int t) { values[k] = read(t, word); });
+    return eachToken(argc, argv, run, n, [&](int k, const char *word, int t) { values[k] = read(t, word); });
 }
 
 template <typename T, typename Allocate, typename Read>
-T *newTokenArray(int argc, const char *const *argv, const char *flag, int *count,
-                 Allocate allocate, Read read)
-{
+T *newTokenArray(int argc, const char *const *argv, const char *flag, int *count, Allocate allocate, Read read) {
     *count = 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run)) return nullptr;
@@ -85,13 +74,11 @@ T *newTokenArray(int argc, const char *const *argv, const char *flag, int *count
         *count = -1;
         return nullptr;
     }
-    *count = eachToken(argc, argv, run, total,
-                       [&](int k, const char *word, int t) { values[k] = read(t, word); });
+    *count = eachToken(argc, argv, run, total, [&](int k, const char *word, int t) { values[k] = read(t, word); });
     return values;
 }
 
-char **newTextList(const char *tag, int count)
-{
+char **newTextList(const char *tag, int count) {
     auto **list = static_cast<char **>(
         voidMalloc64(tag, (static_cast<int64_t>(count) + 1) * static_cast<int64_t>(sizeof(char *))));
     if (list)
@@ -101,8 +88,7 @@ char **newTextList(const char *tag, int count)
 
 // Fields of a position token split at '-': a leading '-' gives an empty first
 // field, a trailing one adds none.
-std::vector<std::string> positionFields(const std::string &token)
-{
+std::vector<std::string> positionFields(const std::string &token) {
     std::vector<std::string> fields(1);
     for (char c : token) {
         if (c == '-')
@@ -114,14 +100,12 @@ std::vector<std::string> positionFields(const std::string &token)
     return fields;
 }
 
-int scanInt(const std::string &field)
-{
+int scanInt(const std::string &field) {
     int value = 0;
     return std::sscanf(field.c_str(), "%d", &value) == 1 ? value : 0;
 }
 
-void markPositions(const std::string &token, int *list, int n, int onValue)
-{
+void markPositions(const std::string &token, int *list, int n, int onValue) {
     const std::vector<std::string> fields = positionFields(token);
     int low = scanInt(fields[0]);
     int high = fields.size() > 1 ? scanInt(fields[1]) : low;
@@ -131,30 +115,25 @@ void markPositions(const std::string &token, int *list, int n, int onValue)
 
 }  // namespace
 
-int intArgDN(int argc, const char *const *argv, const char *flag, int *values, int n)
-{
+int intArgDN(int argc, const char *const *argv, const char *flag, int *values, int n) {
     return readIntoArray(argc, argv, flag, values, n, getTokenI);
 }
 
-int fltArgDN(int argc, const char *const *argv, const char *flag, float *values, int n)
-{
+int fltArgDN(int argc, const char *const *argv, const char *flag, float *values, int n) {
     return readIntoArray(argc, argv, flag, values, n, getTokenR);
 }
 
-int *iListArg(int argc, const char *const *argv, const char *flag, int *count)
-{
+int *iListArg(int argc, const char *const *argv, const char *flag, int *count) {
     return newTokenArray<int>(
         argc, argv, flag, count, [](int n) { return intMalloc64("listArg", n); }, getTokenI);
 }
 
-float *rListArg(int argc, const char *const *argv, const char *flag, int *count)
-{
+float *rListArg(int argc, const char *const *argv, const char *flag, int *count) {
     return newTokenArray<float>(
         argc, argv, flag, count, [](int n) { return fltMalloc64("listArg", n); }, getTokenR);
 }
 
-float *rListArg2(int argc, const char *const *argv, const char *flag, int *count)
-{
+float *rListArg2(int argc, const char *const *argv, const char *flag, int *count) {
     *count = 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run) || run.first >= argc) return nullptr;
@@ -171,8 +150,7 @@ float *rListArg2(int argc, const char *const *argv, const char *flag, int *count
     return values;
 }
 
-char **sListArg(int argc, const char *const *argv, const char *flag, int *count)
-{
+char **sListArg(int argc, const char *const *argv, const char *flag, int *count) {
     *count = 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run)) return nullptr;
@@ -183,13 +161,12 @@ char **sListArg(int argc, const char *const *argv, const char *flag, int *count)
         *count = -1;
         return nullptr;
     }
-    *count = eachToken(argc, argv, run, total,
-                       [&](int k, const char *word, int t) { list[k] = strDup(getToken(t, word)); });
+    *count =
+        eachToken(argc, argv, run, total, [&](int k, const char *word, int t) { list[k] = strDup(getToken(t, word)); });
     return list;
 }
 
-char **strListArg(int argc, const char *const *argv, const char *flag, int *count)
-{
+char **strListArg(int argc, const char *const *argv, const char *flag, int *count) {
     *count = 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run) || run.size() == 0) return nullptr;
@@ -207,16 +184,14 @@ char **strListArg(int argc, const char *const *argv, const char *flag, int *coun
     return list;
 }
 
-int charListArg(int argc, const char *const *argv, const char *flag, char *buffer, int size)
-{
+int charListArg(int argc, const char *const *argv, const char *flag, char *buffer, int size) {
     ValueRun run;
     if (!findRun(argc, argv, flag, &run)) return -1;
     if (buffer && size > 0) buffer[0] = '\0';
     int64_t length = 0;
     for (int i = run.first; i < run.end; i++) {
         const char *word = wordAt(argv, i);
-        const int64_t grown =
-            length + static_cast<int64_t>(std::strlen(word)) + (i > run.first ? 1 : 0);
+        const int64_t grown = length + static_cast<int64_t>(std::strlen(word)) + (i > run.first ? 1 : 0);
         if (!buffer || grown >= size) return i - run.first;
         getNthArg(argc, argv, i);
         if (i > run.first) std::strcat(buffer, " ");
@@ -226,8 +201,7 @@ int charListArg(int argc, const char *const *argv, const char *flag, char *buffe
     return run.size();
 }
 
-int strListArgDEnd(int argc, const char *const *argv, const char *flag, char *buffer, int size)
-{
+int strListArgDEnd(int argc, const char *const *argv, const char *flag, char *buffer, int size) {
     if (!buffer) return 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run) || run.first >= argc) return 0;
@@ -235,8 +209,7 @@ int strListArgDEnd(int argc, const char *const *argv, const char *flag, char *bu
     for (int i = run.first; i < argc; i++)
         length += static_cast<int64_t>(std::strlen(wordAt(argv, i))) + (i > run.first ? 1 : 0);
     if (length >= size) {
-        std::fprintf(stderr, "Argument Error: the words after %s are longer than %d characters.\n",
-                     flag, size - 1);
+        std::fprintf(stderr, "Argument Error: the words after %s are longer than %d characters.\n", flag, size - 1);
         return 0;
     }
     buffer[0] = '\0';
@@ -248,8 +221,7 @@ int strListArgDEnd(int argc, const char *const *argv, const char *flag, char *bu
     return run.first - 1;
 }
 
-const char *const *ptrListArg(int argc, const char *const *argv, const char *flag, int *count)
-{
+const char *const *ptrListArg(int argc, const char *const *argv, const char *flag, int *count) {
     *count = 0;
     ValueRun run;
     if (!findRun(argc, argv, flag, &run)) return nullptr;
@@ -258,9 +230,7 @@ const char *const *ptrListArg(int argc, const char *const *argv, const char *fla
     return argv + run.first;
 }
 
-int parseLocList(int argc, const char *const *argv, const char *flag, int *list, int n,
-                 int onValue, int offValue)
-{
+int parseLocList(int argc, const char *const *argv, const char *flag, int *list, int n, int onValue, int offValue) {
     if (!list || n <= 0) return 0;
     for (int i = 0; i < n; i++) list[i] = offValue;
     ValueRun run;

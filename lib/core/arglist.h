@@ -41,7 +41,6 @@ const char *const *ptrListArg(int argc, const char *const *argv, const char *fla
 // Sets the n slots to offValue, then the 1-based positions and ranges listed
 // after the flag ("3 7-9 12", "-5" is 1 to 5) to onValue; the number of slots
 // holding onValue.
-int parseLocList(int argc, const char *const *argv, const char *flag, int *list, int n,
-                 int onValue, int offValue);
+int parseLocList(int argc, const char *const *argv, const char *flag, int *list, int n, int onValue, int offValue);
 
 }  // namespace vl

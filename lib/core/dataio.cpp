@@ -52,8 +52,7 @@ struct CommandStream {
 std::map<int, CommandStream> commandStreams;
 
 // "YES", "TRUE" and "1" give 1, "NO", "FALSE" and "0" give 0, in any case.
-std::optional<int> yesNo(const char *text)
-{
+std::optional<int> yesNo(const char *text) {
     for (const char *word : {"YES", "TRUE", "1"})
         if (strcasecmp(text, word) == 0) return 1;
     for (const char *word : {"NO", "FALSE", "0"})
@@ -62,16 +61,14 @@ std::optional<int> yesNo(const char *text)
 }
 
 template <typename Flag>
-void readYesNo(const char *name, int bit, Flag &flag, int &mask)
-{
+void readYesNo(const char *name, int bit, Flag &flag, int &mask) {
     const char *value = std::getenv(name);
     if (!value) return;
     if (auto on = yesNo(value)) flag = static_cast<Flag>(*on);
     mask |= bit;
 }
 
-void reverseWords(void *buffer, int64_t words)
-{
+void reverseWords(void *buffer, int64_t words) {
     if (autoSwapFlag >= 2) std::fprintf(stderr, " Byte Swap Data:   %ld\n", static_cast<long>(words));
     auto *bytes = static_cast<unsigned char *>(buffer);
     for (int64_t i = 0; i < words; i++, bytes += 4) {
@@ -80,13 +77,11 @@ void reverseWords(void *buffer, int64_t words)
     }
 }
 
-void swapAfterRead(void *buffer, int64_t bytes)
-{
+void swapAfterRead(void *buffer, int64_t bytes) {
     if (byteSwapFlag) reverseWords(buffer, bytes / 4);
 }
 
-void systemMessage(const char *tag)
-{
+void systemMessage(const char *tag) {
     if (errno != 0) std::perror(tag);
 }
 
@@ -94,8 +89,7 @@ enum class Direction { In, Out };
 
 // Waits until the descriptor is ready; poll() serves descriptors of any
 // number, where a select() set stops at FD_SETSIZE.
-void waitReady(int fd, Direction direction)
-{
+void waitReady(int fd, Direction direction) {
     pollfd entry{fd, static_cast<short>(direction == Direction::In ? POLLIN : POLLOUT), 0};
     poll(&entry, 1, -1);
 }
@@ -105,9 +99,7 @@ void waitReady(int fd, Direction direction)
 // writer has gone, a socket whose peer has closed), so it ends the loop with
 // -1 rather than trying for ever; an interrupted call is simply tried again.
 template <typename Call>
-int exactCount(int fd, char *position, int64_t bytes, int pause, Direction direction,
-               Call call)
-{
+int exactCount(int fd, char *position, int64_t bytes, int pause, Direction direction, Call call) {
     initDataIO();
     int64_t &tries = direction == Direction::In ? rdCount : wrCount;
     int64_t &retries = direction == Direction::In ? rdRetries : wrRetries;
@@ -147,15 +139,12 @@ ssize_t sendCall(int fd, char *p, size_t n) { return send(fd, p, n, 0); }
 
 char *bytePointer(const void *buffer) { return static_cast<char *>(const_cast<void *>(buffer)); }
 
-void shortTransferLines(const char *what, int error, int64_t request, ssize_t actual)
-{
+void shortTransferLines(const char *what, int error, int64_t request, ssize_t actual) {
     std::fprintf(stderr, "DATAIO File %s Error %d.\n", what, error);
-    std::fprintf(stderr, "Request: %ld Actual: %ld.\n", static_cast<long>(request),
-                 static_cast<long>(actual));
+    std::fprintf(stderr, "Request: %ld Actual: %ld.\n", static_cast<long>(request), static_cast<long>(actual));
 }
 
-int singleWrite(int fd, const void *buffer, int64_t bytes, const char *messageTag)
-{
+int singleWrite(int fd, const void *buffer, int64_t bytes, const char *messageTag) {
     errno = 0;
     const ssize_t put = write(fd, buffer, static_cast<size_t>(bytes));
     if (ioDebugFlag == 1) wrCount++;
@@ -165,9 +154,7 @@ int singleWrite(int fd, const void *buffer, int64_t bytes, const char *messageTa
     return 1;
 }
 
-int setStdBuf(FILE *stream, const char *tag, const char *name, char *&block, int &size,
-              int words)
-{
+int setStdBuf(FILE *stream, const char *tag, const char *name, char *&block, int &size, int words) {
     if (words < 0) return 0;
     char *fresh = nullptr;
     if (words > 0) {
@@ -186,8 +173,7 @@ int setStdBuf(FILE *stream, const char *tag, const char *name, char *&block, int
     return 0;
 }
 
-void releaseStdBuf(FILE *stream, const char *tag, char *&block, int &size)
-{
+void releaseStdBuf(FILE *stream, const char *tag, char *&block, int &size) {
     if (!block) return;
     // The stream must not keep using storage that is given back.
     if (stream != stdin) std::fflush(stream);
@@ -197,8 +183,7 @@ void releaseStdBuf(FILE *stream, const char *tag, char *&block, int &size)
     size = 0;
 }
 
-int closeCommand(int fd)
-{
+int closeCommand(int fd) {
     CommandStream entry = std::move(commandStreams.at(fd));
     commandStreams.erase(fd);
     errno = 0;
@@ -216,16 +201,15 @@ int closeCommand(int fd)
                             (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE);
     if (brokenPipe && entry.reading) return 0;
     if (WIFEXITED(status))
-        std::fprintf(stderr, "DATAIO Command Error: '%s' exit status %d.\n",
-                     entry.command.c_str(), WEXITSTATUS(status));
+        std::fprintf(stderr, "DATAIO Command Error: '%s' exit status %d.\n", entry.command.c_str(),
+                     WEXITSTATUS(status));
     else
-        std::fprintf(stderr, "DATAIO Command Error: '%s' ended by signal %d.\n",
-                     entry.command.c_str(), WTERMSIG(status));
+        std::fprintf(stderr, "DATAIO Command Error: '%s' ended by signal %d.\n", entry.command.c_str(),
+                     WTERMSIG(status));
     return 1;
 }
 
-const char *accessName(int access)
-{
+const char *accessName(int access) {
     switch (access) {
     case DATA_READ: return "Read";
     case DATA_WRITE: return "Write";
@@ -239,8 +223,7 @@ const char *accessName(int access)
 
 }  // namespace
 
-int initDataIO()
-{
+int initDataIO() {
     if (initDone) return 0;
     int mask = 0;
     if (const char *value = std::getenv("NMR_IO_SELECT")) {
@@ -265,38 +248,32 @@ int initDataIO()
     return mask;
 }
 
-int getIOSelect()
-{
+int getIOSelect() {
     initDataIO();
     return selectFlag;
 }
 
-int setIOSelect(int flag)
-{
+int setIOSelect(int flag) {
     initDataIO();
     return selectFlag = flag;
 }
 
-int getDefTimeout()
-{
+int getDefTimeout() {
     initDataIO();
     return defTimeOut;
 }
 
-int setDefTimeout(int microseconds)
-{
+int setDefTimeout(int microseconds) {
     initDataIO();
     return defTimeOut = microseconds;
 }
 
-int getFSCheck()
-{
+int getFSCheck() {
     initDataIO();
     return fsCheckFlag;
 }
 
-int setFSCheck(int flag)
-{
+int setFSCheck(int flag) {
     initDataIO();
     return fsCheckFlag = flag;
 }
@@ -307,8 +284,7 @@ int getByteSwapFlag() { return byteSwapFlag; }
 int setByteSwapFlag(int flag) { return byteSwapFlag = flag; }
 int getIODebugFlag() { return ioDebugFlag; }
 
-int showDebugIO(int argc, const char *const *argv)
-{
+int showDebugIO(int argc, const char *const *argv) {
     if (ioDebugFlag != 1) return 0;
     const int pid = static_cast<int>(getpid());
     std::fprintf(stderr, "\nPID %d Command:      ", pid);
@@ -322,8 +298,7 @@ int showDebugIO(int argc, const char *const *argv)
     return 0;
 }
 
-int dataOpen(const char *path, int *fd, int access)
-{
+int dataOpen(const char *path, int *fd, int access) {
     initDataIO();
     if (path[0] == '!') return dataPOpen(path + 1, fd, access);
 
@@ -364,8 +339,7 @@ int dataOpen(const char *path, int *fd, int access)
     return 0;
 }
 
-int dataPOpen(const char *command, int *fd, int access)
-{
+int dataPOpen(const char *command, int *fd, int access) {
     initDataIO();
     const bool reading = access == DATA_READ;
     const bool writing = access == DATA_WRITE || access == DATA_CREATE;
@@ -383,25 +357,31 @@ int dataPOpen(const char *command, int *fd, int access)
     return 0;
 }
 
-int dataOpen2(const char *path, int *fd, const char *mode)
-{
+int dataOpen2(const char *path, int *fd, const char *mode) {
     initDataIO();
     int flags = 0;
     for (const char *c = mode ? mode : ""; *c; c++) {
         switch (*c) {
-        case 'w': case 'W': flags |= O_RDWR; break;
-        case 'd': case 'D': flags |= O_NONBLOCK; break;
-        case 'y': case 'Y': flags |= O_NOCTTY; break;
-        case 's': case 'S': flags |= O_SYNC; break;
-        case 'a': case 'A': flags |= O_APPEND; break;
-        case 'c': case 'C': flags |= O_CREAT; break;
-        case 't': case 'T': flags |= O_TRUNC; break;
-        case 'e': case 'E': flags |= O_EXCL; break;
+        case 'w':
+        case 'W': flags |= O_RDWR; break;
+        case 'd':
+        case 'D': flags |= O_NONBLOCK; break;
+        case 'y':
+        case 'Y': flags |= O_NOCTTY; break;
+        case 's':
+        case 'S': flags |= O_SYNC; break;
+        case 'a':
+        case 'A': flags |= O_APPEND; break;
+        case 'c':
+        case 'C': flags |= O_CREAT; break;
+        case 't':
+        case 'T': flags |= O_TRUNC; break;
+        case 'e':
+        case 'E': flags |= O_EXCL; break;
         default: break;
         }
     }
-    if (mode && (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "W") == 0))
-        flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (mode && (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "W") == 0)) flags = O_RDWR | O_CREAT | O_TRUNC;
     if (path[0] == '!') return dataPOpen(path + 1, fd, DATA_WRITE);
 
     errno = 0;
@@ -415,8 +395,7 @@ int dataOpen2(const char *path, int *fd, const char *mode)
     return 0;
 }
 
-int dataCreate(const char *path)
-{
+int dataCreate(const char *path) {
     int fd = 0;
     if (const int status = dataOpen(path, &fd, DATA_CREATE)) {
         std::fprintf(stderr, "DATAIO File Create Error %d.\n", status);
@@ -425,8 +404,7 @@ int dataCreate(const char *path)
     return dataClose(fd) == 0 ? 0 : 1;
 }
 
-int dataClose(int fd)
-{
+int dataClose(int fd) {
     if (fd <= 0) return 0;
     if (commandStreams.count(fd)) return closeCommand(fd);
     errno = 0;
@@ -438,8 +416,7 @@ int dataClose(int fd)
     return status;
 }
 
-int DataRead(int fd, void *buffer, int64_t bytes)
-{
+int DataRead(int fd, void *buffer, int64_t bytes) {
     initDataIO();
     const ssize_t got = read(fd, buffer, static_cast<size_t>(bytes));
     if (ioDebugFlag == 1) rdCount++;
@@ -453,8 +430,7 @@ int DataRead(int fd, void *buffer, int64_t bytes)
     return status;
 }
 
-int dataReadC(int fd, void *buffer, int64_t bytes)
-{
+int dataReadC(int fd, void *buffer, int64_t bytes) {
     initDataIO();
     errno = 0;
     const ssize_t got = read(fd, buffer, static_cast<size_t>(bytes));
@@ -465,68 +441,55 @@ int dataReadC(int fd, void *buffer, int64_t bytes)
     return 1;
 }
 
-int DataWrite(int fd, const void *buffer, int64_t bytes)
-{
+int DataWrite(int fd, const void *buffer, int64_t bytes) {
     initDataIO();
     if (blockingWrFlag == 1) return DataWriteB(fd, buffer, bytes, 0, 0);
     return singleWrite(fd, buffer, bytes, "SYSWRITE Message");
 }
 
-int dataWriteC(int fd, const void *buffer, int64_t bytes)
-{
+int dataWriteC(int fd, const void *buffer, int64_t bytes) {
     initDataIO();
     if (blockingWrFlag == 1) return dataWriteCB(fd, buffer, bytes, 0, 0);
     return singleWrite(fd, buffer, bytes, "SYSTEM Message");
 }
 
-int DataReadB(int fd, void *buffer, int64_t bytes, int, int pause)
-{
-    if (exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, readCall) != 0)
-        return -1;
+int DataReadB(int fd, void *buffer, int64_t bytes, int, int pause) {
+    if (exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, readCall) != 0) return -1;
     swapAfterRead(buffer, bytes);
     return 0;
 }
 
-int dataReadCB(int fd, void *buffer, int64_t bytes, int, int pause)
-{
+int dataReadCB(int fd, void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, readCall);
 }
 
-int DataRecvB(int fd, void *buffer, int64_t bytes, int, int pause)
-{
-    if (exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, recvCall) != 0)
-        return -1;
+int DataRecvB(int fd, void *buffer, int64_t bytes, int, int pause) {
+    if (exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, recvCall) != 0) return -1;
     swapAfterRead(buffer, bytes);
     return 0;
 }
 
-int DataRecvCB(int fd, void *buffer, int64_t bytes, int, int pause)
-{
+int DataRecvCB(int fd, void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::In, recvCall);
 }
 
-int DataWriteB(int fd, const void *buffer, int64_t bytes, int, int pause)
-{
+int DataWriteB(int fd, const void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::Out, writeCall);
 }
 
-int dataWriteCB(int fd, const void *buffer, int64_t bytes, int, int pause)
-{
+int dataWriteCB(int fd, const void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::Out, writeCall);
 }
 
-int DataSendB(int fd, const void *buffer, int64_t bytes, int, int pause)
-{
+int DataSendB(int fd, const void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::Out, sendCall);
 }
 
-int DataSendCB(int fd, const void *buffer, int64_t bytes, int, int pause)
-{
+int DataSendCB(int fd, const void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::Out, sendCall);
 }
 
-int DataPos(int fd, int64_t offset)
-{
+int DataPos(int fd, int64_t offset) {
     errno = 0;
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return 0;
     std::fprintf(stderr, "DATAIO File Seek error %d.\n", errno);
@@ -534,8 +497,7 @@ int DataPos(int fd, int64_t offset)
     return 1;
 }
 
-int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize)
-{
+int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize) {
     while (count > 0) {
         const int64_t chunk = count < scratchSize ? count : scratchSize;
         if (chunk <= 0 || DataReadB(fd, scratch, chunk, 0, 0) != 0) {
@@ -549,33 +511,24 @@ int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize)
 
 int DataTruncU(int fd, int64_t length) { return ftruncate(fd, static_cast<off_t>(length)); }
 
-int byteSwapV(void *buffer, int64_t words)
-{
+int byteSwapV(void *buffer, int64_t words) {
     reverseWords(buffer, words);
     return 0;
 }
 
-int uSleep(int microseconds)
-{
+int uSleep(int microseconds) {
     if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
     return 0;
 }
 
-int setStdBufIn(int words)
-{
-    return setStdBuf(stdin, "stdBufIn", "stdin", stdBufIn, stdBufInSize, words);
-}
+int setStdBufIn(int words) { return setStdBuf(stdin, "stdBufIn", "stdin", stdBufIn, stdBufInSize, words); }
 
-int setStdBufOut(int words)
-{
-    return setStdBuf(stdout, "stdBufOut", "stdout", stdBufOut, stdBufOutSize, words);
-}
+int setStdBufOut(int words) { return setStdBuf(stdout, "stdBufOut", "stdout", stdBufOut, stdBufOutSize, words); }
 
 int getStdBufIn() { return 0; }
 int getStdBufOut() { return 0; }
 
-int stdBufFree()
-{
+int stdBufFree() {
     releaseStdBuf(stdin, "stdBufIn", stdBufIn, stdBufInSize);
     releaseStdBuf(stdout, "stdBufOut", stdBufOut, stdBufOutSize);
     return 0;

@@ -1,13 +1,13 @@
 #include "core/inquire.h"
 
+#include <dirent.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace vl {
 
@@ -184,8 +184,8 @@ int DataTrunc(const char *path, long newLength, long *oldLength, int verbose) {
         return 0;
     }
     if (verbose)
-        std::fprintf(stderr, "%s File %s Bytes Before: %ld After: %ld\n", before > newLength ? "Truncating." : "Expanding.",
-                     path, before, newLength);
+        std::fprintf(stderr, "%s File %s Bytes Before: %ld After: %ld\n",
+                     before > newLength ? "Truncating." : "Expanding.", path, before, newLength);
     return ::truncate(path, newLength) == 0 ? 0 : 1;
 }
 
@@ -235,8 +235,10 @@ double getFreeBytes(const char *path, FileSize *record) {
     r.unit = static_cast<int64_t>(block);
     r.units = static_cast<int64_t>(fs.f_bavail);
     r.bytes = static_cast<double>(block) * static_cast<double>(fs.f_bavail);
-    if (r.bytes >= kTwoTo63 || r.bytes < 0) r.status = 1;
-    else r.byteCount = static_cast<int64_t>(block * static_cast<uint64_t>(fs.f_bavail));
+    if (r.bytes >= kTwoTo63 || r.bytes < 0)
+        r.status = 1;
+    else
+        r.byteCount = static_cast<int64_t>(block * static_cast<uint64_t>(fs.f_bavail));
     return r.bytes;
 }
 

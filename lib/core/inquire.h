@@ -2,19 +2,19 @@
 // creation and deletion, truncation, file sizes and free space.
 #pragma once
 
-#include <cstdint>
 #include <sys/stat.h>
+#include <cstdint>
 
 namespace vl {
 
 // A size in bytes, also split into whole units and a remainder.
 struct FileSize {
-    int status = 0;          // 0 valid; -1 cannot be examined; 1 only `bytes` is meaningful
-    double bytes = 0;        // the size in bytes
-    int64_t byteCount = 0;   // the same as a 64-bit count
-    int64_t unit = 1024;     // 1024 for file sizes, the block size for free space
-    int64_t units = 0;       // whole units
-    int64_t rest = 0;        // bytes beyond the whole units
+    int status = 0;         // 0 valid; -1 cannot be examined; 1 only `bytes` is meaningful
+    double bytes = 0;       // the size in bytes
+    int64_t byteCount = 0;  // the same as a 64-bit count
+    int64_t unit = 1024;    // 1024 for file sizes, the block size for free space
+    int64_t units = 0;      // whole units
+    int64_t rest = 0;       // bytes beyond the whole units
 };
 
 // 1 when the path opens for reading and yields at least one byte.

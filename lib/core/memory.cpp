@@ -19,24 +19,20 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 
 // The byte count of a request; negative or overflowing requests come back as
 // -1 so that they fail without reaching malloc.
-int64_t requestBytes(int64_t count, int64_t elementBytes)
-{
+int64_t requestBytes(int64_t count, int64_t elementBytes) {
     int64_t bytes = 0;
     if (count < 0 || __builtin_mul_overflow(count, elementBytes, &bytes)) return -1;
     return bytes;
 }
 
-void traceAlloc(const char *kind, const char *tag, const void *block, int64_t bytes)
-{
-    std::fprintf(stderr, "\n_MEM %s Name: %s Alloc: %p Add: %ld Now: %ld\n", kind, tag,
-                 block, static_cast<long>(bytes), static_cast<long>(bytesUsed));
+void traceAlloc(const char *kind, const char *tag, const void *block, int64_t bytes) {
+    std::fprintf(stderr, "\n_MEM %s Name: %s Alloc: %p Add: %ld Now: %ld\n", kind, tag, block, static_cast<long>(bytes),
+                 static_cast<long>(bytesUsed));
 }
 
 // Counts the bytes before asking the system, so that a refused request stays
 // visible in the totals.
-void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t elementBytes,
-                 bool zeroFill = false)
-{
+void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t elementBytes, bool zeroFill = false) {
     const int64_t bytes = requestBytes(count, elementBytes);
     void *block = nullptr;
     if (bytes >= 0) {
@@ -49,9 +45,8 @@ void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t eleme
     return block;
 }
 
-void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCount,
-                   int64_t oldCount, int64_t elementBytes)
-{
+void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCount, int64_t oldCount,
+                   int64_t elementBytes) {
     const int64_t newBytes = requestBytes(newCount, elementBytes);
     const int64_t oldBytes = old ? requestBytes(oldCount, elementBytes) : 0;
     if (newBytes >= 0) bytesUsed += newBytes - oldBytes;
@@ -66,15 +61,13 @@ void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCoun
         block = old ? std::realloc(old, request) : std::malloc(request);
     }
     if (verboseAlloc)
-        std::fprintf(stderr, " Alloc: %p Add: %ld Delete: %ld Now: %ld\n", block,
-                     static_cast<long>(newBytes), static_cast<long>(oldBytes),
-                     static_cast<long>(bytesUsed));
+        std::fprintf(stderr, " Alloc: %p Add: %ld Delete: %ld Now: %ld\n", block, static_cast<long>(newBytes),
+                     static_cast<long>(oldBytes), static_cast<long>(bytesUsed));
     if (!block) failureLine();
     return block;
 }
 
-char *copyText(const char *tag, const char *text)
-{
+char *copyText(const char *tag, const char *text) {
     const int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
     auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, bytes, 1));
     if (!copy) {
@@ -86,14 +79,12 @@ char *copyText(const char *tag, const char *text)
 }
 
 template <typename T>
-T **pointerArray(int64_t count)
-{
+T **pointerArray(int64_t count) {
     return static_cast<T **>(tallyAlloc("VOI_ALLOC", ptrTag, count, ptrBytes));
 }
 
 template <typename T>
-T **rowPointers(T *block, int64_t step, int64_t rows)
-{
+T **rowPointers(T *block, int64_t step, int64_t rows) {
     T **rowArray = pointerArray<T>(rows);
     if (!rowArray) return nullptr;
     for (int64_t i = 0; i < rows; i++) rowArray[i] = block + i * step;
@@ -101,8 +92,7 @@ T **rowPointers(T *block, int64_t step, int64_t rows)
 }
 
 template <typename T>
-T **matrixAlloc(const char *kind, const char *tag, int64_t rowLength, int64_t rows)
-{
+T **matrixAlloc(const char *kind, const char *tag, int64_t rowLength, int64_t rows) {
     const int64_t count = requestBytes(rowLength, rows);
     auto *data = static_cast<T *>(tallyAlloc(kind, tag, count, sizeof(T)));
     if (!data) return nullptr;
@@ -116,8 +106,7 @@ T **matrixAlloc(const char *kind, const char *tag, int64_t rowLength, int64_t ro
 }
 
 template <typename T>
-int matrixFree(T **matrix, int64_t rowLength, int64_t rows)
-{
+int matrixFree(T **matrix, int64_t rowLength, int64_t rows) {
     if (!matrix) return 0;
     unAlloc64("matFree", matrix[0], rowLength * rows * static_cast<int64_t>(sizeof(T)));
     unAlloc64("matFree", matrix, rows * ptrBytes);
@@ -126,99 +115,77 @@ int matrixFree(T **matrix, int64_t rowLength, int64_t rows)
 
 }  // namespace
 
-int setAlloc(int on)
-{
+int setAlloc(int on) {
     verboseAlloc = on;
     return verboseAlloc;
 }
 
-int getMemUsed(long *inUse, long *reused)
-{
+int getMemUsed(long *inUse, long *reused) {
     if (inUse) *inUse = bytesUsed;
     if (reused) *reused = bytesReused;
     return 0;
 }
 
-int showAlloc()
-{
-    std::fprintf(stderr, "REMARK Memory Allocation Status. Reused: %ld In Use: %ld\n",
-                 static_cast<long>(bytesReused), static_cast<long>(bytesUsed));
+int showAlloc() {
+    std::fprintf(stderr, "REMARK Memory Allocation Status. Reused: %ld In Use: %ld\n", static_cast<long>(bytesReused),
+                 static_cast<long>(bytesUsed));
     return 0;
 }
 
-int ShowCurrentAlloc64(const char *kind, const char *tag, const void *block, int64_t bytes)
-{
+int ShowCurrentAlloc64(const char *kind, const char *tag, const void *block, int64_t bytes) {
     traceAlloc(kind, tag, block, bytes);
     return 0;
 }
 
-float *fltMalloc64(const char *tag, int64_t count)
-{
+float *fltMalloc64(const char *tag, int64_t count) {
     return static_cast<float *>(tallyAlloc("FLT_ALLOC", tag, count, 4));
 }
 
-int *intMalloc64(const char *tag, int64_t count)
-{
-    return static_cast<int *>(tallyAlloc("INT_ALLOC", tag, count, 4));
-}
+int *intMalloc64(const char *tag, int64_t count) { return static_cast<int *>(tallyAlloc("INT_ALLOC", tag, count, 4)); }
 
-int64_t *n64Malloc(const char *tag, int64_t count)
-{
+int64_t *n64Malloc(const char *tag, int64_t count) {
     return static_cast<int64_t *>(tallyAlloc("NMRINT_ALLOC", tag, count, 8));
 }
 
-double *dFltMalloc64(const char *tag, int64_t count)
-{
+double *dFltMalloc64(const char *tag, int64_t count) {
     return static_cast<double *>(tallyAlloc("DBL_ALLOC", tag, count, 8));
 }
 
-int64_t *dIntMalloc64(const char *tag, int64_t count)
-{
+int64_t *dIntMalloc64(const char *tag, int64_t count) {
     return static_cast<int64_t *>(tallyAlloc("LNG_ALLOC", tag, count, 8));
 }
 
-char *charMalloc64(const char *tag, int64_t count)
-{
+char *charMalloc64(const char *tag, int64_t count) {
     return static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, count, 1));
 }
 
-void *voidMalloc64(const char *tag, int64_t count)
-{
-    return tallyAlloc("VOI_ALLOC", tag, count, 1);
-}
+void *voidMalloc64(const char *tag, int64_t count) { return tallyAlloc("VOI_ALLOC", tag, count, 1); }
 
-void *voidMallocNull64(const char *tag, int64_t count)
-{
-    return tallyAlloc("VOI_ALLOC", tag, count, 1, true);
-}
+void *voidMallocNull64(const char *tag, int64_t count) { return tallyAlloc("VOI_ALLOC", tag, count, 1, true); }
 
 char *strDup(const char *text) { return copyText("strDup", text); }
 
 char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
 
-void unAlloc64(const char *tag, void *block, int64_t bytes)
-{
+void unAlloc64(const char *tag, void *block, int64_t bytes) {
     if (block) bytesUsed -= bytes;
     if (verboseAlloc)
         std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p Delete: %ld Now: %ld Reused: %ld\n",
-                     block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes),
-                     static_cast<long>(bytesUsed), static_cast<long>(bytesReused));
+                     block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes), static_cast<long>(bytesUsed),
+                     static_cast<long>(bytesReused));
     std::free(block);
 }
 
-void unAllocS64(const char *tag, void *block, int64_t bytes)
-{
+void unAllocS64(const char *tag, void *block, int64_t bytes) {
     if (block && bytes > 0) unAlloc64(tag, block, bytes);
 }
 
-int strFree(char *text)
-{
+int strFree(char *text) {
     if (text) unAlloc64("strDup", text, static_cast<int64_t>(std::strlen(text)) + 1);
     return 0;
 }
 
-int freeStrList(char **list, int n)
-{
+int freeStrList(char **list, int n) {
     if (!list || n <= 0 || !list[0]) return 0;
     for (int i = 0; i < n; i++) {
         strFree(list[i]);
@@ -228,57 +195,41 @@ int freeStrList(char **list, int n)
     return 0;
 }
 
-int *intReMalloc64(const char *tag, int *old, int64_t newCount, int64_t oldCount)
-{
+int *intReMalloc64(const char *tag, int *old, int64_t newCount, int64_t oldCount) {
     return static_cast<int *>(tallyReAlloc("INT_RE_AL", tag, old, newCount, oldCount, 4));
 }
 
-float *fltReMalloc64(const char *tag, float *old, int64_t newCount, int64_t oldCount)
-{
+float *fltReMalloc64(const char *tag, float *old, int64_t newCount, int64_t oldCount) {
     return static_cast<float *>(tallyReAlloc("FLT_RE_AL", tag, old, newCount, oldCount, 4));
 }
 
-char *charReMalloc64(const char *tag, char *old, int64_t newCount, int64_t oldCount)
-{
+char *charReMalloc64(const char *tag, char *old, int64_t newCount, int64_t oldCount) {
     return static_cast<char *>(tallyReAlloc("CHR_RE_AL", tag, old, newCount, oldCount, 1));
 }
 
-void *voidReMalloc64(const char *tag, void *old, int64_t newCount, int64_t oldCount)
-{
+void *voidReMalloc64(const char *tag, void *old, int64_t newCount, int64_t oldCount) {
     return tallyReAlloc("CHR_RE_AL", tag, old, newCount, oldCount, 1);
 }
 
-float **MatMalloc64(const char *tag, int64_t rowLength, int64_t rows)
-{
+float **MatMalloc64(const char *tag, int64_t rowLength, int64_t rows) {
     return matrixAlloc<float>("FLT_ALLOC", tag, rowLength, rows);
 }
 
-double **MatMallocD64(const char *tag, int64_t rowLength, int64_t rows)
-{
+double **MatMallocD64(const char *tag, int64_t rowLength, int64_t rows) {
     return matrixAlloc<double>("DBL_ALLOC", tag, rowLength, rows);
 }
 
-float **Mat2Ptr64(float *block, int64_t step, int64_t rows)
-{
-    return rowPointers(block, step, rows);
-}
+float **Mat2Ptr64(float *block, int64_t step, int64_t rows) { return rowPointers(block, step, rows); }
 
-double **Mat2PtrD64(double *block, int64_t step, int64_t rows)
-{
-    return rowPointers(block, step, rows);
-}
+double **Mat2PtrD64(double *block, int64_t step, int64_t rows) { return rowPointers(block, step, rows); }
 
-float **Mat2PtrZ64(float *block, int64_t step, int64_t firstColumn, int64_t firstRow,
-                   int64_t lastRow)
-{
-    return rowPointers(block + (firstRow - 1) * step + (firstColumn - 1), step,
-                       lastRow - firstRow + 1);
+float **Mat2PtrZ64(float *block, int64_t step, int64_t firstColumn, int64_t firstRow, int64_t lastRow) {
+    return rowPointers(block + (firstRow - 1) * step + (firstColumn - 1), step, lastRow - firstRow + 1);
 }
 
 // On a failure part-way the arrays built so far are released again, so that a
 // caller who only tests for nullptr leaves the totals where they were.
-float ***Mat2Ptr3D64(float *block, int64_t step, int64_t rows, int64_t planes)
-{
+float ***Mat2Ptr3D64(float *block, int64_t step, int64_t rows, int64_t planes) {
     float ***planeArray = pointerArray<float *>(planes);
     if (!planeArray) return nullptr;
     for (int64_t p = 0; p < planes; p++) {
@@ -292,9 +243,7 @@ float ***Mat2Ptr3D64(float *block, int64_t step, int64_t rows, int64_t planes)
     return planeArray;
 }
 
-float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes,
-                      int64_t cubes)
-{
+float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes, int64_t cubes) {
     float ****cubeArray = pointerArray<float **>(cubes);
     if (!cubeArray) return nullptr;
     for (int64_t c = 0; c < cubes; c++) {
@@ -308,32 +257,22 @@ float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes,
     return cubeArray;
 }
 
-int MatFree64(float **matrix, int64_t rowLength, int64_t rows)
-{
-    return matrixFree(matrix, rowLength, rows);
-}
+int MatFree64(float **matrix, int64_t rowLength, int64_t rows) { return matrixFree(matrix, rowLength, rows); }
 
-int MatFreeD64(double **matrix, int64_t rowLength, int64_t rows)
-{
-    return matrixFree(matrix, rowLength, rows);
-}
+int MatFreeD64(double **matrix, int64_t rowLength, int64_t rows) { return matrixFree(matrix, rowLength, rows); }
 
-int MatPtrFree3D64(float ***planeArray, int64_t /*step*/, int64_t rows, int64_t planes)
-{
+int MatPtrFree3D64(float ***planeArray, int64_t /*step*/, int64_t rows, int64_t planes) {
     if (!planeArray) return 0;
     for (int64_t p = 0; p < planes; p++) unAlloc64(ptrTag, planeArray[p], rows * ptrBytes);
     unAlloc64(ptrTag, planeArray, planes * ptrBytes);
     return 0;
 }
 
-int MatPtrFree4D64(float ****cubeArray, int64_t /*step*/, int64_t rows, int64_t planes,
-                   int64_t cubes)
-{
+int MatPtrFree4D64(float ****cubeArray, int64_t /*step*/, int64_t rows, int64_t planes, int64_t cubes) {
     if (!cubeArray) return 0;
     for (int64_t c = 0; c < cubes && cubeArray[c]; c++) {
         float ***planeArray = cubeArray[c];
-        for (int64_t p = 0; p < planes && planeArray[p]; p++)
-            unAlloc64(ptrTag, planeArray[p], rows * ptrBytes);
+        for (int64_t p = 0; p < planes && planeArray[p]; p++) unAlloc64(ptrTag, planeArray[p], rows * ptrBytes);
         unAlloc64(ptrTag, planeArray, planes * ptrBytes);
     }
     unAlloc64(ptrTag, cubeArray, cubes * ptrBytes);

@@ -43,16 +43,13 @@ float **MatMalloc64(const char *tag, int64_t rowLength, int64_t rows);
 double **MatMallocD64(const char *tag, int64_t rowLength, int64_t rows);
 float **Mat2Ptr64(float *block, int64_t step, int64_t rows);
 double **Mat2PtrD64(double *block, int64_t step, int64_t rows);
-float **Mat2PtrZ64(float *block, int64_t step, int64_t firstColumn, int64_t firstRow,
-                   int64_t lastRow);
+float **Mat2PtrZ64(float *block, int64_t step, int64_t firstColumn, int64_t firstRow, int64_t lastRow);
 float ***Mat2Ptr3D64(float *block, int64_t step, int64_t rows, int64_t planes);
-float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes,
-                      int64_t cubes);
+float ****Mat2Ptr4D64(float *block, int64_t step, int64_t rows, int64_t planes, int64_t cubes);
 
 int MatFree64(float **matrix, int64_t rowLength, int64_t rows);
 int MatFreeD64(double **matrix, int64_t rowLength, int64_t rows);
 int MatPtrFree3D64(float ***planeArray, int64_t step, int64_t rows, int64_t planes);
-int MatPtrFree4D64(float ****cubeArray, int64_t step, int64_t rows, int64_t planes,
-                   int64_t cubes);
+int MatPtrFree4D64(float ****cubeArray, int64_t step, int64_t rows, int64_t planes, int64_t cubes);
 
 }  // namespace vl

@@ -2,11 +2,11 @@
 
 #include "core/cmndargs.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <strings.h>
 
 namespace vl {
 
@@ -14,15 +14,13 @@ namespace {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-const KeywordList *findName(const KeywordList *list, const char *text)
-{
+const KeywordList *findName(const KeywordList *list, const char *text) {
     for (const KeywordList *row = list; row && row->name; row++)
         if (strcasecmp(row->name, text) == 0) return row;
     return nullptr;
 }
 
-void listTable(const char *keyName, const KeywordList *list)
-{
+void listTable(const char *keyName, const KeywordList *list) {
     std::fprintf(stderr, "Keyword Error: bad value for");
     std::fprintf(stderr, " '%s'; Valid Options:\n\n", keyName ? keyName : "");
     std::fprintf(stderr, "%-14s %s\n\n", "Code Name", "Numerical Value");
@@ -33,8 +31,7 @@ void listTable(const char *keyName, const KeywordList *list)
 // The value word after a flag: its position through *position, the word
 // itself, or nullptr with a message when the flag is the last word.
 // *position is 0 when the flag is absent.
-const char *keywordValue(int argc, const char *const *argv, const char *flag, int *position)
-{
+const char *keywordValue(int argc, const char *const *argv, const char *flag, int *position) {
     *position = flagLoc(argc, argv, flag);
     if (*position <= 0) return nullptr;
     if (*position >= argc - 1) {
@@ -46,9 +43,7 @@ const char *keywordValue(int argc, const char *const *argv, const char *flag, in
 }
 
 template <typename T, typename Store>
-int keywordArg(int argc, const char *const *argv, const char *flag, T *value,
-               const KeywordList *list, Store store)
-{
+int keywordArg(int argc, const char *const *argv, const char *flag, T *value, const KeywordList *list, Store store) {
     int position = 0;
     const char *text = keywordValue(argc, argv, flag, &position);
     if (position <= 0) return 2;
@@ -60,20 +55,16 @@ int keywordArg(int argc, const char *const *argv, const char *flag, T *value,
 }
 
 // Truncates toward zero; values beyond the int range end at its limits.
-int truncateToInt(float value)
-{
+int truncateToInt(float value) {
     if (std::isnan(value)) return 0;
-    if (value >= static_cast<float>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<float>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
 }
 
 }  // namespace
 
-int getValByName(const char *keyName, const char *text, const KeywordList *list, float *value)
-{
+int getValByName(const char *keyName, const char *text, const KeywordList *list, float *value) {
     if (!text) return -1;
     if (!isAsciiLetter(text[0])) {
         *value = static_cast<float>(std::atof(text));
@@ -87,8 +78,7 @@ int getValByName(const char *keyName, const char *text, const KeywordList *list,
     return -1;
 }
 
-int getNameByVal(const char **name, const KeywordList *list, double value)
-{
+int getNameByVal(const char **name, const KeywordList *list, double value) {
     const float wanted = static_cast<float>(value);
     int count = 0;
     *name = nullptr;
@@ -101,29 +91,22 @@ int getNameByVal(const char **name, const KeywordList *list, double value)
     return count;
 }
 
-const char *getNameStrByVal(const KeywordList *list, double value)
-{
+const char *getNameStrByVal(const KeywordList *list, double value) {
     const float wanted = static_cast<float>(value);
     for (const KeywordList *row = list; row && row->name; row++)
         if (row->value == wanted) return row->name;
     return "???";
 }
 
-int intStrArgD(int argc, const char *const *argv, const char *flag, int *value,
-               const KeywordList *list)
-{
+int intStrArgD(int argc, const char *const *argv, const char *flag, int *value, const KeywordList *list) {
     return keywordArg(argc, argv, flag, value, list, truncateToInt);
 }
 
-int fltStrArgD(int argc, const char *const *argv, const char *flag, float *value,
-               const KeywordList *list)
-{
+int fltStrArgD(int argc, const char *const *argv, const char *flag, float *value, const KeywordList *list) {
     return keywordArg(argc, argv, flag, value, list, [](float v) { return v; });
 }
 
-int strStrArgD(int argc, const char *const *argv, const char *flag, const char **name,
-               const KeywordList *list)
-{
+int strStrArgD(int argc, const char *const *argv, const char *flag, const char **name, const KeywordList *list) {
     int position = 0;
     const char *text = keywordValue(argc, argv, flag, &position);
     if (position <= 0) return 2;

@@ -25,14 +25,11 @@ const char *getNameStrByVal(const KeywordList *list, double value);
 
 // Argument getters through a table: 2 flag absent, 1 number, 0 keyword, -1
 // value missing or bad (the variable is then unchanged).
-int intStrArgD(int argc, const char *const *argv, const char *flag, int *value,
-               const KeywordList *list);
-int fltStrArgD(int argc, const char *const *argv, const char *flag, float *value,
-               const KeywordList *list);
+int intStrArgD(int argc, const char *const *argv, const char *flag, int *value, const KeywordList *list);
+int fltStrArgD(int argc, const char *const *argv, const char *flag, float *value, const KeywordList *list);
 
 // Stores the matching row's own name; the flag's position on a match, 2 when
 // the flag is absent or no name matches, -1 when the value is missing.
-int strStrArgD(int argc, const char *const *argv, const char *flag, const char **name,
-               const KeywordList *list);
+int strStrArgD(int argc, const char *const *argv, const char *flag, const char **name, const KeywordList *list);
 
 }  // namespace vl

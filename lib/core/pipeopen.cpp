@@ -2,14 +2,14 @@
 
 #include "core/text2argv.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace vl {
 
@@ -119,8 +119,7 @@ int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *re
 // Ends a child whose streams could not be set up.
 void abandonChild(int pid) {
     kill(pid, SIGTERM);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 int waitChild(int pid) {
@@ -168,7 +167,8 @@ int writeScript(int fd, const char *path, const char *commandLine) {
     const int savedErrno = errno;
     ok = std::fclose(fp) == 0 && ok;
     if (!ok) {
-        std::fprintf(stderr, "Script Error: cannot write %s: %s\n", path, std::strerror(savedErrno ? savedErrno : errno));
+        std::fprintf(stderr, "Script Error: cannot write %s: %s\n", path,
+                     std::strerror(savedErrno ? savedErrno : errno));
         unlink(path);
         return 1;
     }
@@ -202,10 +202,14 @@ int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbuffer
     }
     if (unbufferedIn) setvbuf(in, nullptr, _IONBF, 0);
     if (unbufferedOut) setvbuf(out, nullptr, _IONBF, 0);
-    if (fromChild) *fromChild = in;
-    else std::fclose(in);
-    if (toChild) *toChild = out;
-    else std::fclose(out);
+    if (fromChild)
+        *fromChild = in;
+    else
+        std::fclose(in);
+    if (toChild)
+        *toChild = out;
+    else
+        std::fclose(out);
     return pid;
 }
 
@@ -278,8 +282,10 @@ int createPipeScriptTemp(char *pathTemplate, const char *commandLine) {
 std::string shQuote(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -289,10 +295,14 @@ std::string shQuote(std::string_view text) {
 std::string cshQuote(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else if (c == '!') quoted += "\\!";
-        else if (c == '\n') quoted += "\\\n";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else if (c == '!')
+            quoted += "\\!";
+        else if (c == '\n')
+            quoted += "\\\n";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }

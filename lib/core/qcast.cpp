@@ -45,8 +45,8 @@ template <typename D>
 D floatToInteger(double v) {
     if (std::isnan(v)) return 0;
     constexpr double twoTo63 = 9223372036854775808.0;
-    if (v >= twoTo63) return static_cast<D>(v >= 2.0 * twoTo63 ? std::numeric_limits<uint64_t>::max()
-                                                                 : static_cast<uint64_t>(v));
+    if (v >= twoTo63)
+        return static_cast<D>(v >= 2.0 * twoTo63 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(v));
     if (v < -twoTo63) return static_cast<D>(std::numeric_limits<int64_t>::min());
     return static_cast<D>(static_cast<int64_t>(v));
 }
@@ -155,7 +155,8 @@ Argument formatArgument(const char *format) {
         if (conversion == 'c') {
             if (length.empty()) kind = Argument::Int;
         } else if (conversion && std::strchr("diouxX", conversion)) {
-            if (length.empty() || length == "h" || length == "hh") kind = Argument::Int;
+            if (length.empty() || length == "h" || length == "hh")
+                kind = Argument::Int;
             else if (length == "l" || length == "ll" || length == "q" || length == "j" || length == "z" ||
                      length == "t")
                 kind = Argument::Long;
@@ -266,9 +267,8 @@ int vvqCast64(void *dst, int dstType, int, const void *src, int srcType, int, in
     if (dataTypeSize(srcType) < 0 || dataTypeSize(dstType) < 0) return 1;
     if (!dst || !src || n <= 0) return 0;
     withType(srcType, [&](auto s) {
-        withType(dstType, [&](auto d) {
-            castLoop<typename decltype(d)::type, typename decltype(s)::type>(dst, src, n);
-        });
+        withType(dstType,
+                 [&](auto d) { castLoop<typename decltype(d)::type, typename decltype(s)::type>(dst, src, n); });
     });
     return 0;
 }
@@ -284,9 +284,7 @@ int vvqMoveN64(void *dst, int64_t dstPointStep, int64_t dstVectorStep, const voi
     return 0;
 }
 
-void qCastUChr(void *dst, int dstType, const void *src, int64_t n) {
-    vvqCast64(dst, dstType, 0, src, typeUChar, 1, n);
-}
+void qCastUChr(void *dst, int dstType, const void *src, int64_t n) { vvqCast64(dst, dstType, 0, src, typeUChar, 1, n); }
 
 int vDbl2Flt_64(void *buffer, int64_t n) {
     if (!buffer || n <= 0) return 0;

@@ -9,15 +9,15 @@ namespace vl {
 
 // Element type codes (the `dataType` of buffers and handles).
 enum DataType : int {
-    typePtr = 0,      // unsigned 64-bit integer (an address)
-    typeChar = 1,     // signed 8-bit
-    typeInt = 2,      // signed 32-bit
-    typeShort = 3,    // signed 16-bit
-    typeLong = 4,     // signed 64-bit
+    typePtr = 0,    // unsigned 64-bit integer (an address)
+    typeChar = 1,   // signed 8-bit
+    typeInt = 2,    // signed 32-bit
+    typeShort = 3,  // signed 16-bit
+    typeLong = 4,   // signed 64-bit
     typeFloat = 5,
     typeDouble = 6,
-    typeByte = 16,    // unsigned 8-bit shown as a number
-    typeUChar = 17,   // unsigned 8-bit shown as a character
+    typeByte = 16,   // unsigned 8-bit shown as a number
+    typeUChar = 17,  // unsigned 8-bit shown as a character
     typeUInt = 18,
     typeUShort = 19,
     typeULong = 20,

@@ -2,10 +2,10 @@
 
 #include "core/memory.h"
 
+#include <strings.h>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 namespace vl {
 
@@ -123,8 +123,7 @@ char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *cap
     return strcatAlloc(str, text, buffer, size, capacity);
 }
 
-char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer,
-                 int size) {
+char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size) {
     if (!str || !capacity || !stream || !scratch) {
         std::fputs("FGetSAlloc Error: Null pointer.\n", stderr);
         return nullptr;
@@ -241,8 +240,8 @@ TextLineList rdText2(FILE *stream, int *count, const char *stopText, int echo, i
         chopLineEnd(line);
         if (slots - stored < 2) {
             constexpr int64_t kStep = 256;
-            auto grown = static_cast<char **>(voidReMalloc64("rdText", list, (slots + kStep) * sizeof(char *),
-                                                             slots * sizeof(char *)));
+            auto grown = static_cast<char **>(
+                voidReMalloc64("rdText", list, (slots + kStep) * sizeof(char *), slots * sizeof(char *)));
             if (!grown) {
                 setOut(error, -1);
                 if (!list) return nullptr;

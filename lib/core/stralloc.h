@@ -19,8 +19,7 @@ char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *cap
 char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
 char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
 // Reads one whole line (line end kept); NULL when the stream is at its end.
-char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize,
-                 char *buffer, int size);
+char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size);
 int strAllocFree(char **str, char *buffer, int size, int *capacity);
 
 // Reads whole lines of any length from a stream through one growing string

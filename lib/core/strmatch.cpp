@@ -111,8 +111,10 @@ private:
         int flags = 0;
         unsigned char *branch = Regbranch(&flags);
         if (!branch) return nullptr;
-        if (ret) Regtail(ret, branch);
-        else ret = branch;
+        if (ret)
+            Regtail(ret, branch);
+        else
+            ret = branch;
         if (!(flags & HASWIDTH)) *flagp &= ~HASWIDTH;
         *flagp |= flags & SPSTART;
         while (*parse_ == '|') {
@@ -144,8 +146,10 @@ private:
             unsigned char *latest = Regpiece(&flags);
             if (!latest) return nullptr;
             *flagp |= flags & HASWIDTH;
-            if (!chain) *flagp |= flags & SPSTART;
-            else Regtail(chain, latest);
+            if (!chain)
+                *flagp |= flags & SPSTART;
+            else
+                Regtail(chain, latest);
             chain = latest;
         }
         if (!chain) Regnode(NOTHING);
@@ -288,8 +292,10 @@ private:
     }
 
     void Regc(unsigned char b) {
-        if (code_ != &regdummy) *code_++ = b;
-        else size_++;
+        if (code_ != &regdummy)
+            *code_++ = b;
+        else
+            size_++;
     }
 
     // Puts a node in front of an operand that is already emitted.
@@ -586,7 +592,8 @@ int strMatch(const char *text, const char *pattern, int mode, int caseSensitive)
     clearError();
     if (!text || !pattern) return 0;
     switch (mode) {
-    case matchExact: return (caseSensitive ? std::strcmp(text, pattern) == 0 : equalIgnoringCase(text, pattern)) ? 1 : 0;
+    case matchExact:
+        return (caseSensitive ? std::strcmp(text, pattern) == 0 : equalIgnoringCase(text, pattern)) ? 1 : 0;
     case matchGlob: {
         if (caseSensitive) return strMatchGlob(text, pattern);
         const UpperPair upper(text, pattern);
@@ -610,9 +617,12 @@ int atomMatch(const char *name, const char *pattern) {
     std::string expression;
     const size_t len = std::min(std::strlen(pattern), kLimit);
     for (size_t i = 0; i < len; i++) {
-        if (pattern[i] == '*') expression += ".*";
-        else if (pattern[i] == '#') expression += "[0-9]";
-        else expression += pattern[i];
+        if (pattern[i] == '*')
+            expression += ".*";
+        else if (pattern[i] == '#')
+            expression += "[0-9]";
+        else
+            expression += pattern[i];
     }
     if (expression.size() > kLimit) {
         strRegError("atom pattern too long");
@@ -673,8 +683,10 @@ RegexProgram *strRegComp(const char *expression) {
     const unsigned char *after = Regnext(scan);
     if (after && op(after) == END) {
         scan = operandNode(scan);
-        if (op(scan) == EXACTLY) record->regstart = *operand(scan);
-        else if (op(scan) == BOL) record->reganch = 1;
+        if (op(scan) == EXACTLY)
+            record->regstart = *operand(scan);
+        else if (op(scan) == BOL)
+            record->reganch = 1;
         // A leading repetition makes the first-character hint useless, so
         // look for the longest literal that every match must contain.
         if (flags & SPSTART) {

@@ -3,8 +3,8 @@
 #include "core/memory.h"
 #include "core/token.h"
 
-#include <cstring>
 #include <regex.h>
+#include <cstring>
 
 namespace vl {
 
@@ -30,7 +30,8 @@ int buildVector(const char *command, const char *text, int *argc, char ***argv) 
     if (!text || !argc || !argv) return 0;
     const int tokens = cntTokenS(text);
     const int count = tokens + (command ? 1 : 0);
-    auto vector = static_cast<char **>(voidMallocNull64("str2argv", (static_cast<int64_t>(count) + 1) * sizeof(char *)));
+    auto vector =
+        static_cast<char **>(voidMallocNull64("str2argv", (static_cast<int64_t>(count) + 1) * sizeof(char *)));
     if (!vector) return 1;
     *argc = count;
     *argv = vector;

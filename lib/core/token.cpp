@@ -106,8 +106,10 @@ std::string copyField(const char *text, size_t start, const char *delimiters) {
     for (size_t i = start; text[i]; i++) {
         const char c = text[i];
         if (quote) {
-            if (c == quote) quote = 0;
-            else field += c;
+            if (c == quote)
+                quote = 0;
+            else
+                field += c;
         } else if (isQuote(c)) {
             quote = c;
         } else if (std::strchr(delimiters, c)) {

@@ -4,8 +4,7 @@
 
 namespace vl {
 
-int minMax264(const float *vector, int64_t n, float *minimum, float *maximum)
-{
+int minMax264(const float *vector, int64_t n, float *minimum, float *maximum) {
     if (!vector) return 0;
     for (int64_t i = 0; i < n; i++) {
         const float v = vector[i];
@@ -15,15 +14,13 @@ int minMax264(const float *vector, int64_t n, float *minimum, float *maximum)
     return 0;
 }
 
-int vvCopy64(float *destination, const float *source, int64_t n)
-{
+int vvCopy64(float *destination, const float *source, int64_t n) {
     if (!destination || !source) return 0;
     for (int64_t i = 0; i < n; i++) destination[i] = source[i];
     return 0;
 }
 
-int vNeg64(float *vector, int64_t n)
-{
+int vNeg64(float *vector, int64_t n) {
     if (!vector) return 0;
     for (int64_t i = 0; i < n; i++) {
         uint32_t bits;

@@ -14,7 +14,9 @@ namespace vl {
 
 namespace {
 
-bool given(int argc, const char *const *argv, const std::string &flag) { return flagLoc(argc, argv, flag.c_str()) != 0; }
+bool given(int argc, const char *const *argv, const std::string &flag) {
+    return flagLoc(argc, argv, flag.c_str()) != 0;
+}
 
 std::string axisFlag(int dim, const char *suffix) { return std::string("-") + "xyza"[dim - 1] + suffix; }
 
@@ -85,9 +87,7 @@ int buildHdr(int argc, const char *const *argv, float *hdr) {
         setParm(hdr, NDQUADFLAG, 1, 1);
         hdr[FDQUADFLAG] = 1.0f;
         break;
-    default:
-        std::fprintf(stderr, "BuildHdr Error:\n bad quad type %d.\n", static_cast<int>(hdr[FDQUADFLAG]));
-        return 1;
+    default: std::fprintf(stderr, "BuildHdr Error:\n bad quad type %d.\n", static_cast<int>(hdr[FDQUADFLAG])); return 1;
     }
 
     hdr[FDPIPEFLAG] = static_cast<float>(pipeFlag);

@@ -196,8 +196,7 @@ int getNMRsize(const char *path, int *xSize, int *ySize, int *quadState) {
     return 0;
 }
 
-int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount,
-                 int *quadState) {
+int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount, int *quadState) {
     if (dimCount < 1 || dimCount > 4) {
         std::fprintf(stderr, "NMR I/O Error: Max 4D exceeded.\n");
         return 1;

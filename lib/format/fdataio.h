@@ -24,7 +24,6 @@ int copyHdr(float *dest, const float *source);
 float *dupFDATA(const float *hdr);
 
 int getNMRsize(const char *path, int *xSize, int *ySize, int *quadState);
-int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount,
-                 int *quadState);
+int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount, int *hdrDimCount, int *quadState);
 
 }  // namespace vl

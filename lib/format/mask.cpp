@@ -64,14 +64,13 @@ struct Offset {
 
 std::vector<Offset> offsets2D() {
     return {{-1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0},
-            {0, -1, 0, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {1, 0, 0, 0}};
+            {0, -1, 0, 0},  {0, 1, 0, 0}, {-1, 0, 0, 0}, {1, 0, 0, 0}};
 }
 
 // The nine X-Y pairs of a 3D or 4D layer; the centre only when the layer
 // is not the point's own.
 void addLayer(std::vector<Offset> &out, int dz, int da) {
-    static const int pairs[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
-                                    {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static const int pairs[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     for (const auto &p : pairs) {
         if (p[0] == 0 && p[1] == 0 && dz == 0 && da == 0) continue;
         out.push_back({p[0], p[1], dz, da});
@@ -94,8 +93,7 @@ std::vector<Offset> offsets4D() {
 // Depth-first flood fill of one region, with the pending steps on a stack
 // of its own so that big regions cannot overflow the call stack. Returns 1
 // when the depth limit stopped the whole region (abortOnLimit), else 0.
-int fillRegion(int64_t start, float number, const std::vector<Offset> &offsets, bool startIsVisit,
-               bool abortOnLimit) {
+int fillRegion(int64_t start, float number, const std::vector<Offset> &offsets, bool startIsVisit, bool abortOnLimit) {
     struct Frame {
         int64_t point;
         size_t next;
@@ -315,8 +313,9 @@ int maskLabel64(int64_t *regionCount, int unused) {
 int addMaskReg(MaskRegion **list, int *count, int *capacity, const MaskRegion *record) {
     if (*count >= *capacity) {
         const int64_t grown = int64_t{*capacity} + 512;
-        auto bigger = static_cast<MaskRegion *>(voidReMalloc64("mask", *list, grown * static_cast<int64_t>(sizeof(MaskRegion)),
-                                                               *list ? *capacity * static_cast<int64_t>(sizeof(MaskRegion)) : 0));
+        auto bigger =
+            static_cast<MaskRegion *>(voidReMalloc64("mask", *list, grown * static_cast<int64_t>(sizeof(MaskRegion)),
+                                                     *list ? *capacity * static_cast<int64_t>(sizeof(MaskRegion)) : 0));
         if (bigger == nullptr) {
             std::fprintf(stderr, "MASK Error expanding mask list.\n");
             return 1;

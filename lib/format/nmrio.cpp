@@ -144,8 +144,8 @@ int rdNMRi3D(float *buffer, char *const *names, int nZ, int x1, int nx, int y1, 
     return 0;
 }
 
-int rdNMRi4D(float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz,
-             int a1, int na) {
+int rdNMRi4D(float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz, int a1,
+             int na) {
     if (na > 0 && nz > 0 && (nZ < 1 || nA < 1)) {
         std::fprintf(stderr, "NMR I/O Error with A Bounds %ld %ld\n", static_cast<long>(a1), static_cast<long>(na));
         return 1;
@@ -191,8 +191,8 @@ int wrNMRi3D(const float *buffer, char *const *names, int nZ, int x1, int nx, in
     return 0;
 }
 
-int wrNMRi4D(const float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1,
-             int nz, int a1, int na) {
+int wrNMRi4D(const float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz,
+             int a1, int na) {
     if (a1 < 1 || a1 + na - 1 > nA) {
         std::fprintf(stderr, "NMR I/O Error with A Bounds %ld %ld\n", static_cast<long>(a1), static_cast<long>(na));
         return 1;
@@ -372,12 +372,11 @@ int Vastrelo2(const char *path, int realFlag, int imagFlag, int updateFlag, floa
         count = scanCount(hdr);
         data = count > 0 ? fltMalloc64("Vastrelo", count) : nullptr;
     }
-    if (data && dataOpen(path, &fd, 1) == 0 && DataPos(fd, 4 * HDR_FLOATS) == 0 &&
-        DataRead(fd, data, 4 * count) == 0) {
+    if (data && dataOpen(path, &fd, 1) == 0 && DataPos(fd, 4 * HDR_FLOATS) == 0 && DataRead(fd, data, 4 * count) == 0) {
         const bool real = hdr[FDQUADFLAG] == 1.0f;
         float lo = 0.0f, hi = 0.0f;
-        scanRange(data, count, static_cast<int64_t>(hdr[FDSIZE]), real || (realFlag && imagFlag), realFlag != 0,
-                  lo, hi);
+        scanRange(data, count, static_cast<int64_t>(hdr[FDSIZE]), real || (realFlag && imagFlag), realFlag != 0, lo,
+                  hi);
         *minimum = lo;
         *maximum = hi;
         hdr[FDMIN] = lo;

@@ -12,14 +12,14 @@ int rdNMRiU64(float *buffer, int fd, int64_t x1, int64_t nx, int64_t y1, int64_t
 int rdNMRiZ(float *buffer, const char *path, int x1, int nx, int y1, int ny);
 int rdNMRiZU(float *buffer, int fd, int x1, int nx, int y1, int ny, const float *hdr);
 int rdNMRi3D(float *buffer, char *const *names, int nZ, int x1, int nx, int y1, int ny, int z1, int nz);
-int rdNMRi4D(float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz,
-             int a1, int na);
+int rdNMRi4D(float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz, int a1,
+             int na);
 
 int wrNMRi64(const float *buffer, const char *path, int64_t x1, int64_t nx, int64_t y1, int64_t ny);
 int wrNMRiU64(const float *buffer, int fd, int64_t x1, int64_t nx, int64_t y1, int64_t ny, const float *hdr);
 int wrNMRi3D(const float *buffer, char *const *names, int nZ, int x1, int nx, int y1, int ny, int z1, int nz);
-int wrNMRi4D(const float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1,
-             int nz, int a1, int na);
+int wrNMRi4D(const float *buffer, char *const *names, int nZ, int nA, int x1, int nx, int y1, int ny, int z1, int nz,
+             int a1, int na);
 
 int truncNMR(const char *nameTemplate, int verbose);
 int getNMRMinMax64(const float *data, int64_t n, int64_t rows, int step, float *hdr);

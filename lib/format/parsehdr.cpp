@@ -1,10 +1,10 @@
 #include "format/parsehdr.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <strings.h>
 
 #include "core/cmndargs.h"
 #include "core/token.h"
@@ -14,48 +14,66 @@
 namespace vl {
 
 const KeywordList modeList[] = {
-    {"States", 0}, {"States-TPPI", 0}, {"Complex", 0}, {"Sim", 0}, {"DQD", 0}, {"Simultaneous", 0},
-    {"Real", 1}, {"TPPI", 1}, {"Seq", 2}, {"Sequential", 2}, {"Bruk", 2}, {"Bruker", 2},
-    {"Rance", 3}, {"SE", 3}, {"Grad", 4}, {"Gradient", 4}, {"Rance-Kay", 4}, {"Echo-AntiEcho", 4},
-    {"States-N", 0}, {"States-TPPI-N", 0}, {"Complex-N", 0}, {"Sim-N", 0}, {"DQD-N", 0},
-    {"Simultaneous-N", 0}, {"Real-N", 1}, {"TPPI-N", 1}, {"Seq-N", 2}, {"Sequential-N", 2},
-    {"Bruk-N", 2}, {"Bruker-N", 2}, {"Rance-N", 3}, {"SE-N", 3}, {"Grad-N", 4}, {"Gradient-N", 4},
+    {"States", 0},      {"States-TPPI", 0},
+    {"Complex", 0},     {"Sim", 0},
+    {"DQD", 0},         {"Simultaneous", 0},
+    {"Real", 1},        {"TPPI", 1},
+    {"Seq", 2},         {"Sequential", 2},
+    {"Bruk", 2},        {"Bruker", 2},
+    {"Rance", 3},       {"SE", 3},
+    {"Grad", 4},        {"Gradient", 4},
+    {"Rance-Kay", 4},   {"Echo-AntiEcho", 4},
+    {"States-N", 0},    {"States-TPPI-N", 0},
+    {"Complex-N", 0},   {"Sim-N", 0},
+    {"DQD-N", 0},       {"Simultaneous-N", 0},
+    {"Real-N", 1},      {"TPPI-N", 1},
+    {"Seq-N", 2},       {"Sequential-N", 2},
+    {"Bruk-N", 2},      {"Bruker-N", 2},
+    {"Rance-N", 3},     {"SE-N", 3},
+    {"Grad-N", 4},      {"Gradient-N", 4},
     {"Rance-Kay-N", 4}, {"Echo-AntiEcho-N", 4},
     {nullptr, 0},
 };
 
 const KeywordList altList[] = {
-    {"States", 0}, {"States-TPPI", 2}, {"Complex", 0}, {"Sim", 0}, {"DQD", 0}, {"Simultaneous", 0},
-    {"Real", 0}, {"TPPI", 0}, {"Seq", 1}, {"Sequential", 1}, {"Bruk", 1}, {"Bruker", 1},
-    {"Rance", 0}, {"SE", 0}, {"Grad", 0}, {"Gradient", 0}, {"Rance-Kay", 0}, {"Echo-AntiEcho", 0},
-    {"States-N", 16}, {"States-TPPI-N", 18}, {"Complex-N", 16}, {"Sim-N", 16}, {"DQD-N", 16},
-    {"Simultaneous-N", 16}, {"Real-N", 16}, {"TPPI-N", 16}, {"Seq-N", 17}, {"Sequential-N", 17},
-    {"Bruk-N", 17}, {"Bruker-N", 17}, {"Rance-N", 16}, {"SE-N", 16}, {"Grad-N", 16},
-    {"Gradient-N", 16}, {"Rance-Kay-N", 16}, {"Echo-AntiEcho-N", 16},
+    {"States", 0},       {"States-TPPI", 2},
+    {"Complex", 0},      {"Sim", 0},
+    {"DQD", 0},          {"Simultaneous", 0},
+    {"Real", 0},         {"TPPI", 0},
+    {"Seq", 1},          {"Sequential", 1},
+    {"Bruk", 1},         {"Bruker", 1},
+    {"Rance", 0},        {"SE", 0},
+    {"Grad", 0},         {"Gradient", 0},
+    {"Rance-Kay", 0},    {"Echo-AntiEcho", 0},
+    {"States-N", 16},    {"States-TPPI-N", 18},
+    {"Complex-N", 16},   {"Sim-N", 16},
+    {"DQD-N", 16},       {"Simultaneous-N", 16},
+    {"Real-N", 16},      {"TPPI-N", 16},
+    {"Seq-N", 17},       {"Sequential-N", 17},
+    {"Bruk-N", 17},      {"Bruker-N", 17},
+    {"Rance-N", 16},     {"SE-N", 16},
+    {"Grad-N", 16},      {"Gradient-N", 16},
+    {"Rance-Kay-N", 16}, {"Echo-AntiEcho-N", 16},
     {nullptr, 0},
 };
 
 const KeywordList aq2DList[] = {
-    {"Real", 0}, {"Magnitude", 0}, {"Real", 1}, {"TPPI", 1}, {"Complex", 2},
-    {"States", 2}, {"States-TPPI", 2}, {"Image", 3}, {"Array", 4},
-    {nullptr, 0},
+    {"Real", 0},   {"Magnitude", 0},   {"Real", 1},  {"TPPI", 1},  {"Complex", 2},
+    {"States", 2}, {"States-TPPI", 2}, {"Image", 3}, {"Array", 4}, {nullptr, 0},
 };
 
 const KeywordList ftList[] = {{"Time", 0}, {"Array", 0}, {"Freq", 1}, {"Frequency", 1}, {nullptr, 0}};
 
 const KeywordList ftDomList[] = {
-    {"Freq", 0}, {"Frequency", 0}, {"Spectra", 0}, {"Spectral", 0},
-    {"Space", 1}, {"Spatial", 1}, {"Dist", 1}, {"Distance", 1},
-    {nullptr, 0},
+    {"Freq", 0},    {"Frequency", 0}, {"Spectra", 0},  {"Spectral", 0}, {"Space", 1},
+    {"Spatial", 1}, {"Dist", 1},      {"Distance", 1}, {nullptr, 0},
 };
 
 const KeywordList acqMethList[] = {{"FT", 0}, {"Fourier", 0}, {"Dir", 1}, {"Direct", 1}, {nullptr, 0}};
 
 const KeywordList unitLabelList[] = {
-    {"Pts", 1}, {"Hz", 2}, {"ppm", 3}, {"%", 4}, {"WN", 5}, {"cm", 6}, {"mm", 7}, {"mic", 8},
-    {"nm", 9}, {"WL-nm", 10}, {"in", 11}, {"c1", 12}, {"c2", 13}, {"pix", 14}, {"Hi", 15},
-    {"user", 17},
-    {nullptr, 0},
+    {"Pts", 1},    {"Hz", 2},  {"ppm", 3}, {"%", 4},   {"WN", 5},   {"cm", 6},  {"mm", 7},    {"mic", 8},   {"nm", 9},
+    {"WL-nm", 10}, {"in", 11}, {"c1", 12}, {"c2", 13}, {"pix", 14}, {"Hi", 15}, {"user", 17}, {nullptr, 0},
 };
 
 namespace {
@@ -261,13 +279,33 @@ int parseHdr(int argc, const char *const *argv, float *hdr) {
         const char *flag;
         int loc;
     } globals[] = {
-        {"-fileCount", FDFILECOUNT}, {"-pipeFlag", FDPIPEFLAG}, {"-cubeFlag", FDCUBEFLAG},
-        {"-tpFlag", FDTRANSPOSED}, {"-tau", FDTAU}, {"-day", FDDAY}, {"-month", FDMONTH},
-        {"-year", FDYEAR}, {"-temp", FDTEMPERATURE}, {"-temperature", FDTEMPERATURE}, {"-pres", FDPRESSURE},
-        {"-pressure", FDPRESSURE}, {"-hours", FDHOURS}, {"-mins", FDMINS}, {"-secs", FDSECS},
-        {"-scale", FDSCALE}, {"-scans", FDSCANS}, {"-dmxval", FDDMXVAL}, {"-dmxflag", FDDMXFLAG},
-        {"-dfval", FDDMXVAL}, {"-dfflag", FDDMXFLAG}, {"-ndim", FDDIMCOUNT}, {"-nusDim", FDNUSDIM},
-        {"-xDIM", FDDIMORDER1}, {"-yDIM", FDDIMORDER2}, {"-zDIM", FDDIMORDER3}, {"-aDIM", FDDIMORDER4},
+        {"-fileCount", FDFILECOUNT},
+        {"-pipeFlag", FDPIPEFLAG},
+        {"-cubeFlag", FDCUBEFLAG},
+        {"-tpFlag", FDTRANSPOSED},
+        {"-tau", FDTAU},
+        {"-day", FDDAY},
+        {"-month", FDMONTH},
+        {"-year", FDYEAR},
+        {"-temp", FDTEMPERATURE},
+        {"-temperature", FDTEMPERATURE},
+        {"-pres", FDPRESSURE},
+        {"-pressure", FDPRESSURE},
+        {"-hours", FDHOURS},
+        {"-mins", FDMINS},
+        {"-secs", FDSECS},
+        {"-scale", FDSCALE},
+        {"-scans", FDSCANS},
+        {"-dmxval", FDDMXVAL},
+        {"-dmxflag", FDDMXFLAG},
+        {"-dfval", FDDMXVAL},
+        {"-dfflag", FDDMXFLAG},
+        {"-ndim", FDDIMCOUNT},
+        {"-nusDim", FDNUSDIM},
+        {"-xDIM", FDDIMORDER1},
+        {"-yDIM", FDDIMORDER2},
+        {"-zDIM", FDDIMORDER3},
+        {"-aDIM", FDDIMORDER4},
     };
     for (const auto &g : globals) f.number(g.flag, g.loc);
 

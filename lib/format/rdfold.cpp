@@ -16,7 +16,7 @@ namespace vl {
 namespace {
 
 struct FoldGeometry {
-    int64_t rowLength;   // one period of the X wrap (real and imaginary halves for complex data)
+    int64_t rowLength;  // one period of the X wrap (real and imaginary halves for complex data)
     int ySize;
     int64_t planeStart;  // floats from the first data word
     int xFold, yFold;
@@ -118,9 +118,8 @@ int foldedRead(Source &src, float *buffer, int x1, int x2, int y1, int y2, const
             runs[nRuns++] = Run{column, last - x + 1, sign};
             x = last + 1;
         }
-        static const char *const tags[3][3] = {{"Fold=Y", "", ""},
-                                               {"Fold=X1", "Fold=XN", ""},
-                                               {"Fold1=X1", "Fold0=X", "Fold2=XN"}};
+        static const char *const tags[3][3] = {
+            {"Fold=Y", "", ""}, {"Fold=X1", "Fold=XN", ""}, {"Fold1=X1", "Fold0=X", "Fold2=XN"}};
         float *out = buffer;
         for (int r = 0; r < nRuns; ++r) {
             int status = src.read(rowStart + runs[r].first - 1, runs[r].count, out, tags[nRuns - 1][r]);

@@ -114,7 +114,7 @@ int isDataLine(const char *line) {
     std::string token = firstToken(line);
     if (token[0] == '#') return 0;
     for (char &c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    static const char *const keywords[] = {"REMARK", "FORMAT", "VARS", "TOLERANCE",
+    static const char *const keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
                                            "NULLSTRING", "NULLVALUE", "DATA", "END"};
     for (const char *k : keywords)
         if (token == k) return 0;
@@ -141,8 +141,9 @@ int mapText(const char *text, char ***textList, int *textCount, int *error) {
     for (int k = 0; k < *textCount; ++k)
         if (std::strcmp((*textList)[k], text) == 0) return k;
     const int n = *textCount;
-    auto grown = static_cast<char **>(voidReMalloc64("mapText", *textList, (n + 2) * static_cast<int64_t>(sizeof(char *)),
-                                                     *textList ? (n + 1) * static_cast<int64_t>(sizeof(char *)) : 0));
+    auto grown =
+        static_cast<char **>(voidReMalloc64("mapText", *textList, (n + 2) * static_cast<int64_t>(sizeof(char *)),
+                                            *textList ? (n + 1) * static_cast<int64_t>(sizeof(char *)) : 0));
     if (grown == nullptr) {
         std::fprintf(stderr, "MapText error allocating equiv list.\n");
         *error = 1;

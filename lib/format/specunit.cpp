@@ -1,11 +1,11 @@
 #include "format/specunit.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "core/cmndargs.h"
 #include "core/memory.h"
@@ -15,8 +15,8 @@ namespace vl {
 
 int badSpecUnits = 0;
 
-const char *const validSpecUnits[] = {"Pts", "Hz", "ppm", "%", "WN", "cm", "mm", "mic",
-                                      "nm", "WL-nm", "sec", "user", nullptr};
+const char *const validSpecUnits[] = {"Pts", "Hz", "ppm",   "%",   "WN",   "cm",   "mm",
+                                      "mic", "nm", "WL-nm", "sec", "user", nullptr};
 
 const char *const validGraphUnits[] = {"in", "%", "cm", "mm", "c1", "c2", "pix", nullptr};
 
@@ -30,8 +30,8 @@ enum class Unit { Points, Ppm, Hz, WN, WLnm, Sec, Percent, Cm, Mm, Mic, Nm, User
 // The calibration of one axis as every conversion reads it.
 struct Axis {
     double sw, obs, car, orig;
-    long n;       // stored points
-    long nc;      // complex points (half the stored rows of an interleaved axis)
+    long n;   // stored points
+    long nc;  // complex points (half the stored rows of an interleaved axis)
     bool interleaved;
     bool spatial;
 
@@ -55,10 +55,9 @@ Unit unitOf(const char *name, bool spatial) {
     static const struct {
         const char *name;
         Unit unit;
-    } names[] = {{"", Unit::Points}, {"Pts", Unit::Points}, {"ppm", Unit::Ppm}, {"Hz", Unit::Hz},
-                 {"WN", Unit::WN}, {"WL-nm", Unit::WLnm}, {"sec", Unit::Sec}, {"%", Unit::Percent},
-                 {"cm", Unit::Cm}, {"mm", Unit::Mm}, {"mic", Unit::Mic}, {"nm", Unit::Nm},
-                 {"user", Unit::User}};
+    } names[] = {{"", Unit::Points},    {"Pts", Unit::Points}, {"ppm", Unit::Ppm},   {"Hz", Unit::Hz}, {"WN", Unit::WN},
+                 {"WL-nm", Unit::WLnm}, {"sec", Unit::Sec},    {"%", Unit::Percent}, {"cm", Unit::Cm}, {"mm", Unit::Mm},
+                 {"mic", Unit::Mic},    {"nm", Unit::Nm},      {"user", Unit::User}};
     for (const auto &row : names) {
         if (strcasecmp(row.name, name) != 0) continue;
         return row.unit == Unit::Nm && !spatial ? Unit::WLnm : row.unit;
@@ -240,12 +239,14 @@ float specWidth2rPnt(const float *hdr, int dim, const char *text) {
     const Unit u = unitOf(unitText, ax.spatial);
     switch (u) {
     case Unit::Ppm: return static_cast<float>(ax.nc * v * ax.obs / ax.sw);
-    case Unit::Hz: case Unit::User: return static_cast<float>(ax.nc * v / ax.sw);
+    case Unit::Hz:
+    case Unit::User: return static_cast<float>(ax.nc * v / ax.sw);
     case Unit::WN: return static_cast<float>(ax.nc * v * LIGHT_CM / ax.sw);
     case Unit::WLnm: return static_cast<float>(ax.nc * v / (LIGHT_NM / ax.sw));
     case Unit::Sec: return ax.nc == 0 ? 0.0f : static_cast<float>(v * ax.sw);
     case Unit::Percent: return static_cast<float>(ax.n * v / 100.0);
-    case Unit::Points: case Unit::Unknown: return v;
+    case Unit::Points:
+    case Unit::Unknown: return v;
     default: return static_cast<float>(ax.n * v / (ax.sw * lengthScale(u)));
     }
 }
@@ -258,7 +259,8 @@ float rPnt2specWidth(const float *hdr, int dim, const char *unit, float width) {
     const double wc = complexPoint(ax, w);
     switch (u) {
     case Unit::Ppm: return static_cast<float>(wc * ax.sw / (ax.obs * ax.nc));
-    case Unit::Hz: case Unit::User: return static_cast<float>(wc * ax.sw / ax.nc);
+    case Unit::Hz:
+    case Unit::User: return static_cast<float>(wc * ax.sw / ax.nc);
     case Unit::WN: return static_cast<float>(wc * ax.sw / ax.nc / LIGHT_CM);
     case Unit::WLnm: return static_cast<float>((LIGHT_NM / ax.sw) * wc / ax.nc);
     case Unit::Sec: return ax.nc == 0 ? 0.0f : static_cast<float>(wc / ax.sw);

@@ -1,9 +1,9 @@
 #include "format/testsize.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "core/dataio.h"
 #include "format/fdatap.h"
@@ -56,9 +56,10 @@ double getNMRBytes(const float *hdr, int fileFlag, FileSize *record) {
     const bool cubes = dimCount == 4 && static_cast<int>(hdr[FDCUBEFLAG]) != 0;
     const int64_t zPart = oneFile || cubes ? z : 1, aPart = oneFile ? a : 1;
     const int64_t n = oneFile || !fileFlag ? 1 : files;
-    const double dBytes =
-        (4.0 * static_cast<double>(x) * static_cast<double>(y) * static_cast<double>(zPart) *
-             static_cast<double>(aPart) * static_cast<double>(q) + 2048.0) * static_cast<double>(n);
+    const double dBytes = (4.0 * static_cast<double>(x) * static_cast<double>(y) * static_cast<double>(zPart) *
+                               static_cast<double>(aPart) * static_cast<double>(q) +
+                           2048.0) *
+                          static_cast<double>(n);
 
     fileSizeInit(record);
     record->bytes = dBytes;
@@ -123,7 +124,8 @@ int testNMRout(const char *path, const float *hdr, int fileFlag, int verbose) {
         return -1;
     }
     const bool useDouble = freeBytes > TWO_TO_63 || predicted.status == 1;
-    const auto freeCount = useDouble ? int64_t{0} : static_cast<int64_t>(fs.f_bsize) * static_cast<int64_t>(fs.f_bavail);
+    const auto freeCount =
+        useDouble ? int64_t{0} : static_cast<int64_t>(fs.f_bsize) * static_cast<int64_t>(fs.f_bavail);
     const bool enough = useDouble ? freeBytes >= predicted.bytes : freeCount >= predicted.byteCount;
     if (enough) return 0;
     if (verbose) {

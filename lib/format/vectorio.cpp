@@ -37,8 +37,8 @@ int writeInFileOrder(int fd, const float *buffer, int64_t floats) {
 // r * stride of a file: adjacent rows in one seek and one transfer, else one
 // of each per row. The messages name the operation and what it does.
 template <typename Buffer, typename Transfer>
-int stridedTransfer(int fd, int64_t n, int64_t first, int64_t count, int64_t stride, Buffer *buffer,
-                    Transfer transfer, const char *doing, const char *what) {
+int stridedTransfer(int fd, int64_t n, int64_t first, int64_t count, int64_t stride, Buffer *buffer, Transfer transfer,
+                    const char *doing, const char *what) {
     if (count < 1) return 0;
     const int64_t rows = n == stride ? 1 : count;
     const int64_t rowFloats = n == stride ? n * count : n;

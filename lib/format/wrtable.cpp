@@ -1,11 +1,11 @@
 #include "format/wrtable.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "core/memory.h"
 #include "core/token.h"
@@ -137,8 +137,10 @@ int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const 
             case TAB_FLOAT: cell = printCell(var.format, TAB_FLOAT, row[j], nullptr); break;
             default:
                 std::fprintf(stderr, "WrTable Error: bad type.\nEntry %d, %d\n", i, var.type);
-                if (!toStdout) std::fclose(out);
-                else std::fflush(out);
+                if (!toStdout)
+                    std::fclose(out);
+                else
+                    std::fflush(out);
                 return 1;
             }
             appendJoined(line, cell, j == 0);
@@ -265,8 +267,9 @@ int getTabDataI(const TabHdrLine *hdrList, const char *name) {
 
 int Sallovin(TabVarInfo **vars, int *nVars, const char *name, const char *format, int type, double tolerance) {
     const int n = *nVars;
-    auto grown = static_cast<TabVarInfo *>(voidReMalloc64("table", *vars, (n + 1) * static_cast<int64_t>(sizeof(TabVarInfo)),
-                                                          *vars ? n * static_cast<int64_t>(sizeof(TabVarInfo)) : 0));
+    auto grown =
+        static_cast<TabVarInfo *>(voidReMalloc64("table", *vars, (n + 1) * static_cast<int64_t>(sizeof(TabVarInfo)),
+                                                 *vars ? n * static_cast<int64_t>(sizeof(TabVarInfo)) : 0));
     if (grown == nullptr) {
         std::fprintf(stderr, "Error reallocating table variables.\n");
         return 1;
@@ -292,8 +295,9 @@ int Sallovin(TabVarInfo **vars, int *nVars, const char *name, const char *format
 int addMatVar(float **matrix, int nRows, int nVars, int added) {
     if (added <= 0) return 0;
     const int64_t wide = int64_t{nVars} + added;
-    auto grown = static_cast<float *>(voidReMalloc64("table", *matrix, nRows * wide * static_cast<int64_t>(sizeof(float)),
-                                                     *matrix ? int64_t{nRows} * nVars * static_cast<int64_t>(sizeof(float)) : 0));
+    auto grown = static_cast<float *>(
+        voidReMalloc64("table", *matrix, nRows * wide * static_cast<int64_t>(sizeof(float)),
+                       *matrix ? int64_t{nRows} * nVars * static_cast<int64_t>(sizeof(float)) : 0));
     if (grown == nullptr) return 1;  // the old matrix stays the caller's, intact
     for (int64_t i = nRows - 1; i >= 0; --i) {
         std::memmove(grown + i * wide, grown + i * nVars, static_cast<size_t>(nVars) * sizeof(float));

@@ -23,17 +23,15 @@ enum ApodCode {
 // Fills *buffer (tSize floats, allocated under "apod" when null): def outside
 // the region of aSize points from the 1-based point aStart, the shape inside.
 // Returns 1 when the allocation fails or the code has no shape here.
-int apodInit(int code, float **buffer, int tSize, int aStart, int aSize, int inverse, float sw,
-             float q1, float q2, float q3, float def, int verbose);
-int apodInit2(int code, float **buffer, int tSize, int aStart, int aSize, int inverse, float sw,
-              float q1, float q2, float q3, float elb, float glb, float goff, float df, float def,
-              int verbose);
+int apodInit(int code, float **buffer, int tSize, int aStart, int aSize, int inverse, float sw, float q1, float q2,
+             float q3, float def, int verbose);
+int apodInit2(int code, float **buffer, int tSize, int aStart, int aSize, int inverse, float sw, float q1, float q2,
+              float q3, float elb, float glb, float goff, float df, float def, int verbose);
 int apodFree(float **buffer, int tSize);
 
 // Multiplies the mSize points of region by the shape of code; 1 for a code
 // outside 0 .. 9. aSize is the full apodize length, tSize the vector length.
-int apodFn(float *region, int aSize, int mSize, int tSize, int code, float sw, float q1, float q2,
-           float q3, float df);
+int apodFn(float *region, int aSize, int mSize, int tSize, int code, float sw, float q1, float q2, float q3, float df);
 
 int apodEM(float *region, int mSize, int tSize, float sw, float lb, float df);
 int apodGM(float *region, int mSize, int tSize, float sw, float g1, float g2, float g3, float df);

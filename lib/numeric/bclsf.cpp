@@ -30,8 +30,7 @@ enum BoundState { Free = 0, AtLower = 1, AtUpper = 2 };
 
 // The roles of the real work area, each its own storage.
 struct Work {
-    float *xp, *Fp, *stepC, *gnC, *g, *s, *aux, *colNorms, *qrWork, *xSaved, *FSaved, *qtr, *Dc,
-        *gc, *stepWork, *gp;
+    float *xp, *Fp, *stepC, *gnC, *g, *s, *aux, *colNorms, *qrWork, *xSaved, *FSaved, *qtr, *Dc, *gc, *stepWork, *gp;
     int64_t *pivot, *bound;
 
     Work(int64_t m, int64_t n, float *real, int64_t *ints) {
@@ -233,10 +232,8 @@ void b4lsf_(Solve &s, const float *x, const float *F, const float *R, int64_t ld
     }
     float prered = slope + 0.5f * quad;
 
-    bool modelGood = std::fabs(static_cast<double>(prered) - actred) <= 0.1 * std::fabs(actred) ||
-                     actred <= slope;
-    if (prevCode != StepRetryShrunk && modelGood && feasible && s.gaussFlag == 0 &&
-        s.delta <= 0.99f * s.opt.stepmx) {
+    bool modelGood = std::fabs(static_cast<double>(prered) - actred) <= 0.1 * std::fabs(actred) || actred <= slope;
+    if (prevCode != StepRetryShrunk && modelGood && feasible && s.gaussFlag == 0 && s.delta <= 0.99f * s.opt.stepmx) {
         s.stepCode = StepRetryDoubled;
         std::copy(w.xp, w.xp + n, w.xSaved);
         std::copy(w.Fp, w.Fp + m, w.FSaved);
@@ -336,8 +333,8 @@ void lsfCheckCounts(int64_t m, int64_t n) {
     }
 }
 
-int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, const float *f,
-           float epsfcn, float *fjac, const int64_t *ldfjac, float *work) {
+int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, const float *f, float epsfcn, float *fjac,
+           const int64_t *ldfjac, float *work) {
     e1psh_("F2JAC ");
     lsfCheckCounts(*m, *n);
     if (*ldfjac < *m) {
@@ -382,9 +379,9 @@ int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, co
     return 0;
 }
 
-int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xub,
-           float *xscale, float *fscale, int64_t *ip, float *rp, float *x, float *F, float *J,
-           const int64_t *ldfjac, float *realWork, int64_t *intWork) {
+int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xub, float *xscale, float *fscale,
+           int64_t *ip, float *rp, float *x, float *F, float *J, const int64_t *ldfjac, float *realWork,
+           int64_t *intWork) {
     e1psh_("B3LSF ");
     if (ip[0] == 0) u4lsf_(ip, rp);
     u5lsf_(m, n, x, xscale, fscale, 0, ip, rp);
@@ -393,15 +390,20 @@ int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xu
         return 0;
     }
 
-    Solve s{fcn, m, n, xlb, xub, xscale, fscale,
+    Solve s{fcn,
+            m,
+            n,
+            xlb,
+            xub,
+            xscale,
+            fscale,
             Options{ip[1], ip[2], ip[3], ip[4], ip[5], rp[0], rp[1], rp[2], rp[3], rp[4], rp[5]},
             Work(*m, *n, realWork, intWork)};
     s.delta = rp[6];
     Work &w = s.w;
     const int64_t ld = *ldfjac, M = *m, N = *n;
     if (s.opt.scaling == 1) std::fill(xscale, xscale + N, 1.0f);
-    float epsfcn =
-        0.9f * std::max(kEps, static_cast<float>(std::pow(10.0, -static_cast<double>(s.opt.fdigit))));
+    float epsfcn = 0.9f * std::max(kEps, static_cast<float>(std::pow(10.0, -static_cast<double>(s.opt.fdigit))));
 
     std::fill(w.Dc, w.Dc + N, 0.0f);
     std::fill(w.gc, w.gc + N, 0.0f);
@@ -463,8 +465,8 @@ int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xu
         bool first = true;
         do {
             int prev = s.stepCode;
-            u7lsf_(s.nna, w.gc, J, ld, w.pivot, w.Dc, w.qtr, s.opt.stepmx, &s.delta, &first,
-                   w.stepC, w.gnC, &s.gaussFlag, &s.lm, w.stepWork);
+            u7lsf_(s.nna, w.gc, J, ld, w.pivot, w.Dc, w.qtr, s.opt.stepmx, &s.delta, &first, w.stepC, w.gnC,
+                   &s.gaussFlag, &s.lm, w.stepWork);
             std::fill(w.s, w.s + N, 0.0f);
             int64_t c = 0;
             for (int64_t j = 0; j < N; ++j)

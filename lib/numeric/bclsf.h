@@ -23,12 +23,12 @@ void lsfCheckCounts(int64_t m, int64_t n);
 // The driver.  x holds the start on entry and the answer on return, f the
 // residuals there and fjac (column-major, leading dimension ldfjac) the
 // forward-difference Jacobian there.
-int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xub,
-           float *xscale, float *fscale, int64_t *intParams, float *realParams, float *x,
-           float *f, float *fjac, const int64_t *ldfjac, float *realWork, int64_t *intWork);
+int b3lsf_(LsfFcn fcn, int64_t *m, int64_t *n, const float *xlb, const float *xub, float *xscale, float *fscale,
+           int64_t *intParams, float *realParams, float *x, float *f, float *fjac, const int64_t *ldfjac,
+           float *realWork, int64_t *intWork);
 
 // Forward-difference Jacobian at x, f = F(x) given; work holds m floats.
-int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, const float *f,
-           float epsfcn, float *fjac, const int64_t *ldfjac, float *work);
+int f2jac_(LsfFcn fcn, int64_t *m, int64_t *n, float *x, const float *xscale, const float *f, float epsfcn, float *fjac,
+           const int64_t *ldfjac, float *work);
 
 }  // namespace vl

@@ -31,8 +31,8 @@ void mnbrakNMR(float *ax, float *bx, float *cx, float *fa, float *fb, float *fc,
     while (*fb > *fc) {
         float r = (*bx - *ax) * (*fb - *fc);
         float q = (*bx - *cx) * (*fb - *fa);
-        float u = *bx - ((*bx - *cx) * q - (*bx - *ax) * r) /
-                            (2.0f * withSign(std::max(std::fabs(q - r), kTiny), q - r));
+        float u =
+            *bx - ((*bx - *cx) * q - (*bx - *ax) * r) / (2.0f * withSign(std::max(std::fabs(q - r), kTiny), q - r));
         float ulim = *bx + kGrowthLimit * (*cx - *bx);
         float fu;
         if ((*bx - u) * (u - *cx) > 0.0f) {

@@ -12,14 +12,10 @@ namespace {
 constexpr const char *kTag = "ft";
 constexpr const char *kRealTag = "rft";
 
-int64_t complexBytes(int n)
-{
-    return 8 * int64_t(n);
-}
+int64_t complexBytes(int n) { return 8 * int64_t(n); }
 
 // The FFTPACK step: the system's forward transform is FFTPACK's backward one.
-void transform(float *c, DFTInfo *info)
-{
+void transform(float *c, DFTInfo *info) {
     if (info->inverse) {
         if (info->scale) c_scale(c, info->n);
         cfftf(info->n, c, info->table);
@@ -30,14 +26,12 @@ void transform(float *c, DFTInfo *info)
 
 }  // namespace
 
-int dftNull(DFTInfo *info)
-{
+int dftNull(DFTInfo *info) {
     *info = DFTInfo{};
     return 0;
 }
 
-int dftInit(DFTInfo *info, int n, int inverse, int scale)
-{
+int dftInit(DFTInfo *info, int n, int inverse, int scale) {
     info->n = n;
     info->inverse = inverse;
     info->scale = scale;
@@ -49,24 +43,21 @@ int dftInit(DFTInfo *info, int n, int inverse, int scale)
     return 0;
 }
 
-int dft(float *re, float *im, DFTInfo *info)
-{
+int dft(float *re, float *im, DFTInfo *info) {
     ri2cFT(re, im, info->n, info->work, info->inverse);
     transform(info->work, info);
     c2riFT(re, im, info->n, info->work, info->inverse);
     return 0;
 }
 
-int dftC(float *c, DFTInfo *info)
-{
+int dftC(float *c, DFTInfo *info) {
     c2cFT(c, info->n, info->work, info->inverse);
     transform(info->work, info);
     c2cFT2(c, info->n, info->work, info->inverse);
     return 0;
 }
 
-int dftFree(DFTInfo *info)
-{
+int dftFree(DFTInfo *info) {
     unAlloc64(kTag, info->table, 4 * int64_t(info->tableSize));
     unAlloc64(kTag, info->spare, 4 * int64_t(info->spareSize));
     unAlloc64(kTag, info->work, complexBytes(info->n));
@@ -74,8 +65,7 @@ int dftFree(DFTInfo *info)
     return dftNull(info);
 }
 
-int ri2cFT(const float *re, const float *im, int n, float *c, int inverse)
-{
+int ri2cFT(const float *re, const float *im, int n, float *c, int inverse) {
     if (n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         c[2 * i] = re[i];
@@ -85,16 +75,14 @@ int ri2cFT(const float *re, const float *im, int n, float *c, int inverse)
     return 0;
 }
 
-int c2cFT(const float *src, int n, float *c, int inverse)
-{
+int c2cFT(const float *src, int n, float *c, int inverse) {
     if (n <= 0) return 0;
     std::memcpy(c, src, size_t(complexBytes(n)));
     if (inverse) c_reorder(c, n, inverse);
     return 0;
 }
 
-int c2riFT(float *re, float *im, int n, float *c, int inverse)
-{
+int c2riFT(float *re, float *im, int n, float *c, int inverse) {
     if (n <= 0) return 0;
     if (!inverse) c_reorder(c, n, 0);
     for (int i = 0; i < n; ++i) {
@@ -104,16 +92,14 @@ int c2riFT(float *re, float *im, int n, float *c, int inverse)
     return 0;
 }
 
-int c2cFT2(float *dst, int n, float *c, int inverse)
-{
+int c2cFT2(float *dst, int n, float *c, int inverse) {
     if (n <= 0) return 0;
     if (!inverse) c_reorder(c, n, 0);
     std::memcpy(dst, c, size_t(complexBytes(n)));
     return 0;
 }
 
-int rftNull(RFTInfo *info)
-{
+int rftNull(RFTInfo *info) {
     info->buffer = nullptr;
     info->table = nullptr;
     info->inverse = 0;
@@ -121,8 +107,7 @@ int rftNull(RFTInfo *info)
     return 0;
 }
 
-int rftInit(RFTInfo *info, int n, int inverse, int scale)
-{
+int rftInit(RFTInfo *info, int n, int inverse, int scale) {
     info->n = n;
     info->inverse = inverse;
     info->scale = scale;
@@ -132,8 +117,7 @@ int rftInit(RFTInfo *info, int n, int inverse, int scale)
     return 0;
 }
 
-int rft(float *x, RFTInfo *info)
-{
+int rft(float *x, RFTInfo *info) {
     const int n = info->n;
     if (info->inverse) {
         if (info->scale) r_scale(x, n);
@@ -146,8 +130,7 @@ int rft(float *x, RFTInfo *info)
     return 0;
 }
 
-int rftFree(RFTInfo *info)
-{
+int rftFree(RFTInfo *info) {
     unAlloc64(kRealTag, info->table, 8 * int64_t(info->n) + 64);
     unAlloc64(kRealTag, info->buffer, 4 * int64_t(info->n));
     info->table = nullptr;
@@ -155,9 +138,6 @@ int rftFree(RFTInfo *info)
     return 0;
 }
 
-int dftPackNoLint()
-{
-    return 0;
-}
+int dftPackNoLint() { return 0; }
 
 }  // namespace vl

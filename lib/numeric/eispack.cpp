@@ -151,8 +151,7 @@ int cbal(int nm, int n, double *arp, double *aip, int *low, int *igh, double *sc
     return 0;
 }
 
-int corth(int nm, int n, int low, int igh, double *arp, double *aip, double *ortrp,
-          double *ortip) {
+int corth(int nm, int n, int low, int igh, double *arp, double *aip, double *ortrp, double *ortip) {
     const Mat ar{arp, nm}, ai{aip, nm};
     double *ortr = ortrp - 1, *orti = ortip - 1;
     int la = igh - 1, kp1 = low + 1;
@@ -212,8 +211,7 @@ int corth(int nm, int n, int low, int igh, double *arp, double *aip, double *ort
     return 0;
 }
 
-int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp, double *wip,
-          int *ierr) {
+int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp, double *wip, int *ierr) {
     const Mat hr{hrp, nm}, hi{hip, nm};
     double *wr = wrp - 1, *wi = wip - 1;
     *ierr = 0;
@@ -255,8 +253,8 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
             for (int ll = low; ll <= en; ++ll) {
                 l = en + low - ll;
                 if (l == low) break;
-                double tst1 = std::fabs(hr(l - 1, l - 1)) + std::fabs(hi(l - 1, l - 1)) +
-                              std::fabs(hr(l, l)) + std::fabs(hi(l, l));
+                double tst1 = std::fabs(hr(l - 1, l - 1)) + std::fabs(hi(l - 1, l - 1)) + std::fabs(hr(l, l)) +
+                              std::fabs(hi(l, l));
                 double tst2 = tst1 + std::fabs(hr(l, l - 1));
                 if (tst2 == tst1) break;
             }
@@ -350,8 +348,8 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
     return 0;
 }
 
-int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int /*matz*/,
-       double * /*zr*/, double * /*zi*/, double *fv1, double *fv2, double *fv3, int *ierr) {
+int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int /*matz*/, double * /*zr*/, double * /*zi*/,
+       double *fv1, double *fv2, double *fv3, int *ierr) {
     if (n > nm) {
         *ierr = 10 * n;
         return 0;

@@ -11,13 +11,12 @@ namespace vl {
 // and zi are not touched).  fv1..fv3: work of n doubles each.  ierr: 0,
 // 10 * n when n > nm, or j when the 30 * n QR iterations ran out while
 // eigenvalue j was sought (eigenvalues j + 1 .. n are then correct).
-int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int matz, double *zr,
-       double *zi, double *fv1, double *fv2, double *fv3, int *ierr);
+int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int matz, double *zr, double *zi, double *fv1,
+       double *fv2, double *fv3, int *ierr);
 
 int cbal(int nm, int n, double *ar, double *ai, int *low, int *igh, double *scale);
 int corth(int nm, int n, int low, int igh, double *ar, double *ai, double *ortr, double *orti);
-int comqr(int nm, int n, int low, int igh, double *hr, double *hi, double *wr, double *wi,
-          int *ierr);
+int comqr(int nm, int n, int low, int igh, double *hr, double *hi, double *wr, double *wi, int *ierr);
 int csroot(double xr, double xi, double *yr, double *yi);
 int cdiv(double ar, double ai, double br, double bi, double *cr, double *ci);
 double pythag(double a, double b);

@@ -31,33 +31,19 @@ constexpr int kMaxFactors = 13;       // room in the table's factor list
 struct Cx {
     float re, im;
 };
-inline Cx operator+(Cx a, Cx b)
-{
-    return {a.re + b.re, a.im + b.im};
-}
-inline Cx operator-(Cx a, Cx b)
-{
-    return {a.re - b.re, a.im - b.im};
-}
-inline Cx operator*(float s, Cx a)
-{
-    return {s * a.re, s * a.im};
-}
-inline Cx conj(Cx a)
-{
-    return {a.re, -a.im};
-}
+inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cx operator*(float s, Cx a) { return {s * a.re, s * a.im}; }
+inline Cx conj(Cx a) { return {a.re, -a.im}; }
 // a * w for Sign > 0, a * conj(w) for Sign < 0.
 template <int Sign>
-inline Cx rot(Cx a, Cx w)
-{
+inline Cx rot(Cx a, Cx w) {
     if constexpr (Sign > 0) return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
     return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
 }
 // a * (Sign i)
 template <int Sign>
-inline Cx timesI(Cx a)
-{
+inline Cx timesI(Cx a) {
     if constexpr (Sign > 0) return {-a.im, a.re};
     return {a.im, -a.re};
 }
@@ -69,47 +55,28 @@ struct Cx2 {
     V4 v;
 };
 // Two complex points from (or to) four consecutive floats, aligned or not.
-inline Cx2 load2(const void *p)
-{
+inline Cx2 load2(const void *p) {
     Cx2 r;
     std::memcpy(&r.v, p, sizeof r.v);
     return r;
 }
-inline void store2(void *p, Cx2 a)
-{
-    std::memcpy(p, &a.v, sizeof a.v);
-}
-inline Cx2 operator+(Cx2 a, Cx2 b)
-{
-    return {a.v + b.v};
-}
-inline Cx2 operator-(Cx2 a, Cx2 b)
-{
-    return {a.v - b.v};
-}
-inline Cx2 operator*(float s, Cx2 a)
-{
-    return {s * a.v};
-}
-inline V4 swapParts(V4 v)
-{
-    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
-}
+inline void store2(void *p, Cx2 a) { std::memcpy(p, &a.v, sizeof a.v); }
+inline Cx2 operator+(Cx2 a, Cx2 b) { return {a.v + b.v}; }
+inline Cx2 operator-(Cx2 a, Cx2 b) { return {a.v - b.v}; }
+inline Cx2 operator*(float s, Cx2 a) { return {s * a.v}; }
+inline V4 swapParts(V4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
 // (-1, 1) per point for Sign > 0, (1, -1) for Sign < 0.
 template <int Sign>
-inline V4 signPattern()
-{
+inline V4 signPattern() {
     if constexpr (Sign > 0) return V4{-1.0f, 1.0f, -1.0f, 1.0f};
     return V4{1.0f, -1.0f, 1.0f, -1.0f};
 }
 template <int Sign>
-inline Cx2 timesI(Cx2 a)
-{
+inline Cx2 timesI(Cx2 a) {
     return {swapParts(a.v) * signPattern<Sign>()};
 }
 template <int Sign>
-inline Cx2 rot(Cx2 a, Cx2 w)
-{
+inline Cx2 rot(Cx2 a, Cx2 w) {
     const V4 wr = __builtin_shufflevector(w.v, w.v, 0, 0, 2, 2);
     const V4 wi = __builtin_shufflevector(w.v, w.v, 1, 1, 3, 3);
     return {a.v * wr + swapParts(a.v) * wi * signPattern<Sign>()};
@@ -117,12 +84,8 @@ inline Cx2 rot(Cx2 a, Cx2 w)
 
 // ---- factor list -----------------------------------------------------------
 
-void putInt(float *slot, int v)
-{
-    std::memcpy(slot, &v, sizeof v);
-}
-int getInt(const float *slot)
-{
+void putInt(float *slot, int v) { std::memcpy(slot, &v, sizeof v); }
+int getInt(const float *slot) {
     int v;
     std::memcpy(&v, slot, sizeof v);
     return v;
@@ -131,8 +94,7 @@ int getInt(const float *slot)
 // Factors n trying the fixed divisors first, then 7, 9, 11, ...; each divisor as
 // often as it divides. A 2 found after another factor moves to the front. When
 // the list would overflow, the rest of n becomes one last (general) factor.
-int factorize(int n, const int (&tries)[4], int *fac)
-{
+int factorize(int n, const int (&tries)[4], int *fac) {
     int nl = n, nf = 0, j = 0, ntry = 0;
     while (nl > 1) {
         ntry = j < 4 ? tries[j] : ntry + 2;
@@ -155,8 +117,7 @@ int factorize(int n, const int (&tries)[4], int *fac)
     return nf;
 }
 
-int storeFactors(int n, const int (&tries)[4], float *list, int *fac)
-{
+int storeFactors(int n, const int (&tries)[4], float *list, int *fac) {
     int nf = n > 1 ? factorize(n, tries, fac) : 0;
     putInt(list, n);
     putInt(list + 1, nf);
@@ -164,16 +125,14 @@ int storeFactors(int n, const int (&tries)[4], float *list, int *fac)
     return nf;
 }
 
-int readFactors(const float *list, int *fac)
-{
+int readFactors(const float *list, int *fac) {
     int nf = getInt(list + 1);
     for (int i = 0; i < nf; ++i) fac[i] = getInt(list + 2 + i);
     return nf;
 }
 
 // cos and sin of 2 pi m / q.
-Cx unitRoot(long long m, long long q)
-{
+Cx unitRoot(long long m, long long q) {
     double a = double(kTwoPi) * double(m) / double(q);
     return {float(std::cos(a)), float(std::sin(a))};
 }
@@ -186,8 +145,7 @@ struct Kernel;
 template <int Sign>
 struct Kernel<2, Sign> {
     template <class C>
-    static void run(const C *x, C *y)
-    {
+    static void run(const C *x, C *y) {
         y[0] = x[0] + x[1];
         y[1] = x[0] - x[1];
     }
@@ -196,8 +154,7 @@ struct Kernel<2, Sign> {
 template <int Sign>
 struct Kernel<3, Sign> {
     template <class C>
-    static void run(const C *x, C *y)
-    {
+    static void run(const C *x, C *y) {
         constexpr float taui = 0.866025403784439f;  // sin(2 pi / 3)
         C t = x[1] + x[2];
         y[0] = x[0] + t;
@@ -211,8 +168,7 @@ struct Kernel<3, Sign> {
 template <int Sign>
 struct Kernel<4, Sign> {
     template <class C>
-    static void run(const C *x, C *y)
-    {
+    static void run(const C *x, C *y) {
         C t0 = x[0] + x[2], t1 = x[0] - x[2];
         C t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
         y[0] = t0 + t2;
@@ -225,8 +181,7 @@ struct Kernel<4, Sign> {
 template <int Sign>
 struct Kernel<5, Sign> {
     template <class C>
-    static void run(const C *x, C *y)
-    {
+    static void run(const C *x, C *y) {
         constexpr float c1 = 0.309016994374947f, s1 = 0.951056516295154f;   // 2 pi / 5
         constexpr float c2 = -0.809016994374947f, s2 = 0.587785252292473f;  // 4 pi / 5
         C t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
@@ -243,8 +198,7 @@ struct Kernel<5, Sign> {
 // One ip-point DFT: input m from in(m), output j handed to out(j, value).
 // IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
 template <int IP, int Sign, class In, class Root, class Out>
-inline void smallDft(int ip, In in, Root root, Out out)
-{
+inline void smallDft(int ip, In in, Root root, Out out) {
     if constexpr (IP == 0) {
         for (int j = 0; j < ip; ++j) {
             Cx acc = in(0);
@@ -271,19 +225,14 @@ inline void smallDft(int ip, In in, Root root, Out out)
 // stream (runs per j, a power of two apart, alias with the output runs in the
 // cache). Row i = 0 is all ones and is not read, so for the general radix it
 // holds the roots exp(2 pi i j/ip) instead.
-inline Cx twiddle(const Cx *wa, int ip, int i, int j)
-{
-    return wa[long(i) * (ip - 1) + j - 1];
-}
-inline Cx2 twiddlePair(const Cx *wa, int ip, int i, int j)
-{
+inline Cx twiddle(const Cx *wa, int ip, int i, int j) { return wa[long(i) * (ip - 1) + j - 1]; }
+inline Cx2 twiddlePair(const Cx *wa, int ip, int i, int j) {
     const Cx a = twiddle(wa, ip, i, j), b = twiddle(wa, ip, i + 1, j);
     return {V4{a.re, a.im, b.re, b.im}};
 }
 
 template <int IP, int Sign>
-void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa)
-{
+void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa) {
     const long stride = long(ido) * l1;
     if constexpr (IP == 0) {
         auto root = [wa](int r) { return wa[r - 1]; };
@@ -294,8 +243,7 @@ void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, 
                 smallDft<0, Sign>(
                     ip, [blk, i, ido](int m) { return blk[i + long(ido) * m]; }, root,
                     [dst, wa, i, ip, stride](int j, Cx v) {
-                        dst[i + stride * j] =
-                            (j == 0 || i == 0) ? v : rot<Sign>(v, twiddle(wa, ip, i, j));
+                        dst[i + stride * j] = (j == 0 || i == 0) ? v : rot<Sign>(v, twiddle(wa, ip, i, j));
                     });
             }
         }
@@ -309,8 +257,7 @@ void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, 
                 for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
                 Kernel<IP, Sign>::run(x, y);
                 dst[0] = y[0];
-                for (int j = 1; j < IP; ++j)
-                    dst[stride * j] = i ? rot<Sign>(y[j], twiddle(wa, IP, i, j)) : y[j];
+                for (int j = 1; j < IP; ++j) dst[stride * j] = i ? rot<Sign>(y[j], twiddle(wa, IP, i, j)) : y[j];
             }
         }
     } else {
@@ -327,23 +274,20 @@ void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, 
                 for (int m = 0; m < IP; ++m) x2[m] = load2(blk + i + long(ido) * m);
                 Kernel<IP, Sign>::run(x2, y2);
                 store2(dst + i, y2[0]);
-                for (int j = 1; j < IP; ++j)
-                    store2(dst + i + stride * j, rot<Sign>(y2[j], twiddlePair(wa, IP, i, j)));
+                for (int j = 1; j < IP; ++j) store2(dst + i + stride * j, rot<Sign>(y2[j], twiddlePair(wa, IP, i, j)));
             }
             for (; i < ido; ++i) {
                 for (int m = 0; m < IP; ++m) x[m] = blk[i + long(ido) * m];
                 Kernel<IP, Sign>::run(x, y);
                 dst[i] = y[0];
-                for (int j = 1; j < IP; ++j)
-                    dst[i + stride * j] = rot<Sign>(y[j], twiddle(wa, IP, i, j));
+                for (int j = 1; j < IP; ++j) dst[i + stride * j] = rot<Sign>(y[j], twiddle(wa, IP, i, j));
             }
         }
     }
 }
 
 template <int Sign>
-void cfft(int n, float *c, float *table)
-{
+void cfft(int n, float *c, float *table) {
     if (n <= 1) return;
     int fac[kMaxFactors];
     int nf = readFactors(table + 4L * n, fac);
@@ -353,11 +297,11 @@ void cfft(int n, float *c, float *table)
     for (int f = 0; f < nf; ++f) {
         int ip = fac[f], ido = n / (l1 * ip);
         switch (ip) {
-            case 2: cpass<2, Sign>(ip, ido, l1, src, dst, wa); break;
-            case 3: cpass<3, Sign>(ip, ido, l1, src, dst, wa); break;
-            case 4: cpass<4, Sign>(ip, ido, l1, src, dst, wa); break;
-            case 5: cpass<5, Sign>(ip, ido, l1, src, dst, wa); break;
-            default: cpass<0, Sign>(ip, ido, l1, src, dst, wa); break;
+        case 2: cpass<2, Sign>(ip, ido, l1, src, dst, wa); break;
+        case 3: cpass<3, Sign>(ip, ido, l1, src, dst, wa); break;
+        case 4: cpass<4, Sign>(ip, ido, l1, src, dst, wa); break;
+        case 5: cpass<5, Sign>(ip, ido, l1, src, dst, wa); break;
+        default: cpass<0, Sign>(ip, ido, l1, src, dst, wa); break;
         }
         std::swap(src, dst);
         wa += long(ip - 1) * ido;
@@ -374,23 +318,20 @@ void cfft(int n, float *c, float *table)
 // ido) of a Hermitian block of ip*ido points, read from and written to the
 // half-complex order; for m past the middle the conjugate partner is read and
 // nothing is written, since the partner carries it.
-inline Cx getAtZero(const float *h, int ido, int ip, int m)
-{
+inline Cx getAtZero(const float *h, int ido, int ip, int m) {
     if (m == 0) return {h[0], 0.0f};
     if (2 * m == ip) return {h[long(ip) * ido - 1], 0.0f};
     const long t = 2L * ido * (2 * m < ip ? m : ip - m);
     return {h[t - 1], 2 * m < ip ? h[t] : -h[t]};
 }
 
-inline Cx getAtHalf(const float *h, int ido, int ip, int m)
-{
+inline Cx getAtHalf(const float *h, int ido, int ip, int m) {
     if (2 * m + 1 == ip) return {h[long(ip) * ido - 1], 0.0f};
     const long t = long(ido) * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
     return {h[t - 1], 2 * m + 1 < ip ? h[t] : -h[t]};
 }
 
-inline void putAtZero(float *h, int ido, int ip, int m, Cx z)
-{
+inline void putAtZero(float *h, int ido, int ip, int m, Cx z) {
     if (m == 0) {
         h[0] = z.re;
     } else if (2 * m == ip) {
@@ -402,8 +343,7 @@ inline void putAtZero(float *h, int ido, int ip, int m, Cx z)
     }
 }
 
-inline void putAtHalf(float *h, int ido, int ip, int m, Cx z)
-{
+inline void putAtHalf(float *h, int ido, int ip, int m, Cx z) {
     if (2 * m + 1 == ip) {
         h[long(ip) * ido - 1] = z.re;
     } else if (2 * m + 1 < ip) {
@@ -415,8 +355,7 @@ inline void putAtHalf(float *h, int ido, int ip, int m, Cx z)
 
 // exp(i pi j / ip): the twiddle of the middle offset ido/2, which only a factor 2
 // or 4 followed by further even factors meets.
-Cx halfTwiddle(int ip, int j)
-{
+Cx halfTwiddle(int ip, int j) {
     constexpr float r = 0.707106781186548f;
     if (ip == 2) return {0.0f, 1.0f};
     if (ip == 4) {
@@ -433,21 +372,18 @@ Cx halfTwiddle(int ip, int j)
 struct RealTwiddles {
     int ip, ido;
     const float *roots, *wa;
-    Cx root(int r) const
-    {
+    Cx root(int r) const {
         if (2 * r < ip) return {roots[2 * r - 2], roots[2 * r - 1]};
         if (2 * r == ip) return {-1.0f, 0.0f};
         return conj(root(ip - r));
     }
-    Cx tw(int j, int i) const
-    {
+    Cx tw(int j, int i) const {
         const float *p = wa + 2 * (long(i - 1) * (ip - 1) + j - 1);
         return {p[0], p[1]};
     }
 };
 
-RealTwiddles realTwiddles(int ip, int ido, const float *stage)
-{
+RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
     const float *roots = stage;
     if (ip > 5) stage += ip - 1;
     return {ip, ido, roots, stage};
@@ -455,25 +391,17 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage)
 
 // (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
 // backwards and conjugated.
-inline Cx2 mirrored(Cx2 a)
-{
-    return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}};
-}
-inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i)
-{
+inline Cx2 mirrored(Cx2 a) { return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}}; }
+inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i) {
     const Cx a = t.tw(j, i), b = t.tw(j, i + 1);
     return {V4{a.re, a.im, b.re, b.im}};
 }
 
-int realStageSize(int ip, int ido)
-{
-    return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1);
-}
+int realStageSize(int ip, int ido) { return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1); }
 
 // Backward pass: l1 Hermitian blocks of length ip*ido in, ip * l1 of length ido out.
 template <int IP>
-void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t)
-{
+void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
     const int len = ip * ido, half = (ip - 1) / 2;
     const long stride = long(ido) * l1;
     auto root = [&t](int r) { return t.root(r); };
@@ -497,14 +425,11 @@ void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
             for (; 2 * (i + 1) < ido; i += 2) {
                 Cx2 x[IP], y[IP];
                 for (int m = 0; m < IP; ++m)
-                    x[m] =
-                        m <= half
-                            ? load2(h + 2 * (i + long(ido) * m) - 1)
-                            : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
+                    x[m] = m <= half ? load2(h + 2 * (i + long(ido) * m) - 1)
+                                     : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
                 Kernel<IP, 1>::run(x, y);
                 for (int j = 0; j < IP; ++j)
-                    store2(o + stride * j + 2 * i - 1,
-                           j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
+                    store2(o + stride * j + 2 * i - 1, j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
             }
         }
         for (; 2 * i < ido; ++i) {
@@ -531,8 +456,7 @@ void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
 
 // Forward pass, the inverse of radb (times ip).
 template <int IP>
-void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t)
-{
+void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
     const int len = ip * ido, half = (ip - 1) / 2;
     const long stride = long(ido) * l1;
     auto root = [&t](int r) { return t.root(r); };
@@ -567,8 +491,7 @@ void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
                     if (m <= half)
                         store2(h + 2 * (i + long(ido) * m) - 1, y[m]);
                     else
-                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1,
-                               mirrored(y[m]));
+                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1, mirrored(y[m]));
                 }
             }
         }
@@ -597,31 +520,19 @@ void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddle
 }
 
 template <bool Forward>
-void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t)
-{
+void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
     switch (ip) {
-        case 2:
-            Forward ? radf<2>(ip, ido, l1, src, dst, t) : radb<2>(ip, ido, l1, src, dst, t);
-            break;
-        case 3:
-            Forward ? radf<3>(ip, ido, l1, src, dst, t) : radb<3>(ip, ido, l1, src, dst, t);
-            break;
-        case 4:
-            Forward ? radf<4>(ip, ido, l1, src, dst, t) : radb<4>(ip, ido, l1, src, dst, t);
-            break;
-        case 5:
-            Forward ? radf<5>(ip, ido, l1, src, dst, t) : radb<5>(ip, ido, l1, src, dst, t);
-            break;
-        default:
-            Forward ? radf<0>(ip, ido, l1, src, dst, t) : radb<0>(ip, ido, l1, src, dst, t);
-            break;
+    case 2: Forward ? radf<2>(ip, ido, l1, src, dst, t) : radb<2>(ip, ido, l1, src, dst, t); break;
+    case 3: Forward ? radf<3>(ip, ido, l1, src, dst, t) : radb<3>(ip, ido, l1, src, dst, t); break;
+    case 4: Forward ? radf<4>(ip, ido, l1, src, dst, t) : radb<4>(ip, ido, l1, src, dst, t); break;
+    case 5: Forward ? radf<5>(ip, ido, l1, src, dst, t) : radb<5>(ip, ido, l1, src, dst, t); break;
+    default: Forward ? radf<0>(ip, ido, l1, src, dst, t) : radb<0>(ip, ido, l1, src, dst, t); break;
     }
 }
 
 }  // namespace
 
-void cffti(int n, float *table)
-{
+void cffti(int n, float *table) {
     if (n < 1) return;
     int fac[kMaxFactors];
     int nf = storeFactors(n, {3, 4, 2, 5}, table + 4L * n, fac);
@@ -630,8 +541,7 @@ void cffti(int n, float *table)
     for (int f = 0; f < nf; ++f) {
         int ip = fac[f], ido = n / (l1 * ip);
         for (int j = 1; j < ip; ++j) {
-            for (int i = 0; i < ido; ++i)
-                wa[long(i) * (ip - 1) + j - 1] = unitRoot((long long)i * j * l1, n);
+            for (int i = 0; i < ido; ++i) wa[long(i) * (ip - 1) + j - 1] = unitRoot((long long)i * j * l1, n);
             if (ip > 5) wa[j - 1] = unitRoot(j, ip);
         }
         wa += long(ip - 1) * ido;
@@ -639,17 +549,10 @@ void cffti(int n, float *table)
     }
 }
 
-void cfftf(int n, float *c, float *table)
-{
-    cfft<-1>(n, c, table);
-}
-void cfftb(int n, float *c, float *table)
-{
-    cfft<1>(n, c, table);
-}
+void cfftf(int n, float *c, float *table) { cfft<-1>(n, c, table); }
+void cfftb(int n, float *c, float *table) { cfft<1>(n, c, table); }
 
-void rffti(int n, float *table)
-{
+void rffti(int n, float *table) {
     if (n < 1) return;
     int fac[kMaxFactors];
     int nf = storeFactors(n, {4, 2, 3, 5}, table + 2L * n, fac);
@@ -678,8 +581,7 @@ void rffti(int n, float *table)
     }
 }
 
-void rfftb(int n, float *r, float *table)
-{
+void rfftb(int n, float *r, float *table) {
     if (n <= 1) return;
     int fac[kMaxFactors];
     int nf = readFactors(table + 2L * n, fac);
@@ -696,8 +598,7 @@ void rfftb(int n, float *r, float *table)
     if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
 }
 
-void rfftf(int n, float *r, float *table)
-{
+void rfftf(int n, float *r, float *table) {
     if (n <= 1) return;
     int fac[kMaxFactors], l1s[kMaxFactors];
     long offsets[kMaxFactors];
@@ -719,9 +620,6 @@ void rfftf(int n, float *r, float *table)
     if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
 }
 
-int fftPackNoLint()
-{
-    return 0;
-}
+int fftPackNoLint() { return 0; }
 
 }  // namespace vl

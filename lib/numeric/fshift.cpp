@@ -4,8 +4,7 @@
 
 namespace vl {
 
-int fshiftNull(FShiftInfo *fs)
-{
+int fshiftNull(FShiftInfo *fs) {
     phaseNull(&fs->ramp);
     hilbNull(&fs->hilb);
     dftNull(&fs->inverseFT);
@@ -16,8 +15,7 @@ int fshiftNull(FShiftInfo *fs)
     return 0;
 }
 
-int fshiftInit(FShiftInfo *fs, int n, double shift)
-{
+int fshiftInit(FShiftInfo *fs, int n, double shift) {
     fs->shift = float(shift);
     fs->n = n;
     if (!(fs->work = fltMalloc64("fs", n))) return 1;
@@ -27,8 +25,7 @@ int fshiftInit(FShiftInfo *fs, int n, double shift)
     return dftInit(&fs->forwardFT, n, 0, 1);
 }
 
-int fshift(float *re, FShiftInfo *fs)
-{
+int fshift(float *re, FShiftInfo *fs) {
     hilbert(re, fs->work, &fs->hilb);
     dft(re, fs->work, &fs->inverseFT);
     phase(re, fs->work, &fs->ramp);
@@ -36,8 +33,7 @@ int fshift(float *re, FShiftInfo *fs)
     return 0;
 }
 
-int fshiftFree(FShiftInfo *fs)
-{
+int fshiftFree(FShiftInfo *fs) {
     unAlloc64("fs", fs->work, 4 * int64_t(fs->n));
     hilbFree(&fs->hilb);
     dftFree(&fs->inverseFT);

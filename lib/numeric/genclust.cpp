@@ -8,8 +8,8 @@
 
 namespace vl {
 
-int overlap(const float *upper1, const float *lower1, const float *upper2, const float *lower2,
-            int nDims, float nullValue) {
+int overlap(const float *upper1, const float *lower1, const float *upper2, const float *lower2, int nDims,
+            float nullValue) {
     for (int d = 0; d < nDims; ++d) {
         if (lower1[d] == nullValue || lower2[d] == nullValue) return 0;
         if (lower1[d] < lower2[d] && lower2[d] > upper1[d]) return 0;
@@ -18,8 +18,7 @@ int overlap(const float *upper1, const float *lower1, const float *upper2, const
     return 1;
 }
 
-int setLimits(float *upper1, float *lower1, float *upper2, float *lower2, int nDims,
-              float nullValue) {
+int setLimits(float *upper1, float *lower1, float *upper2, float *lower2, int nDims, float nullValue) {
     for (int d = 0; d < nDims; ++d) {
         if (lower1[d] == nullValue && lower2[d] == nullValue) continue;
         float lo = std::min(lower1[d], lower2[d]), hi = std::max(upper1[d], upper2[d]);
@@ -29,8 +28,8 @@ int setLimits(float *upper1, float *lower1, float *upper2, float *lower2, int nD
     return 0;
 }
 
-int genclust(const float *table, int step, int nPeaks, const int *cols, int nDims,
-             const float *widths, float nullValue, int *clusterIds, int *memberCounts) {
+int genclust(const float *table, int step, int nPeaks, const int *cols, int nDims, const float *widths, float nullValue,
+             int *clusterIds, int *memberCounts) {
     if (nPeaks < 1) return 0;
     const char *tag = "clust";
     const int dims = std::max(nDims, 0);
@@ -106,9 +105,8 @@ int genclust(const float *table, int step, int nPeaks, const int *cols, int nDim
     return count;
 }
 
-int f7genclust_(const float *table, const int *step, const int *nPeaks, const int *cols,
-                const int *nDims, const float *widths, int *clusterIds, int *memberCounts,
-                const float *nullValue) {
+int f7genclust_(const float *table, const int *step, const int *nPeaks, const int *cols, const int *nDims,
+                const float *widths, int *clusterIds, int *memberCounts, const float *nullValue) {
     const int dims = std::max(*nDims, 0);
     int *zeroBased = intMalloc64("f77clust", dims);
     if (!zeroBased) {
@@ -116,8 +114,7 @@ int f7genclust_(const float *table, const int *step, const int *nPeaks, const in
         return 0;
     }
     for (int d = 0; d < dims; ++d) zeroBased[d] = cols[d] - 1;
-    int count = genclust(table, *step, *nPeaks, zeroBased, *nDims, widths, *nullValue, clusterIds,
-                         memberCounts);
+    int count = genclust(table, *step, *nPeaks, zeroBased, *nDims, widths, *nullValue, clusterIds, memberCounts);
     unAlloc64("f77clust", zeroBased, static_cast<int64_t>(dims) * 4);
     return count;
 }
@@ -128,9 +125,8 @@ int getClustCount(const float *table, int step, int nRows, int column) {
     return static_cast<int>(most);
 }
 
-int getClust(const float *table, int step, int nRows, int idColumn, int clusterId,
-             const int *cols, const float *widths, int nDims, float *lower, float *upper,
-             int *rows) {
+int getClust(const float *table, int step, int nRows, int idColumn, int clusterId, const int *cols, const float *widths,
+             int nDims, float *lower, float *upper, int *rows) {
     for (int d = 0; d < nDims; ++d) {
         lower[d] = 1e17f;
         upper[d] = -1e17f;

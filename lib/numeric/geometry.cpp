@@ -52,34 +52,30 @@ int capacity = 0;
 
 }  // namespace
 
-int get3DAngle(float *angle, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
-               float y3, float z3) {
+int get3DAngle(float *angle, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3) {
     *angle = static_cast<float>(bondAngle<float>({x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}));
     return 0;
 }
 
-int get3DAngleD(double *angle, double x1, double y1, double z1, double x2, double y2, double z2,
-                double x3, double y3, double z3) {
+int get3DAngleD(double *angle, double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
+                double z3) {
     *angle = bondAngle<double>({x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3});
     return 0;
 }
 
-int getDihedralAngle(float *angle, float x1, float y1, float z1, float x2, float y2, float z2,
-                     float x3, float y3, float z3, float x4, float y4, float z4) {
-    *angle = static_cast<float>(
-        dihedral<float>({x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}));
+int getDihedralAngle(float *angle, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                     float z3, float x4, float y4, float z4) {
+    *angle = static_cast<float>(dihedral<float>({x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}));
     return 0;
 }
 
-int getDihedralAngleD(double *angle, double x1, double y1, double z1, double x2, double y2,
-                      double z2, double x3, double y3, double z3, double x4, double y4,
-                      double z4) {
+int getDihedralAngleD(double *angle, double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                      double y3, double z3, double x4, double y4, double z4) {
     *angle = dihedral<double>({x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4});
     return 0;
 }
 
-int interpolXY(const float *positions, float *values, const float *tableX, const float *tableY,
-               int n) {
+int interpolXY(const float *positions, float *values, const float *tableX, const float *tableY, int n) {
     int k = 0;
     for (int i = 0; i < n; ++i) {
         float x = positions[i];

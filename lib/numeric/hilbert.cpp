@@ -13,14 +13,12 @@ constexpr const char *kTag = "ht";
 
 }  // namespace
 
-int hilbNull(HilbInfo *info)
-{
+int hilbNull(HilbInfo *info) {
     *info = HilbInfo{};
     return 0;
 }
 
-int hilbInit(HilbInfo *info, int n, int zeroFill, int mirror)
-{
+int hilbInit(HilbInfo *info, int n, int zeroFill, int mirror) {
     info->n = n;
     info->mirror = mirror;
     info->zeroFill = mirror ? 0 : zeroFill;
@@ -33,8 +31,7 @@ int hilbInit(HilbInfo *info, int n, int zeroFill, int mirror)
     return 0;
 }
 
-int hilbert(const float *re, float *im, HilbInfo *info)
-{
+int hilbert(const float *re, float *im, HilbInfo *info) {
     const int n = info->n, s = info->size;
     float *spec = info->spectrum, *res = info->result;
     if (n <= 0) return 0;
@@ -60,8 +57,7 @@ int hilbert(const float *re, float *im, HilbInfo *info)
     return 0;
 }
 
-int hilbFree(HilbInfo *info)
-{
+int hilbFree(HilbInfo *info) {
     const int64_t bytes = 8 * int64_t(info->size);
     unAlloc64(kTag, info->result, bytes);
     unAlloc64(kTag, info->spectrum, bytes);

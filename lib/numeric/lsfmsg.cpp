@@ -92,8 +92,7 @@ std::string buildMessage(const std::string &text) {
     std::string tmpl = text.substr(0, kMaxMessage);
     for (size_t i = 0; i < tmpl.size();) {
         if (i + 4 < tmpl.size() && tmpl[i] == '%' && tmpl[i + 1] == '(' && tmpl[i + 4] == ')' &&
-            std::strchr("ACDIKLRSZ", tmpl[i + 2]) && tmpl[i + 2] != '\0' && tmpl[i + 3] >= '1' &&
-            tmpl[i + 3] <= '9') {
+            std::strchr("ACDIKLRSZ", tmpl[i + 2]) && tmpl[i + 2] != '\0' && tmpl[i + 3] >= '1' && tmpl[i + 3] <= '9') {
             if (const StoredParam *p = findParam(tmpl[i + 2], tmpl[i + 3] - '0')) {
                 out += p->text;
                 i += 5;
@@ -154,8 +153,7 @@ int e1psh_(const char *name) {
     init();
     if (stack.level >= kMaxLevel) {
         e1sti_(1, kMaxLevel);
-        e1mes_(LsfTerminal, 1,
-               "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
+        e1mes_(LsfTerminal, 1, "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
         endProcess();
     }
     ++stack.level;
@@ -171,15 +169,13 @@ int e1pop_(const char *name) {
     int L = stack.level;
     if (L <= 1) {
         e1stl_(1, name);
-        e1mes_(LsfTerminal, 1,
-               "Error condition in E1POP.  Cannot pop from %(L1) because stack is empty.");
+        e1mes_(LsfTerminal, 1, "Error condition in E1POP.  Cannot pop from %(L1) because stack is empty.");
         endProcess();
     }
     if (sixChars(name) != stack.levels[L].name) {
         e1stl_(1, name);
         e1stl_(2, stack.levels[L].name.c_str());
-        e1mes_(LsfTerminal, 2,
-               "Error condition in E1POP.  %(L1) does not match the name %(L2) in the stack.");
+        e1mes_(LsfTerminal, 2, "Error condition in E1POP.  %(L1) does not match the name %(L2) in the stack.");
         endProcess();
     }
     int t = stack.levels[L].type;
@@ -215,8 +211,7 @@ int e1mes_(int type, int code, const char *text) {
         clearParams();
         return 0;
     }
-    if (text && std::strcmp(text, "") != 0 && std::strcmp(text, " ") != 0)
-        stack.message = buildMessage(text);
+    if (text && std::strcmp(text, "") != 0 && std::strcmp(text, " ") != 0) stack.message = buildMessage(text);
     if (l.type == 6) stack.noted6 = true;
     if (l.type == 7) stack.noted7 = true;
     if (l.type >= 5 && l.type <= 7) e1prt_();
@@ -293,8 +288,7 @@ int e1prt_() {
         std::fprintf(stderr, "%s      -------    ----------    ----------\n", pad);
         for (int k = L; k >= 1; --k) {
             const Level &l = stack.levels[k];
-            std::fprintf(stderr, "                    %-6.6s     %6d        %6d%s\n", l.name.c_str(),
-                         l.type, l.code,
+            std::fprintf(stderr, "                    %-6.6s     %6d        %6d%s\n", l.name.c_str(), l.type, l.code,
                          (k >= 2 && !(l.fromOutside || k == 2)) ? "    (Called internally)" : "");
         }
     }

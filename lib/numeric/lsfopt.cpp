@@ -23,10 +23,9 @@ int64_t inputUnit = 5;
 int64_t outputUnit = 6;
 
 // Machine-constant misuse has no caller that could act on it.
-[[noreturn]] void machineError(const char *routine, const char *line1, const char *line2,
-                               const char *line3, int value) {
-    std::fprintf(stderr, "\n *** TERMINAL ERROR 5 from %s.  %s\n ***          %s\n", routine,
-                 line1, line2);
+[[noreturn]] void machineError(const char *routine, const char *line1, const char *line2, const char *line3,
+                               int value) {
+    std::fprintf(stderr, "\n *** TERMINAL ERROR 5 from %s.  %s\n ***          %s\n", routine, line1, line2);
     std::fprintf(stderr, " ***          %s%6d.\n\n", line3, value);
     std::exit(1);
 }
@@ -96,8 +95,8 @@ int u13sf_(int code) {
     return 0;
 }
 
-int u5lsf_(const int64_t *m, const int64_t *n, const float *x, float *xscale, float *fscale,
-           int userJacobianFlag, int64_t *ip, float *rp) {
+int u5lsf_(const int64_t *m, const int64_t *n, const float *x, float *xscale, float *fscale, int userJacobianFlag,
+           int64_t *ip, float *rp) {
     e1psh_("U5LSF ");
     if (ip[5] != 1 && std::any_of(xscale, xscale + *n, [](float v) { return v <= 0.0f; })) {
         u13sf_(2);
@@ -177,8 +176,7 @@ int64_t imach_(int k) {
 int umach_(int k, int64_t *unit) {
     int which = k < 0 ? -k : k;
     if (which != 1 && which != 2)
-        machineError("UMACH", "The absolute", "value of the index variable must be",
-                     "1 or 2.  IABS(N) = ", which);
+        machineError("UMACH", "The absolute", "value of the index variable must be", "1 or 2.  IABS(N) = ", which);
     int64_t &slot = which == 1 ? inputUnit : outputUnit;
     if (k > 0)
         *unit = slot;

@@ -15,8 +15,8 @@ const int kLsfIntParams = 6;
 const int kLsfRealParams = 7;
 
 int u4lsf_(int64_t *intParams, float *realParams);
-int u5lsf_(const int64_t *m, const int64_t *n, const float *x, float *xscale, float *fscale,
-           int userJacobianFlag, int64_t *intParams, float *realParams);
+int u5lsf_(const int64_t *m, const int64_t *n, const float *x, float *xscale, float *fscale, int userJacobianFlag,
+           int64_t *intParams, float *realParams);
 int u13sf_(int code);
 
 double amach_(int k);

@@ -22,16 +22,14 @@ float norm(int64_t n, const float *x) {
 
 }  // namespace
 
-float sdot_(const int64_t *n, const float *x, const int64_t *incx, const float *y,
-            const int64_t *incy) {
+float sdot_(const int64_t *n, const float *x, const int64_t *incx, const float *y, const int64_t *incy) {
     float sum = 0.0f;
     int64_t ix = firstIndex(*n, *incx), iy = firstIndex(*n, *incy);
     for (int64_t k = 0; k < *n; ++k, ix += *incx, iy += *incy) sum += x[ix] * y[iy];
     return sum;
 }
 
-int saxpy_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y,
-           const int64_t *incy) {
+int saxpy_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y, const int64_t *incy) {
     if (*n <= 0 || *a == 0.0f) return 0;
     int64_t ix = firstIndex(*n, *incx), iy = firstIndex(*n, *incy);
     for (int64_t k = 0; k < *n; ++k, ix += *incx, iy += *incy) y[iy] += *a * x[ix];
@@ -75,9 +73,8 @@ int sswap_(const int64_t *n, float *x, const int64_t *incx, float *y, const int6
     return 0;
 }
 
-int sgemv_(const char *trans, const int64_t *m, const int64_t *n, const float *alpha,
-           const float *a, const int64_t *lda, const float *x, const int64_t *incx,
-           const float *beta, float *y, const int64_t *incy) {
+int sgemv_(const char *trans, const int64_t *m, const int64_t *n, const float *alpha, const float *a,
+           const int64_t *lda, const float *x, const int64_t *incx, const float *beta, float *y, const int64_t *incy) {
     bool plain = *trans == 'N' || *trans == 'n';
     int64_t lenx = plain ? *n : *m, leny = plain ? *m : *n;
     if (*m <= 0 || *n <= 0) return 0;
@@ -103,8 +100,8 @@ int sgemv_(const char *trans, const int64_t *m, const int64_t *n, const float *a
     return 0;
 }
 
-int sger_(const int64_t *m, const int64_t *n, const float *alpha, const float *x,
-          const int64_t *incx, const float *y, const int64_t *incy, float *a, const int64_t *lda) {
+int sger_(const int64_t *m, const int64_t *n, const float *alpha, const float *x, const int64_t *incx, const float *y,
+          const int64_t *incy, float *a, const int64_t *lda) {
     if (*m <= 0 || *n <= 0 || *alpha == 0.0f) return 0;
     int64_t jy = firstIndex(*n, *incy);
     for (int64_t j = 0; j < *n; ++j, jy += *incy) {
@@ -127,8 +124,7 @@ int iset_(const int64_t *n, const int64_t *value, int64_t *x, const int64_t *inc
     return 0;
 }
 
-int svcal_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y,
-           const int64_t *incy) {
+int svcal_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y, const int64_t *incy) {
     int64_t ix = firstIndex(*n, *incx), iy = firstIndex(*n, *incy);
     for (int64_t k = 0; k < *n; ++k, ix += *incx, iy += *incy) y[iy] = *a * x[ix];
     return 0;
@@ -166,9 +162,8 @@ int csfrg_(const int64_t *n, float *a, const int64_t *lda) {
     return 0;
 }
 
-int l2rrr_(const int64_t *m, const int64_t *nCols, const float *a, const int64_t *lda,
-           const int64_t *pivotFlag, int64_t *pivotOrder, float *qr, const int64_t *ldqr,
-           float *aux, float *columnNorms, float *work) {
+int l2rrr_(const int64_t *m, const int64_t *nCols, const float *a, const int64_t *lda, const int64_t *pivotFlag,
+           int64_t *pivotOrder, float *qr, const int64_t *ldqr, float *aux, float *columnNorms, float *work) {
     e1psh_("L2RRR ");
     const int64_t rows = *m, cols = *nCols, ld = *ldqr;
     if (rows <= 0 || cols <= 0) {
@@ -285,8 +280,7 @@ int l2rrr_(const int64_t *m, const int64_t *nCols, const float *a, const int64_t
     return 0;
 }
 
-int u10sf_(int64_t m, int64_t nCols, const float *qr, int64_t ldqr, const float *aux,
-           const float *y, float *out) {
+int u10sf_(int64_t m, int64_t nCols, const float *qr, int64_t ldqr, const float *aux, const float *y, float *out) {
     if (out != y)
         for (int64_t i = 0; i < m; ++i) out[i] = y[i];
     for (int64_t j = 0; j < std::min(nCols, m); ++j) {
@@ -310,8 +304,8 @@ int u12sf_(int64_t k, const float *r, int64_t ldr, const float *b, float *x) {
     return 0;
 }
 
-int u11sf_(int64_t n, float *r, int64_t ldr, const int64_t *pivotOrder, const float *diag,
-           const float *qtr, float *x, float *sdiag, float *work) {
+int u11sf_(int64_t n, float *r, int64_t ldr, const int64_t *pivotOrder, const float *diag, const float *qtr, float *x,
+           float *sdiag, float *work) {
     auto R = [&](int64_t i, int64_t j) -> float & { return r[i + j * ldr]; };
     csfrg_(&n, r, &ldr);
     float *wa = work;
@@ -364,9 +358,9 @@ int u11sf_(int64_t n, float *r, int64_t ldr, const int64_t *pivotOrder, const fl
     return 0;
 }
 
-int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pivotOrder,
-           const float *d, const float *qtr, float stepmx, float *delta, bool *first,
-           float *step, float *gaussNewton, int *gaussFlag, LmStepState *st, float *work) {
+int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pivotOrder, const float *d,
+           const float *qtr, float stepmx, float *delta, bool *first, float *step, float *gaussNewton, int *gaussFlag,
+           LmStepState *st, float *work) {
     auto R = [&](int64_t i, int64_t j) -> float & { return r[i + j * ldr]; };
     auto p = [&](int64_t j) { return pivotOrder[j] - 1; };
     float *w = work;
@@ -417,8 +411,7 @@ int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pi
 
     *gaussFlag = 0;
     if (st->mu > 0.0f)
-        st->mu -= ((st->phi + st->deltaPrev) / *delta) *
-                  ((st->deltaPrev - *delta + st->phi) / st->phiPrime);
+        st->mu -= ((st->phi + st->deltaPrev) / *delta) * ((st->deltaPrev - *delta + st->phi) / st->phiPrime);
     st->phi = st->gnLength - *delta;
 
     float muLow = 0.0f;
@@ -438,8 +431,7 @@ int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pi
     *first = false;
 
     for (int pass = 0; pass < 100; ++pass) {
-        if (st->mu < muLow || st->mu > muUp)
-            st->mu = std::max(std::sqrt(muLow * muUp), 0.001f * muUp);
+        if (st->mu < muLow || st->mu > muUp) st->mu = std::max(std::sqrt(muLow * muUp), 0.001f * muUp);
         float root = std::sqrt(st->mu);
         for (int64_t k = 0; k < nna; ++k) diag[k] = root * d[k];
         u11sf_(nna, r, ldr, pivotOrder, diag, qtr, step, sdiag, solveWork);

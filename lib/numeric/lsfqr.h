@@ -11,23 +11,19 @@
 
 namespace vl {
 
-float sdot_(const int64_t *n, const float *x, const int64_t *incx, const float *y,
-            const int64_t *incy);
-int saxpy_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y,
-           const int64_t *incy);
+float sdot_(const int64_t *n, const float *x, const int64_t *incx, const float *y, const int64_t *incy);
+int saxpy_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y, const int64_t *incy);
 int sscal_(const int64_t *n, const float *a, float *x, const int64_t *incx);
 float snrm2_(const int64_t *n, const float *x, const int64_t *incx);
 int scopy_(const int64_t *n, const float *x, const int64_t *incx, float *y, const int64_t *incy);
 int sswap_(const int64_t *n, float *x, const int64_t *incx, float *y, const int64_t *incy);
-int sgemv_(const char *trans, const int64_t *m, const int64_t *n, const float *alpha,
-           const float *a, const int64_t *lda, const float *x, const int64_t *incx,
-           const float *beta, float *y, const int64_t *incy);
-int sger_(const int64_t *m, const int64_t *n, const float *alpha, const float *x,
-          const int64_t *incx, const float *y, const int64_t *incy, float *a, const int64_t *lda);
+int sgemv_(const char *trans, const int64_t *m, const int64_t *n, const float *alpha, const float *a,
+           const int64_t *lda, const float *x, const int64_t *incx, const float *beta, float *y, const int64_t *incy);
+int sger_(const int64_t *m, const int64_t *n, const float *alpha, const float *x, const int64_t *incx, const float *y,
+          const int64_t *incy, float *a, const int64_t *lda);
 int sset_(const int64_t *n, const float *value, float *x, const int64_t *incx);
 int iset_(const int64_t *n, const int64_t *value, int64_t *x, const int64_t *incx);
-int svcal_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y,
-           const int64_t *incy);
+int svcal_(const int64_t *n, const float *a, const float *x, const int64_t *incx, float *y, const int64_t *incy);
 int64_t ismax_(const int64_t *n, const float *x, const int64_t *incx);
 
 // y_i = x_i * d_i^k for k = 1 or -1.
@@ -36,12 +32,10 @@ int u11nf_(int64_t n, const float *d, int k, const float *x, float *y);
 // Householder QR with column pivoting of the m x nCols matrix A into QR (may
 // be the same storage).  pivotOrder flags columns on entry (>0 front, <0 back,
 // 0 free) and receives the input index of each column position.
-int l2rrr_(const int64_t *m, const int64_t *nCols, const float *a, const int64_t *lda,
-           const int64_t *pivotFlag, int64_t *pivotOrder, float *qr, const int64_t *ldqr,
-           float *aux, float *columnNorms, float *work);
+int l2rrr_(const int64_t *m, const int64_t *nCols, const float *a, const int64_t *lda, const int64_t *pivotFlag,
+           int64_t *pivotOrder, float *qr, const int64_t *ldqr, float *aux, float *columnNorms, float *work);
 // out = Q'y for the first nCols reflections.
-int u10sf_(int64_t m, int64_t nCols, const float *qr, int64_t ldqr, const float *aux,
-           const float *y, float *out);
+int u10sf_(int64_t m, int64_t nCols, const float *qr, int64_t ldqr, const float *aux, const float *y, float *out);
 // Back substitution R x = b on the leading k x k block.
 int u12sf_(int64_t k, const float *r, int64_t ldr, const float *b, float *x);
 // Copies the strict upper triangle of the n x n matrix A into its strict lower triangle.
@@ -49,8 +43,8 @@ int csfrg_(const int64_t *n, float *a, const int64_t *lda);
 
 // Regularised solve: min |[R; diag P] z - [qtr; 0]|; R's strict lower triangle
 // receives the transformed factor and sdiag its diagonal.
-int u11sf_(int64_t n, float *r, int64_t ldr, const int64_t *pivotOrder, const float *diag,
-           const float *qtr, float *x, float *sdiag, float *work);
+int u11sf_(int64_t n, float *r, int64_t ldr, const int64_t *pivotOrder, const float *diag, const float *qtr, float *x,
+           float *sdiag, float *work);
 
 // What the step carries from one call to the next within a solve.
 struct LmStepState {
@@ -66,8 +60,8 @@ struct LmStepState {
 };
 
 // Scratch for u7lsf_: 6 * nna floats.
-int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pivotOrder,
-           const float *d, const float *qtr, float stepmx, float *delta, bool *first,
-           float *step, float *gaussNewton, int *gaussFlag, LmStepState *state, float *work);
+int u7lsf_(int64_t nna, const float *g, float *r, int64_t ldr, const int64_t *pivotOrder, const float *d,
+           const float *qtr, float stepmx, float *delta, bool *first, float *step, float *gaussNewton, int *gaussFlag,
+           LmStepState *state, float *work);
 
 }  // namespace vl

@@ -45,8 +45,8 @@ void copy(float *dst, const float *src, int64_t n) {
 // The eight work arrays of one run.
 struct NllsWork {
     int64_t points, params;
-    float *res = nullptr, *probes = nullptr, *jac = nullptr, *jtj = nullptr, *grad = nullptr,
-          *current = nullptr, *base = nullptr, *trial = nullptr;
+    float *res = nullptr, *probes = nullptr, *jac = nullptr, *jtj = nullptr, *grad = nullptr, *current = nullptr,
+          *base = nullptr, *trial = nullptr;
 
     NllsWork(int64_t points, int64_t params) : points(points), params(params) {}
     bool take() {
@@ -74,8 +74,8 @@ struct NllsWork {
 
 }  // namespace
 
-int nllsAlloc(int nPoints, int nParams, float **v1, float **v2, float **v3, float **v4,
-              float **v5, float **points, float **matrix, float **v6) {
+int nllsAlloc(int nPoints, int nParams, float **v1, float **v2, float **v3, float **v4, float **v5, float **points,
+              float **matrix, float **v6) {
     int failed = 0;
     auto take = [&](float **out, int64_t count) {
         *out = fltMalloc64(kTag, count);
@@ -92,9 +92,8 @@ int nllsAlloc(int nPoints, int nParams, float **v1, float **v2, float **v3, floa
     return failed;
 }
 
-int nllsDelta(ResidualFn fn, int nPoints, int nParams, float *best, const float *base,
-              float *work, const float *lower, const float *upper, const float *steps,
-              float *probeRows, float *bestResiduals, float *bestRMS) {
+int nllsDelta(ResidualFn fn, int nPoints, int nParams, float *best, const float *base, float *work, const float *lower,
+              const float *upper, const float *steps, float *probeRows, float *bestResiduals, float *bestRMS) {
     int improved = 0;
     for (int i = 0; i < nParams; ++i) {
         copy(work, base, nParams);
@@ -113,8 +112,8 @@ int nllsDelta(ResidualFn fn, int nPoints, int nParams, float *best, const float 
     return improved;
 }
 
-int nllsJac(int nPoints, int nParams, const float *residuals, const float *probeRows,
-            const float *steps, float *jacobian) {
+int nllsJac(int nPoints, int nParams, const float *residuals, const float *probeRows, const float *steps,
+            float *jacobian) {
     for (int i = 0; i < nParams; ++i)
         for (int k = 0; k < nPoints; ++k) {
             int64_t at = static_cast<int64_t>(i) * nPoints + k;
@@ -123,8 +122,7 @@ int nllsJac(int nPoints, int nParams, const float *residuals, const float *probe
     return 0;
 }
 
-int nllsGrad(int nPoints, int nParams, float *gradient, const float *jacobian,
-             const float *residuals) {
+int nllsGrad(int nPoints, int nParams, float *gradient, const float *jacobian, const float *residuals) {
     for (int i = 0; i < nParams; ++i) {
         float sum = 0.0f;
         for (int k = 0; k < nPoints; ++k) sum += jacobian[static_cast<int64_t>(i) * nPoints + k] * residuals[k];
@@ -150,8 +148,7 @@ int nllsDiag(int nParams, float *matrix, const float *scales, float lambda) {
     return 0;
 }
 
-int nllsUpdate(int nParams, float *trial, const float *base, const float *inverse,
-               const float *gradient) {
+int nllsUpdate(int nParams, float *trial, const float *base, const float *inverse, const float *gradient) {
     for (int i = 0; i < nParams; ++i) {
         float sum = 0.0f;
         for (int j = 0; j < nParams; ++j) sum += inverse[i * nParams + j] * gradient[j];
@@ -160,8 +157,7 @@ int nllsUpdate(int nParams, float *trial, const float *base, const float *invers
     return 0;
 }
 
-int nllsReset(int nParams, float *trial, const float *base, const float *lower,
-              const float *upper) {
+int nllsReset(int nParams, float *trial, const float *base, const float *lower, const float *upper) {
     for (int i = 0; i < nParams; ++i) {
         double r = static_cast<double>(random()) * std::ldexp(1.0, -31);
         trial[i] = static_cast<float>(base[i] + (upper[i] - lower[i]) * (r - 0.5) * 2.0 * 0.001);
@@ -169,9 +165,9 @@ int nllsReset(int nParams, float *trial, const float *base, const float *lower,
     return 0;
 }
 
-int nlls(ResidualFn fn, int nPoints, int nParams, const float *start, float *lower, float *upper,
-         double absTol, double relTol, float *steps, float *scales, int convCount, int maxIter,
-         float *residuals, float *inverse, float *best) {
+int nlls(ResidualFn fn, int nPoints, int nParams, const float *start, float *lower, float *upper, double absTol,
+         double relTol, float *steps, float *scales, int convCount, int maxIter, float *residuals, float *inverse,
+         float *best) {
     NllsWork w(nPoints, nParams);
     if (!w.take()) return -2;
     const int64_t points = nPoints, params = nParams;
@@ -204,19 +200,17 @@ int nlls(ResidualFn fn, int nPoints, int nParams, const float *start, float *low
             clampInto(nParams, w.current, lower, upper, steps);
             fn(nPoints, nParams, w.current, w.res);
             copy(w.base, w.current, params);
-            bool probeBest = nllsDelta(fn, nPoints, nParams, best, w.base, w.trial, lower, upper,
-                                       steps, w.probes, residuals, &bestRMS) != 0;
+            bool probeBest = nllsDelta(fn, nPoints, nParams, best, w.base, w.trial, lower, upper, steps, w.probes,
+                                       residuals, &bestRMS) != 0;
             nllsJac(nPoints, nParams, w.res, w.probes, steps, w.jac);
             nllsGrad(nPoints, nParams, w.grad, w.jac, w.res);
             nllsJTJ(nPoints, nParams, w.jac, w.jtj);
-            bool bad = anyBad(w.res, points) || anyBad(w.probes, params * points) ||
-                       anyBad(w.jac, params * points) || anyBad(w.grad, params) ||
-                       anyBad(w.jtj, params * params);
+            bool bad = anyBad(w.res, points) || anyBad(w.probes, params * points) || anyBad(w.jac, params * points) ||
+                       anyBad(w.grad, params) || anyBad(w.jtj, params * params);
             nllsDiag(nParams, w.jtj, scales, lambda);
             matInv64(params, w.jtj, inverse);
             nllsUpdate(nParams, w.trial, w.base, inverse, w.grad);
-            bad = bad || anyBad(w.jtj, params * params) || anyBad(inverse, params * params) ||
-                  anyBad(w.trial, params);
+            bad = bad || anyBad(w.jtj, params * params) || anyBad(inverse, params * params) || anyBad(w.trial, params);
             if (bad) nllsReset(nParams, w.trial, w.base, lower, upper);
 
             clampInto(nParams, w.trial, lower, upper, steps);

@@ -30,8 +30,7 @@ int nestCount = 0;
 // below the caller's residuals, held in a residual area of their own.
 struct FitWork {
     int64_t m, n, padRows;
-    float *jac = nullptr, *pscale = nullptr, *rscale = nullptr, *padded = nullptr,
-          *real = nullptr;
+    float *jac = nullptr, *pscale = nullptr, *rscale = nullptr, *padded = nullptr, *real = nullptr;
     int64_t *ints = nullptr;
 
     FitWork(int64_t m, int64_t n, int64_t padRows) : m(m), n(n), padRows(padRows) {}
@@ -95,10 +94,9 @@ int jtjInv(float *out, const float *jac, int nParm, int nData) {
     return status;
 }
 
-int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, float *xlb,
-          float *xub, float *xscale, float *fscale, int64_t *intParams, float *realParams,
-          float *x, float *fvec, float *fjac, int64_t *ldfjac, float *realWork, int64_t *intWork,
-          int64_t *status) {
+int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, float *xlb, float *xub, float *xscale,
+          float *fscale, int64_t *intParams, float *realParams, float *x, float *fvec, float *fjac, int64_t *ldfjac,
+          float *realWork, int64_t *intWork, int64_t *status) {
     e1psh_("B2LSF ");
     *status = 0;
     troubleFlag = 0;
@@ -120,23 +118,31 @@ int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, fl
         for (int64_t j = 0; j < *n; ++j) {
             x[j] = xguess[j];
             switch (*ibtype) {
-            case 1: xlb[j] = 0.0f; xub[j] = 1.0e20f; break;
-            case 2: xlb[j] = -1.0e20f; xub[j] = 0.0f; break;
-            case 3: xlb[j] = xlb[0]; xub[j] = xub[0]; break;
+            case 1:
+                xlb[j] = 0.0f;
+                xub[j] = 1.0e20f;
+                break;
+            case 2:
+                xlb[j] = -1.0e20f;
+                xub[j] = 0.0f;
+                break;
+            case 3:
+                xlb[j] = xlb[0];
+                xub[j] = xub[0];
+                break;
             default: break;
             }
         }
-        b3lsf_(fcn, m, n, xlb, xub, xscale, fscale, intParams, realParams, x, fvec, fjac, ldfjac,
-               realWork, intWork);
+        b3lsf_(fcn, m, n, xlb, xub, xscale, fscale, intParams, realParams, x, fvec, fjac, ldfjac, realWork, intWork);
     }
     e1pop_("B2LSF ");
     *status = troubleFlag;
     return 0;
 }
 
-float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, float *hi, double tol,
-              int /*digits*/, int maxIter, int maxFcn, int covariance, float **residuals,
-              float **inverse, int *nParmOut, int *status, int showErr) {
+float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, float *hi, double tol, int /*digits*/,
+              int maxIter, int maxFcn, int covariance, float **residuals, float **inverse, int *nParmOut, int *status,
+              int showErr) {
     ResidualFn savedFn = globResCalc;
     int savedCount = globDataCount;
     int savedShow = showErrFlag;
@@ -190,14 +196,12 @@ float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, floa
             rp[2] = static_cast<float>(tol);
             rp[4] = static_cast<float>(2.0 * tol);
             int64_t mm = m, nn = n, ibtype = 0, ld = m, fitStatus = 0;
-            fdlsf(resWrap, &mm, &nn, start, &ibtype, lo, hi, work.pscale, work.rscale, ip, rp,
-                  result, work.padded ? work.padded : *residuals, work.jac, &ld, work.real,
-                  work.ints, &fitStatus);
+            fdlsf(resWrap, &mm, &nn, start, &ibtype, lo, hi, work.pscale, work.rscale, ip, rp, result,
+                  work.padded ? work.padded : *residuals, work.jac, &ld, work.real, work.ints, &fitStatus);
             *status = static_cast<int>(fitStatus);
             fn(nData, nParm, result, *residuals);
             if (covariance && jtjInv(*inverse, work.jac, nParm, static_cast<int>(m)) != 0 && showErr)
-                std::fprintf(stderr,
-                             "NLSOpt Warning: J'J is singular; parameter errors are not reliable.\n");
+                std::fprintf(stderr, "NLSOpt Warning: J'J is singular; parameter errors are not reliable.\n");
         }
     } else if (result) {
         unAlloc64(kTag, result, n * 4);

@@ -22,16 +22,15 @@ using ResidualFn = void (*)(int nData, int nParm, const float *params, float *re
 // under "nls".  start, lo and hi are corrected in place (bounds exchanged
 // where lo > hi, a start outside its range moved to mid-range).  With showErr
 // 0 the solver prints nothing.  digits is accepted and not used.
-float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, float *hi, double tol,
-              int digits, int maxIter, int maxFcn, int covariance, float **residuals,
-              float **inverse, int *nParmOut, int *status, int showErr);
+float *nlsOpt(ResidualFn fn, int nData, int nParm, float *start, float *lo, float *hi, double tol, int digits,
+              int maxIter, int maxFcn, int covariance, float **residuals, float **inverse, int *nParmOut, int *status,
+              int showErr);
 
 // The solver's entry with argument tests; ibtype 0 takes the bounds given,
 // 1 [0, 1e20], 2 [-1e20, 0], 3 the first variable's bounds for all.
-int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, float *xlb,
-          float *xub, float *xscale, float *fscale, int64_t *intParams, float *realParams,
-          float *x, float *fvec, float *fjac, int64_t *ldfjac, float *realWork, int64_t *intWork,
-          int64_t *status);
+int fdlsf(LsfFcn fcn, int64_t *m, int64_t *n, float *xguess, int64_t *ibtype, float *xlb, float *xub, float *xscale,
+          float *fscale, int64_t *intParams, float *realParams, float *x, float *fvec, float *fjac, int64_t *ldfjac,
+          float *realWork, int64_t *intWork, int64_t *status);
 
 // The solver-side residual function: calls the running fit's ResidualFn.
 int resWrap(int64_t *m, int64_t *n, float *x, float *f);

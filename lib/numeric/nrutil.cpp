@@ -3,11 +3,11 @@
 // element.  Blocks are tallied under "nr" with their element sizes.
 #include "numeric/nrutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <algorithm>
 
 #include "core/memory.h"
 
@@ -35,8 +35,7 @@ void rangeFree(T *v, int64_t lo, int64_t hi) {
 }
 
 template <typename T>
-T **rangeMatrix(int64_t rlo, int64_t rhi, int64_t clo, int64_t chi, const char *fail1,
-                const char *fail2) {
+T **rangeMatrix(int64_t rlo, int64_t rhi, int64_t clo, int64_t chi, const char *fail1, const char *fail2) {
     T **rows = rangeAlloc<T *>(rlo, rhi, fail1);
     for (int64_t r = rlo; r <= rhi; ++r) rows[r] = rangeAlloc<T>(clo, chi, fail2);
     return rows;
@@ -67,19 +66,11 @@ void nrerror(const char *text) {
 }
 
 float *vector(int lo, int hi) { return rangeAlloc<float>(lo, hi, "allocation failure in vector()"); }
-float *vector64(int64_t lo, int64_t hi) {
-    return rangeAlloc<float>(lo, hi, "allocation failure in vector()");
-}
+float *vector64(int64_t lo, int64_t hi) { return rangeAlloc<float>(lo, hi, "allocation failure in vector()"); }
 int *ivector(int lo, int hi) { return rangeAlloc<int>(lo, hi, "allocation failure in ivector()"); }
-int *ivector64(int64_t lo, int64_t hi) {
-    return rangeAlloc<int>(lo, hi, "allocation failure in ivector()");
-}
-int64_t *n64vector(int64_t lo, int64_t hi) {
-    return rangeAlloc<int64_t>(lo, hi, "allocation failure in ivector()");
-}
-double *dvector(int lo, int hi) {
-    return rangeAlloc<double>(lo, hi, "allocation failure in dvector()");
-}
+int *ivector64(int64_t lo, int64_t hi) { return rangeAlloc<int>(lo, hi, "allocation failure in ivector()"); }
+int64_t *n64vector(int64_t lo, int64_t hi) { return rangeAlloc<int64_t>(lo, hi, "allocation failure in ivector()"); }
+double *dvector(int lo, int hi) { return rangeAlloc<double>(lo, hi, "allocation failure in dvector()"); }
 
 float **matrix(int rlo, int rhi, int clo, int chi) {
     return rangeMatrix<float>(rlo, rhi, clo, chi, "allocation failure 1 in matrix()",
@@ -112,18 +103,12 @@ void free_ivector64(int *v, int64_t lo, int64_t hi) { rangeFree(v, lo, hi); }
 void free_n64vector(int64_t *v, int64_t lo, int64_t hi) { rangeFree(v, lo, hi); }
 void free_dvector(double *v, int lo, int hi) { rangeFree(v, lo, hi); }
 
-void free_matrix(float **m, int rlo, int rhi, int clo, int chi) {
-    rangeMatrixFree(m, rlo, rhi, clo, chi);
-}
+void free_matrix(float **m, int rlo, int rhi, int clo, int chi) { rangeMatrixFree(m, rlo, rhi, clo, chi); }
 void free_matrix64(float **m, int64_t rlo, int64_t rhi, int64_t clo, int64_t chi) {
     rangeMatrixFree(m, rlo, rhi, clo, chi);
 }
-void free_dmatrix(double **m, int rlo, int rhi, int clo, int chi) {
-    rangeMatrixFree(m, rlo, rhi, clo, chi);
-}
-void free_imatrix(int **m, int rlo, int rhi, int clo, int chi) {
-    rangeMatrixFree(m, rlo, rhi, clo, chi);
-}
+void free_dmatrix(double **m, int rlo, int rhi, int clo, int chi) { rangeMatrixFree(m, rlo, rhi, clo, chi); }
+void free_imatrix(int **m, int rlo, int rhi, int clo, int chi) { rangeMatrixFree(m, rlo, rhi, clo, chi); }
 void free_convert_matrix(float **m, int rlo, int rhi) { rangeFree(m, rlo, rhi); }
 void free_submatrix(float **m, int rlo, int rhi) { rangeFree(m, rlo, rhi); }
 
@@ -140,12 +125,8 @@ void dmatrixSet(double **m, int rlo, int rhi, int clo, int chi, double value) {
 
 DComplex Cadd_d(DComplex a, DComplex b) { return {a.r + b.r, a.i + b.i}; }
 DComplex Csub_d(DComplex a, DComplex b) { return {a.r - b.r, a.i - b.i}; }
-DComplex Cmul_d(DComplex a, DComplex b) {
-    return {a.r * b.r - a.i * b.i, a.i * b.r + a.r * b.i};
-}
-DComplex Complex_d(double re, double im) {
-    return {static_cast<float>(re), static_cast<float>(im)};
-}
+DComplex Cmul_d(DComplex a, DComplex b) { return {a.r * b.r - a.i * b.i, a.i * b.r + a.r * b.i}; }
+DComplex Complex_d(double re, double im) { return {static_cast<float>(re), static_cast<float>(im)}; }
 DComplex Conjg_d(DComplex z) { return {z.r, -z.i}; }
 
 DComplex Cdiv_d(DComplex a, DComplex b) {

@@ -17,9 +17,7 @@ const int kDefaultIterations = 50;
 int pqLineCount = 0;
 
 int64_t at2(int y, int x, int nCols) { return static_cast<int64_t>(y) * nCols + x; }
-int64_t at3(int z, int y, int x, int ySize, int xSize) {
-    return (static_cast<int64_t>(z) * ySize + y) * xSize + x;
-}
+int64_t at3(int z, int y, int x, int ySize, int xSize) { return (static_cast<int64_t>(z) * ySize + y) * xSize + x; }
 
 // Change of the scores since the previous iteration, relative to their size.
 float convergence(const float *T, const float *prevT, int n) {
@@ -110,8 +108,7 @@ int copyVec(float *dst, const float *src, int n) {
     return 0;
 }
 
-int getMeanEtc(const float *v, int n, float *mean, float *variance, float *sumSq, float *min,
-               float *max) {
+int getMeanEtc(const float *v, int n, float *mean, float *variance, float *sumSq, float *min, float *max) {
     *mean = *variance = *sumSq = 0.0f;
     if (n < 1) return 1;
     float sum = 0.0f, sq = 0.0f;
@@ -137,9 +134,7 @@ int getInitT(const float *X, float *T, int nCols, int nRows, int mode) {
     for (int x = 0; x < nCols; ++x) T[x] = 0.0f;
     if (nCols == 0 || nRows == 0) return 0;
     switch (mode) {
-    case PcaStartMaxValue:
-        copyVec(T, X + at2(rowOfLargest(X, nCols, nRows), 0, nCols), nCols);
-        break;
+    case PcaStartMaxValue: copyVec(T, X + at2(rowOfLargest(X, nCols, nRows), 0, nCols), nCols); break;
     case PcaStartMaxVariance: {
         int row = 0;
         float best = 0.0f;
@@ -168,15 +163,13 @@ int getInitT(const float *X, float *T, int nCols, int nRows, int mode) {
                 }
         }
         break;
-    default:
-        copyVec(T, X, nCols);
-        break;
+    default: copyVec(T, X, nCols); break;
     }
     return 0;
 }
 
-int pcaFactor(float *X, float *T, float *P, float *prevT, int nCols, int nRows, float tolerance,
-              int minIterations, int maxIterations, int startMode, int verbose) {
+int pcaFactor(float *X, float *T, float *P, float *prevT, int nCols, int nRows, float tolerance, int minIterations,
+              int maxIterations, int startMode, int verbose) {
     if (!X || !T || !P || !prevT) {
         std::fprintf(stderr, "PCA Memory Allocation Error.\n");
         return -1;
@@ -191,8 +184,7 @@ int pcaFactor(float *X, float *T, float *P, float *prevT, int nCols, int nRows, 
         pTimesX(X, P, T, nCols, nRows);
         float measure = convergence(T, prevT, nCols);
         if (verbose)
-            std::fprintf(stderr, "# PCA Iteration: %d Convergence: %.4e Target: %.4e\n", iter,
-                         measure, tolerance);
+            std::fprintf(stderr, "# PCA Iteration: %d Convergence: %.4e Target: %.4e\n", iter, measure, tolerance);
         copyVec(prevT, T, nCols);
         if (iter >= maxIterations || (iter >= minIterations && measure < tolerance)) break;
     }
@@ -229,15 +221,12 @@ int unscaleVec(float *v, int n, float mean, float sd, int centre, int scale) {
 }
 
 int pcaScale(float *X, int n, int nVectors, float *means, float *sds, int centre, int scale) {
-    for (int k = 0; k < nVectors; ++k)
-        scaleVec(X + static_cast<int64_t>(k) * n, n, &means[k], &sds[k], centre, scale);
+    for (int k = 0; k < nVectors; ++k) scaleVec(X + static_cast<int64_t>(k) * n, n, &means[k], &sds[k], centre, scale);
     return 0;
 }
 
-int pcaUnscale(float *X, int n, int nVectors, const float *means, const float *sds, int centre,
-               int scale) {
-    for (int k = 0; k < nVectors; ++k)
-        unscaleVec(X + static_cast<int64_t>(k) * n, n, means[k], sds[k], centre, scale);
+int pcaUnscale(float *X, int n, int nVectors, const float *means, const float *sds, int centre, int scale) {
+    for (int k = 0; k < nVectors; ++k) unscaleVec(X + static_cast<int64_t>(k) * n, n, means[k], sds[k], centre, scale);
     return 0;
 }
 
@@ -269,8 +258,7 @@ int normalizePQ(float *P, float *Q, int nP, int nQ, float *factor) {
     return 0;
 }
 
-int pcaScale3D(const float *X, const float *T, float *P, const float *Q, int xSize, int ySize,
-               int zSize) {
+int pcaScale3D(const float *X, const float *T, float *P, const float *Q, int xSize, int ySize, int zSize) {
     float a = 0.0f, b = 0.0f;
     for (int z = 0; z < zSize; ++z)
         for (int y = 0; y < ySize; ++y)
@@ -284,24 +272,22 @@ int pcaScale3D(const float *X, const float *T, float *P, const float *Q, int xSi
     return 0;
 }
 
-int pcaResidual3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize,
-                  int zSize) {
+int pcaResidual3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize, int zSize) {
     for (int z = 0; z < zSize; ++z)
         for (int y = 0; y < ySize; ++y)
             for (int x = 0; x < xSize; ++x) X[at3(z, y, x, ySize, xSize)] -= T[x] * P[y] * Q[z];
     return 0;
 }
 
-int pcaRecon3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize,
-               int zSize) {
+int pcaRecon3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize, int zSize) {
     for (int z = 0; z < zSize; ++z)
         for (int y = 0; y < ySize; ++y)
             for (int x = 0; x < xSize; ++x) X[at3(z, y, x, ySize, xSize)] += T[x] * P[y] * Q[z];
     return 0;
 }
 
-int pcaFactor3D(float *X, float *T, float *P, float *Q, float *prevT, float *PQ, float tolerance,
-                float *W, int xSize, int ySize, int zSize, int maxIterations) {
+int pcaFactor3D(float *X, float *T, float *P, float *Q, float *prevT, float *PQ, float tolerance, float *W, int xSize,
+                int ySize, int zSize, int maxIterations) {
     if (!X || !T || !P || !Q || !prevT || !PQ || !W) {
         std::fprintf(stderr, "PCA Memory Allocation Error.\n");
         return -1;
@@ -327,8 +313,7 @@ int pcaFactor3D(float *X, float *T, float *P, float *Q, float *prevT, float *PQ,
         ++count;
     } while (count < maxIterations && !converged);
 
-    for (int k = 0; k < rows; ++k)
-        std::fprintf(stderr, " %s %4d %4d % 12.5f\n", "PQ", pqLineCount++, k, PQ[k]);
+    for (int k = 0; k < rows; ++k) std::fprintf(stderr, " %s %4d %4d % 12.5f\n", "PQ", pqLineCount++, k, PQ[k]);
     copyVec(P, PQ, ySize);
     copyVec(Q, PQ + ySize, zSize);
     float factor;

@@ -22,8 +22,8 @@ enum PcaStart {
 // One component; X is deflated.  prevT holds the reference for the first
 // convergence measure (zeros before the first component).  Returns the
 // iterations performed plus one, or -1 when an array is missing.
-int pcaFactor(float *X, float *T, float *P, float *prevT, int nCols, int nRows, float tolerance,
-              int minIterations, int maxIterations, int startMode, int verbose);
+int pcaFactor(float *X, float *T, float *P, float *prevT, int nCols, int nRows, float tolerance, int minIterations,
+              int maxIterations, int startMode, int verbose);
 int getInitT(const float *X, float *T, int nCols, int nRows, int mode);
 int pcaResidual(float *X, const float *T, const float *P, int nCols, int nRows);
 int pcaRecon(float *X, const float *T, const float *P, int nCols, int nRows);
@@ -35,26 +35,21 @@ int findNorm(const float *v, int n, float *norm);
 int normVec(float *v, int n, float norm);
 int copyVec(float *dst, const float *src, int n);
 int getMeanVar(const float *v, int n, float *mean, float *variance);
-int getMeanEtc(const float *v, int n, float *mean, float *variance, float *sumSq, float *min,
-               float *max);
+int getMeanEtc(const float *v, int n, float *mean, float *variance, float *sumSq, float *min, float *max);
 
 int scaleVec(float *v, int n, float *mean, float *sd, int centre, int scale);
 int unscaleVec(float *v, int n, float mean, float sd, int centre, int scale);
 int pcaScale(float *X, int n, int nVectors, float *means, float *sds, int centre, int scale);
-int pcaUnscale(float *X, int n, int nVectors, const float *means, const float *sds, int centre,
-               int scale);
+int pcaUnscale(float *X, int n, int nVectors, const float *means, const float *sds, int centre, int scale);
 
 // One three-way component; X is deflated and PQ printed on standard error.
 // W holds (ySize + zSize) rows of xSize floats, PQ ySize + zSize floats.
-int pcaFactor3D(float *X, float *T, float *P, float *Q, float *prevT, float *PQ, float tolerance,
-                float *W, int xSize, int ySize, int zSize, int maxIterations);
+int pcaFactor3D(float *X, float *T, float *P, float *Q, float *prevT, float *PQ, float tolerance, float *W, int xSize,
+                int ySize, int zSize, int maxIterations);
 int xProjPQ(const float *X, float *W, int xSize, int ySize, int zSize);
 int normalizePQ(float *P, float *Q, int nP, int nQ, float *factor);
-int pcaScale3D(const float *X, const float *T, float *P, const float *Q, int xSize, int ySize,
-               int zSize);
-int pcaResidual3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize,
-                  int zSize);
-int pcaRecon3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize,
-               int zSize);
+int pcaScale3D(const float *X, const float *T, float *P, const float *Q, int xSize, int ySize, int zSize);
+int pcaResidual3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize, int zSize);
+int pcaRecon3D(float *X, const float *T, const float *P, const float *Q, int xSize, int ySize, int zSize);
 
 }  // namespace vl

@@ -30,8 +30,7 @@ float f1dim(float x) {
     return lineTarget(lineTrial);
 }
 
-int linminNMR(float *p, float *xi, int n, float *fret, float *pcom, float *xicom, float *xt,
-              PowellTarget func) {
+int linminNMR(float *p, float *xi, int n, float *fret, float *pcom, float *xicom, float *xt, PowellTarget func) {
     lineN = n;
     linePoint = pcom;
     lineDirection = xicom;
@@ -52,9 +51,8 @@ int linminNMR(float *p, float *xi, int n, float *fret, float *pcom, float *xicom
     return flag;
 }
 
-int powellNMR(float *p, float **xi, int n, int *iter, int maxIter, float *fret, float ftol,
-              float *pt, float *ptt, float *xit, float *pcom, float *xicom, float *xt,
-              PowellTarget func) {
+int powellNMR(float *p, float **xi, int n, int *iter, int maxIter, float *fret, float ftol, float *pt, float *ptt,
+              float *xit, float *pcom, float *xicom, float *xt, PowellTarget func) {
     int result = 0;
     powellIter = 0;
     powellFinal = 0;

@@ -12,14 +12,12 @@ using PowellTarget = float (*)(float *params);
 // Returns the number of line searches whose Brent search hit its iteration
 // limit, or -1 when maxIter iterations were done without convergence; p holds
 // the minimum found and *fret the target there.
-int powellNMR(float *p, float **xi, int n, int *iter, int maxIter, float *fret, float ftol,
-              float *pt, float *ptt, float *xit, float *pcom, float *xicom, float *xt,
-              PowellTarget func);
+int powellNMR(float *p, float **xi, int n, int *iter, int maxIter, float *fret, float ftol, float *pt, float *ptt,
+              float *xit, float *pcom, float *xicom, float *xt, PowellTarget func);
 
 // Minimises along xi from p (moving p, and replacing xi by the step taken);
 // returns Brent's limit flag.
-int linminNMR(float *p, float *xi, int n, float *fret, float *pcom, float *xicom, float *xt,
-              PowellTarget func);
+int linminNMR(float *p, float *xi, int n, float *fret, float *pcom, float *xicom, float *xt, PowellTarget func);
 
 // The target along the current line: func(pcom + x xicom).
 float f1dim(float x);

@@ -21,8 +21,7 @@ int lastLow = 1;
 
 }  // namespace
 
-void setupq(const float *x0, const float *dx0, const float *y0, int npoint, float *vp,
-            float *qty0) {
+void setupq(const float *x0, const float *dx0, const float *y0, int npoint, float *vp, float *qty0) {
     const Cols v{vp, npoint};
     const float *x = x0 - 1, *dx = dx0 - 1, *y = y0 - 1;
     float *qty = qty0 - 1;
@@ -49,8 +48,7 @@ void setupq(const float *x0, const float *dx0, const float *y0, int npoint, floa
     }
 }
 
-void chol1d(float p, float *vp, const float *qty0, int npoint, int /*ncol*/, float *u0,
-            float *qu0) {
+void chol1d(float p, float *vp, const float *qty0, int npoint, int /*ncol*/, float *u0, float *qu0) {
     const Cols v{vp, npoint};
     const float *qty = qty0 - 1;
     float *u = u0 - 1, *qu = qu0 - 1;
@@ -92,8 +90,7 @@ void chol1d(float p, float *vp, const float *qty0, int npoint, int /*ncol*/, flo
     qu[npoint] = -qu[npoint];
 }
 
-float smooth(const float *x0, const float *y0, const float *dy0, int npoint, float s, float *vp,
-             float *ap) {
+float smooth(const float *x0, const float *y0, const float *dy0, int npoint, float s, float *vp, float *ap) {
     const Cols v{vp, npoint}, a{ap, npoint};
     const float *y = y0 - 1, *dy = dy0 - 1;
     setupq(x0, dy0, y0, npoint, vp, &a(1, 4));

@@ -21,8 +21,7 @@ float cSplineDX(const float *breaks, const float *coefs, int n, int jderiv, floa
 
 // The published routines, 1-based in their documentation, with arrays passed
 // as plain pointers: v holds 7 * npoint floats, a 4 * npoint (column order).
-float smooth(const float *x, const float *y, const float *dy, int npoint, float s, float *v,
-             float *a);
+float smooth(const float *x, const float *y, const float *dy, int npoint, float s, float *v, float *a);
 void setupq(const float *x, const float *dx, const float *y, int npoint, float *v, float *qty);
 void chol1d(float p, float *v, const float *qty, int npoint, int ncol, float *u, float *qu);
 float ppvalu(const float *brk, const float *coef, int l, int k, float x, int jderiv);

@@ -44,32 +44,29 @@ const char *const kHelp[] = {
 
 // The six hooks the driver calls; userMap and userMonte it never calls.
 bool hooksComplete() {
-    return hooksInstalled && hooks.userFlags && hooks.userSetup && hooks.userGuess &&
-           hooks.userTarget && hooks.userUnMap && hooks.userExit;
+    return hooksInstalled && hooks.userFlags && hooks.userSetup && hooks.userGuess && hooks.userTarget &&
+           hooks.userUnMap && hooks.userExit;
 }
 
-bool hasFlag(int argc, const char *const *argv, const char *flag) {
-    return flagLoc(argc, argv, flag) > 0;
-}
+bool hasFlag(int argc, const char *const *argv, const char *flag) { return flagLoc(argc, argv, flag) > 0; }
 
 // The work arrays of one run, released at the end whatever happened.
 struct PrimoWork {
     int64_t nParams, nPoints, nTrials;
-    float *params = nullptr, *start = nullptr, *upper = nullptr, *lower = nullptr,
-          *errors = nullptr, *errorSum = nullptr, *mcErrors = nullptr, *optimal = nullptr,
-          *valueSum = nullptr, *residuals = nullptr, *lsres = nullptr, *byTrial = nullptr;
+    float *params = nullptr, *start = nullptr, *upper = nullptr, *lower = nullptr, *errors = nullptr,
+          *errorSum = nullptr, *mcErrors = nullptr, *optimal = nullptr, *valueSum = nullptr, *residuals = nullptr,
+          *lsres = nullptr, *byTrial = nullptr;
 
     PrimoWork(int64_t nParams, int64_t nPoints, int64_t nTrials)
         : nParams(nParams), nPoints(nPoints), nTrials(nTrials) {}
     bool take() {
-        for (float **v : {&params, &start, &upper, &lower, &errors, &errorSum, &mcErrors, &optimal,
-                          &valueSum})
+        for (float **v : {&params, &start, &upper, &lower, &errors, &errorSum, &mcErrors, &optimal, &valueSum})
             *v = fltMalloc64(kTag, nParams);
         residuals = fltMalloc64(kTag, nPoints);
         lsres = fltMalloc64(kTag, nTrials);
         byTrial = fltMalloc64(kTag, nParams * nTrials);
-        return params && start && upper && lower && errors && errorSum && mcErrors && optimal &&
-               valueSum && residuals && lsres && byTrial;
+        return params && start && upper && lower && errors && errorSum && mcErrors && optimal && valueSum &&
+               residuals && lsres && byTrial;
     }
     ~PrimoWork() {
         for (float *v : {params, start, upper, lower, errors, errorSum, mcErrors, optimal, valueSum})
@@ -110,9 +107,8 @@ void getIntrSignal(int) {
     setUserStopFlag(1);
 }
 
-int getPrimoParams(int argc, const char *const *argv, void *ctx, float *tolerance, int *digits,
-                   int *iterations, int *evaluations, float *confidence, int *mode,
-                   int *messages) {
+int getPrimoParams(int argc, const char *const *argv, void *ctx, float *tolerance, int *digits, int *iterations,
+                   int *evaluations, float *confidence, int *mode, int *messages) {
     *tolerance = 1e-6f;
     *iterations = 500;
     *evaluations = 500;
@@ -160,8 +156,8 @@ int primo(int argc, const char *const *argv, void *ctx) {
 
     float tolerance, confidence;
     int digits, maxIter, maxEval, mode, messages;
-    int status = getPrimoParams(argc, argv, ctx, &tolerance, &digits, &maxIter, &maxEval,
-                                &confidence, &mode, &messages);
+    int status =
+        getPrimoParams(argc, argv, ctx, &tolerance, &digits, &maxIter, &maxEval, &confidence, &mode, &messages);
     if (status != 0) {
         std::fprintf(stderr, "Error extracting command arguments.\n");
         return status;
@@ -197,9 +193,8 @@ int primo(int argc, const char *const *argv, void *ctx) {
         float *answer = nullptr, *res = nullptr, *cov = nullptr;
         int solverParams = nParams, fitStatus = 0;
         if (mode == kModeBoundedSolver)
-            answer = nlsOpt(hooks.userTarget, nPoints, nParams, w.start, w.lower, w.upper,
-                            tolerance, digits, maxIter, maxEval, 1, &res, &cov, &solverParams,
-                            &fitStatus, messages);
+            answer = nlsOpt(hooks.userTarget, nPoints, nParams, w.start, w.lower, w.upper, tolerance, digits, maxIter,
+                            maxEval, 1, &res, &cov, &solverParams, &fitStatus, messages);
         auto release = [&]() {
             unAlloc64("nls", res, static_cast<int64_t>(nPoints) * 4);
             unAlloc64("nls", answer, static_cast<int64_t>(nParams) * 4);

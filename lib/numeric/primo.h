@@ -29,8 +29,8 @@ struct UserHookSet {
     int (*userMonte)();
     // Final result: optimal values, standard errors, Monte Carlo errors (user
     // space), trial 0's least-squares residual and the confidence level.
-    int (*userExit)(const float *optimal, const float *stdErrors, const float *mcErrors,
-                    float lsResidual, float confidence);
+    int (*userExit)(const float *optimal, const float *stdErrors, const float *mcErrors, float lsResidual,
+                    float confidence);
 };
 
 // Installs the program's hooks (copied); a null set uninstalls them.
@@ -39,9 +39,8 @@ void setUserHooks(const UserHookSet *hooks);
 // One whole fitting run; 0 after all trials ran, else the failing step's status.
 int primo(int argc, const char *const *argv, void *ctx);
 
-int getPrimoParams(int argc, const char *const *argv, void *ctx, float *tolerance, int *digits,
-                   int *iterations, int *evaluations, float *confidence, int *mode,
-                   int *messages);
+int getPrimoParams(int argc, const char *const *argv, void *ctx, float *tolerance, int *digits, int *iterations,
+                   int *evaluations, float *confidence, int *mode, int *messages);
 
 // SIGINT handler of "-signal": asks the running fit to stop.
 void getIntrSignal(int signal);

@@ -54,13 +54,9 @@ float qsimp(Integrand func, double a, double b) {
     return s;
 }
 
-float gau(double x) {
-    return static_cast<float>(std::exp(static_cast<double>(lineCoefficient) * x * x));
-}
+float gau(double x) { return static_cast<float>(std::exp(static_cast<double>(lineCoefficient) * x * x)); }
 
-float lor(double x) {
-    return static_cast<float>(1.0 / (static_cast<double>(lineCoefficient) * x * x + 1.0));
-}
+float lor(double x) { return static_cast<float>(1.0 / (static_cast<double>(lineCoefficient) * x * x + 1.0)); }
 
 float gaussVol(float w, float k) {
     float w2 = w * w;

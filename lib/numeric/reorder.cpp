@@ -15,36 +15,26 @@ constexpr float kTwoPi = 6.2831853f;
 struct Pair {
     float re, im;
 };
-Pair *pairs(float *x)
-{
-    return reinterpret_cast<Pair *>(x);
-}
+Pair *pairs(float *x) { return reinterpret_cast<Pair *>(x); }
 
-inline float negated(float v)
-{
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(v) ^ 0x80000000u);
-}
+inline float negated(float v) { return std::bit_cast<float>(std::bit_cast<uint32_t>(v) ^ 0x80000000u); }
 
-void negate(float *x, int64_t n)
-{
+void negate(float *x, int64_t n) {
     for (int64_t i = 0; i < n; ++i) x[i] = negated(x[i]);
 }
 
-void scale(float *x, int64_t n, float r)
-{
+void scale(float *x, int64_t n, float r) {
     for (int64_t i = 0; i < n; ++i) x[i] *= r;
 }
 
 // Rotation that brings word (or point) k of n to the front.
-int64_t halfRotation(int64_t n, int inverse)
-{
+int64_t halfRotation(int64_t n, int inverse) {
     if (n % 2 == 0) return n / 2;
     return inverse ? (n - 1) / 2 : (n + 1) / 2;
 }
 
 // y[i] = e[i + k] for the endless extension e of x, e[j + n] = +-e[j].
-void circularShift(float *x, int64_t n, int64_t k, float *work, int neg)
-{
+void circularShift(float *x, int64_t n, int64_t k, float *work, int neg) {
     if (!x || !work || n <= 0 || k == 0) return;
     const int64_t period = neg ? 2 * n : n;
     k %= period;
@@ -58,8 +48,7 @@ void circularShift(float *x, int64_t n, int64_t k, float *work, int neg)
 }
 
 // Shared body of htMirror and htMirror2.
-void halfMirror(float *x, int n, bool neg)
-{
+void halfMirror(float *x, int n, bool neg) {
     if (!x || n <= 0) return;
     const int h = n / 2;
     std::memmove(x + h, x, sizeof(float) * size_t(n));
@@ -78,20 +67,17 @@ constexpr float kRandScale = 4.656612873e-10f;  // 2^-31
 
 }  // namespace
 
-int reorder(float *x, int n, int inverse)
-{
+int reorder(float *x, int n, int inverse) {
     if (x && n > 0) std::rotate(x, x + halfRotation(n, inverse), x + n);
     return 0;
 }
 
-int c_reorder(float *x, int n, int inverse)
-{
+int c_reorder(float *x, int n, int inverse) {
     if (x && n > 0) std::rotate(x, x + 2 * halfRotation(n, inverse), x + 2 * int64_t(n));
     return 0;
 }
 
-int reorder2(float *x, int n)
-{
+int reorder2(float *x, int n) {
     if (!x || n <= 0) return 0;
     const int first = (n + 1) / 2;
     std::reverse(x, x + first);
@@ -99,8 +85,7 @@ int reorder2(float *x, int n)
     return 0;
 }
 
-int c_reorder2(float *x, int n)
-{
+int c_reorder2(float *x, int n) {
     if (!x || n <= 0) return 0;
     const int first = (n + 1) / 2;
     std::reverse(pairs(x), pairs(x) + first);
@@ -108,14 +93,12 @@ int c_reorder2(float *x, int n)
     return 0;
 }
 
-int c_reverse(float *x, int n)
-{
+int c_reverse(float *x, int n) {
     if (x && n > 0) std::reverse(pairs(x), pairs(x) + n);
     return 0;
 }
 
-int lShift64(float *x, int64_t n, int64_t k)
-{
+int lShift64(float *x, int64_t n, int64_t k) {
     if (!x || n <= 0 || k == 0) return 0;
     if (k < 0) return rShift64(x, n, k == INT64_MIN ? INT64_MAX : -k);
     const int64_t zeros = std::min(k, n);
@@ -124,8 +107,7 @@ int lShift64(float *x, int64_t n, int64_t k)
     return 0;
 }
 
-int rShift64(float *x, int64_t n, int64_t k)
-{
+int rShift64(float *x, int64_t n, int64_t k) {
     if (!x || n <= 0 || k == 0) return 0;
     if (k < 0) return lShift64(x, n, k == INT64_MIN ? INT64_MAX : -k);
     const int64_t zeros = std::min(k, n);
@@ -134,51 +116,34 @@ int rShift64(float *x, int64_t n, int64_t k)
     return 0;
 }
 
-int clShift64(float *x, int64_t n, int64_t k, float *work, int neg)
-{
+int clShift64(float *x, int64_t n, int64_t k, float *work, int neg) {
     circularShift(x, n, k, work, neg);
     return 0;
 }
 
-int crShift64(float *x, int64_t n, int64_t k, float *work, int neg)
-{
+int crShift64(float *x, int64_t n, int64_t k, float *work, int neg) {
     // A right shift by k is a left shift by -k; reduce first so -k cannot overflow.
     if (n > 0) circularShift(x, n, -(k % (2 * n)), work, neg);
     return 0;
 }
 
-int lShift(float *x, int n, int k)
-{
-    return lShift64(x, n, k);
-}
-int rShift(float *x, int n, int k)
-{
-    return rShift64(x, n, k);
-}
-int clShift(float *x, int n, int k, float *work, int neg)
-{
-    return clShift64(x, n, k, work, neg);
-}
-int crShift(float *x, int n, int k, float *work, int neg)
-{
-    return crShift64(x, n, k, work, neg);
-}
+int lShift(float *x, int n, int k) { return lShift64(x, n, k); }
+int rShift(float *x, int n, int k) { return rShift64(x, n, k); }
+int clShift(float *x, int n, int k, float *work, int neg) { return clShift64(x, n, k, work, neg); }
+int crShift(float *x, int n, int k, float *work, int neg) { return crShift64(x, n, k, work, neg); }
 
-int zfTail(float *x, int n, int z)
-{
+int zfTail(float *x, int n, int z) {
     if (x && n > 0 && z > 0) std::fill(x + n, x + n + z, 0.0f);
     return 0;
 }
 
-int zfRep(float *x, int n, int z)
-{
+int zfRep(float *x, int n, int z) {
     if (!x || n <= 0) return 0;
     for (int i = 0; i < z; ++i) x[n + i] = x[i % n];
     return 0;
 }
 
-int zfMid(float *x, int n, int z)
-{
+int zfMid(float *x, int n, int z) {
     if (!x || n < 0 || z <= 0) return 0;
     const int h = n / 2;
     std::memmove(x + h + z, x + h, sizeof(float) * size_t(n - h));
@@ -186,8 +151,7 @@ int zfMid(float *x, int n, int z)
     return 0;
 }
 
-int zfInter(float *x, int n, int z, int size)
-{
+int zfInter(float *x, int n, int z, int size) {
     if (!x || n <= 0 || size <= 0) return 0;
     int64_t used = n;
     if (z > 0) {
@@ -202,8 +166,7 @@ int zfInter(float *x, int n, int z, int size)
     return 0;
 }
 
-int c_modulus(float *x, int first, int end)
-{
+int c_modulus(float *x, int first, int end) {
     if (!x) return 0;
     for (int k = std::max(first, 1); k < end; ++k) {
         double re = x[2 * (k - 1)], im = x[2 * (k - 1) + 1];
@@ -212,8 +175,7 @@ int c_modulus(float *x, int first, int end)
     return 0;
 }
 
-int c_phase(float *x, int first, int end, int n, float p0, float p1)
-{
+int c_phase(float *x, int first, int end, int n, float p0, float p1) {
     if (!x || n <= 0) return 0;
     const float p0r = p0 * kTwoPi / 360.0f, p1r = p1 * kTwoPi / 360.0f;
     for (int k = std::max(first, 1); k < end; ++k) {
@@ -227,20 +189,17 @@ int c_phase(float *x, int first, int end, int n, float p0, float p1)
     return 0;
 }
 
-int c_scale(float *x, int n)
-{
+int c_scale(float *x, int n) {
     if (x && n > 0) scale(x, 2 * int64_t(n), 1.0f / float(n));
     return 0;
 }
 
-int r_scale(float *x, int n)
-{
+int r_scale(float *x, int n) {
     if (x && n > 0) scale(x, n, 1.0f / float(n));
     return 0;
 }
 
-int ri2c(const float *re, const float *im, float *out, int n)
-{
+int ri2c(const float *re, const float *im, float *out, int n) {
     if (!re || !im || !out || n <= 0) return 0;
     for (int64_t i = n - 1; i >= 0; --i) {
         const float r = re[i], m = im[i];
@@ -250,8 +209,7 @@ int ri2c(const float *re, const float *im, float *out, int n)
     return 0;
 }
 
-int c2ri(const float *src, float *re, float *im, int n)
-{
+int c2ri(const float *src, float *re, float *im, int n) {
     if (!src || !re || !im || n <= 0) return 0;
     for (int64_t i = 0; i < n; ++i) {
         const float r = src[2 * i], m = src[2 * i + 1];
@@ -261,8 +219,7 @@ int c2ri(const float *src, float *re, float *im, int n)
     return 0;
 }
 
-int vAlt2(float *x, int n)
-{
+int vAlt2(float *x, int n) {
     if (!x) return 0;
     for (int g = 0; g < n / 4; ++g) {
         x[4 * g + 2] = negated(x[4 * g + 2]);
@@ -271,8 +228,7 @@ int vAlt2(float *x, int n)
     return 0;
 }
 
-int vI2R(float *x, int n)
-{
+int vI2R(float *x, int n) {
     if (!x) return 0;
     for (int i = 0; i < n; ++i) x[i] = float(std::bit_cast<int32_t>(x[i]));
     return 0;
@@ -280,8 +236,7 @@ int vI2R(float *x, int n)
 
 // Float words to 32-bit integer words: rounded to nearest, saturated at the int
 // range, NaN to 0.
-int vR2I(float *x, int n)
-{
+int vR2I(float *x, int n) {
     if (!x) return 0;
     for (int i = 0; i < n; ++i) {
         const double v = x[i];
@@ -298,8 +253,7 @@ int vR2I(float *x, int n)
     return 0;
 }
 
-int mirror(float *x, int n, int left, int invL, int invR, int centre)
-{
+int mirror(float *x, int n, int left, int invL, int invR, int centre) {
     if (!x || n <= 0) return 0;
     if (centre) return (invL || invR) ? htMirror(x, n) : htMirror2(x, n);
     if (left) {
@@ -313,20 +267,17 @@ int mirror(float *x, int n, int left, int invL, int invR, int centre)
     return 0;
 }
 
-int htMirror(float *x, int n)
-{
+int htMirror(float *x, int n) {
     halfMirror(x, n, true);
     return 0;
 }
 
-int htMirror2(float *x, int n)
-{
+int htMirror2(float *x, int n) {
     halfMirror(x, n, false);
     return 0;
 }
 
-int htMirrorC(float *x, int n)
-{
+int htMirrorC(float *x, int n) {
     if (!x || n <= 0) return 0;
     const int h = n / 2;
     Pair *p = pairs(x);
@@ -336,28 +287,22 @@ int htMirrorC(float *x, int n)
     return 0;
 }
 
-int lpMirror(float *x, int n, int neg)
-{
+int lpMirror(float *x, int n, int neg) {
     if (!x || n <= 0) return 0;
     std::memmove(x + n - 1, x, sizeof(float) * size_t(n));
     for (int i = 0; i < n - 1; ++i) x[i] = neg ? negated(x[2 * n - 2 - i]) : x[2 * n - 2 - i];
     return 0;
 }
 
-int64_t nextPower264(int64_t n)
-{
+int64_t nextPower264(int64_t n) {
     int64_t p = 1;
     while (p < n && p <= INT64_MAX / 2) p *= 2;
     return p;
 }
 
-int nextPower2(int n)
-{
-    return int(nextPower264(n));
-}
+int nextPower2(int n) { return int(nextPower264(n)); }
 
-int roundReg(int *lo, int *hi, int n, int step)
-{
+int roundReg(int *lo, int *hi, int n, int step) {
     if (!lo || !hi || (step >= -1 && step <= 1)) return 0;
     const int64_t size = int64_t(*hi) - *lo + 1;
     int64_t s = 0;
@@ -376,8 +321,7 @@ int roundReg(int *lo, int *hi, int n, int step)
     return 0;
 }
 
-int hadamard64(float *x, float *work, int64_t n, int inv)
-{
+int hadamard64(float *x, float *work, int64_t n, int inv) {
     if (!x || n <= 1) return 0;
     if ((n & (n - 1)) != 0) return 1;
     for (int64_t b = 2; b <= n; b *= 2) {
@@ -394,13 +338,9 @@ int hadamard64(float *x, float *work, int64_t n, int inv)
     return 0;
 }
 
-int hadamard(float *x, float *work, int n, int inv)
-{
-    return hadamard64(x, work, n, inv);
-}
+int hadamard(float *x, float *work, int n, int inv) { return hadamard64(x, work, n, inv); }
 
-float gaussRand()
-{
+float gaussRand() {
     if (floatSpare.pending) {
         floatSpare.pending = false;
         return float(floatSpare.value);
@@ -416,8 +356,7 @@ float gaussRand()
     return u2 * fac;
 }
 
-double gaussRandD()
-{
+double gaussRandD() {
     if (doubleSpare.pending) {
         doubleSpare.pending = false;
         return doubleSpare.value;
@@ -433,16 +372,14 @@ double gaussRandD()
     return u2 * fac;
 }
 
-int vAddGNoise64(float *x, int64_t n, float sd)
-{
+int vAddGNoise64(float *x, int64_t n, float sd) {
     if (!x || n <= 0 || sd == 0.0f) return 0;
     for (int64_t i = 0; i < n; ++i) x[i] += gaussRand() * sd;
     return 0;
 }
 
-int deldiag(float *re, float *im, int n, int /*ny*/, int quad, int row, float slope, float x0,
-            float gw, int w, int code)
-{
+int deldiag(float *re, float *im, int n, int /*ny*/, int quad, int row, float slope, float x0, float gw, int w,
+            int code) {
     if (code < 0 || code > 3) return 1;
     if (!re || n <= 0) return 0;
     const int64_t c = int64_t(float(row) * slope + x0 - 1.0f);
@@ -451,12 +388,10 @@ int deldiag(float *re, float *im, int n, int /*ny*/, int quad, int row, float sl
         const double d = double(j - c);
         double f = 0.0;  // the notch is 0 on the diagonal, also for a band of width 0
         switch (code) {
-            case 1: f = w > 0 ? std::fabs(d) / w : 0.0; break;
-            case 2: f = w > 0 ? 1.0 - std::sin((d + w) * 3.14159265358979 / (2.0 * w)) : 0.0; break;
-            case 3:
-                f = gw > 0 ? 1.0 - std::exp(-std::log(2.0) * d * d / (double(gw) * gw)) : 0.0;
-                break;
-            default: break;
+        case 1: f = w > 0 ? std::fabs(d) / w : 0.0; break;
+        case 2: f = w > 0 ? 1.0 - std::sin((d + w) * 3.14159265358979 / (2.0 * w)) : 0.0; break;
+        case 3: f = gw > 0 ? 1.0 - std::exp(-std::log(2.0) * d * d / (double(gw) * gw)) : 0.0; break;
+        default: break;
         }
         re[j] = code == 0 ? 0.0f : float(re[j] * f);
         if (quad != 1 && im) im[j] = code == 0 ? 0.0f : float(im[j] * f);

@@ -62,7 +62,6 @@ float gaussRand();
 double gaussRandD();
 int vAddGNoise64(float *x, int64_t n, float sd);
 
-int deldiag(float *re, float *im, int n, int ny, int quad, int row, float slope, float x0, float gw,
-            int w, int code);
+int deldiag(float *re, float *im, int n, int ny, int quad, int row, float slope, float x0, float gw, int w, int code);
 
 }  // namespace vl

@@ -270,9 +270,7 @@ void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double 
     backSubstitute(u, w, v, m, n, b, x, tmp);
 }
 
-void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) {
-    decompose(a, m, n, w, v, rv1, 1000);
-}
+void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) { decompose(a, m, n, w, v, rv1, 1000); }
 
 void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp) {
     backSubstitute(u, w, v, m, n, b, x, tmp);
@@ -327,8 +325,7 @@ int svdPoly(const float *x, const float *y, int n, int order, float *coef) {
     return 0;
 }
 
-int svdFunc(const float *x, const float *y, int n, int order, float *coef,
-            float (*basis)(int term, double x)) {
+int svdFunc(const float *x, const float *y, int n, int order, float *coef, float (*basis)(int term, double x)) {
     ensureWorkspace(n, order);
     for (int i = 1; i <= n; ++i) {
         bb[i] = y[i - 1];
@@ -338,8 +335,7 @@ int svdFunc(const float *x, const float *y, int n, int order, float *coef,
     return 0;
 }
 
-int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, float *cov,
-             int newMatrix) {
+int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, float *cov, int newMatrix) {
     if (M == 1) {
         double sxy = 0.0, sxx = 0.0;
         for (int i = 0; i < N; ++i) {
@@ -353,8 +349,7 @@ int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, floa
     if (newMatrix) {
         ensureWorkspace(N, M - 1);
         for (int i = 1; i <= N; ++i)
-            for (int j = 1; j <= M; ++j)
-                uu[i][j] = basis[static_cast<int64_t>(i - 1) * M + (j - 1)];
+            for (int j = 1; j <= M; ++j) uu[i][j] = basis[static_cast<int64_t>(i - 1) * M + (j - 1)];
     }
     for (int i = 1; i <= N; ++i) bb[i] = y[i - 1];
     solveCached(N, M, coef, newMatrix != 0);
@@ -362,14 +357,12 @@ int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, floa
     return 0;
 }
 
-int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov,
-               int newMatrix) {
+int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov, int newMatrix) {
     int64_t count = static_cast<int64_t>(N) * M;
     float *rows = fltMalloc64("svd", count);
     if (!rows) return 1;
     for (int i = 0; i < N; ++i)
-        for (int j = 0; j < M; ++j)
-            rows[static_cast<int64_t>(i) * M + j] = basis[static_cast<int64_t>(j) * N + i];
+        for (int j = 0; j < M; ++j) rows[static_cast<int64_t>(i) * M + j] = basis[static_cast<int64_t>(j) * N + i];
     int status = svdLSMat(rows, y, N, M, coef, cov, newMatrix);
     unAlloc64("svd", rows, count * 4);
     return status;

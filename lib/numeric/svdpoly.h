@@ -27,13 +27,10 @@ int svdPolyFree();
 // coef[j] multiplies x^j, j = 0..order.
 int svdPoly(const float *x, const float *y, int n, int order, float *coef);
 // coef[l-1] multiplies basis(l, x), l = 1..order+1.
-int svdFunc(const float *x, const float *y, int n, int order, float *coef,
-            float (*basis)(int term, double x));
+int svdFunc(const float *x, const float *y, int n, int order, float *coef, float (*basis)(int term, double x));
 // basis: N rows of M values; newMatrix 0 reuses the previous decomposition.
-int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, float *cov,
-             int newMatrix);
+int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, float *cov, int newMatrix);
 // basis: M rows of N values.  1 when its temporary cannot be allocated.
-int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov,
-               int newMatrix);
+int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov, int newMatrix);
 
 }  // namespace vl

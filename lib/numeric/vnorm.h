@@ -38,7 +38,6 @@ enum NormMode {
 // Regions are 0-based and inclusive: x[a0 .. a1] changes, x[s0 .. s1] gives the
 // statistic. Returns 1 without change for a null vector or an empty region;
 // an unknown measure or mode changes nothing and returns 0.
-int applyNorm64(float *x, int64_t a0, int64_t a1, int64_t s0, int64_t s1, int measure, float mult,
-                int mode);
+int applyNorm64(float *x, int64_t a0, int64_t a1, int64_t s0, int64_t s1, int measure, float mult, int mode);
 
 }  // namespace vl

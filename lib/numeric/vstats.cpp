@@ -28,8 +28,7 @@ QuantileCache quantileCache;
 // grown as needed and kept, so that a statistic per vector allocates nothing.
 std::vector<float> scratch;
 
-float *copyOf(const float *x, int64_t n)
-{
+float *copyOf(const float *x, int64_t n) {
     scratch.assign(x, x + n);
     return scratch.data();
 }
@@ -37,8 +36,7 @@ float *copyOf(const float *x, int64_t n)
 // Heap sort of a[0 .. n-1], ascending by `less`, moving ids[] (when given)
 // alongside. Equal keys end in the order these steps leave them.
 template <class T, class Less>
-void heapSort(T *arr, int *ids, int64_t n, Less less)
-{
+void heapSort(T *arr, int *ids, int64_t n, Less less) {
     if (n <= 1) return;
     auto a = [arr](int64_t i) -> T & { return arr[i - 1]; };  // 1-based view
     auto move = [&](int64_t to, int64_t from) {
@@ -81,16 +79,14 @@ auto lessThan = [](auto u, auto v) { return u < v; };
 
 // The get... frame: *out = 0, 1 for no data, else the value and 0.
 template <class F>
-int statistic(const float *x, int64_t n, float *out, F value)
-{
+int statistic(const float *x, int64_t n, float *out, F value) {
     *out = 0.0f;
     if (!x || n <= 0) return 1;
     *out = value();
     return 0;
 }
 
-float averageOf(const float *x, int64_t n)
-{
+float averageOf(const float *x, int64_t n) {
     const float r = 1.0f / float(n);
     float sum = 0.0f;
     for (int64_t i = 0; i < n; ++i) sum += x[i] * r;
@@ -98,23 +94,18 @@ float averageOf(const float *x, int64_t n)
 }
 
 // Sum of squared deviations from the mean, in single precision.
-float squaredDeviations(const float *x, int64_t n)
-{
+float squaredDeviations(const float *x, int64_t n) {
     const float m = averageOf(x, n);
     float ss = 0.0f;
     for (int64_t i = 0; i < n; ++i) ss += (m - x[i]) * (m - x[i]);
     return ss;
 }
 
-float lowerMedianOfSorted(const float *sorted, int64_t n)
-{
-    return sorted[(n + 1) / 2 - 1];
-}
+float lowerMedianOfSorted(const float *sorted, int64_t n) { return sorted[(n + 1) / 2 - 1]; }
 
 // Normal quantile d with P(|Z| <= d) close to frac, by summing the density in
 // steps of 0.01.
-float normalQuantile(float frac)
-{
+float normalQuantile(float frac) {
     const float e = std::clamp(frac, 0.0f, 1.0f);
     float z = 0.0f, c = 0.0f;
     for (int term = 0; term < 500; ++term) {
@@ -127,13 +118,11 @@ float normalQuantile(float frac)
 
 }  // namespace
 
-int getSum64(const float *x, int64_t n, float *out)
-{
+int getSum64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vSum64(x, n); });
 }
 
-int getSumAbs64(const float *x, int64_t n, float *out)
-{
+int getSumAbs64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] {
         float sum = 0.0f;
         for (int64_t i = 0; i < n; ++i) sum += std::fabs(x[i]);
@@ -141,77 +130,59 @@ int getSumAbs64(const float *x, int64_t n, float *out)
     });
 }
 
-int getSumSq64(const float *x, int64_t n, float *out)
-{
+int getSumSq64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vSumSq64(x, n); });
 }
 
-int getNorm64(const float *x, int64_t n, float *out)
-{
-    return getSumSq64(x, n, out);
-}
+int getNorm64(const float *x, int64_t n, float *out) { return getSumSq64(x, n, out); }
 
-int getAvg64(const float *x, int64_t n, float *out)
-{
+int getAvg64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return averageOf(x, n); });
 }
 
 // One value has no spread: variance and deviation are 0.
-int getVariance64(const float *x, int64_t n, float *out)
-{
+int getVariance64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return squaredDeviations(x, n) / float(n); });
 }
 
-int getStdDev64(const float *x, int64_t n, float *out)
-{
-    return statistic(x, n, out, [=] {
-        return n < 2 ? 0.0f : float(std::sqrt(double(squaredDeviations(x, n)) / double(n - 1)));
-    });
-}
-
-int getRMS64(const float *x, int64_t n, float *out)
-{
+int getStdDev64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out,
-                     [=] { return float(std::sqrt(double(vSumSq64(x, n)) / double(n))); });
+                     [=] { return n < 2 ? 0.0f : float(std::sqrt(double(squaredDeviations(x, n)) / double(n - 1))); });
 }
 
-int getMin64(const float *x, int64_t n, float *out)
-{
+int getRMS64(const float *x, int64_t n, float *out) {
+    return statistic(x, n, out, [=] { return float(std::sqrt(double(vSumSq64(x, n)) / double(n))); });
+}
+
+int getMin64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vMin64(x, n); });
 }
 
-int getMax64(const float *x, int64_t n, float *out)
-{
+int getMax64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vMax64(x, n); });
 }
 
-int getMinAbs64(const float *x, int64_t n, float *out)
-{
+int getMinAbs64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vMinAbs64(x, n); });
 }
 
-int getMaxAbs64(const float *x, int64_t n, float *out)
-{
+int getMaxAbs64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vMaxAbs64(x, n); });
 }
 
-int getAMin64(const float *x, int64_t n, float *out)
-{
+int getAMin64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vAMin64(x, n); });
 }
 
-int getAMax64(const float *x, int64_t n, float *out)
-{
+int getAMax64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vAMax64(x, n); });
 }
 
-int getRange64(const float *x, int64_t n, float *out)
-{
+int getRange64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] { return vMax64(x, n) - vMin64(x, n); });
 }
 
-int getMedian64(const float *x, int64_t n, float *out)
-{
+int getMedian64(const float *x, int64_t n, float *out) {
     return statistic(x, n, out, [=] {
         float *copy = copyOf(x, n);
         heapSort(copy, nullptr, n, lessThan);
@@ -219,16 +190,14 @@ int getMedian64(const float *x, int64_t n, float *out)
     });
 }
 
-float vMedian64(const float *x, int64_t n)
-{
+float vMedian64(const float *x, int64_t n) {
     float m = 0.0f;
     getMedian64(x, n, &m);
     return m;
 }
 
 // The noise level that the peak picker uses: fraction 0.33, no local centring.
-float vNoiseEst64(const float *x, int64_t n)
-{
+float vNoiseEst64(const float *x, int64_t n) {
     if (!x || n <= 0) return 0.0f;
     if (scratch.size() < size_t(n)) scratch.resize(size_t(n));
     float noise = 0.0f;
@@ -236,8 +205,7 @@ float vNoiseEst64(const float *x, int64_t n)
     return noise;
 }
 
-int medianW64(float *x, int64_t n, int64_t w, float *work)
-{
+int medianW64(float *x, int64_t n, int64_t w, float *work) {
     if (!x || !work || w <= 0 || n < w) return 0;
     float *before = work, *window = work + n;
     std::memcpy(before, x, sizeof(float) * size_t(n));
@@ -251,8 +219,7 @@ int medianW64(float *x, int64_t n, int64_t w, float *work)
     return 0;
 }
 
-int getCenterOfMass64(const float *data, const int *sizes, float *out, int nDim)
-{
+int getCenterOfMass64(const float *data, const int *sizes, float *out, int nDim) {
     if (!data || !sizes || !out) return 1;
     if (nDim < 1 || nDim > 4) {
         std::fill(out, out + std::max(nDim, 0), 0.0f);
@@ -279,8 +246,7 @@ int getCenterOfMass64(const float *data, const int *sizes, float *out, int nDim)
     return 0;
 }
 
-int64_t getHist64(const float *x, int64_t n, float *pos, float *hist, int nBins)
-{
+int64_t getHist64(const float *x, int64_t n, float *pos, float *hist, int nBins) {
     if (!x || n < 1 || nBins < 1) return 0;
     float lo = x[0], hi = x[0];
     minMax264(x, n, &lo, &hi);
@@ -292,51 +258,34 @@ int64_t getHist64(const float *x, int64_t n, float *pos, float *hist, int nBins)
     for (int64_t i = 0; i < n; ++i) {
         const float b = (x[i] - lo) * float(nBins) / width;
         if (b != b) continue;  // NaN values fall in no bin
-        hist[std::clamp<int64_t>(int64_t(std::clamp(b, -1.0f, float(nBins))), 0, nBins - 1)] +=
-            1.0f;
+        hist[std::clamp<int64_t>(int64_t(std::clamp(b, -1.0f, float(nBins))), 0, nBins - 1)] += 1.0f;
     }
     return int64_t(*std::max_element(hist, hist + nBins));
 }
 
-int minMax64(const float *x, uint64_t n, float *min, float *max)
-{
+int minMax64(const float *x, uint64_t n, float *min, float *max) {
     if (!x || n == 0) return 0;
     *min = *max = x[0];
     minMax264(x, int64_t(n), min, max);
     return 0;
 }
 
-int minMaxJ64(const float *x, int64_t width, int64_t height, int64_t step, float *min, float *max)
-{
+int minMaxJ64(const float *x, int64_t width, int64_t height, int64_t step, float *min, float *max) {
     if (!x) return 0;
     *min = *max = x[0];
     for (int64_t r = 0; r < height; ++r) minMax264(x + r * step, width, min, max);
     return 0;
 }
 
-int getIMin3(int a, int b, int c)
-{
-    return std::min({a, b, c});
-}
+int getIMin3(int a, int b, int c) { return std::min({a, b, c}); }
 
-int getIMax3(int a, int b, int c)
-{
-    return std::max({a, b, c});
-}
+int getIMax3(int a, int b, int c) { return std::max({a, b, c}); }
 
-int getIMin4(int a, int b, int c, int d)
-{
-    return std::min({a, b, c, d});
-}
+int getIMin4(int a, int b, int c, int d) { return std::min({a, b, c, d}); }
 
-int getIMax4(int a, int b, int c, int d)
-{
-    return std::max({a, b, c, d});
-}
+int getIMax4(int a, int b, int c, int d) { return std::max({a, b, c, d}); }
 
-int getNoise64(const float *src, float *work, int64_t n, int64_t w, int /*flag*/, float *out,
-               float frac)
-{
+int getNoise64(const float *src, float *work, int64_t n, int64_t w, int /*flag*/, float *out, float frac) {
     *out = 0.0f;
     if (!(frac == quantileCache.fraction)) quantileCache = {frac, normalQuantile(frac)};
     if (!src || !work || n <= 0) return 0;
@@ -355,8 +304,7 @@ int getNoise64(const float *src, float *work, int64_t n, int64_t w, int /*flag*/
     return 0;
 }
 
-int getBase64(const float *x, int64_t n, float *out, float frac)
-{
+int getBase64(const float *x, int64_t n, float *out, float frac) {
     *out = 0.0f;
     if (!x || n <= 0) return 0;
     float *sorted = copyOf(x, n);
@@ -371,9 +319,8 @@ int getBase64(const float *x, int64_t n, float *out, float frac)
     return 0;
 }
 
-int moment64(const float *x, int64_t n, float *sum, float *ave, float *adev, float *sdev,
-             float *var, float *skew, float *curt)
-{
+int moment64(const float *x, int64_t n, float *sum, float *ave, float *adev, float *sdev, float *var, float *skew,
+             float *curt) {
     *ave = *adev = *sdev = *var = *skew = *curt = 0.0f;
     if (!x || n <= 1) return 1;
     *sum = vSum64(x, n);
@@ -394,45 +341,37 @@ int moment64(const float *x, int64_t n, float *sum, float *ave, float *adev, flo
     return 0;
 }
 
-int iSort(int *x, int n)
-{
+int iSort(int *x, int n) {
     heapSort(x, nullptr, n, lessThan);
     return 0;
 }
 
-int rSort(float *x, int n)
-{
+int rSort(float *x, int n) {
     heapSort(x, nullptr, n, lessThan);
     return 0;
 }
 
-int dSort(double *x, int n)
-{
+int dSort(double *x, int n) {
     heapSort(x, nullptr, n, lessThan);
     return 0;
 }
 
-int sSort(char **s, int n)
-{
+int sSort(char **s, int n) {
     heapSort(s, nullptr, n, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
     return 0;
 }
 
-int iSort2(int n, int *keys, int *ids)
-{
+int iSort2(int n, int *keys, int *ids) {
     heapSort(keys, ids, n, lessThan);
     return 0;
 }
 
-int dSort2(int n, double *keys, int *ids)
-{
+int dSort2(int n, double *keys, int *ids) {
     heapSort(keys, ids, n, lessThan);
     return 0;
 }
 
-int showHist(const float *x, int64_t n, int width, int nBins, const char *label, float min,
-             float max)
-{
+int showHist(const float *x, int64_t n, int width, int nBins, const char *label, float min, float max) {
     const float range = max == min ? 1.0f : max - min;
     const char *labelFormat = (range > 100000.0f || range < 1.0f) ? "% 6.4e |" : "% 10.3f |";
     int *counts = intMalloc64("showHist", nBins);
@@ -466,8 +405,7 @@ int showHist(const float *x, int64_t n, int width, int nBins, const char *label,
 
 // The normality test standardises its input, so the report runs it on a copy
 // and leaves the caller's values as they were.
-int showStat(const float *x, int64_t n, const char *label)
-{
+int showStat(const float *x, int64_t n, const char *label) {
     float min = 0.0f, max = 0.0f;
     minMax64(x, uint64_t(std::max<int64_t>(n, 0)), &min, &max);
     if (showHist(x, n, 60, 19, label, min, max)) {
@@ -501,8 +439,7 @@ int showStat(const float *x, int64_t n, const char *label)
     return 0;
 }
 
-int fitTest(int nPoints, int nParams, float *probability, float chiSquare, float sigma)
-{
+int fitTest(int nPoints, int nParams, float *probability, float chiSquare, float sigma) {
     float p = 0.0f;
     if (sigma > 0 && chiSquare > 0 && nPoints >= 1 && nPoints >= nParams)
         p = gammq(0.5f * float(nPoints - nParams), 0.5f * chiSquare / (sigma * sigma));
@@ -510,8 +447,7 @@ int fitTest(int nPoints, int nParams, float *probability, float chiSquare, float
     return 0;
 }
 
-int normTest(float *values, int count, int nBins, float *chiSquare, float *probability)
-{
+int normTest(float *values, int count, int nBins, float *chiSquare, float *probability) {
     if (nBins == 0) nBins = std::min(std::max(count / 100, 13), 33);
     *chiSquare = *probability = 0.0f;
     if (nBins < 2) return 1;  // a bin width needs two bins
@@ -535,8 +471,7 @@ int normTest(float *values, int count, int nBins, float *chiSquare, float *proba
     float chi = 0.0f;
     for (int i = 0; i < nBins; ++i) {
         pos[i] += 0.5f * width;
-        const float expected =
-            float(count * 0.39894228 * std::exp(-0.5 * double(pos[i]) * pos[i]) * width);
+        const float expected = float(count * 0.39894228 * std::exp(-0.5 * double(pos[i]) * pos[i]) * width);
         if (expected > 1e-8f) chi += (expected - hist[i]) * (expected - hist[i]) / expected;
     }
     *chiSquare = chi;

@@ -40,12 +40,11 @@ int getIMax4(int a, int b, int c, int d);
 
 // Robust noise standard deviation: the magnitude at fraction frac of the
 // locally centred (+-w points) values, over the normal quantile of frac.
-int getNoise64(const float *src, float *work, int64_t n, int64_t w, int flag, float *out,
-               float frac);
+int getNoise64(const float *src, float *work, int64_t n, int64_t w, int flag, float *out, float frac);
 // Mean of the n*frac values of smallest magnitude.
 int getBase64(const float *x, int64_t n, float *out, float frac);
-int moment64(const float *x, int64_t n, float *sum, float *ave, float *adev, float *sdev,
-             float *var, float *skew, float *curt);
+int moment64(const float *x, int64_t n, float *sum, float *ave, float *adev, float *sdev, float *var, float *skew,
+             float *curt);
 
 // In-place heap sorts, ascending; the two-array forms carry ids along.
 int iSort(int *x, int n);
@@ -56,8 +55,7 @@ int iSort2(int n, int *keys, int *ids);
 int dSort2(int n, double *keys, int *ids);
 
 int showStat(const float *x, int64_t n, const char *label);
-int showHist(const float *x, int64_t n, int width, int nBins, const char *label, float min,
-             float max);
+int showHist(const float *x, int64_t n, int width, int nBins, const char *label, float min, float max);
 
 int fitTest(int nPoints, int nParams, float *probability, float chiSquare, float sigma);
 int normTest(float *values, int count, int nBins, float *chiSquare, float *probability);

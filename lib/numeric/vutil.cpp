@@ -14,8 +14,7 @@ namespace {
 
 // x[i] = f(x[i]) for every element.
 template <class F>
-int eachOf(float *x, int64_t n, F f)
-{
+int eachOf(float *x, int64_t n, F f) {
     if (!x) return 0;
     for (int64_t i = 0; i < n; ++i) x[i] = f(x[i]);
     return 0;
@@ -23,8 +22,7 @@ int eachOf(float *x, int64_t n, F f)
 
 // x[i] = f(x[i], y[i]) for every element.
 template <class F>
-int eachPair(float *x, const float *y, int64_t n, F f)
-{
+int eachPair(float *x, const float *y, int64_t n, F f) {
     if (!x || !y) return 0;
     for (int64_t i = 0; i < n; ++i) x[i] = f(x[i], y[i]);
     return 0;
@@ -32,21 +30,18 @@ int eachPair(float *x, const float *y, int64_t n, F f)
 
 // Folds the vector from a start value: acc = f(acc, x[i]) for i >= first.
 template <class F>
-float fold(const float *x, int64_t n, float start, int64_t first, F f)
-{
+float fold(const float *x, int64_t n, float start, int64_t first, F f) {
     if (!x || n <= 0) return 0.0f;
     float acc = start;
     for (int64_t i = first; i < n; ++i) acc = f(acc, x[i]);
     return acc;
 }
 
-float sumOf(const float *x, int64_t n)
-{
+float sumOf(const float *x, int64_t n) {
     return fold(x, n, 0.0f, 0, [](float a, float v) { return a + v; });
 }
 
-float sumSqOf(const float *x, int64_t n)
-{
+float sumSqOf(const float *x, int64_t n) {
     return fold(x, n, 0.0f, 0, [](float a, float v) { return a + v * v; });
 }
 
@@ -57,8 +52,7 @@ struct Stencil {
     double f;
 };
 
-Stencil stencil(int64_t i, int64_t m, int64_t n)
-{
+Stencil stencil(int64_t i, int64_t m, int64_t n) {
     float pos = n < 2 ? 0.0f : float(i) * float(m - 1) / float(n - 1);
     pos = std::clamp(pos, 0.0f, float(m - 1));
     const int64_t g = std::clamp<int64_t>(int64_t(pos), 0, m - 1);
@@ -66,22 +60,17 @@ Stencil stencil(int64_t i, int64_t m, int64_t n)
     return {g, g < m - 1 ? g + 1 : g, f};
 }
 
-inline void rotate(float &re, float &im, double phi)
-{
+inline void rotate(float &re, float &im, double phi) {
     const double c = std::cos(phi), s = std::sin(phi);
     const double r = re, m = im;
     re = float(r * c - m * s);
     im = float(r * s + m * c);
 }
 
-uint32_t swapWord(uint32_t w)
-{
-    return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-}
+uint32_t swapWord(uint32_t w) { return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24); }
 
 // Sum of src over the window of +-w points around k, and the window's size.
-float windowMean(const float *src, int64_t n, int64_t k, int64_t w)
-{
+float windowMean(const float *src, int64_t n, int64_t k, int64_t w) {
     const int64_t lo = std::max<int64_t>(0, k - w), hi = std::min(n - 1, k + w);
     float sum = 0.0f;
     for (int64_t i = lo; i <= hi; ++i) sum += src[i];
@@ -89,11 +78,9 @@ float windowMean(const float *src, int64_t n, int64_t k, int64_t w)
 }
 
 // Shared body of the pair distributions over a 3D grid (nz = 1 for 2D).
-int pairDistro(float *hist, const float *data, int nx, int ny, int nz, const char *tag)
-{
+int pairDistro(float *hist, const float *data, int nx, int ny, int nz, const char *tag) {
     if (!hist || !data || nx <= 0 || ny <= 0 || nz <= 0) return 0;
-    const double diag =
-        std::sqrt(double(nx) * nx + double(ny) * ny + (nz > 1 ? double(nz) * nz : 0));
+    const double diag = std::sqrt(double(nx) * nx + double(ny) * ny + (nz > 1 ? double(nz) * nz : 0));
     const int64_t bins = int64_t(diag + 1);
     std::fill(hist, hist + bins, 0.0f);
     const int64_t total = int64_t(nx) * ny * nz;
@@ -134,18 +121,15 @@ int pairDistro(float *hist, const float *data, int nx, int ny, int nz, const cha
 
 }  // namespace
 
-int vAbs64(float *x, int64_t n)
-{
+int vAbs64(float *x, int64_t n) {
     return eachOf(x, n, [](float v) { return v < 0 ? -v : v; });
 }
 
-int vSign64(float *x, int64_t n)
-{
+int vSign64(float *x, int64_t n) {
     return eachOf(x, n, [](float v) { return v < 0 ? -1.0f : (v > 0 ? 1.0f : 0.0f); });
 }
 
-int vFixNaN64(float *x, int64_t n)
-{
+int vFixNaN64(float *x, int64_t n) {
     if (!x) return 0;
     int count = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -158,117 +142,92 @@ int vFixNaN64(float *x, int64_t n)
     return count;
 }
 
-int vAlt64(float *x, int64_t n)
-{
+int vAlt64(float *x, int64_t n) {
     if (!x) return 0;
     for (int64_t i = 1; i < n; i += 2) x[i] = -x[i];
     return 0;
 }
 
-int vRev64(float *x, int64_t n)
-{
+int vRev64(float *x, int64_t n) {
     if (x && n > 0) std::reverse(x, x + n);
     return 0;
 }
 
-int vvAdd64(float *x, const float *y, int64_t n)
-{
+int vvAdd64(float *x, const float *y, int64_t n) {
     return eachPair(x, y, n, [](float a, float b) { return a + b; });
 }
 
-int vvSub64(float *x, const float *y, int64_t n)
-{
+int vvSub64(float *x, const float *y, int64_t n) {
     return eachPair(x, y, n, [](float a, float b) { return a - b; });
 }
 
-int vvMult64(float *x, const float *y, int64_t n)
-{
+int vvMult64(float *x, const float *y, int64_t n) {
     return eachPair(x, y, n, [](float a, float b) { return a * b; });
 }
 
-int vvDiv64(float *x, const float *y, int64_t n)
-{
+int vvDiv64(float *x, const float *y, int64_t n) {
     return eachPair(x, y, n, [](float a, float b) { return b == 0 ? 0.0f : a / b; });
 }
 
-int vvSwap64(float *x, float *y, int64_t n)
-{
+int vvSwap64(float *x, float *y, int64_t n) {
     if (x && y && n > 0) std::swap_ranges(x, x + n, y);
     return 0;
 }
 
-int vvMask64(float *x, const float *m, int64_t n)
-{
+int vvMask64(float *x, const float *m, int64_t n) {
     return eachPair(x, m, n, [](float a, float b) { return b == 0 ? 0.0f : a; });
 }
 
-int vvIMask64(float *x, const float *m, int64_t n)
-{
+int vvIMask64(float *x, const float *m, int64_t n) {
     return eachPair(x, m, n, [](float a, float b) { return b != 0 ? 0.0f : a; });
 }
 
-int vvSetSign64(float *x, const float *y, int64_t n)
-{
+int vvSetSign64(float *x, const float *y, int64_t n) {
     return eachPair(x, y, n, [](float a, float b) { return b < 0 ? -std::fabs(a) : std::fabs(a); });
 }
 
-int vvCopyOff64(float *dst, const float *src, int64_t n, int64_t dstOff, int64_t srcOff)
-{
+int vvCopyOff64(float *dst, const float *src, int64_t n, int64_t dstOff, int64_t srcOff) {
     if (dst && src && n > 0) std::memmove(dst + dstOff, src + srcOff, sizeof(float) * size_t(n));
     return 0;
 }
 
-int rMove64(const float *src, float *dst, int64_t n)
-{
-    return vvCopyOff64(dst, src, n, 0, 0);
-}
+int rMove64(const float *src, float *dst, int64_t n) { return vvCopyOff64(dst, src, n, 0, 0); }
 
-int iiCopy64(int *dst, const int *src, int64_t n)
-{
+int iiCopy64(int *dst, const int *src, int64_t n) {
     if (dst && src && n > 0) std::memmove(dst, src, sizeof(int) * size_t(n));
     return 0;
 }
 
-int vsSet64(float *x, int64_t n, float c)
-{
+int vsSet64(float *x, int64_t n, float c) {
     if (x && n > 0) std::fill(x, x + n, c);
     return 0;
 }
 
-int rSet64(float *x, int64_t n, float c)
-{
-    return vsSet64(x, n, c);
-}
+int rSet64(float *x, int64_t n, float c) { return vsSet64(x, n, c); }
 
-int vsAdd64(float *x, int64_t n, float c)
-{
+int vsAdd64(float *x, int64_t n, float c) {
     return eachOf(x, n, [c](float v) { return v + c; });
 }
 
-int vsMult64(float *x, int64_t n, float c)
-{
+int vsMult64(float *x, int64_t n, float c) {
     return eachOf(x, n, [c](float v) { return v * c; });
 }
 
-int vsAddGRand64(float *x, int64_t n, float sd)
-{
+int vsAddGRand64(float *x, int64_t n, float sd) {
     return eachOf(x, n, [sd](float v) { return v + gaussRand() * sd; });
 }
 
-int vsClipBelow64(float *x, int64_t n, float t)
-{
+int vsClipBelow64(float *x, int64_t n, float t) {
     const float lim = std::fabs(t);
     return eachOf(x, n, [lim](float v) { return (v > -lim && v < lim) ? 0.0f : v; });
 }
 
-int vsClipAbove64(float *x, int64_t n, float t)
-{
+int vsClipAbove64(float *x, int64_t n, float t) {
     const float lim = std::fabs(t);
     return eachOf(x, n, [lim](float v) { return v < -lim ? -lim : (v > lim ? lim : v); });
 }
 
-int vsMultThresh64(float *x, int64_t n, float c, float t)
-{
+int vsMultThresh64(float *x, int64_t n, float c, float t) {
     const float lim = std::fabs(t);
     auto scaled = [lim, c](float v) {
         if (v > lim) return lim + (v - lim) * c;
@@ -279,20 +238,17 @@ int vsMultThresh64(float *x, int64_t n, float c, float t)
     return eachOf(x, n, [scaled](float v) { return v - scaled(v); });
 }
 
-int iSet64(int *x, int64_t n, int v)
-{
+int iSet64(int *x, int64_t n, int v) {
     if (x && n > 0) std::fill(x, x + n, v);
     return 0;
 }
 
-int cSet64(char *buf, int64_t nbytes, int v)
-{
+int cSet64(char *buf, int64_t nbytes, int v) {
     if (buf && nbytes > 0) std::memset(buf, v & 0xff, size_t(nbytes));
     return 0;
 }
 
-int vqMult64(float *x, int64_t n, float cr, float ci)
-{
+int vqMult64(float *x, int64_t n, float cr, float ci) {
     if (!x) return 0;
     float *im = x + std::max<int64_t>(n, 0);
     for (int64_t i = 0; i < n; ++i) {
@@ -303,32 +259,26 @@ int vqMult64(float *x, int64_t n, float cr, float ci)
     return 0;
 }
 
-int vvsMult64(float *dst, const float *src, int64_t n, float c)
-{
+int vvsMult64(float *dst, const float *src, int64_t n, float c) {
     return eachPair(dst, src, n, [c](float, float s) { return s * c; });
 }
 
-int vsvAdd64(float *x, const float *y, int64_t n, float c)
-{
+int vsvAdd64(float *x, const float *y, int64_t n, float c) {
     return eachPair(x, y, n, [c](float a, float b) { return b * c + a; });
 }
 
-int vsvMult64(float *x, const float *y, int64_t n, float c)
-{
+int vsvMult64(float *x, const float *y, int64_t n, float c) {
     return eachPair(x, y, n, [c](float a, float b) { return (b * c) * a; });
 }
 
-int vvProd64(float *dst, const float *y, const float *c, int64_t ny, int64_t nc)
-{
+int vvProd64(float *dst, const float *y, const float *c, int64_t ny, int64_t nc) {
     if (!dst || !y || !c || ny <= 0 || nc <= 0) return 0;
     for (int64_t k = 0; k < nc; ++k)
         for (int64_t j = 0; j < ny; ++j) dst[k * ny + j] += y[j] * c[k];
     return 0;
 }
 
-int vvvProd64(float *dst, const float *x, const float *y, const float *z, int64_t nx, int64_t ny,
-              int64_t nz)
-{
+int vvvProd64(float *dst, const float *x, const float *y, const float *z, int64_t nx, int64_t ny, int64_t nz) {
     if (!dst || !x || !y || !z || nx <= 0 || ny <= 0 || nz <= 0) return 0;
     for (int64_t k = 0; k < nz; ++k)
         for (int64_t j = 0; j < ny; ++j)
@@ -336,126 +286,93 @@ int vvvProd64(float *dst, const float *x, const float *y, const float *z, int64_
     return 0;
 }
 
-int vvvvProd64(float *dst, const float *x, const float *y, const float *z, const float *w,
-               int64_t nx, int64_t ny, int64_t nz, int64_t nw)
-{
+int vvvvProd64(float *dst, const float *x, const float *y, const float *z, const float *w, int64_t nx, int64_t ny,
+               int64_t nz, int64_t nw) {
     if (!dst || !x || !y || !z || !w || nx <= 0 || ny <= 0 || nz <= 0 || nw <= 0) return 0;
     for (int64_t l = 0; l < nw; ++l)
         for (int64_t k = 0; k < nz; ++k)
             for (int64_t j = 0; j < ny; ++j)
-                for (int64_t i = 0; i < nx; ++i)
-                    dst[((l * nz + k) * ny + j) * nx + i] += x[i] * y[j] * z[k] * w[l];
+                for (int64_t i = 0; i < nx; ++i) dst[((l * nz + k) * ny + j) * nx + i] += x[i] * y[j] * z[k] * w[l];
     return 0;
 }
 
-float vSum64(const float *x, int64_t n)
-{
-    return sumOf(x, n);
-}
+float vSum64(const float *x, int64_t n) { return sumOf(x, n); }
 
-float vSumPos64(const float *x, int64_t n)
-{
+float vSumPos64(const float *x, int64_t n) {
     return fold(x, n, 0.0f, 0, [](float a, float v) { return v > 0 ? a + v : a; });
 }
 
-float vSumNeg64(const float *x, int64_t n)
-{
+float vSumNeg64(const float *x, int64_t n) {
     return fold(x, n, 0.0f, 0, [](float a, float v) { return v < 0 ? a + v : a; });
 }
 
-float vSumSq64(const float *x, int64_t n)
-{
-    return sumSqOf(x, n);
-}
+float vSumSq64(const float *x, int64_t n) { return sumSqOf(x, n); }
 
-float vNorm64(const float *x, int64_t n)
-{
-    return std::sqrt(sumSqOf(x, n));
-}
+float vNorm64(const float *x, int64_t n) { return std::sqrt(sumSqOf(x, n)); }
 
-float vRMS64(const float *x, int64_t n)
-{
-    return n > 0 ? std::sqrt(sumSqOf(x, n) / float(n)) : 0.0f;
-}
+float vRMS64(const float *x, int64_t n) { return n > 0 ? std::sqrt(sumSqOf(x, n) / float(n)) : 0.0f; }
 
-float vVariance64(const float *x, int64_t n)
-{
+float vVariance64(const float *x, int64_t n) {
     if (!x || n < 2) return 0.0f;
     const float m = sumOf(x, n) / float(n);
     const float ss = fold(x, n, 0.0f, 0, [m](float a, float v) { return a + (v - m) * (v - m); });
     return ss / float(n - 1);
 }
 
-float vStdDev64(const float *x, int64_t n)
-{
-    return std::sqrt(vVariance64(x, n));
-}
+float vStdDev64(const float *x, int64_t n) { return std::sqrt(vVariance64(x, n)); }
 
-float vMin64(const float *x, int64_t n)
-{
+float vMin64(const float *x, int64_t n) {
     return fold(x, n, x ? x[0] : 0.0f, 1, [](float a, float v) { return v < a ? v : a; });
 }
 
-float vMax64(const float *x, int64_t n)
-{
+float vMax64(const float *x, int64_t n) {
     return fold(x, n, x ? x[0] : 0.0f, 1, [](float a, float v) { return v > a ? v : a; });
 }
 
-float vMinAbs64(const float *x, int64_t n)
-{
+float vMinAbs64(const float *x, int64_t n) {
     return fold(x, n, x ? std::fabs(x[0]) : 0.0f, 1,
                 [](float a, float v) { return std::fabs(v) < a ? std::fabs(v) : a; });
 }
 
-float vMaxAbs64(const float *x, int64_t n)
-{
+float vMaxAbs64(const float *x, int64_t n) {
     return fold(x, n, x ? std::fabs(x[0]) : 0.0f, 1,
                 [](float a, float v) { return std::fabs(v) > a ? std::fabs(v) : a; });
 }
 
-float vAMin64(const float *x, int64_t n)
-{
-    return fold(x, n, x ? x[0] : 0.0f, 1,
-                [](float a, float v) { return std::fabs(v) < std::fabs(a) ? v : a; });
+float vAMin64(const float *x, int64_t n) {
+    return fold(x, n, x ? x[0] : 0.0f, 1, [](float a, float v) { return std::fabs(v) < std::fabs(a) ? v : a; });
 }
 
-float vAMax64(const float *x, int64_t n)
-{
-    return fold(x, n, x ? x[0] : 0.0f, 1,
-                [](float a, float v) { return std::fabs(v) > std::fabs(a) ? v : a; });
+float vAMax64(const float *x, int64_t n) {
+    return fold(x, n, x ? x[0] : 0.0f, 1, [](float a, float v) { return std::fabs(v) > std::fabs(a) ? v : a; });
 }
 
-float vvDot64(const float *x, const float *y, int64_t n)
-{
+float vvDot64(const float *x, const float *y, int64_t n) {
     if (!x || !y) return 0.0f;
     float sum = 0.0f;
     for (int64_t i = 0; i < n; ++i) sum += x[i] * y[i];
     return sum;
 }
 
-float vvRMS64(const float *x, const float *y, int64_t n)
-{
+float vvRMS64(const float *x, const float *y, int64_t n) {
     if (!x || !y || n < 1) return 0.0f;
     float sum = 0.0f;
     for (int64_t i = 0; i < n; ++i) sum += (x[i] - y[i]) * (x[i] - y[i]);
     return std::sqrt(sum / float(n));
 }
 
-float vvGetScale64(const float *x, const float *y, int64_t n)
-{
+float vvGetScale64(const float *x, const float *y, int64_t n) {
     const float yy = vvDot64(y, y, n);
     return (x && yy != 0.0f) ? vvDot64(x, y, n) / yy : 0.0f;
 }
 
-float vvScale64(const float *x, float *y, int64_t n)
-{
+float vvScale64(const float *x, float *y, int64_t n) {
     const float s = vvGetScale64(x, y, n);
     vsMult64(y, n, s);
     return s;
 }
 
-float vvGetScaleRI64(const float *x, const float *y, int64_t n, float *cr, float *ci)
-{
+float vvGetScaleRI64(const float *x, const float *y, int64_t n, float *cr, float *ci) {
     if (!x || !y || !cr || !ci || n < 1) return 0.0f;
     *cr = *ci = 0.0f;
     const float *xi = x + n, *yi = y + n;
@@ -473,8 +390,7 @@ float vvGetScaleRI64(const float *x, const float *y, int64_t n, float *cr, float
     return float(std::atan2(-double(*ci), double(*cr)) * 180.0 / 3.14159265);
 }
 
-float vvPearsonR64(const float *x, const float *y, int64_t n)
-{
+float vvPearsonR64(const float *x, const float *y, int64_t n) {
     if (!x || !y || n < 1) return 0.0f;
     const float big = std::max(vMaxAbs64(x, n), vMaxAbs64(y, n));
     const float s = big == 0.0f ? 1.0f : 1.0f / big;
@@ -495,55 +411,47 @@ float vvPearsonR64(const float *x, const float *y, int64_t n)
     return den == 0.0f ? 0.0f : e / den;
 }
 
-int getVec64(const float *src, float *dst, int64_t n, int64_t step)
-{
+int getVec64(const float *src, float *dst, int64_t n, int64_t step) {
     if (!src || !dst) return 0;
     for (int64_t i = 0; i < n; ++i) dst[i] = src[i * step];
     return 0;
 }
 
-int putVec64(float *dst, const float *src, int64_t n, int64_t step)
-{
+int putVec64(float *dst, const float *src, int64_t n, int64_t step) {
     if (!src || !dst) return 0;
     for (int64_t i = 0; i < n; ++i) dst[i * step] = src[i];
     return 0;
 }
 
-int rSortProc(const void *a, const void *b)
-{
+int rSortProc(const void *a, const void *b) {
     const float u = *static_cast<const float *>(a), v = *static_cast<const float *>(b);
     return u > v ? 1 : (u < v ? -1 : 0);
 }
 
-int rASortProc(const void *a, const void *b)
-{
+int rASortProc(const void *a, const void *b) {
     const float u = std::fabs(*static_cast<const float *>(a));
     const float v = std::fabs(*static_cast<const float *>(b));
     return u > v ? 1 : (u < v ? -1 : 0);
 }
 
-int vSort64(float *x, int64_t n)
-{
+int vSort64(float *x, int64_t n) {
     if (x && n > 0) std::qsort(x, size_t(n), sizeof(float), rSortProc);
     return 0;
 }
 
-int vASort64(float *x, int64_t n)
-{
+int vASort64(float *x, int64_t n) {
     if (x && n > 0) std::qsort(x, size_t(n), sizeof(float), rASortProc);
     return 0;
 }
 
-int iFindLoc(int v, const int *list, int n)
-{
+int iFindLoc(int v, const int *list, int n) {
     if (!list) return -1;
     for (int i = 0; i < n; ++i)
         if (list[i] == v) return i;
     return -1;
 }
 
-int64_t vecDeZero64(float *x, int64_t n, double t)
-{
+int64_t vecDeZero64(float *x, int64_t n, double t) {
     if (!x || n < 1) return 0;
     const float lim = float(t);
     int64_t kept = 0;
@@ -552,21 +460,17 @@ int64_t vecDeZero64(float *x, int64_t n, double t)
     return kept;
 }
 
-int vByteSwap64(float *x, int64_t n)
-{
-    return eachOf(
-        x, n, [](float v) { return std::bit_cast<float>(swapWord(std::bit_cast<uint32_t>(v))); });
+int vByteSwap64(float *x, int64_t n) {
+    return eachOf(x, n, [](float v) { return std::bit_cast<float>(swapWord(std::bit_cast<uint32_t>(v))); });
 }
 
-int iByteSwap64(int *x, int64_t n)
-{
+int iByteSwap64(int *x, int64_t n) {
     if (!x) return 0;
     for (int64_t i = 0; i < n; ++i) x[i] = int(swapWord(uint32_t(x[i])));
     return 0;
 }
 
-int vInterpol64(float *dst, const float *src, int64_t m, int64_t n)
-{
+int vInterpol64(float *dst, const float *src, int64_t m, int64_t n) {
     if (!dst || !src || m <= 0) return 0;
     for (int64_t i = 0; i < n; ++i) {
         const Stencil s = stencil(i, m, n);
@@ -575,8 +479,7 @@ int vInterpol64(float *dst, const float *src, int64_t m, int64_t n)
     return 0;
 }
 
-int bilinInterp2D64(const float *src, int64_t nx, int64_t ny, float *dst, int64_t mx, int64_t my)
-{
+int bilinInterp2D64(const float *src, int64_t nx, int64_t ny, float *dst, int64_t mx, int64_t my) {
     if (!src || !dst || nx <= 0 || ny <= 0 || mx <= 0) return 0;
     for (int64_t r = 0; r < my; ++r) {
         const Stencil sy = stencil(r, ny, my);
@@ -591,8 +494,7 @@ int bilinInterp2D64(const float *src, int64_t nx, int64_t ny, float *dst, int64_
     return 0;
 }
 
-int phaseRI64(float *re, float *im, int64_t first, int64_t end, int64_t n, float p0, float p1)
-{
+int phaseRI64(float *re, float *im, int64_t first, int64_t end, int64_t n, float p0, float p1) {
     if (!re || !im || n <= 0 || (p0 == 0 && p1 == 0)) return 0;
     const float p0r = p0 * 6.2831853f / 360.0f, p1r = p1 * 6.2831853f / 360.0f;
     for (int64_t k = std::max<int64_t>(first, 1); k < end; ++k)
@@ -600,29 +502,25 @@ int phaseRI64(float *re, float *im, int64_t first, int64_t end, int64_t n, float
     return 0;
 }
 
-int phaseRIP64(float *re, float *im, const float *ph, int64_t n)
-{
+int phaseRIP64(float *re, float *im, const float *ph, int64_t n) {
     if (!re || !im || !ph) return 0;
     for (int64_t i = 0; i < n; ++i) rotate(re[i], im[i], ph[i]);
     return 0;
 }
 
-int nSmooth64(const float *src, float *dst, int64_t n, int64_t w)
-{
+int nSmooth64(const float *src, float *dst, int64_t n, int64_t w) {
     if (!src || !dst || n <= 0 || w <= 0) return 0;
     for (int64_t k = 0; k < n; ++k) dst[k] = windowMean(src, n, k, w);
     return 0;
 }
 
-int nCenter64(const float *src, float *dst, int64_t n, int64_t w)
-{
+int nCenter64(const float *src, float *dst, int64_t n, int64_t w) {
     if (!src || !dst || n <= 0) return 0;
     for (int64_t k = 0; k < n; ++k) dst[k] = w > 0 ? src[k] - windowMean(src, n, k, w) : src[k];
     return 0;
 }
 
-int coAdd64(float *x, int64_t total, const float *wts, int64_t step)
-{
+int coAdd64(float *x, int64_t total, const float *wts, int64_t step) {
     if (!x || !wts || step <= 0) return 0;
     for (int64_t k = 0; k * step < total; ++k) {
         float sum = 0.0f;
@@ -632,8 +530,7 @@ int coAdd64(float *x, int64_t total, const float *wts, int64_t step)
     return 0;
 }
 
-int vAbsCor64(float *dst, const float *spec, const float *bg, int64_t n, float c, float thresh)
-{
+int vAbsCor64(float *dst, const float *spec, const float *bg, int64_t n, float c, float thresh) {
     if (!dst || !spec || !bg) return 0;
     for (int64_t i = 0; i < n; ++i) {
         const float b = bg[i], m = b * c;
@@ -647,13 +544,11 @@ int vAbsCor64(float *dst, const float *spec, const float *bg, int64_t n, float c
     return 0;
 }
 
-int vPairDistro2D(float *hist, const float *data, int nx, int ny)
-{
+int vPairDistro2D(float *hist, const float *data, int nx, int ny) {
     return pairDistro(hist, data, nx, ny, 1, "pairDistro2D");
 }
 
-int vPairDistro3D(float *hist, const float *data, int nx, int ny, int nz)
-{
+int vPairDistro3D(float *hist, const float *data, int nx, int ny, int nz) {
     return pairDistro(hist, data, nx, ny, nz, "pairDistro3D");
 }
 

@@ -48,10 +48,9 @@ int vsvMult64(float *x, const float *y, int64_t n, float c);
 
 // Outer products accumulated into dst, the first vector's index running fastest.
 int vvProd64(float *dst, const float *y, const float *c, int64_t ny, int64_t nc);
-int vvvProd64(float *dst, const float *x, const float *y, const float *z, int64_t nx, int64_t ny,
-              int64_t nz);
-int vvvvProd64(float *dst, const float *x, const float *y, const float *z, const float *w,
-               int64_t nx, int64_t ny, int64_t nz, int64_t nw);
+int vvvProd64(float *dst, const float *x, const float *y, const float *z, int64_t nx, int64_t ny, int64_t nz);
+int vvvvProd64(float *dst, const float *x, const float *y, const float *z, const float *w, int64_t nx, int64_t ny,
+               int64_t nz, int64_t nw);
 
 float vSum64(const float *x, int64_t n);
 float vSumPos64(const float *x, int64_t n);

@@ -26,8 +26,7 @@ struct BinSignal {
     int n;
     std::vector<std::pair<int, cplx>> terms;  // bin, amplitude
 
-    cplx at(double t) const
-    {
+    cplx at(double t) const {
         cplx sum = 0;
         for (const auto &[m, amp] : terms) sum += amp * std::exp(cplx(0, -2 * PI * m * t / n));
         return sum;
@@ -35,10 +34,10 @@ struct BinSignal {
 };
 
 // Runs the correction over one vector given as complex points.
-std::vector<cplx> correct(const std::vector<cplx> &in, int vecSize)
-{
+std::vector<cplx> correct(const std::vector<cplx> &in, int vecSize) {
     std::vector<float> re(vecSize), im(vecSize);
-    for (int i = 0; i < vecSize; i++) re[i] = static_cast<float>(in[i].real()), im[i] = static_cast<float>(in[i].imag());
+    for (int i = 0; i < vecSize; i++)
+        re[i] = static_cast<float>(in[i].real()), im[i] = static_cast<float>(in[i].imag());
     vl::dmx(re.data(), im.data());
     std::vector<cplx> out(vecSize);
     for (int i = 0; i < vecSize; i++) out[i] = cplx(re[i], im[i]);
@@ -47,20 +46,31 @@ std::vector<cplx> correct(const std::vector<cplx> &in, int vecSize)
 
 }  // namespace
 
-TEST(DigitalFilter, DelayFromTablesAndGivenValues)
-{
+TEST(DigitalFilter, DelayFromTablesAndGivenValues) {
     const struct {
         int aqMode, decim, dspfvs;
         double grpdly;
         int status;
         double delay;
     } cases[] = {
-        {1, 24, 12, 0, 0, 3368.0 / 48},  {0, 24, 12, 0, 0, 3368.0 / 96},  {1, 2, 10, 0, 0, 179.0 / 4},
-        {1, 16, 11, 0, 0, 2312.0 / 32},  {1, 16, 12, 0, 0, 2292.0 / 32},  {1, 32, 11, 0, 0, 4656.0 / 64},
-        {1, 32, 12, 0, 0, 4616.0 / 64},  {1, 64, 11, 0, 0, 9344.0 / 128}, {1, 64, 12, 0, 0, 9264.0 / 128},
-        {1, 2048, 10, 0, 0, 288737.0 / 4096}, {1, 96, 13, 0, 0, 575.0 / 192}, {1, 128, 13, 0, 1, 0},
-        {1, 5, 10, 0, 1, 0},             {1, 0, 21, 67.98, 0, 67.98},     {0, 0, 21, 67.98, 0, 33.99},
-        {1, 0, 14, 5, 1, 0},             {1, 0, 19, 5, 1, 0},             {1, 0, 666, 5, 1, 0},
+        {1, 24, 12, 0, 0, 3368.0 / 48},
+        {0, 24, 12, 0, 0, 3368.0 / 96},
+        {1, 2, 10, 0, 0, 179.0 / 4},
+        {1, 16, 11, 0, 0, 2312.0 / 32},
+        {1, 16, 12, 0, 0, 2292.0 / 32},
+        {1, 32, 11, 0, 0, 4656.0 / 64},
+        {1, 32, 12, 0, 0, 4616.0 / 64},
+        {1, 64, 11, 0, 0, 9344.0 / 128},
+        {1, 64, 12, 0, 0, 9264.0 / 128},
+        {1, 2048, 10, 0, 0, 288737.0 / 4096},
+        {1, 96, 13, 0, 0, 575.0 / 192},
+        {1, 128, 13, 0, 1, 0},
+        {1, 5, 10, 0, 1, 0},
+        {1, 0, 21, 67.98, 0, 67.98},
+        {0, 0, 21, 67.98, 0, 33.99},
+        {1, 0, 14, 5, 1, 0},
+        {1, 0, 19, 5, 1, 0},
+        {1, 0, 666, 5, 1, 0},
         {1, 24, 9, 0, 1, 0},
     };
     for (const auto &c : cases) {
@@ -71,8 +81,7 @@ TEST(DigitalFilter, DelayFromTablesAndGivenValues)
     }
 }
 
-TEST(DigitalFilter, SetUpKeepsPointsAfterTheDelayAndRefusesUnknownCodes)
-{
+TEST(DigitalFilter, SetUpKeepsPointsAfterTheDelayAndRefusesUnknownCodes) {
     Correction guard;
     const struct {
         int vecSize, validSize, decim, dspfvs;
@@ -104,18 +113,17 @@ TEST(DigitalFilter, SetUpKeepsPointsAfterTheDelayAndRefusesUnknownCodes)
 // out(t) = C s(t + d) with C = exp(-2 pi i d floor(N/2) / N), point 0
 // doubled, the wrapped build-up folded onto points 1 .. delayPts-skip-1,
 // and nothing from keepSize on.
-TEST(DigitalFilter, ShiftsABinPeriodicSignalByAFractionalDelay)
-{
+TEST(DigitalFilter, ShiftsABinPeriodicSignalByAFractionalDelay) {
     Correction guard;
     const struct {
         int n;
         double grpdly;
         int aqMode, skip;
     } cases[] = {
-        {64, 10.3, 1, 4},  // fold of points 1 .. 5
-        {75, 10.3, 1, 4},  // odd transform size
+        {64, 10.3, 1, 4},   // fold of points 1 .. 5
+        {75, 10.3, 1, 4},   // odd transform size
         {64, 20.6, 0, -1},  // half delay, no fold
-        {64, 10.3, 1, 9},  // skip of delayPts - 1: no fold
+        {64, 10.3, 1, 9},   // skip of delayPts - 1: no fold
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.n);
@@ -134,8 +142,10 @@ TEST(DigitalFilter, ShiftsABinPeriodicSignalByAFractionalDelay)
         const int fold = c.skip < 0 ? 0 : delayPts - c.skip;
         for (int t = 0; t < c.n; t++) {
             cplx expected = 0;
-            if (t == 0) expected = 2.0 * C * s.at(d);
-            else if (t < keep) expected = C * (s.at(t + d) + (t < fold ? s.at(c.n - t + d) : 0.0));
+            if (t == 0)
+                expected = 2.0 * C * s.at(d);
+            else if (t < keep)
+                expected = C * (s.at(t + d) + (t < fold ? s.at(c.n - t + d) : 0.0));
             EXPECT_NEAR(out[t].real(), expected.real(), 2e-4) << "point " << t;
             EXPECT_NEAR(out[t].imag(), expected.imag(), 2e-4) << "point " << t;
             if (t >= keep) {
@@ -148,8 +158,7 @@ TEST(DigitalFilter, ShiftsABinPeriodicSignalByAFractionalDelay)
 // With zero fill, fewer valid points than the vector and end scaling the
 // result is checked against the same steps done by direct transforms in
 // double precision.
-TEST(DigitalFilter, ZeroFilledCorrectionMatchesDirectTransforms)
-{
+TEST(DigitalFilter, ZeroFilledCorrectionMatchesDirectTransforms) {
     Correction guard;
     const int vecSize = 100, take = 90, skip = 4;
     const double endScale = 0.5;
@@ -190,8 +199,7 @@ TEST(DigitalFilter, ZeroFilledCorrectionMatchesDirectTransforms)
     }
 }
 
-TEST(DigitalFilter, DelayLongerThanTheDataStaysInsideTheVectors)
-{
+TEST(DigitalFilter, DelayLongerThanTheDataStaysInsideTheVectors) {
     Correction guard;
     int keep = 0;
     ASSERT_EQ(vl::dmxInit(16, 16, 0, 0, 0, 21, 40.0, 1.0, 1, &keep), 0);

@@ -22,15 +22,13 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-std::vector<uint8_t> concat(const std::vector<std::vector<uint8_t>> &parts)
-{
+std::vector<uint8_t> concat(const std::vector<std::vector<uint8_t>> &parts) {
     std::vector<uint8_t> all;
     for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-uint64_t floatBits(double v, int size)
-{
+uint64_t floatBits(double v, int size) {
     if (size == 8) {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
@@ -43,8 +41,7 @@ uint64_t floatBits(double v, int size)
 }
 
 // Words holding `values`, as integers or floats of `size` bytes.
-std::vector<uint8_t> encode(const std::vector<double> &values, int size, bool bigEndian, bool integers)
-{
+std::vector<uint8_t> encode(const std::vector<double> &values, int size, bool bigEndian, bool integers) {
     std::vector<std::vector<uint8_t>> words;
     for (double v : values) {
         uint64_t bits = integers ? static_cast<uint64_t>(static_cast<int64_t>(v)) : floatBits(v, size);
@@ -54,8 +51,7 @@ std::vector<uint8_t> encode(const std::vector<double> &values, int size, bool bi
 }
 
 // Row by row: real parts of the pairs, then their imaginary parts.
-std::vector<float> splitRows(const std::vector<double> &words, int rowWords)
-{
+std::vector<float> splitRows(const std::vector<double> &words, int rowWords) {
     std::vector<float> out;
     for (size_t r = 0; r < words.size(); r += rowWords) {
         for (int j = 0; j < rowWords; j += 2) out.push_back(static_cast<float>(words[r + j]));
@@ -64,14 +60,10 @@ std::vector<float> splitRows(const std::vector<double> &words, int rowWords)
     return out;
 }
 
-std::string q(const std::string &s)
-{
-    return shellQuote(s);
-}
+std::string q(const std::string &s) { return shellQuote(s); }
 
 // The acqus parameters ("##$NAME= value" lines).
-std::map<std::string, std::string> readAcqus(const std::string &path)
-{
+std::map<std::string, std::string> readAcqus(const std::string &path) {
     std::map<std::string, std::string> parms;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -84,11 +76,10 @@ std::map<std::string, std::string> readAcqus(const std::string &path)
 
 }  // namespace
 
-TEST(Pelvaris, ConvertsEveryWordSizeOrderAndType)
-{
+TEST(Pelvaris, ConvertsEveryWordSizeOrderAndType) {
     // Two complex rows of four points.
-    const std::vector<double> values = {1, -2, 3, -4, 65536, -65536, 8388607, -8388608,
-                                        100, 200, -300, 400, 7, -8, 9, -10};
+    const std::vector<double> values = {1,   -2,  3,    -4,  65536, -65536, 8388607, -8388608,
+                                        100, 200, -300, 400, 7,     -8,     9,       -10};
     const struct {
         const char *name;
         int size;
@@ -124,8 +115,7 @@ TEST(Pelvaris, ConvertsEveryWordSizeOrderAndType)
     }
 }
 
-TEST(Pelvaris, HandWrittenBytes)
-{
+TEST(Pelvaris, HandWrittenBytes) {
     const struct {
         std::vector<uint8_t> bytes;
         const char *flags;
@@ -149,8 +139,7 @@ TEST(Pelvaris, HandWrittenBytes)
     }
 }
 
-TEST(Pelvaris, ClipsBadPointsAndNumbersThemAcrossTheRun)
-{
+TEST(Pelvaris, ClipsBadPointsAndNumbersThemAcrossTheRun) {
     TempDir dir;
     const std::vector<double> row = {8000001, -8000001, 8000000, -8000000, 5, 6, 7, 8};
     std::vector<double> words = row;
@@ -164,10 +153,9 @@ TEST(Pelvaris, ClipsBadPointsAndNumbersThemAcrossTheRun)
     std::vector<float> expected = clippedRow;
     expected.insert(expected.end(), clippedRow.begin(), clippedRow.end());
     EXPECT_EQ(readVlData(dir.file("o")).data, expected);
-    for (const char *notice : {"Pelvaris Notice: Bad Point 1:  8000001.000000\n",
-                               "Pelvaris Notice: Bad Point 2: -8000001.000000\n",
-                               "Pelvaris Notice: Bad Point 3:  8000001.000000\n",
-                               "Pelvaris Notice: Bad Point 4: -8000001.000000\n"})
+    for (const char *notice :
+         {"Pelvaris Notice: Bad Point 1:  8000001.000000\n", "Pelvaris Notice: Bad Point 2: -8000001.000000\n",
+          "Pelvaris Notice: Bad Point 3:  8000001.000000\n", "Pelvaris Notice: Bad Point 4: -8000001.000000\n"})
         EXPECT_NE(r.err.find(notice), std::string::npos) << notice << r.err;
     EXPECT_EQ(r.err.find("Bad Point 5"), std::string::npos);
 
@@ -177,8 +165,7 @@ TEST(Pelvaris, ClipsBadPointsAndNumbersThemAcrossTheRun)
 
 // Rows of a serial file are padded to whole blocks; -xT with -ext keeps
 // only the acquired points.
-TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows)
-{
+TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows) {
     TempDir dir;
     const int rows = 3, points = 256, valid = 200;
     std::vector<double> words;
@@ -186,7 +173,8 @@ TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows)
         for (int j = 0; j < 2 * points; j++) words.push_back(j < 2 * valid ? 1000 * r + j : 0);
     writeBytes(dir.file("ser"), encode(words, 4, true, true));
     const std::string base = "pelvaris -in " + q(dir.file("ser")) +
-                             " -swap -ndim 2 -xN 512 -yN 3 -xMODE Complex -yMODE Real -out " + q(dir.file("o")) + " -ov ";
+                             " -swap -ndim 2 -xN 512 -yN 3 -xMODE Complex -yMODE Real -out " + q(dir.file("o")) +
+                             " -ov ";
 
     const struct {
         const char *flags;
@@ -214,8 +202,7 @@ TEST(Pelvaris, ExtractsTheValidPointsOfPaddedRows)
     }
 }
 
-TEST(Pelvaris, ReadsInBlocksOfRowsAndSkipsTheByteOffset)
-{
+TEST(Pelvaris, ReadsInBlocksOfRowsAndSkipsTheByteOffset) {
     TempDir dir;
     const int rows = 40, rowWords = 8192;
     std::vector<double> words(static_cast<size_t>(rows) * rowWords);
@@ -259,8 +246,7 @@ TEST(Pelvaris, ReadsInBlocksOfRowsAndSkipsTheByteOffset)
 
 // The correction during conversion, on complex rows of exponentials at
 // whole frequency bins, against the closed form of the delayed signal.
-TEST(Pelvaris, CorrectsTheDigitalFilterDelayOfEachRow)
-{
+TEST(Pelvaris, CorrectsTheDigitalFilterDelayOfEachRow) {
     TempDir dir;
     const int n = 1024, rows = 2;
     const double d = 3368.0 / 48;  // DSPFVS 12, DECIM 24
@@ -295,17 +281,14 @@ TEST(Pelvaris, CorrectsTheDigitalFilterDelayOfEachRow)
         }
 }
 
-TEST(Pelvaris, RecordsTheDelayForLaterProcessing)
-{
+TEST(Pelvaris, RecordsTheDelayForLaterProcessing) {
     const struct {
         const char *flags;
         float delay;
     } cases[] = {
-        {"-decim 24 -dspfvs 12", 3368.0f / 48},
-        {"-decim 24 -dspfvs 12 -aq_mod Real", 3368.0f / 96},
+        {"-decim 24 -dspfvs 12", 3368.0f / 48},       {"-decim 24 -dspfvs 12 -aq_mod Real", 3368.0f / 96},
         {"-decim 16 -xMODE DQD", 2312.0f / 32},  // DQD chooses DSPFVS 11
-        {"-decim 16 -dspfvs 12", 2292.0f / 32},
-        {"-dspfvs 21 -grpdly 67.98 -decim 1", 67.98f},
+        {"-decim 16 -dspfvs 12", 2292.0f / 32},       {"-dspfvs 21 -grpdly 67.98 -decim 1", 67.98f},
         {"-dspfvs 666 -grpdly 67.98 -decim 1", 0.0f},
     };
     for (const auto &c : cases) {
@@ -324,8 +307,7 @@ TEST(Pelvaris, RecordsTheDelayForLaterProcessing)
     }
 }
 
-TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
-{
+TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters) {
     VL_REQUIRE_SHARED(set, "testdata/bruker/aspirin-1h/1");
     auto acqus = readAcqus((set / "acqus").string());
     const int td = std::stoi(acqus["TD"]);
@@ -348,8 +330,8 @@ TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
 
     TempDir dir;
     const std::string flags = " -swap -decim " + std::to_string(decim) + " -dspfvs " + std::to_string(dspfvs) +
-                              " -ndim 1 -xN " + std::to_string(td) + " -xT " + std::to_string(td / 2) +
-                              " -aq_mod " + aqMode + " -xMODE Complex -xSW " + std::to_string(sw) + " -xOBS " + std::to_string(sfo1) +
+                              " -ndim 1 -xN " + std::to_string(td) + " -xT " + std::to_string(td / 2) + " -aq_mod " +
+                              aqMode + " -xMODE Complex -xSW " + std::to_string(sw) + " -xOBS " + std::to_string(sfo1) +
                               " -xCAR " + std::to_string(car) + " -xLAB 1H";
     RunResult r = run("pelvaris -in " + q(fid) + flags + " -out " + q(dir.file("amx.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -382,8 +364,7 @@ TEST(Pelvaris, ConvertsTheRealDataSetWithItsAcquisitionParameters)
     EXPECT_LT(top, 4);
 }
 
-TEST(Pelvaris, WritesPlaneSeriesAndCubeFiles)
-{
+TEST(Pelvaris, WritesPlaneSeriesAndCubeFiles) {
     TempDir dir;
     // 4D: 2 points x 2 rows x Z 2 x A 3, all real; word i holds i.
     const int perPlane = 4, planes = 6;
@@ -400,7 +381,13 @@ TEST(Pelvaris, WritesPlaneSeriesAndCubeFiles)
         int planesPerFile;
         float cube, fileCount, pipe;
     } cases[] = {
-        {"planes", "p%02d%03d.fid", {"p01001.fid", "p01002.fid", "p02001.fid", "p02002.fid", "p03001.fid", "p03002.fid"}, 1, 0, 6, 0},
+        {"planes",
+         "p%02d%03d.fid",
+         {"p01001.fid", "p01002.fid", "p02001.fid", "p02002.fid", "p03001.fid", "p03002.fid"},
+         1,
+         0,
+         6,
+         0},
         {"cubes", "c%03d.fid", {"c001.fid", "c002.fid", "c003.fid"}, 2, 1, 3, 0},
         {"one file", "all.fid", {"all.fid"}, 6, 0, 1, 1},
     };
@@ -424,8 +411,7 @@ TEST(Pelvaris, WritesPlaneSeriesAndCubeFiles)
     EXPECT_NE(again.err.find("Pelvaris Error: output file " + dir.file("c001.fid") + " exists.\n"), std::string::npos);
 }
 
-TEST(Pelvaris, RefusesBadArgumentsAndInputs)
-{
+TEST(Pelvaris, RefusesBadArgumentsAndInputs) {
     TempDir dir;
     writeBytes(dir.file("short"), encode({1, 2, 3}, 4, false, true));
     const std::string shortIn = q(dir.file("short"));
@@ -462,16 +448,16 @@ TEST(Pelvaris, RefusesBadArgumentsAndInputs)
 
     RunResult help = run("pelvaris -help");
     EXPECT_EQ(help.status, 1);
-    for (const char *line : {"Pelvaris: Bruker to Vorlund Conversion.\n", "Bruker Digital Filter Parameters from 'acqus':\n",
-                             " 2. The -DMX flag will perform an adjustment for digital oversampling\n",
-                             "    (such as fid/test%03d%03d.fid).\n", "Pelvaris Error extracting arguments.\n"})
+    for (const char *line :
+         {"Pelvaris: Bruker to Vorlund Conversion.\n", "Bruker Digital Filter Parameters from 'acqus':\n",
+          " 2. The -DMX flag will perform an adjustment for digital oversampling\n",
+          "    (such as fid/test%03d%03d.fid).\n", "Pelvaris Error extracting arguments.\n"})
         EXPECT_NE(help.err.find(line), std::string::npos) << line;
 }
 
 // A special acquisition mode on Y sends the stream through the reshuffling
 // macro under vorlund; a stand-in vorlund records what it was given.
-TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro)
-{
+TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("txt"));
     std::filesystem::create_directories(dir.file("fake"));
@@ -501,14 +487,13 @@ TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro)
     EXPECT_NE(noMacros.err.find("NMRTXT is not set"), std::string::npos) << noMacros.err;
 }
 
-TEST(Pelvaris, AFailedWriteIsAFailedConversion)
-{
+TEST(Pelvaris, AFailedWriteIsAFailedConversion) {
     TempDir dir;
     writeBytes(dir.file("ser"), encode(std::vector<double>(40 * 8192, 5), 4, false, true));
     // The reader takes the header and goes away; the data write then fails.
-    RunResult r = run("{ pelvaris -in " + q(dir.file("ser")) +
-                      " -ndim 2 -xN 8192 -yN 40 -xMODE Complex -yMODE Real; echo $? > " + q(dir.file("status")) +
-                      "; } | head -c 2048 > /dev/null");
+    RunResult r =
+        run("{ pelvaris -in " + q(dir.file("ser")) + " -ndim 2 -xN 8192 -yN 40 -xMODE Complex -yMODE Real; echo $? > " +
+            q(dir.file("status")) + "; } | head -c 2048 > /dev/null");
     EXPECT_EQ(readText(dir.file("status")), "1\n");
     EXPECT_NE(r.err.find("Pelvaris Writing Output.\n"), std::string::npos) << r.err;
 }

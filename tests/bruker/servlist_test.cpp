@@ -20,8 +20,7 @@ struct Table {
     int status = 0;
     std::string err;
 
-    explicit Table(const std::string &text, int size = MAX_SERVERS)
-    {
+    explicit Table(const std::string &text, int size = MAX_SERVERS) {
         TempDir dir;
         writeText(dir.file("list"), text);
         testing::internal::CaptureStderr();
@@ -33,16 +32,16 @@ struct Table {
 
 }  // namespace
 
-TEST(ServerList, ReadsHostsSpeedsCommandsAndCpuNumbers)
-{
-    Table t("# hosts for the run\n"
-            "hostA   2.5   csh    -f   run.com\n"
-            "lonely\n"
-            "hostB 0\n"
-            "hostC -1 skipped\n"
-            "hostA 1\n"
-            "hostB 3\n"
-            "hostA 1 x\n");
+TEST(ServerList, ReadsHostsSpeedsCommandsAndCpuNumbers) {
+    Table t(
+        "# hosts for the run\n"
+        "hostA   2.5   csh    -f   run.com\n"
+        "lonely\n"
+        "hostB 0\n"
+        "hostC -1 skipped\n"
+        "hostA 1\n"
+        "hostB 3\n"
+        "hostA 1 x\n");
     ASSERT_EQ(t.status, 0) << t.err;
     ASSERT_EQ(t.count, 4);
     const struct {
@@ -50,20 +49,21 @@ TEST(ServerList, ReadsHostsSpeedsCommandsAndCpuNumbers)
         float speed;
         const char *command;
         int cpu;
-    } expected[] = {{"hostA", 2.5f, "csh -f run.com", 0}, {"hostA", 1, nullptr, 1}, {"hostB", 3, nullptr, 0},
-                    {"hostA", 1, "x", 2}};
+    } expected[] = {
+        {"hostA", 2.5f, "csh -f run.com", 0}, {"hostA", 1, nullptr, 1}, {"hostB", 3, nullptr, 0}, {"hostA", 1, "x", 2}};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(t.slots[i].hostName, expected[i].host);
         EXPECT_EQ(t.slots[i].speed, expected[i].speed);
-        if (expected[i].command) EXPECT_STREQ(t.slots[i].command, expected[i].command);
-        else EXPECT_EQ(t.slots[i].command, nullptr);
+        if (expected[i].command)
+            EXPECT_STREQ(t.slots[i].command, expected[i].command);
+        else
+            EXPECT_EQ(t.slots[i].command, nullptr);
         EXPECT_EQ(t.slots[i].cpu, expected[i].cpu);
     }
 }
 
-TEST(ServerList, RefusesBadLists)
-{
+TEST(ServerList, RefusesBadLists) {
     const struct {
         const char *name;
         std::string text;
@@ -92,8 +92,7 @@ TEST(ServerList, RefusesBadLists)
     EXPECT_EQ(count, 0);
 }
 
-TEST(ServerList, TableHoldsOneSlotLessThanItsSize)
-{
+TEST(ServerList, TableHoldsOneSlotLessThanItsSize) {
     std::string lines;
     for (int i = 0; i < 3; i++) lines += "host" + std::to_string(i) + " 1\n";
     Table fits(lines, 4);
@@ -105,8 +104,7 @@ TEST(ServerList, TableHoldsOneSlotLessThanItsSize)
     EXPECT_EQ(full.count, 4);
 }
 
-TEST(ServerList, PartitionsUnitsBySpeed)
-{
+TEST(ServerList, PartitionsUnitsBySpeed) {
     const struct {
         std::vector<float> speeds;
         int total;
@@ -143,8 +141,7 @@ TEST(ServerList, PartitionsUnitsBySpeed)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Server Error in Server Speeds.\n");
 }
 
-TEST(ServerList, CapacityFollowsSpeedWithTheSlowestAtTheBufferCount)
-{
+TEST(ServerList, CapacityFollowsSpeedWithTheSlowestAtTheBufferCount) {
     ServerInfo slots[3];
     const float speeds[] = {2, 0.5f, 0.6f};
     for (int i = 0; i < 3; i++) slots[i].speed = speeds[i];
@@ -156,8 +153,7 @@ TEST(ServerList, CapacityFollowsSpeedWithTheSlowestAtTheBufferCount)
     EXPECT_EQ(slots[1].capacity, 1);
 }
 
-TEST(ServerList, FindsThisHostByNameAndCpu)
-{
+TEST(ServerList, FindsThisHostByNameAndCpu) {
     const std::string me = thisHost();
     Table t("other 1\n" + me + " 1\n" + me + " 1\n");
     ASSERT_EQ(t.status, 0) << t.err;
@@ -181,7 +177,8 @@ TEST(ServerList, FindsThisHostByNameAndCpu)
     ASSERT_EQ(setPartition(t.slots, t.count, 7), 0);
     testing::internal::CaptureStderr();
     showServers(t.slots, 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Host  1:      other CPU=0 Partition=3 Speed=1\n"
-                                                      "Host  2: " + std::string(me.size() < 10 ? 10 - me.size() : 0, ' ') +
-                                                          me + " CPU=0 Partition=2 Speed=1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Host  1:      other CPU=0 Partition=3 Speed=1\n"
+              "Host  2: " +
+                  std::string(me.size() < 10 ? 10 - me.size() : 0, ' ') + me + " CPU=0 Partition=2 Speed=1\n");
 }

@@ -14,15 +14,11 @@ using namespace vltest;
 
 namespace {
 
-std::string q(const std::string &s)
-{
-    return shellQuote(s);
-}
+std::string q(const std::string &s) { return shellQuote(s); }
 
 // Writes the floats 0, 1, 2, ... as a data set through halcinet and
 // trunovix under `tmpl`; `sizes` are the flags of the axes.
-void writeSeries(const TempDir &dir, const std::string &tmpl, const std::string &sizes, size_t words)
-{
+void writeSeries(const TempDir &dir, const std::string &tmpl, const std::string &sizes, size_t words) {
     std::vector<float> values(words);
     for (size_t i = 0; i < words; i++) values[i] = static_cast<float>(i);
     writeBytes(dir.file("raw"), floatBytes(values));
@@ -36,8 +32,7 @@ const std::string COMPLEX_4D =
 const size_t COMPLEX_4D_WORDS = 8 * 4 * 4 * 6;
 
 // The data words of every plane of a two-field series of Z 4 and A 6.
-std::vector<std::string> planeData(const TempDir &dir, const std::string &stem)
-{
+std::vector<std::string> planeData(const TempDir &dir, const std::string &stem) {
     std::vector<std::string> planes;
     char name[64];
     for (int a = 1; a <= 6; a++)
@@ -53,8 +48,7 @@ std::vector<std::string> planeData(const TempDir &dir, const std::string &stem)
 
 // Streamed out along each axis and stored again by trunovix along the same
 // axis, every plane comes back byte for byte, whatever the input layout.
-TEST(Sotrimax, StreamsASeriesBackByteIdenticalInEveryOrder)
-{
+TEST(Sotrimax, StreamsASeriesBackByteIdenticalInEveryOrder) {
     TempDir dir;
     writeSeries(dir, "s%02d%03d.ft4", COMPLEX_4D, COMPLEX_4D_WORDS);
     writeSeries(dir, "c%03d.ft4", COMPLEX_4D, COMPLEX_4D_WORDS);
@@ -76,8 +70,7 @@ TEST(Sotrimax, StreamsASeriesBackByteIdenticalInEveryOrder)
 // The vectors of each order written out, for real data f(x, y, z) = x +
 // 4y + 12z, against their index formula; the Z-order gather gives the same
 // vectors whatever the memory budget.
-TEST(Sotrimax, VectorsFollowTheOrderOfEachAxis)
-{
+TEST(Sotrimax, VectorsFollowTheOrderOfEachAxis) {
     TempDir dir;
     const int X = 4, Y = 3, Z = 5;
     writeSeries(dir, "r%03d.ft3", "-ndim 3 -xN 4 -yN 3 -zN 5 -xMODE Real -yMODE Real -zMODE Real", X * Y * Z);
@@ -140,8 +133,7 @@ TEST(Sotrimax, VectorsFollowTheOrderOfEachAxis)
 // Y point side by side (FDQUADFLAG 0, Y counting complex points): one ZX
 // plane of the Z order is two input rows, and the header records the range
 // in input rows.
-TEST(Sotrimax, ZOrderRangeOfRealXComplexYCoversRowPairs)
-{
+TEST(Sotrimax, ZOrderRangeOfRealXComplexYCoversRowPairs) {
     TempDir dir;
     const int X = 2, Y = 3, Z = 4, planeWords = 2 * X * Y;
     char name[32];
@@ -199,8 +191,7 @@ TEST(Sotrimax, ZOrderRangeOfRealXComplexYCoversRowPairs)
     }
 }
 
-TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt)
-{
+TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt) {
     TempDir dir;
     // 64 planes of one row of two real points; plane p holds 2p - 2, 2p - 1.
     writeSeries(dir, "t%03d.ft3", "-ndim 3 -xN 2 -yN 1 -zN 64 -xMODE Real -yMODE Real -zMODE Real", 128);
@@ -230,8 +221,10 @@ TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt)
             expected.push_back(static_cast<float>(2 * p - 2));
             expected.push_back(static_cast<float>(2 * p - 1));
         }
-        if (c.flags.find("-y") != std::string::npos) EXPECT_EQ(out.data.size(), expected.size());
-        else EXPECT_EQ(out.data, expected);
+        if (c.flags.find("-y") != std::string::npos)
+            EXPECT_EQ(out.data.size(), expected.size());
+        else
+            EXPECT_EQ(out.data, expected);
         EXPECT_EQ(out.hdr[vl::FDFIRSTPLANE], c.firstHdr);
         EXPECT_EQ(out.hdr[vl::FDLASTPLANE], c.lastHdr);
         EXPECT_EQ(out.hdr[vl::FDSLICECOUNT0] + 4294967296.0f * out.hdr[vl::FDSLICECOUNT1], c.slices);
@@ -249,8 +242,7 @@ TEST(Sotrimax, WritesThePlaneRangeAndRecordsIt)
     EXPECT_EQ(lost.out.size(), 2048u);
 }
 
-TEST(Sotrimax, HeaderOnlyAndHeaderAdjustments)
-{
+TEST(Sotrimax, HeaderOnlyAndHeaderAdjustments) {
     TempDir dir;
     writeSeries(dir, "t%03d.ft3", "-ndim 3 -xN 4 -yN 2 -zN 3 -xMODE Real -yMODE Real -zMODE Real", 24);
     const std::string in = "sotrimax -in " + q(dir.file("t%03d.ft3"));
@@ -269,8 +261,7 @@ TEST(Sotrimax, HeaderOnlyAndHeaderAdjustments)
     EXPECT_EQ(out.data.size(), 24u);
 }
 
-TEST(Sotrimax, FailuresSendANullHeaderDownstream)
-{
+TEST(Sotrimax, FailuresSendANullHeaderDownstream) {
     TempDir dir;
     writeSeries(dir, "t%03d.ft3", "-ndim 3 -xN 4 -yN 2 -zN 3 -xMODE Real -yMODE Real -zMODE Real", 24);
     // Plane 3 claims another X size (its file size agrees with its header).

@@ -12,8 +12,7 @@ namespace coretest {
 
 class StreamCapture {
 public:
-    explicit StreamCapture(int fd = STDERR_FILENO) : fd_(fd)
-    {
+    explicit StreamCapture(int fd = STDERR_FILENO) : fd_(fd) {
         flushAll();
         saved_ = dup(fd_);
         std::FILE *file = std::tmpfile();
@@ -25,21 +24,18 @@ public:
     StreamCapture &operator=(const StreamCapture &) = delete;
 
     // Ends the capture and gives back everything written meanwhile.
-    std::string text()
-    {
+    std::string text() {
         restore();
         return captured_;
     }
 
 private:
-    static void flushAll()
-    {
+    static void flushAll() {
         std::fflush(stdout);
         std::fflush(stderr);
     }
 
-    void restore()
-    {
+    void restore() {
         if (!file_) return;
         flushAll();
         dup2(saved_, fd_);

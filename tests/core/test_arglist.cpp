@@ -18,8 +18,7 @@ using coretest::StreamCapture;
 
 using coretest::Words;
 
-long inUse()
-{
+long inUse() {
     long used = 0, reused = 0;
     vl::getMemUsed(&used, &reused);
     return used;
@@ -29,8 +28,7 @@ long inUse()
 // which positions the getter consumed.
 class ListArgs : public ::testing::Test {
 protected:
-    std::string unusedAfter(const Words &w, const std::function<void()> &getter)
-    {
+    std::string unusedAfter(const Words &w, const std::function<void()> &getter) {
         vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_ALL);
         getter();
         StreamCapture err;
@@ -44,22 +42,19 @@ protected:
     void TearDown() override { vl::nullArgs(); }
 };
 
-TEST_F(ListArgs, NumericRunsEndAtTheNextFlag)
-{
+TEST_F(ListArgs, NumericRunsEndAtTheNextFlag) {
     // -3 and -.5 are values; a quoted word holds several tokens.
     Words w({"prog", "-list", "1", "2", "-3", "4.5 x 6", "-.5", "-next", "9"});
     int count = 0;
     int *ints = nullptr;
-    EXPECT_EQ(unusedAfter(w, [&] { ints = vl::iListArg(w.argc(), w.argv(), "-list", &count); }),
-              " -next 9;");
+    EXPECT_EQ(unusedAfter(w, [&] { ints = vl::iListArg(w.argc(), w.argv(), "-list", &count); }), " -next 9;");
     ASSERT_EQ(count, 7);
     EXPECT_EQ(std::vector<int>(ints, ints + count), (std::vector<int>{1, 2, -3, 4, 0, 6, 0}));
     vl::unAlloc64("listArg", ints, count * 4);
 
     float *floats = vl::rListArg(w.argc(), w.argv(), "-list", &count);
     ASSERT_EQ(count, 7);
-    EXPECT_EQ(std::vector<float>(floats, floats + count),
-              (std::vector<float>{1, 2, -3, 4.5f, 0, 6, -0.5f}));
+    EXPECT_EQ(std::vector<float>(floats, floats + count), (std::vector<float>{1, 2, -3, 4.5f, 0, 6, -0.5f}));
     vl::unAlloc64("listArg", floats, count * 4);
 
     Words quoted({"prog", "-r", "1.5 2.5 3.5"});
@@ -69,8 +64,7 @@ TEST_F(ListArgs, NumericRunsEndAtTheNextFlag)
     vl::unAlloc64("listArg", floats, count * 4);
 }
 
-TEST_F(ListArgs, EmptyAndAbsentRuns)
-{
+TEST_F(ListArgs, EmptyAndAbsentRuns) {
     Words w({"prog", "-empty", "-other", "5"});
     int count = 9;
     EXPECT_EQ(vl::iListArg(w.argc(), w.argv(), "-empty", &count), nullptr);
@@ -92,12 +86,10 @@ TEST_F(ListArgs, EmptyAndAbsentRuns)
     EXPECT_EQ(vl::badFlag, 1);
 }
 
-TEST_F(ListArgs, FixedArraysKeepDefaultsAndConsumeTheWholeRun)
-{
+TEST_F(ListArgs, FixedArraysKeepDefaultsAndConsumeTheWholeRun) {
     Words w({"prog", "-size", "10", "20", "30", "-f", "0.5"});
     int sizes[4] = {-1, -1, -1, -1};
-    EXPECT_EQ(unusedAfter(w, [&] { EXPECT_EQ(vl::intArgDN(w.argc(), w.argv(), "-size", sizes, 2), 2); }),
-              " -f 0.5;");
+    EXPECT_EQ(unusedAfter(w, [&] { EXPECT_EQ(vl::intArgDN(w.argc(), w.argv(), "-size", sizes, 2), 2); }), " -f 0.5;");
     EXPECT_EQ(sizes[1], 20);
     EXPECT_EQ(sizes[2], -1);
 
@@ -114,8 +106,7 @@ TEST_F(ListArgs, FixedArraysKeepDefaultsAndConsumeTheWholeRun)
     EXPECT_EQ(vl::badFlag, 5);
 }
 
-TEST_F(ListArgs, TextListsOfTokensAndOfWholeWords)
-{
+TEST_F(ListArgs, TextListsOfTokensAndOfWholeWords) {
     Words w({"prog", "-names", "HN N", "CA", "-x"});
     const long before = inUse();
     int count = 0;
@@ -136,13 +127,11 @@ TEST_F(ListArgs, TextListsOfTokensAndOfWholeWords)
     EXPECT_EQ(inUse(), before);
 }
 
-TEST_F(ListArgs, SingleWordListTakesWhateverFollows)
-{
+TEST_F(ListArgs, SingleWordListTakesWhateverFollows) {
     Words w({"prog", "-v", "-1 -2.5", "-w"});
     int count = 0;
     float *values = nullptr;
-    EXPECT_EQ(unusedAfter(w, [&] { values = vl::rListArg2(w.argc(), w.argv(), "-v", &count); }),
-              " -w;");
+    EXPECT_EQ(unusedAfter(w, [&] { values = vl::rListArg2(w.argc(), w.argv(), "-v", &count); }), " -w;");
     ASSERT_EQ(count, 2);
     EXPECT_EQ(values[0], -1.0f);
     EXPECT_EQ(values[1], -2.5f);
@@ -158,8 +147,7 @@ TEST_F(ListArgs, SingleWordListTakesWhateverFollows)
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(ListArgs, JoiningWordsStopsBeforeTheBufferFills)
-{
+TEST_F(ListArgs, JoiningWordsStopsBeforeTheBufferFills) {
     Words w({"prog", "-t", "abc", "def", "ghi", "-u"});
     struct Case {
         int size;
@@ -172,17 +160,15 @@ TEST_F(ListArgs, JoiningWordsStopsBeforeTheBufferFills)
         SCOPED_TRACE(c.size);
         char buffer[16];
         std::memset(buffer, 'z', sizeof buffer);
-        EXPECT_EQ(unusedAfter(w, [&] {
-                      EXPECT_EQ(vl::charListArg(w.argc(), w.argv(), "-t", buffer, c.size), c.joined);
-                  }),
-                  c.unused);
+        EXPECT_EQ(
+            unusedAfter(w, [&] { EXPECT_EQ(vl::charListArg(w.argc(), w.argv(), "-t", buffer, c.size), c.joined); }),
+            c.unused);
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ(buffer[c.size], 'z');  // nothing written past the given size
     }
 }
 
-TEST_F(ListArgs, RestOfTheLineIncludesFlags)
-{
+TEST_F(ListArgs, RestOfTheLineIncludesFlags) {
     Words w({"prog", "-a", "1", "-cmd", "ls", "-l", "x y"});
     char buffer[32] = "unchanged";
     EXPECT_EQ(vl::strListArgDEnd(w.argc(), w.argv(), "-cmd", buffer, sizeof buffer), 3);
@@ -201,8 +187,7 @@ TEST_F(ListArgs, RestOfTheLineIncludesFlags)
     EXPECT_STREQ(small, "keep");
 }
 
-TEST_F(ListArgs, PositionListsWithRanges)
-{
+TEST_F(ListArgs, PositionListsWithRanges) {
     struct Case {
         std::vector<std::string> words;
         std::string slots;  // '1' on, '.' off, for positions 1..10

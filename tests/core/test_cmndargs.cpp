@@ -2,8 +2,8 @@
 #include "core/memory.h"
 
 #include "errcapture.h"
-#include "words.h"
 #include "testutil.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,13 @@ protected:
     void TearDown() override { vl::nullArgs(); }
 };
 
-TEST(ArgWords, FlagsAndNumbers)
-{
+TEST(ArgWords, FlagsAndNumbers) {
     struct Case {
         const char *word;
         int flag;
     };
-    for (const Case &c : {Case{"-x", 1}, Case{"-x3", 1}, Case{"-", 1}, Case{"--", 1},
-                          Case{"-5", 0}, Case{"-0.25", 0}, Case{"-.5", 0}, Case{"x", 0},
-                          Case{"", 0}, Case{nullptr, 0}}) {
+    for (const Case &c : {Case{"-x", 1}, Case{"-x3", 1}, Case{"-", 1}, Case{"--", 1}, Case{"-5", 0}, Case{"-0.25", 0},
+                          Case{"-.5", 0}, Case{"x", 0}, Case{"", 0}, Case{nullptr, 0}}) {
         SCOPED_TRACE(c.word ? c.word : "(absent)");
         EXPECT_EQ(vl::isFlag(c.word), c.flag);
     }
@@ -39,10 +37,9 @@ TEST(ArgWords, FlagsAndNumbers)
     EXPECT_EQ(vl::isNumber(nullptr), 0);
 }
 
-TEST_F(ArgLibrary, GettersReadTheWordAfterTheirFlag)
-{
-    Words w{"prog", "-n", "12abc", "-w", " -0.25x", "-in", "-out", "out.dat", "-big",
-            "8589934592", "-d", "0.1", "-p", "text", "-last"};
+TEST_F(ArgLibrary, GettersReadTheWordAfterTheirFlag) {
+    Words w{"prog", "-n",         "12abc", "-w",  " -0.25x", "-in",  "-out", "out.dat",
+            "-big", "8589934592", "-d",    "0.1", "-p",      "text", "-last"};
     vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_NONE);
 
     EXPECT_EQ(vl::intArg(w.argc(), w.argv(), "-n"), 12);
@@ -86,8 +83,7 @@ TEST_F(ArgLibrary, GettersReadTheWordAfterTheirFlag)
     EXPECT_STREQ(text, "text");
 }
 
-TEST_F(ArgLibrary, SwitchesAndLocations)
-{
+TEST_F(ArgLibrary, SwitchesAndLocations) {
     Words w{"prog", "-verb", "5", "--", "-noclip", "x"};
     int verbose = 0, clip = 1;
     EXPECT_EQ(vl::logArgD(w.argc(), w.argv(), "-verb", &verbose), 1);
@@ -112,8 +108,7 @@ TEST_F(ArgLibrary, SwitchesAndLocations)
     EXPECT_EQ(vl::getNthArg(w.argc(), w.argv(), -1), nullptr);
 }
 
-TEST_F(ArgLibrary, OverLongValueIsRefusedNotOverflowed)
-{
+TEST_F(ArgLibrary, OverLongValueIsRefusedNotOverflowed) {
     const std::string longValue(2000, 'v');
     Words w{"prog", "-in", longValue, "-out", std::string(1023, 'o')};
     char buffer[1024] = "default";
@@ -121,32 +116,30 @@ TEST_F(ArgLibrary, OverLongValueIsRefusedNotOverflowed)
     EXPECT_EQ(vl::strArgD(w.argc(), w.argv(), "-in", buffer), 0);
     EXPECT_EQ(vl::badFlag, 1);
     EXPECT_EQ(vl::strArg(w.argc(), w.argv(), "-in"), nullptr);
-    EXPECT_EQ(err.text(), "Argument Error: value of -in is longer than 1023 characters.\n"
-                          "Argument Error: value of -in is longer than 1023 characters.\n");
+    EXPECT_EQ(err.text(),
+              "Argument Error: value of -in is longer than 1023 characters.\n"
+              "Argument Error: value of -in is longer than 1023 characters.\n");
     EXPECT_STREQ(buffer, "default");
     EXPECT_EQ(vl::strArgD(w.argc(), w.argv(), "-out", buffer), 1);
     EXPECT_EQ(std::string(buffer), std::string(1023, 'o'));
 }
 
 // The independent checksum: every character as a signed byte, summed.
-int checksumOf(const std::vector<std::string> &words)
-{
+int checksumOf(const std::vector<std::string> &words) {
     int sum = 0;
     for (const auto &w : words)
         for (char c : w) sum += static_cast<signed char>(c);
     return sum;
 }
 
-TEST_F(ArgLibrary, ChecksumCountsCharactersAsSignedBytes)
-{
+TEST_F(ArgLibrary, ChecksumCountsCharactersAsSignedBytes) {
     const std::vector<std::string> words = {"prog", "-in", "\xe9t\xe9", "x"};
     Words w{words};
     EXPECT_EQ(vl::getArgvChecksum(w.argc(), w.argv()), checksumOf(words));
     EXPECT_EQ(vl::getArgvChecksum(0, w.argv()), 0);
 }
 
-TEST_F(ArgLibrary, ChangedVectorMakesCheckingDoubtful)
-{
+TEST_F(ArgLibrary, ChangedVectorMakesCheckingDoubtful) {
     Words w{"prog", "-n", "3"};
     vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_ALL);
     int n = 0;
@@ -158,8 +151,7 @@ TEST_F(ArgLibrary, ChangedVectorMakesCheckingDoubtful)
     EXPECT_EQ(err.text(), "Warning from prog: argument checking may not be valid.\n");
 }
 
-TEST_F(ArgLibrary, ReportsNothingAfterTheBookkeepingEnds)
-{
+TEST_F(ArgLibrary, ReportsNothingAfterTheBookkeepingEnds) {
     Words w{"prog", "-stray", "word"};
     vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_ALL);
     StreamCapture err;
@@ -172,12 +164,12 @@ TEST_F(ArgLibrary, ReportsNothingAfterTheBookkeepingEnds)
     Words alone{"prog"};
     vl::initArgs(alone.argc(), alone.argv(), vl::ARGCHECK_ALL);
     EXPECT_EQ(vl::checkArgs(alone.argc(), alone.argv()), 0);
-    EXPECT_EQ(err.text(), "Warning from prog:\n  Arguments 1 to 2 may be unknown or unused:\n"
-                          "  ' -stray word '\n");
+    EXPECT_EQ(err.text(),
+              "Warning from prog:\n  Arguments 1 to 2 may be unknown or unused:\n"
+              "  ' -stray word '\n");
 }
 
-TEST_F(ArgLibrary, PositionsFrom1023OnAreReadButNeverMarkedOrReported)
-{
+TEST_F(ArgLibrary, PositionsFrom1023OnAreReadButNeverMarkedOrReported) {
     std::vector<std::string> words{"prog"};
     for (int i = 1; i < 1100; i++) words.push_back("w" + std::to_string(i));
     words[1023] = "-late";
@@ -188,13 +180,13 @@ TEST_F(ArgLibrary, PositionsFrom1023OnAreReadButNeverMarkedOrReported)
     vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_FLAGS);
     EXPECT_EQ(vl::intArg(w.argc(), w.argv(), "-late"), 42);
     EXPECT_EQ(vl::checkArgs(w.argc(), w.argv()), 1);
-    EXPECT_EQ(err.text(), "Warning from prog: not all arguments will be checked.\n"
-                          "Warning from prog:\n  Argument 5 may be unknown or unused:\n"
-                          "  ' -early '\n");
+    EXPECT_EQ(err.text(),
+              "Warning from prog: not all arguments will be checked.\n"
+              "Warning from prog:\n  Argument 5 may be unknown or unused:\n"
+              "  ' -early '\n");
 }
 
-TEST(ArgUtilities, CopyOfTheVector)
-{
+TEST(ArgUtilities, CopyOfTheVector) {
     Words w{"prog", "-in", "a b"};
     long before = 0, reused = 0;
     vl::getMemUsed(&before, &reused);
@@ -214,14 +206,13 @@ TEST(ArgUtilities, CopyOfTheVector)
     EXPECT_EQ(after, before);
 }
 
-TEST(ArgUtilities, EnvironmentTruthAndSafeCopy)
-{
+TEST(ArgUtilities, EnvironmentTruthAndSafeCopy) {
     struct Case {
         const char *value;
         int truth;
     };
-    for (const Case &c : {Case{"YES", 1}, Case{"True", 1}, Case{"1", 1}, Case{"on", 0},
-                          Case{"", 0}, Case{"yes please", 0}}) {
+    for (const Case &c :
+         {Case{"YES", 1}, Case{"True", 1}, Case{"1", 1}, Case{"on", 0}, Case{"", 0}, Case{"yes please", 0}}) {
         setenv("VL_TEST_TRUTH", c.value, 1);
         EXPECT_EQ(vl::envIsTrue("VL_TEST_TRUTH"), c.truth) << c.value;
     }
@@ -244,28 +235,23 @@ struct ProbeRun {
 
 const std::string argsProbe = VL_CORE_PROBE_DIR "/args_probe";
 
-ProbeRun runProbe(const std::string &checking, const std::string &words)
-{
-    const std::string env = checking == "unset" ? "env -u NMR_CHECKARGS "
-                                                : "NMR_CHECKARGS=" + checking + " ";
+ProbeRun runProbe(const std::string &checking, const std::string &words) {
+    const std::string env = checking == "unset" ? "env -u NMR_CHECKARGS " : "NMR_CHECKARGS=" + checking + " ";
     const auto r = vltest::run(env + argsProbe + " " + words);
     return {r.status, r.out, r.err};
 }
 
-TEST(ArgChecking, ProgramReadsItsFlagsWithDefaults)
-{
+TEST(ArgChecking, ProgramReadsItsFlagsWithDefaults) {
     const ProbeRun defaults = runProbe("ALL", "");
     EXPECT_EQ(defaults.out, "n 1 w 0.5 in stdin verb 0 clip 1 apod 0\nwarnings 0\n");
     EXPECT_EQ(defaults.err, "");
 
-    const ProbeRun all =
-        runProbe("ALL", "-n 5 -w -.25 -in 'my file.dat' -verb -noclip -apod em");
+    const ProbeRun all = runProbe("ALL", "-n 5 -w -.25 -in 'my file.dat' -verb -noclip -apod em");
     EXPECT_EQ(all.out, "n 5 w -0.25 in my file.dat verb 1 clip 0 apod 2\nwarnings 0\n");
     EXPECT_EQ(all.err, "");
 }
 
-TEST(ArgChecking, UnusedWordsAreReportedByMode)
-{
+TEST(ArgChecking, UnusedWordsAreReportedByMode) {
     const std::string head = "Warning from " + argsProbe + ":\n";
     struct Case {
         const char *checking;
@@ -278,17 +264,14 @@ TEST(ArgChecking, UnusedWordsAreReportedByMode)
          head + "  Arguments 3 to 5 may be unknown or unused:\n  ' junk1 junk2 junk3 '\n"},
         {"all", "stray -n 5", 1, head + "  Argument 1 may be unknown or unused:\n  ' stray '\n"},
         // An empty value means ALL; blank words are never reported.
-        {"''", "-n 3 '' '   ' leftover", 1,
-         head + "  Argument 5 may be unknown or unused:\n  ' leftover '\n"},
+        {"''", "-n 3 '' '   ' leftover", 1, head + "  Argument 5 may be unknown or unused:\n  ' leftover '\n"},
         // FLAGS: only flags, and only the first of two adjacent ones.
-        {"FLAGS", "-x -y -n 3 word", 1,
-         head + "  Argument 1 may be unknown or unused:\n  ' -x '\n"},
+        {"FLAGS", "-x -y -n 3 word", 1, head + "  Argument 1 may be unknown or unused:\n  ' -x '\n"},
         {"flags", "-x 1 -y 2", 2,
          head + "  Argument 1 may be unknown or unused:\n  ' -x '\n" + head +
              "  Argument 3 may be unknown or unused:\n  ' -y '\n"},
         // A flag given twice: the first is used, the second is reported.
-        {"ALL", "-n 1 -n 2", 1,
-         head + "  Arguments 3 to 4 may be unknown or unused:\n  ' -n 2 '\n"},
+        {"ALL", "-n 1 -n 2", 1, head + "  Arguments 3 to 4 may be unknown or unused:\n  ' -n 2 '\n"},
         {"FLAGS", "-n 1 -n 2", 1, head + "  Argument 3 may be unknown or unused:\n  ' -n '\n"},
         // Words after a report's end are skipped by one: -z is not examined.
         {"FLAGS", "-x -z -w 3", 1, head + "  Argument 1 may be unknown or unused:\n  ' -x '\n"},
@@ -300,13 +283,11 @@ TEST(ArgChecking, UnusedWordsAreReportedByMode)
         const ProbeRun r = runProbe(c.checking, c.words);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_NE(r.out.find("warnings " + std::to_string(c.warnings) + "\n"), std::string::npos)
-            << r.out;
+        EXPECT_NE(r.out.find("warnings " + std::to_string(c.warnings) + "\n"), std::string::npos) << r.out;
     }
 }
 
-TEST(ArgChecking, HelpAndDebugListing)
-{
+TEST(ArgChecking, HelpAndDebugListing) {
     const ProbeRun help = runProbe("FLAGS", "-help");
     EXPECT_EQ(help.err, "Program " + argsProbe + ", argument checking enabled.\n");
 
@@ -314,14 +295,14 @@ TEST(ArgChecking, HelpAndDebugListing)
     const int sum = checksumOf({argsProbe, "-n", "4", "extra"});
     char line[64];
     std::snprintf(line, sizeof line, "%3d", static_cast<int>(argsProbe.size()));
-    const std::string expected =
-        "Debug Info from " + argsProbe + ". Original Checksum: " + std::to_string(sum) +
-        " Final Checksum: " + std::to_string(sum) + ".\n" + "  0. 1 " + line +
-        " Characters: '" + argsProbe + "'\n" +
-        "  1. 1   2 Characters: '-n'\n"
-        "  2. 1   1 Characters: '4'\n"
-        "  3. 0   5 Characters: 'extra'\n"
-        "Warning from " + argsProbe + ":\n  Argument 3 may be unknown or unused:\n  ' extra '\n";
+    const std::string expected = "Debug Info from " + argsProbe + ". Original Checksum: " + std::to_string(sum) +
+                                 " Final Checksum: " + std::to_string(sum) + ".\n" + "  0. 1 " + line +
+                                 " Characters: '" + argsProbe + "'\n" +
+                                 "  1. 1   2 Characters: '-n'\n"
+                                 "  2. 1   1 Characters: '4'\n"
+                                 "  3. 0   5 Characters: 'extra'\n"
+                                 "Warning from " +
+                                 argsProbe + ":\n  Argument 3 may be unknown or unused:\n  ' extra '\n";
     EXPECT_EQ(debug.err, expected);
 }
 

@@ -24,8 +24,7 @@ namespace {
 
 using coretest::StreamCapture;
 
-std::vector<uint8_t> pattern(size_t n)
-{
+std::vector<uint8_t> pattern(size_t n) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xff);
     return bytes;
@@ -33,8 +32,7 @@ std::vector<uint8_t> pattern(size_t n)
 
 // Runs 'body' in a child process that owns 'fd'; returns the child's pid.
 template <typename Body>
-pid_t inChild(Body body)
-{
+pid_t inChild(Body body) {
     const pid_t pid = fork();
     if (pid == 0) {
         body();
@@ -43,8 +41,7 @@ pid_t inChild(Body body)
     return pid;
 }
 
-int waitExit(pid_t pid)
-{
+int waitExit(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -53,8 +50,7 @@ int waitExit(pid_t pid)
 // Every test leaves the process-wide switches as it found them.
 class DataIO : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         vl::setByteSwapFlag(0);
         vl::setAutoSwapFlag(1);
         vl::setIOSelect(0);
@@ -62,8 +58,7 @@ protected:
     vltest::TempDir dir;
 };
 
-TEST_F(DataIO, ExactCountReadCollectsShortDeliveriesAndStopsAtEndOfData)
-{
+TEST_F(DataIO, ExactCountReadCollectsShortDeliveriesAndStopsAtEndOfData) {
     // The writer delivers 10 bytes, waits until they have been taken, then
     // delivers 6: the read of 16 needs two tries and gets them all.
     int ends[2];
@@ -88,16 +83,13 @@ TEST_F(DataIO, ExactCountReadCollectsShortDeliveriesAndStopsAtEndOfData)
     close(ends[0]);
 }
 
-TEST_F(DataIO, SocketTransfersMoveEveryByteInOrder)
-{
+TEST_F(DataIO, SocketTransfersMoveEveryByteInOrder) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     const std::vector<uint8_t> sent = pattern(3 * 1024 * 1024 + 5);
     const pid_t sender = inChild([&] {
         close(pair[0]);
-        _exit(vl::DataSendCB(pair[1], sent.data(), static_cast<int64_t>(sent.size()), 0, 0) == 0
-                  ? 0
-                  : 1);
+        _exit(vl::DataSendCB(pair[1], sent.data(), static_cast<int64_t>(sent.size()), 0, 0) == 0 ? 0 : 1);
     });
     close(pair[1]);
     std::vector<uint8_t> got(sent.size());
@@ -111,8 +103,7 @@ TEST_F(DataIO, SocketTransfersMoveEveryByteInOrder)
     close(pair[0]);
 }
 
-TEST_F(DataIO, ExactCountWriteWaitsOutAFullNonBlockingPipe)
-{
+TEST_F(DataIO, ExactCountWriteWaitsOutAFullNonBlockingPipe) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const std::vector<uint8_t> sent = pattern(1024 * 1024);
@@ -134,8 +125,7 @@ TEST_F(DataIO, ExactCountWriteWaitsOutAFullNonBlockingPipe)
 
 void noteSignal(int) {}
 
-TEST_F(DataIO, InterruptedReadIsTriedAgain)
-{
+TEST_F(DataIO, InterruptedReadIsTriedAgain) {
     struct sigaction quiet {};
     quiet.sa_handler = noteSignal;  // no SA_RESTART: the read sees EINTR
     struct sigaction old {};
@@ -159,8 +149,7 @@ TEST_F(DataIO, InterruptedReadIsTriedAgain)
     sigaction(SIGUSR1, &old, nullptr);
 }
 
-TEST_F(DataIO, SelectModeServesDescriptorsBeyondTheSelectSet)
-{
+TEST_F(DataIO, SelectModeServesDescriptorsBeyondTheSelectSet) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur < 2100) {
@@ -180,10 +169,7 @@ TEST_F(DataIO, SelectModeServesDescriptorsBeyondTheSelectSet)
     const pid_t reader = inChild([&] {
         close(writeEnd);
         std::vector<uint8_t> got(sent.size());
-        _exit(vl::dataReadCB(readEnd, got.data(), static_cast<int64_t>(got.size()), 0, 0) == 0 &&
-                      got == sent
-                  ? 0
-                  : 1);
+        _exit(vl::dataReadCB(readEnd, got.data(), static_cast<int64_t>(got.size()), 0, 0) == 0 && got == sent ? 0 : 1);
     });
     close(readEnd);
     EXPECT_EQ(vl::dataWriteCB(writeEnd, sent.data(), static_cast<int64_t>(sent.size()), 0, 0), 0);
@@ -191,8 +177,7 @@ TEST_F(DataIO, SelectModeServesDescriptorsBeyondTheSelectSet)
     EXPECT_EQ(waitExit(reader), 0);
 }
 
-TEST_F(DataIO, SwappingReadsReverseWholeWordsOnly)
-{
+TEST_F(DataIO, SwappingReadsReverseWholeWordsOnly) {
     const std::string path = dir.file("words");
     vltest::writeBytes(path, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     vl::setByteSwapFlag(1);
@@ -201,14 +186,12 @@ TEST_F(DataIO, SwappingReadsReverseWholeWordsOnly)
     ASSERT_EQ(vl::dataOpen(path.c_str(), &fd, 1), 0);
     uint8_t got[10];
     EXPECT_EQ(vl::DataReadB(fd, got, 10, 0, 0), 0);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + 10),
-              (std::vector<uint8_t>{4, 3, 2, 1, 8, 7, 6, 5, 9, 10}));
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 10), (std::vector<uint8_t>{4, 3, 2, 1, 8, 7, 6, 5, 9, 10}));
 
     // The character readers never reverse.
     ASSERT_EQ(vl::DataPos(fd, 0), 0);
     EXPECT_EQ(vl::dataReadCB(fd, got, 10, 0, 0), 0);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + 10),
-              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 10), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     vl::dataClose(fd);
 
     // A short single-call read reports the shortfall and still reverses the
@@ -219,11 +202,9 @@ TEST_F(DataIO, SwappingReadsReverseWholeWordsOnly)
     StreamCapture err;
     EXPECT_EQ(vl::DataRead(fd, eight, 8), 1);
     const std::string text = err.text();
-    EXPECT_EQ(text.substr(0, text.find("SYSREAD")),
-              "DATAIO File Read Error 0.\nRequest: 8 Actual: 6.\n");
+    EXPECT_EQ(text.substr(0, text.find("SYSREAD")), "DATAIO File Read Error 0.\nRequest: 8 Actual: 6.\n");
     EXPECT_NE(text.find("SYSREAD Message"), std::string::npos);
-    EXPECT_EQ(std::vector<uint8_t>(eight, eight + 8),
-              (std::vector<uint8_t>{4, 3, 2, 1, 0xbb, 0xaa, 6, 5}));
+    EXPECT_EQ(std::vector<uint8_t>(eight, eight + 8), (std::vector<uint8_t>{4, 3, 2, 1, 0xbb, 0xaa, 6, 5}));
     vl::dataClose(fd);
 
     // Verbose auto-swap announces each reversal.
@@ -236,8 +217,7 @@ TEST_F(DataIO, SwappingReadsReverseWholeWordsOnly)
     EXPECT_EQ(std::memcmp(&word, expected, 4), 0);
 }
 
-TEST_F(DataIO, OpeningByAccessCode)
-{
+TEST_F(DataIO, OpeningByAccessCode) {
     const std::string path = dir.file("data");
     int fd = 99;
 
@@ -276,24 +256,22 @@ TEST_F(DataIO, OpeningByAccessCode)
         const char *name;
         bool systemMessage;
     };
-    for (const Refusal &r : {Refusal{1, "Read", true}, Refusal{2, "Write", true},
-                             Refusal{3, "Read/Write", true}, Refusal{7, "???", false}}) {
+    for (const Refusal &r : {Refusal{1, "Read", true}, Refusal{2, "Write", true}, Refusal{3, "Read/Write", true},
+                             Refusal{7, "???", false}}) {
         SCOPED_TRACE(r.access);
         fd = 99;
         StreamCapture err;
         EXPECT_EQ(vl::dataOpen(missing.c_str(), &fd, r.access), 1);
         const std::string text = err.text();
         EXPECT_EQ(fd, 0);
-        const std::string head = std::string("DATAIO SYSOPEN Error ") +
-                                 std::to_string(r.systemMessage ? ENOENT : 0) + ":\nFile: " +
-                                 missing + " Access: " + r.name + "\n";
+        const std::string head = std::string("DATAIO SYSOPEN Error ") + std::to_string(r.systemMessage ? ENOENT : 0) +
+                                 ":\nFile: " + missing + " Access: " + r.name + "\n";
         EXPECT_EQ(text.substr(0, head.size()), head);
         EXPECT_EQ(text.find("SYSOPEN Message") != std::string::npos, r.systemMessage);
     }
 }
 
-TEST_F(DataIO, OpeningByModeLetters)
-{
+TEST_F(DataIO, OpeningByModeLetters) {
     const std::string path = dir.file("moded");
     int fd = 0;
 
@@ -323,8 +301,7 @@ TEST_F(DataIO, OpeningByModeLetters)
     EXPECT_EQ(vltest::readText(path), "abcd");
 }
 
-TEST_F(DataIO, CommandPathsRunAndCloseWaitsForTheCommand)
-{
+TEST_F(DataIO, CommandPathsRunAndCloseWaitsForTheCommand) {
     const std::string out = dir.file("out");
     int fd = 0;
 
@@ -361,15 +338,13 @@ TEST_F(DataIO, CommandPathsRunAndCloseWaitsForTheCommand)
     EXPECT_EQ(refused.text().substr(0, 31), "DATAIO POPEN Error 0:\nCmnd: cat");
 }
 
-TEST_F(DataIO, CloseLeavesStandardInputAlone)
-{
+TEST_F(DataIO, CloseLeavesStandardInputAlone) {
     EXPECT_EQ(vl::dataClose(0), 0);
     EXPECT_EQ(vl::dataClose(-4), 0);
     EXPECT_NE(fcntl(0, F_GETFD), -1);
 }
 
-TEST_F(DataIO, PositioningFilesAndStreams)
-{
+TEST_F(DataIO, PositioningFilesAndStreams) {
     const std::string path = dir.file("pos");
     vltest::writeBytes(path, pattern(100));
     int fd = 0;
@@ -403,8 +378,7 @@ TEST_F(DataIO, PositioningFilesAndStreams)
     close(ends[0]);
 }
 
-TEST_F(DataIO, ShortCharacterReadNamesNoSystemErrorAtEndOfFile)
-{
+TEST_F(DataIO, ShortCharacterReadNamesNoSystemErrorAtEndOfFile) {
     const std::string path = dir.file("short");
     vltest::writeText(path, "abc");
     int fd = 0;
@@ -416,8 +390,7 @@ TEST_F(DataIO, ShortCharacterReadNamesNoSystemErrorAtEndOfFile)
     vl::dataClose(fd);
 }
 
-TEST_F(DataIO, StreamBuffersAreTallied)
-{
+TEST_F(DataIO, StreamBuffersAreTallied) {
     long before = 0, reused = 0;
     vl::getMemUsed(&before, &reused);
     StreamCapture err;
@@ -435,16 +408,13 @@ TEST_F(DataIO, StreamBuffersAreTallied)
 }
 
 // The environment is read once per process, so these run a small program.
-std::string probe(const std::string &environment, const std::string &action)
-{
-    const auto result =
-        vltest::run(environment + " " + VL_CORE_PROBE_DIR "/dataio_probe " + action);
+std::string probe(const std::string &environment, const std::string &action) {
+    const auto result = vltest::run(environment + " " + VL_CORE_PROBE_DIR "/dataio_probe " + action);
     EXPECT_EQ(result.status, 0) << result.err;
     return result.out + result.err;
 }
 
-TEST(DataIOSettings, EnvironmentIsReadOnceAtFirstUse)
-{
+TEST(DataIOSettings, EnvironmentIsReadOnceAtFirstUse) {
     struct Case {
         const char *environment;
         const char *expected;
@@ -454,8 +424,7 @@ TEST(DataIOSettings, EnvironmentIsReadOnceAtFirstUse)
         {"NMR_AUTOSWAP=maybe", "mask 4 0 select 0 timeout 0 autoswap 1 fscheck 0 debug 0\n"},
         {"NMR_AUTOSWAP=verbose", "mask 4 0 select 0 timeout 0 autoswap 2 fscheck 0 debug 0\n"},
         {"NMR_AUTOSWAP=False", "mask 4 0 select 0 timeout 0 autoswap 0 fscheck 0 debug 0\n"},
-        {"NMR_BLOCKING_WR=YES NMR_DEBUG_IO=YES",
-         "mask 48 0 select 0 timeout 0 autoswap 1 fscheck 0 debug 1\n"},
+        {"NMR_BLOCKING_WR=YES NMR_DEBUG_IO=YES", "mask 48 0 select 0 timeout 0 autoswap 1 fscheck 0 debug 1\n"},
         {"NMR_IO_SELECT=3x NMR_IO_TIMEOUT=250 NMR_FSCHECK=true",
          "mask 11 0 select 3 timeout 250 autoswap 1 fscheck 1 debug 0\n"},
         {"NMR_IO_SELECT=none NMR_FSCHECK=perhaps NMR_DEBUG_IO=0",
@@ -471,16 +440,13 @@ TEST(DataIOSettings, EnvironmentIsReadOnceAtFirstUse)
     }
     // Settings made by the program before its first I/O: the pause survives
     // the environment, the auto-swap mode does not.
-    EXPECT_EQ(probe("NMR_IO_TIMEOUT=100 NMR_AUTOSWAP=YES", "presets"),
-              "timeout 500 autoswap 1\n");
+    EXPECT_EQ(probe("NMR_IO_TIMEOUT=100 NMR_AUTOSWAP=YES", "presets"), "timeout 500 autoswap 1\n");
 }
 
-TEST(DataIOSettings, StatisticsCountTriesAndRetries)
-{
+TEST(DataIOSettings, StatisticsCountTriesAndRetries) {
     const std::string report = probe("NMR_DEBUG_IO=yes", "splitread");
     EXPECT_EQ(report.substr(0, report.find('\n') + 1), "status 0 data 0123456789abcdef\n");
-    EXPECT_NE(report.find("Command:       " VL_CORE_PROBE_DIR "/dataio_probe splitread\n"),
-              std::string::npos);
+    EXPECT_NE(report.find("Command:       " VL_CORE_PROBE_DIR "/dataio_probe splitread\n"), std::string::npos);
     EXPECT_NE(report.find("Reads:         2\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Read Retries:  1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Writes:        0\n"), std::string::npos) << report;
@@ -489,8 +455,7 @@ TEST(DataIOSettings, StatisticsCountTriesAndRetries)
     EXPECT_EQ(probe("NMR_DEBUG_IO=no", "splitread"), "status 0 data 0123456789abcdef\n");
 }
 
-TEST(DataIOSettings, BlockingWritesHandSingleWritesToTheLoop)
-{
+TEST(DataIOSettings, BlockingWritesHandSingleWritesToTheLoop) {
     const std::string blocking = probe("NMR_BLOCKING_WR=1 NMR_DEBUG_IO=1", "bigwrite");
     EXPECT_NE(blocking.find("reader 262144\n"), std::string::npos) << blocking;
     EXPECT_NE(blocking.find("status 0\n"), std::string::npos) << blocking;

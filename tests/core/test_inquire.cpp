@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -202,7 +202,8 @@ TEST(Inquire, FreeSpaceAgreesWithTheSystemTool) {
     EXPECT_EQ(size.unit, block);
     EXPECT_EQ(size.rest, 0);
     // Other writers may run at the same time: allow a margin.
-    EXPECT_NEAR(static_cast<double>(size.units), static_cast<double>(avail), 65536.0 + 0.01 * static_cast<double>(avail));
+    EXPECT_NEAR(static_cast<double>(size.units), static_cast<double>(avail),
+                65536.0 + 0.01 * static_cast<double>(avail));
     EXPECT_EQ(bytes, static_cast<double>(size.units) * static_cast<double>(size.unit));
     EXPECT_EQ(size.byteCount, size.units * size.unit);
 

@@ -19,22 +19,19 @@ namespace {
 
 using coretest::StreamCapture;
 
-long inUse()
-{
+long inUse() {
     long used = 0, reused = 0;
     vl::getMemUsed(&used, &reused);
     return used;
 }
 
-long reusedTotal()
-{
+long reusedTotal() {
     long used = 0, reused = 0;
     vl::getMemUsed(&used, &reused);
     return reused;
 }
 
-std::string format(const char *pattern, const void *block, long a, long b)
-{
+std::string format(const char *pattern, const void *block, long a, long b) {
     char line[256];
     std::snprintf(line, sizeof line, pattern, block, a, b);
     return line;
@@ -47,8 +44,7 @@ protected:
     void TearDown() override { vl::setAlloc(0); }
 };
 
-TEST_F(TallyTrace, EachAllocatorTracesItsKindAndCountsElementBytes)
-{
+TEST_F(TallyTrace, EachAllocatorTracesItsKindAndCountsElementBytes) {
     struct Case {
         const char *kind;
         long elementBytes;
@@ -71,25 +67,22 @@ TEST_F(TallyTrace, EachAllocatorTracesItsKindAndCountsElementBytes)
         void *block = c.allocate("vec", 256);
         const long bytes = 256 * c.elementBytes;
         vl::unAlloc64("vec", block, bytes);
-        const std::string expected =
-            std::string("\n_MEM ") + c.kind + " Name: vec" +
-            format(" Alloc: %p Add: %ld Now: %ld\n", block, bytes, before + bytes) +
-            "\n_MEM DEALLOC Name: vec" +
-            format(" Free: %p Delete: %ld Now: %ld", block, bytes, before) +
-            " Reused: " + std::to_string(reusedTotal()) + "\n";
+        const std::string expected = std::string("\n_MEM ") + c.kind + " Name: vec" +
+                                     format(" Alloc: %p Add: %ld Now: %ld\n", block, bytes, before + bytes) +
+                                     "\n_MEM DEALLOC Name: vec" +
+                                     format(" Free: %p Delete: %ld Now: %ld", block, bytes, before) +
+                                     " Reused: " + std::to_string(reusedTotal()) + "\n";
         EXPECT_EQ(err.text(), expected);
         EXPECT_EQ(inUse(), before);
     }
 }
 
-TEST_F(TallyTrace, ReleasesOfNothing)
-{
+TEST_F(TallyTrace, ReleasesOfNothing) {
     const long before = inUse();
     {
         StreamCapture err;
         vl::unAlloc64("gone", nullptr, 100);
-        EXPECT_EQ(err.text(), format("\n_MEM NOOP_AL Name: gone Free: %p Delete: %ld Now: %ld",
-                                     nullptr, 100, before) +
+        EXPECT_EQ(err.text(), format("\n_MEM NOOP_AL Name: gone Free: %p Delete: %ld Now: %ld", nullptr, 100, before) +
                                   " Reused: " + std::to_string(reusedTotal()) + "\n");
     }
     EXPECT_EQ(inUse(), before);
@@ -109,8 +102,7 @@ TEST_F(TallyTrace, ReleasesOfNothing)
     EXPECT_EQ(inUse(), before);
 }
 
-TEST_F(TallyTrace, ReallocationMovesTotalsAndKeepsContents)
-{
+TEST_F(TallyTrace, ReallocationMovesTotalsAndKeepsContents) {
     const long used = inUse();
     const long reused = reusedTotal();
     float *block = vl::fltReMalloc64("grow", nullptr, 20, 99);
@@ -136,8 +128,7 @@ TEST_F(TallyTrace, ReallocationMovesTotalsAndKeepsContents)
     EXPECT_EQ(inUse(), used);
 }
 
-TEST_F(TallyTrace, MatrixIsOneDataBlockAndItsRowPointers)
-{
+TEST_F(TallyTrace, MatrixIsOneDataBlockAndItsRowPointers) {
     const long before = inUse();
     StreamCapture err;
     float **m = vl::MatMalloc64("mat", 5, 3);
@@ -163,8 +154,7 @@ TEST_F(TallyTrace, MatrixIsOneDataBlockAndItsRowPointers)
     EXPECT_NE(trace.find("Delete: 24", trace.find("DEALLOC", del60 + 1)), std::string::npos);
 }
 
-TEST(TallyMemory, RowPointerArraysReachTheRightElements)
-{
+TEST(TallyMemory, RowPointerArraysReachTheRightElements) {
     std::vector<float> block(400);
     for (size_t i = 0; i < block.size(); i++) block[i] = static_cast<float>(i);
     const long before = inUse();
@@ -204,8 +194,7 @@ TEST(TallyMemory, RowPointerArraysReachTheRightElements)
     EXPECT_EQ(inUse(), before);
 }
 
-TEST(TallyMemory, StringCopiesAndLists)
-{
+TEST(TallyMemory, StringCopiesAndLists) {
     const long before = inUse();
     char *copy = vl::strDup("abc");
     EXPECT_STREQ(copy, "abc");
@@ -233,8 +222,7 @@ TEST(TallyMemory, StringCopiesAndLists)
     vl::unAlloc64("z", zeros, 64);
 }
 
-TEST(TallyMemory, RefusedAllocationIsReportedAndStaysCounted)
-{
+TEST(TallyMemory, RefusedAllocationIsReportedAndStaysCounted) {
     const long before = inUse();
     const int64_t huge = int64_t(1) << 52;  // beyond any address space
     StreamCapture err;
@@ -246,15 +234,13 @@ TEST(TallyMemory, RefusedAllocationIsReportedAndStaysCounted)
 
     StreamCapture report;
     vl::showAlloc();
-    EXPECT_EQ(report.text(), "REMARK Memory Allocation Status. Reused: " +
-                                 std::to_string(reusedTotal()) +
+    EXPECT_EQ(report.text(), "REMARK Memory Allocation Status. Reused: " + std::to_string(reusedTotal()) +
                                  " In Use: " + std::to_string(inUse()) + "\n");
 }
 
 // A failed re-allocation leaves the old block valid; a failed string copy
 // says so twice. Both run in a child whose address space is capped.
-TEST(TallyMemory, FailuresUnderAMemoryLimit)
-{
+TEST(TallyMemory, FailuresUnderAMemoryLimit) {
     int channel[2];
     ASSERT_EQ(pipe(channel), 0);
     const pid_t child = fork();
@@ -290,8 +276,9 @@ TEST(TallyMemory, FailuresUnderAMemoryLimit)
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot cap the address space here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(err, "Memory allocation failure.\nMemory allocation failure.\n"
-                   "Memory allocation failure.\n");
+    EXPECT_EQ(err,
+              "Memory allocation failure.\nMemory allocation failure.\n"
+              "Memory allocation failure.\n");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 using coretest::StreamCapture;
 
 const vl::KeywordList windows[] = {
-    {"None", 0}, {"SP", 1}, {"EM", 2}, {"GM", 3}, {"Exp", 2}, {"Tenth", 0.1f}, {"Back", -1},
-    {"Kilo", 1000}, {nullptr, 0},
+    {"None", 0},     {"SP", 1},    {"EM", 2},      {"GM", 3},    {"Exp", 2},
+    {"Tenth", 0.1f}, {"Back", -1}, {"Kilo", 1000}, {nullptr, 0},
 };
 const vl::KeywordList noRows[] = {{nullptr, 0}};
 
@@ -32,16 +32,15 @@ const std::string windowListing =
     " Back           -1\n"
     " Kilo            1000\n";
 
-TEST(Keywords, ValueByNameOrNumber)
-{
+TEST(Keywords, ValueByNameOrNumber) {
     struct Case {
         const char *text;
         int status;
         float value;
     };
     const Case cases[] = {
-        {"em", 0, 2},   {"EXP", 0, 2},  {"tenth", 0, 0.1f}, {"2", 1, 2},      {"-1", 1, -1},
-        {".5", 1, 0.5}, {"1e3", 1, 1000}, {"", 1, 0},        {"7gm", 1, 7},    {"+3", 1, 3},
+        {"em", 0, 2},   {"EXP", 0, 2},    {"tenth", 0, 0.1f}, {"2", 1, 2},   {"-1", 1, -1},
+        {".5", 1, 0.5}, {"1e3", 1, 1000}, {"", 1, 0},         {"7gm", 1, 7}, {"+3", 1, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,8 +50,7 @@ TEST(Keywords, ValueByNameOrNumber)
     }
 }
 
-TEST(Keywords, BadNameListsTheWholeTable)
-{
+TEST(Keywords, BadNameListsTheWholeTable) {
     float value = -99;
     StreamCapture err;
     EXPECT_EQ(vl::getValByName("-apod", "xyz", windows, &value), -1);
@@ -63,15 +61,15 @@ TEST(Keywords, BadNameListsTheWholeTable)
 
     StreamCapture empty;
     EXPECT_EQ(vl::getValByName("mode", "any", noRows, &value), -1);
-    EXPECT_EQ(empty.text(), "Keyword Error: bad value for 'mode'; Valid Options:\n\n"
-                            "Code Name      Numerical Value\n\n");
+    EXPECT_EQ(empty.text(),
+              "Keyword Error: bad value for 'mode'; Valid Options:\n\n"
+              "Code Name      Numerical Value\n\n");
 }
 
-TEST(Keywords, NameByValue)
-{
+TEST(Keywords, NameByValue) {
     const char *name = "unset";
     EXPECT_EQ(vl::getNameByVal(&name, windows, 2.0), 2);
-    EXPECT_STREQ(name, "Exp");  // the last equal row
+    EXPECT_STREQ(name, "Exp");                              // the last equal row
     EXPECT_STREQ(vl::getNameStrByVal(windows, 2.0), "EM");  // the first
     // The value is compared in single precision.
     EXPECT_EQ(vl::getNameByVal(&name, windows, 0.1), 1);
@@ -85,8 +83,7 @@ TEST(Keywords, NameByValue)
 
 using coretest::Words;
 
-TEST(Keywords, IntegerAndFloatGetters)
-{
+TEST(Keywords, IntegerAndFloatGetters) {
     struct Case {
         const char *word;
         int status;
@@ -94,7 +91,10 @@ TEST(Keywords, IntegerAndFloatGetters)
         float asFloat;
     };
     const Case cases[] = {
-        {"2.9", 1, 2, 2.9f}, {"-2.9", 1, -2, -2.9f}, {"gm", 0, 3, 3}, {"Back", 0, -1, -1},
+        {"2.9", 1, 2, 2.9f},
+        {"-2.9", 1, -2, -2.9f},
+        {"gm", 0, 3, 3},
+        {"Back", 0, -1, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
@@ -126,8 +126,7 @@ TEST(Keywords, IntegerAndFloatGetters)
     EXPECT_EQ(value, 99);
 }
 
-TEST(Keywords, ValueWordsAreConsumed)
-{
+TEST(Keywords, ValueWordsAreConsumed) {
     Words w({"prog", "-apod", "em", "-mode", "sp"});
     vl::initArgs(w.argc(), w.argv(), vl::ARGCHECK_ALL);
     int window = 0;
@@ -139,8 +138,7 @@ TEST(Keywords, ValueWordsAreConsumed)
     EXPECT_EQ(err.text(), "");
 }
 
-TEST(Keywords, NameGetterGivesTheTablesOwnName)
-{
+TEST(Keywords, NameGetterGivesTheTablesOwnName) {
     const char *name = "default";
     Words w({"prog", "-x", "1", "-apod", "em"});
     EXPECT_EQ(vl::strStrArgD(w.argc(), w.argv(), "-apod", &name, windows), 3);

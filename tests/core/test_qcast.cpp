@@ -22,9 +22,8 @@ Bytes bytesOf(T v) {
 }
 
 TEST(DataType, SizesOfEveryCode) {
-    const std::pair<int, int> sizes[] = {{0, 8},  {1, 1},  {2, 4},  {3, 2},  {4, 8},  {5, 4},  {6, 8},
-                                         {16, 1}, {17, 1}, {18, 4}, {19, 2}, {20, 8}, {7, -1}, {15, -1},
-                                         {21, -1}, {-1, -1}};
+    const std::pair<int, int> sizes[] = {{0, 8},  {1, 1},  {2, 4},  {3, 2},  {4, 8},  {5, 4},   {6, 8},   {16, 1},
+                                         {17, 1}, {18, 4}, {19, 2}, {20, 8}, {7, -1}, {15, -1}, {21, -1}, {-1, -1}};
     for (auto [code, size] : sizes) EXPECT_EQ(vl::dataTypeSize(code), size) << "code " << code;
 }
 
@@ -115,13 +114,13 @@ TEST(TypedValue, CallerFormats) {
     };
     const Case cases[] = {
         {bytesOf<int32_t>(42), vl::typeInt, "v=%05d;", 0, "v=00042;"},
-        {bytesOf<int8_t>(-3), vl::typeChar, "%d", 0, "-3"},          // sign-extended
-        {bytesOf<uint8_t>(250), vl::typeByte, "%x", 0, "fa"},        // zero-extended
+        {bytesOf<int8_t>(-3), vl::typeChar, "%d", 0, "-3"},    // sign-extended
+        {bytesOf<uint8_t>(250), vl::typeByte, "%x", 0, "fa"},  // zero-extended
         {bytesOf<uint16_t>(65535), vl::typeUShort, "%d", 0, "65535"},
         {bytesOf<int64_t>(1LL << 40), vl::typeLong, "%ld", 0, "1099511627776"},
         {bytesOf<float>(0.5f), vl::typeFloat, "%.2e", 0, "5.00e-01"},
         {bytesOf<int32_t>(7), vl::typeInt, "100%% %d", 0, "100% 7"},
-        {bytesOf<int32_t>(7), vl::typeInt, "%f", 0, "7.000000"},     // converted, not misread
+        {bytesOf<int32_t>(7), vl::typeInt, "%f", 0, "7.000000"},  // converted, not misread
         {bytesOf<double>(-2.9), vl::typeDouble, "%d", 0, "-2"},
         {bytesOf<int32_t>(7), vl::typeInt, "%s", 2, ""},
         {bytesOf<int32_t>(7), vl::typeInt, "%n", 2, ""},
@@ -180,15 +179,18 @@ TEST(ElementCast, EveryPairOfTypesCarriesASmallValue) {
             SCOPED_TRACE(std::to_string(src) + " -> " + std::to_string(dst));
             // 100 in the source type, made through the text scanner.
             unsigned char in[8] = {}, out[8] = {};
-            if (src == vl::typeChar || src == vl::typeUChar) in[0] = 100;
-            else ASSERT_EQ(vl::str2val("100", in, src), 0);
+            if (src == vl::typeChar || src == vl::typeUChar)
+                in[0] = 100;
+            else
+                ASSERT_EQ(vl::str2val("100", in, src), 0);
             ASSERT_EQ(vl::vvqCast64(out, dst, 0, in, src, 0, 1), 0);
             char text[1024];
             const char *format = dst == vl::typeFloat || dst == vl::typeDouble ? "%.0f" : "%d";
             if (dst == vl::typePtr || dst == vl::typeLong || dst == vl::typeULong) format = "%ld";
             uint64_t value;  // a pointer element prints its address: read it as a number instead
             std::memcpy(&value, out, 8);
-            if (dst == vl::typePtr) EXPECT_EQ(value, 100u);
+            if (dst == vl::typePtr)
+                EXPECT_EQ(value, 100u);
             else {
                 ASSERT_EQ(vl::val2strFmt(out, text, dst, format), 0);
                 EXPECT_STREQ(text, "100");

@@ -25,11 +25,11 @@ TEST(GlobMatch, Patterns) {
     const MatchCase cases[] = {
         {"HXB2", "h?[a-c]*", 0, 1},
         {"HXB2", "h?[a-c]*", 1, 0},
-        {"b", "[c-a]", 1, 1},   // ranges in either order
+        {"b", "[c-a]", 1, 1},  // ranges in either order
         {"b", "[]", 1, 0},
         {"a*", "a\\*", 1, 1},
         {"ab", "a\\*", 1, 0},
-        {"a", "a\\", 1, 0},     // a lone backslash at the end
+        {"a", "a\\", 1, 0},  // a lone backslash at the end
         {"", "*", 1, 1},
         {"", "?*", 1, 0},
         {"abc", "a*c", 1, 1},
@@ -56,35 +56,22 @@ TEST(GlobMatch, Patterns) {
 
 TEST(RegexMatch, Expressions) {
     const MatchCase cases[] = {
-        {"CA", "^CA$", 1, 1},
-        {"CAB", "^CA$", 1, 0},
-        {"CAB", "CA", 1, 1},
-        {"XCA", "CA", 1, 1},
-        {"ca", "^CA$", 0, 1},
-        {"ca", "^CA$", 1, 0},
-        {"q", "[p-r]", 0, 1},     // class ranges are raised with the expression
+        {"CA", "^CA$", 1, 1},       {"CAB", "^CA$", 1, 0},
+        {"CAB", "CA", 1, 1},        {"XCA", "CA", 1, 1},
+        {"ca", "^CA$", 0, 1},       {"ca", "^CA$", 1, 0},
+        {"q", "[p-r]", 0, 1},      // class ranges are raised with the expression
         {"abc", "(a|ab)c", 1, 1},  // backtracks into the second alternative
         {"ab", "a|", 1, 1},        // an empty alternative matches the empty text
-        {"xyz", "^[^a-c]+$", 1, 1},
-        {"abc", "[^a-c]", 1, 0},
-        {"aaab", "a*ab", 1, 1},
-        {"abab", "^(ab)+$", 1, 1},
-        {"abaX", "^(ab)+$", 1, 0},
-        {"a.c", "a\\.c", 1, 1},
-        {"abc", "a\\.c", 1, 0},
-        {"]", "[]]", 1, 1},
-        {"-", "[a-]", 1, 1},
-        {"b", "[a-c]", 1, 1},
-        {"d", "[a-c]", 1, 0},
-        {"ab", "abc*", 1, 1},      // the star takes only the last character
-        {"abcabc", "^abc*$", 1, 0},
-        {"acbd", "a(b|c)*d", 1, 1},
-        {"x", "^x?$", 1, 1},
-        {"", "a*", 1, 1},
-        {"abc", "$", 1, 1},
-        {"HB12", "^H[A-Z][0-9]+$", 1, 1},
-        {"aXbXc", "a.*c", 1, 1},
-        {"a\\b", "a[\\]b", 1, 1},  // no escapes inside a set
+        {"xyz", "^[^a-c]+$", 1, 1}, {"abc", "[^a-c]", 1, 0},
+        {"aaab", "a*ab", 1, 1},     {"abab", "^(ab)+$", 1, 1},
+        {"abaX", "^(ab)+$", 1, 0},  {"a.c", "a\\.c", 1, 1},
+        {"abc", "a\\.c", 1, 0},     {"]", "[]]", 1, 1},
+        {"-", "[a-]", 1, 1},        {"b", "[a-c]", 1, 1},
+        {"d", "[a-c]", 1, 0},       {"ab", "abc*", 1, 1},  // the star takes only the last character
+        {"abcabc", "^abc*$", 1, 0}, {"acbd", "a(b|c)*d", 1, 1},
+        {"x", "^x?$", 1, 1},        {"", "a*", 1, 1},
+        {"abc", "$", 1, 1},         {"HB12", "^H[A-Z][0-9]+$", 1, 1},
+        {"aXbXc", "a.*c", 1, 1},    {"a\\b", "a[\\]b", 1, 1},  // no escapes inside a set
     };
     for (const MatchCase &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
@@ -171,7 +158,7 @@ TEST(RegexMatch, HintsAndLineStart) {
     withProgram("^ab", [](vl::RegexProgram *p) {
         EXPECT_EQ(p->reganch, 1);
         const char text[] = "xab";
-        EXPECT_EQ(vl::strRegExec2(p, text + 1, text), 0);      // not at the line start
+        EXPECT_EQ(vl::strRegExec2(p, text + 1, text), 0);  // not at the line start
         EXPECT_EQ(vl::strRegExec2(p, text + 1, text + 1), 1);
     });
     withProgram("x*ab.cd", [](vl::RegexProgram *p) {
@@ -200,8 +187,8 @@ TEST(RegexMatch, LongBacktrackingTexts) {
 
 TEST(AtomMatch, Wildcards) {
     const MatchCase cases[] = {
-        {"HB2", "HB#", 0, 1},  {"HB12", "HB#", 0, 1}, {"hb2", "HB2", 0, 1},  {"OH", "H*", 0, 1},
-        {"QHB1", "HB*", 0, 1}, {"HA", "HB*", 0, 0},   {"H12", "H#", 0, 1},   {"HB", "HB#", 0, 0},
+        {"HB2", "HB#", 0, 1},  {"HB12", "HB#", 0, 1}, {"hb2", "HB2", 0, 1},   {"OH", "H*", 0, 1},
+        {"QHB1", "HB*", 0, 1}, {"HA", "HB*", 0, 0},   {"H12", "H#", 0, 1},    {"HB", "HB#", 0, 0},
         {"CA", "C", 0, 0},     {"HG1", "HG.", 0, 0},  {"HG11", "hg#.", 0, 1}, {"HD21", "HD2#", 0, 1},
     };
     for (const MatchCase &c : cases) {
@@ -236,7 +223,7 @@ TEST(StringMatch, ExactModesPrefixesAndIdentity) {
         int count, shift;
     };
     const Case cases[] = {
-        {"abc", "xxabc", 3, 2}, {"abc", "xyz", 0, -1}, {"abcd", "abXd", 3, 0},
+        {"abc", "xxabc", 3, 2}, {"abc", "xyz", 0, -1},  {"abcd", "abXd", 3, 0},
         {"ab", "cba", 1, 0},    {"xabc", "abc", 3, -1}, {"", "abc", 0, -1},
     };
     for (const Case &c : cases) {

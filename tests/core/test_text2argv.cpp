@@ -46,9 +46,9 @@ TEST(Text2Argv, SplitsOneCommandLine) {
     };
     const Case cases[] = {
         {"sort -k 2 'my file'", {"sort", "-k", "2", "my file"}},
-        {"  a\t'b c'd e  ", {"a", "b c", "d", "e"}},  // a character after the closing quote starts a word
+        {"  a\t'b c'd e  ", {"a", "b c", "d", "e"}},       // a character after the closing quote starts a word
         {"say \"hi there\"", {"say", "\"hi", "there\""}},  // double quotes are not special
-        {"it's x\\y", {"it's", "x\\y"}},                  // quotes and backslashes inside a word
+        {"it's x\\y", {"it's", "x\\y"}},                   // quotes and backslashes inside a word
         {"\\ay \\'q r'", {"ay", "q r"}},                   // a leading backslash is skipped
         {"'' x", {"", "x"}},
         {"cut 'unterminated rest", {"cut", "unterminated rest"}},

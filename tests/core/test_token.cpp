@@ -43,9 +43,9 @@ TEST(Token, QuotedTokens) {
     const Case cases[] = {
         {"'a b' c", 2, 1, "a b"},
         {"'a b' c", 2, 2, "c"},
-        {"x \"p q\"r s", 3, 2, "p q"},       // text after the closing quote counts, is not returned
+        {"x \"p q\"r s", 3, 2, "p q"},  // text after the closing quote counts, is not returned
         {"x 'unterminated rest", 2, 2, "unterminated rest"},
-        {"don't stop", 2, 1, "don't"},       // quotes inside a token are ordinary
+        {"don't stop", 2, 1, "don't"},  // quotes inside a token are ordinary
         {"'' z", 2, 1, ""},
     };
     for (const Case &c : cases) {
@@ -85,14 +85,9 @@ TEST(Token, DelimitedFields) {
         int flag;
     };
     const Case cases[] = {
-        {"a,,b", ",", 3, 2, "", 0},
-        {"a,,b", ",", 3, 3, "b", 0},
-        {"a,,b", ",", 3, 4, "", 1},
-        {"a,", ",", 1, 1, "a", 0},
-        {"a,", ",", 1, 2, "", 1},
-        {"x;'1,2';y", ",;", 3, 2, "1,2", 0},
-        {"k=v:w", "=:", 3, 3, "w", 0},
-        {"", ",", 0, 1, "", 1},
+        {"a,,b", ",", 3, 2, "", 0},    {"a,,b", ",", 3, 3, "b", 0}, {"a,,b", ",", 3, 4, "", 1},
+        {"a,", ",", 1, 1, "a", 0},     {"a,", ",", 1, 2, "", 1},    {"x;'1,2';y", ",;", 3, 2, "1,2", 0},
+        {"k=v:w", "=:", 3, 3, "w", 0}, {"", ",", 0, 1, "", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " field " + std::to_string(c.n));
@@ -112,11 +107,7 @@ TEST(Token, NumbersFromTokens) {
         int flag;
     };
     const Case cases[] = {
-        {"5 x", 2, 0, 1},
-        {"5 12abc", 2, 12, 0},
-        {"  -7 ", 1, -7, 0},
-        {"5", 2, 0, 1},
-        {"5", 0, 0, 1},
+        {"5 x", 2, 0, 1}, {"5 12abc", 2, 12, 0}, {"  -7 ", 1, -7, 0}, {"5", 2, 0, 1}, {"5", 0, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -192,10 +183,9 @@ TEST(TextTests, IntegerAndFloatTexts) {
         int isFlt;
     };
     const Case cases[] = {
-        {" -42 ", 1, 1}, {"+7", 1, 1},   {"-", 0, 0},      {"1-2", 0, 0},  {"1 2", 0, 0},
-        {"5.", 0, 1},    {".5", 0, 1},   {"-1.5e-3", 0, 1}, {"1E5", 0, 1}, {".", 0, 0},
-        {"e5", 0, 0},    {"1e", 0, 0},   {"1.2.3", 0, 0},  {"1e5.0", 0, 0}, {"1e+", 0, 0},
-        {"", 0, 0},      {"0x10", 0, 0}, {"+-1", 0, 0},
+        {" -42 ", 1, 1}, {"+7", 1, 1},      {"-", 0, 0},   {"1-2", 0, 0}, {"1 2", 0, 0},  {"5.", 0, 1},
+        {".5", 0, 1},    {"-1.5e-3", 0, 1}, {"1E5", 0, 1}, {".", 0, 0},   {"e5", 0, 0},   {"1e", 0, 0},
+        {"1.2.3", 0, 0}, {"1e5.0", 0, 0},   {"1e+", 0, 0}, {"", 0, 0},    {"0x10", 0, 0}, {"+-1", 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -9,15 +9,13 @@
 
 namespace {
 
-uint32_t bitsOf(float v)
-{
+uint32_t bitsOf(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
 }
 
-TEST(FloatVectors, RunningRangeIsWidenedNotReset)
-{
+TEST(FloatVectors, RunningRangeIsWidenedNotReset) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float values[] = {3, nan, 5};
     float low = 0, high = 0;
@@ -35,8 +33,7 @@ TEST(FloatVectors, RunningRangeIsWidenedNotReset)
     EXPECT_EQ(high, 5);
 }
 
-TEST(FloatVectors, CopyRunsForwardAndIgnoresEmptyCounts)
-{
+TEST(FloatVectors, CopyRunsForwardAndIgnoresEmptyCounts) {
     std::vector<float> v = {1, 2, 3, 4, 5};
     vl::vvCopy64(v.data(), v.data() + 1, -1);
     EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4, 5}));
@@ -49,8 +46,7 @@ TEST(FloatVectors, CopyRunsForwardAndIgnoresEmptyCounts)
     EXPECT_EQ(w, (std::vector<float>{2, 3, 4, 5, 5}));
 }
 
-TEST(FloatVectors, NegationFlipsOnlyTheSignBit)
-{
+TEST(FloatVectors, NegationFlipsOnlyTheSignBit) {
     uint32_t payloadNaN = 0x7fc01234u;
     float nan;
     std::memcpy(&nan, &payloadNaN, sizeof nan);

@@ -16,8 +16,7 @@ public:
     const char *const *argv() const { return pointers_.data(); }
     std::string &operator[](size_t i) { return words_[i]; }
     // Points the vector at the words again after one of them was changed.
-    void point()
-    {
+    void point() {
         pointers_.clear();
         for (const auto &w : words_) pointers_.push_back(w.c_str());
         pointers_.push_back(nullptr);

@@ -11,10 +11,28 @@ namespace rawdata {
 
 // Header words by location, as the file format documents them.
 enum : int {
-    MAGIC = 0, FLTFORMAT = 1, FLTORDER = 2, DIMCOUNT = 9, F3SIZE = 15, F2LABEL = 16, F1LABEL = 18,
-    DIMORDER1 = 24, F4SIZE = 32, F1QUAD = 55, F2QUAD = 56, PIPEFLAG = 57, SIZE = 99, QUADFLAG = 106,
-    SPECNUM = 219, TRANSPOSED = 221, MAX = 247, MIN = 248, TITLE = 297, COMMENT = 312,
-    FILECOUNT = 442, CUBEFLAG = 447,
+    MAGIC = 0,
+    FLTFORMAT = 1,
+    FLTORDER = 2,
+    DIMCOUNT = 9,
+    F3SIZE = 15,
+    F2LABEL = 16,
+    F1LABEL = 18,
+    DIMORDER1 = 24,
+    F4SIZE = 32,
+    F1QUAD = 55,
+    F2QUAD = 56,
+    PIPEFLAG = 57,
+    SIZE = 99,
+    QUADFLAG = 106,
+    SPECNUM = 219,
+    TRANSPOSED = 221,
+    MAX = 247,
+    MIN = 248,
+    TITLE = 297,
+    COMMENT = 312,
+    FILECOUNT = 442,
+    CUBEFLAG = 447,
 };
 
 // A native header of an nx-by-ny real or complex 2D plane.

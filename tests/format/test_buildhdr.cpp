@@ -46,10 +46,10 @@ std::string text(const std::vector<float> &h, int loc, int n) {
 }  // namespace
 
 TEST(BuildHdr, TwoDimensionalHeaderFromFlags) {
-    Args a({"-ndim", "2", "-xN", "1024", "-yN", "256", "-xT", "512", "-yT", "128", "-xMODE", "Complex",
-            "-yMODE", "States-TPPI", "-xSW", "6000", "-ySW", "2000", "-xOBS", "600", "-yOBS", "60.8",
-            "-xCAR", "4.7", "-yCAR", "118", "-xLAB", "HN", "-yLAB", "15N", "-title", "built", "-fdata",
-            "FDSCALE", "2"});
+    Args a({"-ndim", "2",      "-xN",     "1024",   "-yN",         "256",    "-xT",     "512",  "-yT",
+            "128",   "-xMODE", "Complex", "-yMODE", "States-TPPI", "-xSW",   "6000",    "-ySW", "2000",
+            "-xOBS", "600",    "-yOBS",   "60.8",   "-xCAR",       "4.7",    "-yCAR",   "118",  "-xLAB",
+            "HN",    "-yLAB",  "15N",     "-title", "built",       "-fdata", "FDSCALE", "2"});
     std::vector<float> h(FDATASIZE, 7.0f);
     ASSERT_EQ(buildHdr(a.argc(), a.argv(), h.data()), 0);
 
@@ -59,19 +59,19 @@ TEST(BuildHdr, TwoDimensionalHeaderFromFlags) {
     set(2, 2.345f);         // byte order word
     set(9, 2);              // dimension count
     set(24, 2), set(25, 1), set(26, 3), set(27, 4);
-    set(99, 512);           // X complex points
-    set(219, 256);          // Y rows, real and imaginary counted apart
+    set(99, 512);                                    // X complex points
+    set(219, 256);                                   // Y rows, real and imaginary counted apart
     set(15, 1), set(32, 1), set(51, 1), set(54, 1);  // absent Z and A axes are real and of size 1
-    set(106, 0);            // X complex
-    set(56, 0), set(55, 0); // X and Y complex
-    set(64, 0), set(475, 2);  // sign codes: States-TPPI alternates
-    set(95, 512), set(428, 128), set(97, 512);  // time-domain sizes; real size from -xT
+    set(106, 0);                                     // X complex
+    set(56, 0), set(55, 0);                          // X and Y complex
+    set(64, 0), set(475, 2);                         // sign codes: States-TPPI alternates
+    set(95, 512), set(428, 128), set(97, 512);       // time-domain sizes; real size from -xT
     set(386, 512), set(387, 128), set(388, 0), set(389, 0);
     set(100, 6000), set(229, 2000), set(119, 600), set(218, 60.8f);
     set(66, 4.7f), set(67, 118);
     set(96, 512), set(98, 128), set(200, 1), set(201, 1);  // frequency-domain sizes
     set(79, 257), set(80, 65), set(81, 1), set(82, 1);     // centres
-    set(256, 2);            // 2D phase: States
+    set(256, 2);                                           // 2D phase: States
     set(442, 1), set(399, 1), set(478, 2);
     set(101, static_cast<float>(600.0f * 4.7f - (512 - 257) * 6000.0 / 512));
     set(249, static_cast<float>(60.8f * 118.0f - (128 - 65) * 2000.0 / 128));
@@ -88,18 +88,18 @@ TEST(BuildHdr, TwoDimensionalHeaderFromFlags) {
 
 TEST(BuildHdr, ModesSeriesAndFailures) {
     {
-        Args a({"-ndim", "3", "-xN", "100", "-yN", "64", "-zN", "32", "-xMODE", "Real", "-yMODE", "Real",
-                "-zMODE", "Echo-AntiEcho", "-xFD", "256", "-xMID", "20", "-xORIG", "-5"});
+        Args a({"-ndim",  "3",    "-xN",    "100",           "-yN",  "64",  "-zN",   "32", "-xMODE", "Real",
+                "-yMODE", "Real", "-zMODE", "Echo-AntiEcho", "-xFD", "256", "-xMID", "20", "-xORIG", "-5"});
         std::vector<float> h(FDATASIZE);
         ASSERT_EQ(buildHdr(a.argc(), a.argv(), h.data()), 0);
-        EXPECT_EQ(h[FDSIZE], 100);              // real X keeps its size
+        EXPECT_EQ(h[FDSIZE], 100);                       // real X keeps its size
         EXPECT_EQ(getParm(h.data(), NDQUADFLAG, 3), 0);  // echo/anti-echo is complex once converted
-        EXPECT_EQ(h[FD2DPHASE], 1);             // real Y
+        EXPECT_EQ(h[FD2DPHASE], 1);                      // real Y
         EXPECT_EQ(getParm(h.data(), NDFTSIZE, 1), 256);
         EXPECT_EQ(getParm(h.data(), NDZF, 1), -256);
         EXPECT_EQ(getParm(h.data(), NDCENTER, 1), 20);
         EXPECT_EQ(getParm(h.data(), NDORIG, 1), -5);
-        EXPECT_EQ(h[FDFILECOUNT], 32);          // a plane series
+        EXPECT_EQ(h[FDFILECOUNT], 32);  // a plane series
         EXPECT_EQ(h[FDPIPEFLAG], 0);
     }
     {
@@ -144,9 +144,11 @@ TEST(ParseHdr, KeywordsNumbersAndDerivedValues) {
     const std::string warn = testing::internal::GetCapturedStderr();
     EXPECT_EQ(h[56], 1);
     EXPECT_EQ(h[64], 1);
-    EXPECT_NE(warn.find("  Parameter -xMODE should now be specified as a\n  keyword such as 'Complex', not as a number."),
+    EXPECT_NE(
+        warn.find("  Parameter -xMODE should now be specified as a\n  keyword such as 'Complex', not as a number."),
+        std::string::npos);
+    EXPECT_NE(warn.find("  Parameter -aq2D should now be specified as a\n  keyword such as 'States'"),
               std::string::npos);
-    EXPECT_NE(warn.find("  Parameter -aq2D should now be specified as a\n  keyword such as 'States'"), std::string::npos);
 
     h = fresh();
     ASSERT_EQ(parse(h, {"-aq2D", "Real"}), 0);

@@ -98,9 +98,13 @@ TEST(FdataIO, TestHdrClassifiesHeaders) {
         int loc;
         float value;
         int expected;
-    } cases[] = {{"native", -1, 0, 0}, {"order word 0 counts as native", FDFLTORDER, 0, 0},
-                 {"magic set", FDMAGIC, 1, 2}, {"size 0", FDSIZE, 0, 2}, {"size negative", FDSIZE, -4, 2},
-                 {"size fractional", FDSIZE, 512.5f, 2}, {"order word wrong", FDFLTORDER, 3.0f, 2}};
+    } cases[] = {{"native", -1, 0, 0},
+                 {"order word 0 counts as native", FDFLTORDER, 0, 0},
+                 {"magic set", FDMAGIC, 1, 2},
+                 {"size 0", FDSIZE, 0, 2},
+                 {"size negative", FDSIZE, -4, 2},
+                 {"size fractional", FDSIZE, 512.5f, 2},
+                 {"order word wrong", FDFLTORDER, 3.0f, 2}};
     for (const auto &c : cases) {
         std::vector<float> h = good;
         if (c.loc >= 0) h[c.loc] = c.value;

@@ -38,17 +38,37 @@ TEST(FdataTables, LocationListHasEveryRowAndAgreesWithTheConstants) {
         const char *name;
         int loc;
         int constant;
-    } known[] = {{"FDSIZE", 99, FDSIZE}, {"FDSPECNUM", 219, FDSPECNUM}, {"FDQUADFLAG", 106, FDQUADFLAG},
-                 {"FDTRANSPOSED", 221, FDTRANSPOSED}, {"FDDIMCOUNT", 9, FDDIMCOUNT}, {"FDDIMORDER", 24, FDDIMORDER},
-                 {"FDSLICECOUNT", 443, FDSLICECOUNT}, {"FDSLICECOUNT1", 446, FDSLICECOUNT1},
-                 {"FDFILECOUNT", 442, FDFILECOUNT}, {"FDPIPEFLAG", 57, FDPIPEFLAG}, {"FDCUBEFLAG", 447, FDCUBEFLAG},
-                 {"FDFIRSTPLANE", 77, FDFIRSTPLANE}, {"FDTHREADID", 445, FDTHREADID}, {"FD1DBLOCK", 365, FD1DBLOCK},
-                 {"FDMAX", 247, FDMAX}, {"FDMIN", 248, FDMIN}, {"FD2DVIRGIN", 399, FD2DVIRGIN},
-                 {"FDTITLE", 297, FDTITLE}, {"FDCOMMENT", 312, FDCOMMENT}, {"FDOPERNAME", 464, FDOPERNAME},
-                 {"FDF3SIZE", 15, FDF3SIZE}, {"FDF4SIZE", 32, FDF4SIZE}, {"FDF2APODDF", 419, FDF2APODDF},
-                 {"FDF1ZF", 437, FDF1ZF}, {"FDF4TDSIZE", 389, FDF4TDSIZE}, {"FDDOMINFO", 266, FDDOMINFO},
-                 {"FDMETHINFO", 267, FDMETHINFO}, {"NDSIZE", 1001, NDSIZE}, {"NDLABEL1", 1009, NDLABEL1},
-                 {"NDOBSMID", 1032, NDOBSMID}, {"NDFTDOMAIN", 1028, NDFTDOMAIN}};
+    } known[] = {{"FDSIZE", 99, FDSIZE},
+                 {"FDSPECNUM", 219, FDSPECNUM},
+                 {"FDQUADFLAG", 106, FDQUADFLAG},
+                 {"FDTRANSPOSED", 221, FDTRANSPOSED},
+                 {"FDDIMCOUNT", 9, FDDIMCOUNT},
+                 {"FDDIMORDER", 24, FDDIMORDER},
+                 {"FDSLICECOUNT", 443, FDSLICECOUNT},
+                 {"FDSLICECOUNT1", 446, FDSLICECOUNT1},
+                 {"FDFILECOUNT", 442, FDFILECOUNT},
+                 {"FDPIPEFLAG", 57, FDPIPEFLAG},
+                 {"FDCUBEFLAG", 447, FDCUBEFLAG},
+                 {"FDFIRSTPLANE", 77, FDFIRSTPLANE},
+                 {"FDTHREADID", 445, FDTHREADID},
+                 {"FD1DBLOCK", 365, FD1DBLOCK},
+                 {"FDMAX", 247, FDMAX},
+                 {"FDMIN", 248, FDMIN},
+                 {"FD2DVIRGIN", 399, FD2DVIRGIN},
+                 {"FDTITLE", 297, FDTITLE},
+                 {"FDCOMMENT", 312, FDCOMMENT},
+                 {"FDOPERNAME", 464, FDOPERNAME},
+                 {"FDF3SIZE", 15, FDF3SIZE},
+                 {"FDF4SIZE", 32, FDF4SIZE},
+                 {"FDF2APODDF", 419, FDF2APODDF},
+                 {"FDF1ZF", 437, FDF1ZF},
+                 {"FDF4TDSIZE", 389, FDF4TDSIZE},
+                 {"FDDOMINFO", 266, FDDOMINFO},
+                 {"FDMETHINFO", 267, FDMETHINFO},
+                 {"NDSIZE", 1001, NDSIZE},
+                 {"NDLABEL1", 1009, NDLABEL1},
+                 {"NDOBSMID", 1032, NDOBSMID},
+                 {"NDFTDOMAIN", 1028, NDFTDOMAIN}};
     for (const auto &k : known) {
         EXPECT_EQ(locOf(k.name), k.loc) << k.name;
         EXPECT_EQ(k.constant, k.loc) << k.name;
@@ -77,8 +97,8 @@ TEST(FdataParm, DimensionCodesFollowTheOrderWordsAndTheTransposeFlag) {
         int dimCode;
         float transposed;
         int set;
-    } cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {-1, 0, 1}, {-2, 0, 2}, {-4, 0, 4},
-                 {9, 0, 1}, {10, 0, 2}, {9, 1, 2}, {10, 1, 1}, {0, 0, 0}, {5, 0, 0}, {11, 0, 0}, {-5, 0, 0}};
+    } cases[] = {{1, 0, 1},  {2, 0, 2}, {3, 0, 3},  {4, 0, 4}, {-1, 0, 1}, {-2, 0, 2}, {-4, 0, 4}, {9, 0, 1},
+                 {10, 0, 2}, {9, 1, 2}, {10, 1, 1}, {0, 0, 0}, {5, 0, 0},  {11, 0, 0}, {-5, 0, 0}};
     for (const auto &c : cases) {
         h[FDTRANSPOSED] = c.transposed;
         EXPECT_EQ(getDim(h.data(), c.dimCode), c.set) << c.dimCode << " tp " << c.transposed;
@@ -141,7 +161,8 @@ TEST(FdataParm, FailuresReportAndStoreNothing) {
     h[FDDIMORDER1] = 0;
     EXPECT_EQ(getParm(h.data(), NDSW, 1), 0);
     EXPECT_EQ(setParmStr(h.data(), NDLABEL, "H1", 1), 1);
-    for (int notText : {int{NDSW}, int{NDLABEL2}, 700}) EXPECT_EQ(setParmStr(h.data(), notText, "H1", -1), 1) << notText;
+    for (int notText : {int{NDSW}, int{NDLABEL2}, 700})
+        EXPECT_EQ(setParmStr(h.data(), notText, "H1", -1), 1) << notText;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("SetParm Error: bad code -1."), std::string::npos);
     EXPECT_NE(err.find("SetParm Error: bad ND code 700."), std::string::npos);
@@ -158,8 +179,7 @@ TEST(FdataParm, VectorCountSplitsOverTwoWords) {
     const struct {
         int64_t count;
         float low, high;
-    } cases[] = {{16777216, 16777216, 0}, {16777217, 1, 1}, {0, 0, 0}, {-1, -1, 0},
-                 {int64_t{16777216} * 5 + 7, 7, 5}};
+    } cases[] = {{16777216, 16777216, 0}, {16777217, 1, 1}, {0, 0, 0}, {-1, -1, 0}, {int64_t{16777216} * 5 + 7, 7, 5}};
     for (const auto &c : cases) {
         std::vector<float> h = freshHeader();
         setFDATASliceCount64(h.data(), c.count);
@@ -192,9 +212,9 @@ TEST(FdataText, LabelsTitlesAndWordTexts) {
     const struct {
         float quad, sign;
         const char *text;
-    } quads[] = {{2, 17, "Redfield-N"}, {2, 0, "Redfield"}, {1, 17, "Sequential-N"}, {1, 1, "Sequential"},
-                 {1, 0, "Real"}, {0, 18, "States-TPPI-N"}, {0, 16, "Complex-N"}, {0, 2, "States-TPPI"},
-                 {0, 0, "Complex"}, {5, 0, "5=Unknown"}};
+    } quads[] = {{2, 17, "Redfield-N"}, {2, 0, "Redfield"},       {1, 17, "Sequential-N"}, {1, 1, "Sequential"},
+                 {1, 0, "Real"},        {0, 18, "States-TPPI-N"}, {0, 16, "Complex-N"},    {0, 2, "States-TPPI"},
+                 {0, 0, "Complex"},     {5, 0, "5=Unknown"}};
     for (const auto &q : quads) {
         h[55] = q.quad;
         h[475] = q.sign;

@@ -211,8 +211,10 @@ TEST(NmrIO, TemplatesAreClassifiedAndOnlyIntegerFieldsAreFilled) {
     const struct {
         const char *text;
         int count;
-    } counts[] = {{"data%03d.ft3", 1}, {"data%02d%03d.ft4", 2}, {"100%%.dat", 0}, {"%%%d", 1},
-                  {"a%", 0}, {"%s", 1}, {nullptr, 0}, {"%", 0}};
+    } counts[] = {{"data%03d.ft3", 1}, {"data%02d%03d.ft4", 2},
+                  {"100%%.dat", 0},    {"%%%d", 1},
+                  {"a%", 0},           {"%s", 1},
+                  {nullptr, 0},        {"%", 0}};
     for (const auto &c : counts) EXPECT_EQ(getFmtCount(c.text), c.count) << (c.text ? c.text : "null");
     EXPECT_EQ(isZFmt("data%03d.ft3"), 1);
     EXPECT_EQ(isAZFmt("data%02d%03d.ft4"), 1);
@@ -245,8 +247,7 @@ TEST(NmrIO, TruncateBringsEveryFileToItsPredictedSize) {
     h[rawdata::F3SIZE] = 5;
     h[rawdata::F4SIZE] = 3;
     h[rawdata::CUBEFLAG] = 1;
-    for (int a = 1; a <= 3; ++a)
-        vltest::writeBytes(dir.file("cube" + std::to_string(a)), rawdata::fileBytes(h, {}));
+    for (int a = 1; a <= 3; ++a) vltest::writeBytes(dir.file("cube" + std::to_string(a)), rawdata::fileBytes(h, {}));
     ASSERT_EQ(truncNMR((dir.path().string() + "/cube%d").c_str(), 0), 0);
     for (int a = 1; a <= 3; ++a)
         EXPECT_EQ(vltest::readBytes(dir.file("cube" + std::to_string(a))).size(), 2048u + 4 * 2 * 2 * 5);

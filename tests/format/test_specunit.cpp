@@ -57,8 +57,8 @@ TEST(SpecUnits, PointsPercentAndDigitalFilter) {
         const char *text;
         int mode;
         float point;
-    } cases[] = {{"-1", 1, 1023}, {"0", 1, 1}, {"2000", 1, 1024}, {"1030", 0, 6}, {"-2000", 1, 1},
-                 {"12.5xyz", 2, 12.5f}, {"ppm", 0, 1024}};
+    } cases[] = {{"-1", 1, 1023}, {"0", 1, 1},           {"2000", 1, 1024}, {"1030", 0, 6},
+                 {"-2000", 1, 1}, {"12.5xyz", 2, 12.5f}, {"ppm", 0, 1024}};
     for (const auto &c : cases) EXPECT_EQ(spec2rPnt2(h.data(), 1, c.text, c.mode), c.point) << c.text;
     h[FDDMXVAL] = -67.5f;
     for (int mode : {0, 1, 2}) EXPECT_EQ(spec2rPnt2(h.data(), 1, "DF", mode), 67.5f);

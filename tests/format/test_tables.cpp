@@ -2,10 +2,10 @@
 // text columns, kept header lines and the column operations.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -179,8 +179,7 @@ TEST(Tables, ReaderErrors) {
 
 TEST(Tables, WriterLayoutFilterAndBadText) {
     vltest::TempDir dir;
-    vltest::writeText(dir.file("a.tab"),
-                      "VARS INDEX NAME\nFORMAT %_3d %-4s\nTOLERANCE 0.5 0\n1 ab\n-1 cd\n2 ab\n");
+    vltest::writeText(dir.file("a.tab"), "VARS INDEX NAME\nFORMAT %_3d %-4s\nTOLERANCE 0.5 0\n1 ab\n-1 cd\n2 ab\n");
     Table t(dir.file("a.tab"));
     ASSERT_EQ(t.status, 0);
     EXPECT_STREQ(t.vars[0].format, "% 3d");

@@ -16,8 +16,7 @@ using namespace vl;
 
 namespace {
 
-std::vector<float> header(int dims, int x, int y, int z, int a, bool complexData, float pipe, float cube,
-                          float files) {
+std::vector<float> header(int dims, int x, int y, int z, int a, bool complexData, float pipe, float cube, float files) {
     std::vector<float> h = rawdata::header2D(x, y, complexData);
     h[rawdata::DIMCOUNT] = static_cast<float>(dims);
     h[rawdata::F3SIZE] = static_cast<float>(z);

@@ -19,8 +19,8 @@ std::vector<cplx> eigenvalues(int n, const std::vector<cplx> &rows, int *ierr) {
             ar[c * n + r] = rows[r * n + c].real();
             ai[c * n + r] = rows[r * n + c].imag();
         }
-    vl::cg(n, n, ar.data(), ai.data(), wr.data(), wi.data(), 0, nullptr, nullptr, fv1.data(),
-           fv2.data(), fv3.data(), ierr);
+    vl::cg(n, n, ar.data(), ai.data(), wr.data(), wi.data(), 0, nullptr, nullptr, fv1.data(), fv2.data(), fv3.data(),
+           ierr);
     std::vector<cplx> w;
     for (int k = 0; k < n; ++k) w.emplace_back(wr[k], wi[k]);
     return w;
@@ -47,9 +47,8 @@ std::vector<cplx> companion(const std::vector<cplx> &roots) {
 void expectSameSet(std::vector<cplx> got, std::vector<cplx> want, double tol) {
     ASSERT_EQ(got.size(), want.size());
     for (cplx w : want) {
-        auto best = std::min_element(got.begin(), got.end(), [w](cplx a, cplx b) {
-            return std::abs(a - w) < std::abs(b - w);
-        });
+        auto best =
+            std::min_element(got.begin(), got.end(), [w](cplx a, cplx b) { return std::abs(a - w) < std::abs(b - w); });
         EXPECT_NEAR(std::abs(*best - w), 0.0, tol) << "root " << w;
         got.erase(best);
     }
@@ -87,8 +86,8 @@ TEST(ComplexEigenvalues, SmallAndIsolatedCases) {
 TEST(ComplexEigenvalues, OrderAboveRowDimensionIsRefused) {
     std::vector<double> ar(9), ai(9), wr(3, 7.0), wi(3, 7.0), fv(3);
     int ierr = 0;
-    vl::cg(2, 3, ar.data(), ai.data(), wr.data(), wi.data(), 0, nullptr, nullptr, fv.data(),
-           fv.data(), fv.data(), &ierr);
+    vl::cg(2, 3, ar.data(), ai.data(), wr.data(), wi.data(), 0, nullptr, nullptr, fv.data(), fv.data(), fv.data(),
+           &ierr);
     EXPECT_EQ(ierr, 30);
     EXPECT_EQ(wr[0], 7.0);
     EXPECT_EQ(wi[2], 7.0);

@@ -24,30 +24,25 @@ const int kSizes[] = {1, 2, 7, 60, 64, 97, 1000, 1024};
 const int kExtraSizes[] = {3, 5, 6, 9, 12, 15, 30, 49, 77, 121, 210, 512};
 
 // X_k = sum_j x_j exp(sign 2 pi i jk / n), in double precision.
-std::vector<Cd> directDft(const std::vector<Cd> &x, int sign)
-{
+std::vector<Cd> directDft(const std::vector<Cd> &x, int sign) {
     const size_t n = x.size();
     std::vector<Cd> out(n);
     for (size_t k = 0; k < n; ++k) {
         Cd acc = 0;
-        for (size_t j = 0; j < n; ++j)
-            acc += x[j] * std::polar(1.0, sign * 2 * kPi * double(j * k % n) / double(n));
+        for (size_t j = 0; j < n; ++j) acc += x[j] * std::polar(1.0, sign * 2 * kPi * double(j * k % n) / double(n));
         out[k] = acc;
     }
     return out;
 }
 
-std::vector<Cd> randomSignal(int n, unsigned seed)
-{
+std::vector<Cd> randomSignal(int n, unsigned seed) {
     std::srand(seed);
     std::vector<Cd> x(n);
-    for (auto &v : x)
-        v = Cd(std::rand() / double(RAND_MAX) - 0.5, std::rand() / double(RAND_MAX) - 0.5);
+    for (auto &v : x) v = Cd(std::rand() / double(RAND_MAX) - 0.5, std::rand() / double(RAND_MAX) - 0.5);
     return x;
 }
 
-std::vector<float> interleave(const std::vector<Cd> &x)
-{
+std::vector<float> interleave(const std::vector<Cd> &x) {
     std::vector<float> c;
     for (const Cd &v : x) {
         c.push_back(float(v.real()));
@@ -57,8 +52,7 @@ std::vector<float> interleave(const std::vector<Cd> &x)
 }
 
 // Largest deviation, relative to the largest reference magnitude.
-double relError(const std::vector<float> &got, const std::vector<Cd> &want)
-{
+double relError(const std::vector<float> &got, const std::vector<Cd> &want) {
     double err = 0, mag = 1e-30;
     for (size_t k = 0; k < want.size(); ++k) {
         err = std::max(err, std::abs(Cd(got[2 * k], got[2 * k + 1]) - want[k]));
@@ -69,8 +63,7 @@ double relError(const std::vector<float> &got, const std::vector<Cd> &want)
 
 class FftpackSizes : public ::testing::TestWithParam<int> {};
 
-TEST_P(FftpackSizes, ComplexPassesMatchTheDirectDft)
-{
+TEST_P(FftpackSizes, ComplexPassesMatchTheDirectDft) {
     const int n = GetParam();
     const auto x = randomSignal(n, 11u + n);
     std::vector<float> table(4 * n + 16);
@@ -82,8 +75,7 @@ TEST_P(FftpackSizes, ComplexPassesMatchTheDirectDft)
     }
 }
 
-TEST_P(FftpackSizes, RealPassesUseTheHalfComplexOrder)
-{
+TEST_P(FftpackSizes, RealPassesUseTheHalfComplexOrder) {
     const int n = GetParam();
     const auto z = randomSignal(n, 5u + n);
     std::vector<Cd> x(n);
@@ -109,14 +101,12 @@ TEST_P(FftpackSizes, RealPassesUseTheHalfComplexOrder)
     }
 
     vl::rfftb(n, r.data(), table.data());  // back, times n
-    for (int j = 0; j < n; ++j)
-        EXPECT_NEAR(r[j], n * x[j].real(), 2e-6 * n) << "n " << n << " j " << j;
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(r[j], n * x[j].real(), 2e-6 * n) << "n " << n << " j " << j;
 }
 
 // 2 * 3^13 has more factors than the table's factor list holds; the last ones
 // are taken together as one general factor.
-TEST(Fftpack, CountsWithTooManyFactorsStayExact)
-{
+TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     const int n = 2 * 1594323;
     std::vector<float> c(2 * size_t(n)), table(4 * size_t(n) + 16);
     std::srand(4);
@@ -127,8 +117,7 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact)
     for (int k : {1, 12345, n / 2 + 7, n - 1}) {
         Cd want = 0;
         for (int j = 0; j < n; ++j)
-            want += Cd(x[2 * j], x[2 * j + 1]) *
-                    std::polar(1.0, -2 * kPi * double(int64_t(j) * k % n) / n);
+            want += Cd(x[2 * j], x[2 * j + 1]) * std::polar(1.0, -2 * kPi * double(int64_t(j) * k % n) / n);
         EXPECT_LT(std::abs(Cd(c[2 * k], c[2 * k + 1]) - want), 0.05) << k;
     }
     vl::cfftb(n, c.data(), table.data());
@@ -149,15 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Radices, FftpackSizes, ::testing::ValuesIn(kExtraSizes)
 
 struct Dft {
     vl::DFTInfo info;
-    Dft(int n, int inverse, int scale)
-    {
+    Dft(int n, int inverse, int scale) {
         vl::dftNull(&info);
         EXPECT_EQ(vl::dftInit(&info, n, inverse, scale), 0);
     }
     ~Dft() { vl::dftFree(&info); }
     // Split form in, split form out.
-    std::vector<Cd> run(const std::vector<Cd> &x)
-    {
+    std::vector<Cd> run(const std::vector<Cd> &x) {
         std::vector<float> re, im;
         for (const Cd &v : x) {
             re.push_back(float(v.real()));
@@ -170,8 +157,7 @@ struct Dft {
     }
 };
 
-double maxDiff(const std::vector<Cd> &a, const std::vector<Cd> &b)
-{
+double maxDiff(const std::vector<Cd> &a, const std::vector<Cd> &b) {
     double d = 0;
     for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
     return d;
@@ -179,8 +165,7 @@ double maxDiff(const std::vector<Cd> &a, const std::vector<Cd> &b)
 
 class DftSizes : public ::testing::TestWithParam<int> {};
 
-TEST_P(DftSizes, ForwardUsesThePositiveExponentWithZeroFrequencyAtTheMiddle)
-{
+TEST_P(DftSizes, ForwardUsesThePositiveExponentWithZeroFrequencyAtTheMiddle) {
     const int n = GetParam();
     const auto x = randomSignal(n, 3u + n);
     const auto want = directDft(x, +1);
@@ -197,8 +182,7 @@ TEST_P(DftSizes, ForwardUsesThePositiveExponentWithZeroFrequencyAtTheMiddle)
     for (int k = 0; k < n; ++k) EXPECT_EQ(Cd(c[2 * k], c[2 * k + 1]), got[k]);
 }
 
-TEST_P(DftSizes, ScaledInverseRestoresAndUnscaledGivesNTimes)
-{
+TEST_P(DftSizes, ScaledInverseRestoresAndUnscaledGivesNTimes) {
     const int n = GetParam();
     const auto x = randomSignal(n, 7u + n);
     Dft fwd(n, 0, 0), inv(n, 1, 1), raw(n, 1, 0);
@@ -209,8 +193,7 @@ TEST_P(DftSizes, ScaledInverseRestoresAndUnscaledGivesNTimes)
     EXPECT_LT(maxDiff(raw.run(spectrum), scaled), 2e-6 * n * std::sqrt(double(n)));
 }
 
-TEST_P(DftSizes, ImpulseLinearityAndShift)
-{
+TEST_P(DftSizes, ImpulseLinearityAndShift) {
     const int n = GetParam();
     Dft fwd(n, 0, 0);
     // A unit impulse at 0 gives all ones; at index s the phase ramp exp(2 pi i s k/n)
@@ -233,8 +216,7 @@ TEST_P(DftSizes, ImpulseLinearityAndShift)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DftSizes, ::testing::ValuesIn(kSizes));
 
-TEST(DftObject, LifeCycleBalancesTheTallyAndFreeAfterNullIsHarmless)
-{
+TEST(DftObject, LifeCycleBalancesTheTallyAndFreeAfterNullIsHarmless) {
     long before = 0, reused = 0, after = 0;
     vl::getMemUsed(&before, &reused);
     vl::DFTInfo d;
@@ -267,8 +249,7 @@ TEST(DftObject, LifeCycleBalancesTheTallyAndFreeAfterNullIsHarmless)
 
 // ---- the real transform object ---------------------------------------------
 
-TEST(RealTransform, ForwardReadsHalfComplexAndInverseTakesItBack)
-{
+TEST(RealTransform, ForwardReadsHalfComplexAndInverseTakesItBack) {
     for (int n : kSizes) {
         const auto z = randomSignal(n, 9u + n);
         std::vector<float> h(n);
@@ -301,8 +282,7 @@ TEST(RealTransform, ForwardReadsHalfComplexAndInverseTakesItBack)
 
 // ---- the Hilbert transform -------------------------------------------------
 
-std::vector<float> hilbertOf(const std::vector<float> &re, int zeroFill, int mirror)
-{
+std::vector<float> hilbertOf(const std::vector<float> &re, int zeroFill, int mirror) {
     vl::HilbInfo h;
     vl::hilbNull(&h);
     EXPECT_EQ(vl::hilbInit(&h, int(re.size()), zeroFill, mirror), 0);
@@ -314,8 +294,7 @@ std::vector<float> hilbertOf(const std::vector<float> &re, int zeroFill, int mir
     return im;
 }
 
-TEST(Hilbert, RebuildsTheImaginaryPartOfABandLimitedSignal)
-{
+TEST(Hilbert, RebuildsTheImaginaryPartOfABandLimitedSignal) {
     for (int n : {7, 60, 64, 97, 1000, 1024}) {
         std::vector<float> re(n), want(n);
         for (int j = 0; j < n; ++j) {
@@ -328,8 +307,7 @@ TEST(Hilbert, RebuildsTheImaginaryPartOfABandLimitedSignal)
     }
 }
 
-TEST(Hilbert, ZeroFillKeepsTheScaleOfALorentzianDispersion)
-{
+TEST(Hilbert, ZeroFillKeepsTheScaleOfALorentzianDispersion) {
     // Absorption 1/(1+u^2) has the dispersion u/(1+u^2) as its Hilbert transform.
     const int n = 600;
     const double centre = 300, width = 4;
@@ -347,8 +325,7 @@ TEST(Hilbert, ZeroFillKeepsTheScaleOfALorentzianDispersion)
     }
 }
 
-TEST(Hilbert, EdgeCases)
-{
+TEST(Hilbert, EdgeCases) {
     EXPECT_EQ(hilbertOf({3.0f}, 0, 0), std::vector<float>{0.0f});
     for (float v : hilbertOf(std::vector<float>(12, 2.5f), 0, 0)) EXPECT_NEAR(v, 0.0f, 1e-6);
     // With n already a power of two the zero fill changes nothing.
@@ -361,8 +338,7 @@ TEST(Hilbert, EdgeCases)
     std::vector<float> half(n);
     for (int j = 0; j < n; ++j) half[j] = float(std::cos(2 * kPi * (j + n / 2) / (2.0 * n)));
     const auto im = hilbertOf(half, 0, 1);
-    for (int j = 0; j < n; ++j)
-        EXPECT_NEAR(im[j], std::sin(2 * kPi * (j + n / 2) / (2.0 * n)), 1e-5) << j;
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(im[j], std::sin(2 * kPi * (j + n / 2) / (2.0 * n)), 1e-5) << j;
 }
 
 // The work records are prepared once: transforming a vector takes no storage

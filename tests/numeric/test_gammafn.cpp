@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(SpecialFunctions, LogGamma)
-{
+TEST(SpecialFunctions, LogGamma) {
     struct Case {
         double x, want;
     };
@@ -20,16 +19,14 @@ TEST(SpecialFunctions, LogGamma)
     EXPECT_NEAR(vl::beta(0.5, 0.5), 3.14159265, 1e-5);
 }
 
-TEST(SpecialFunctions, IncompleteGamma)
-{
+TEST(SpecialFunctions, IncompleteGamma) {
     for (double x : {0.1, 1.0, 2.5, 7.0}) EXPECT_NEAR(vl::gammq(1, x), std::exp(-x), 1e-6) << x;
     // Upper tail probabilities of chi-square at the 5% and 1% points (a = dof / 2).
     struct Case {
         double a, x, want;
     };
-    for (const Case &c :
-         {Case{0.5, 3.841459 / 2, 0.05}, Case{2, 9.487729 / 2, 0.05}, Case{5, 18.307038 / 2, 0.05},
-          Case{15, 50.892181 / 2, 0.01}, Case{50, 124.342113 / 2, 0.05}})
+    for (const Case &c : {Case{0.5, 3.841459 / 2, 0.05}, Case{2, 9.487729 / 2, 0.05}, Case{5, 18.307038 / 2, 0.05},
+                          Case{15, 50.892181 / 2, 0.01}, Case{50, 124.342113 / 2, 0.05}})
         EXPECT_NEAR(vl::gammq(c.a, c.x), c.want, 1e-5) << c.a;
     EXPECT_EQ(vl::gammq(1, 0), 1.0f);
     EXPECT_EQ(vl::gammq(0, 1), 0.0f);
@@ -48,15 +45,14 @@ TEST(SpecialFunctions, IncompleteGamma)
     struct Point {
         double a, x;
     };
-    for (const Point &c : {Point{0.5, 0.3}, Point{0.5, 2}, Point{2, 0.3}, Point{2, 2}, Point{2, 9},
-                           Point{7.5, 5}, Point{7.5, 9}})
+    for (const Point &c :
+         {Point{0.5, 0.3}, Point{0.5, 2}, Point{2, 0.3}, Point{2, 2}, Point{2, 9}, Point{7.5, 5}, Point{7.5, 9}})
         EXPECT_NEAR(vl::igammq(vl::gammq(c.a, c.x), c.a), c.x, 2e-3) << c.a << " " << c.x;
     EXPECT_EQ(vl::igammq(1.5, 4), 4.0f);  // p above 1 is out of reach: the second argument back
     for (double a : {0.0, -0.5, -3.0}) EXPECT_EQ(vl::igammq(0.5, a), float(a)) << a;  // no valid a
 }
 
-TEST(SpecialFunctions, IncompleteBetaAndStudentT)
-{
+TEST(SpecialFunctions, IncompleteBetaAndStudentT) {
     EXPECT_EQ(vl::betai(2, 3, 0), 0.0f);
     EXPECT_EQ(vl::betai(2, 3, 1), 1.0f);
     EXPECT_EQ(vl::betai(2, 3, 1.5), 0.0f);
@@ -71,9 +67,8 @@ TEST(SpecialFunctions, IncompleteBetaAndStudentT)
     struct Case {
         double t, nu, level;
     };
-    for (const Case &c :
-         {Case{2.228139, 10, 0.95}, Case{12.706205, 1, 0.95}, Case{4.032143, 5, 0.99},
-          Case{1.983972, 100, 0.95}, Case{1.372184, 10, 0.80}}) {
+    for (const Case &c : {Case{2.228139, 10, 0.95}, Case{12.706205, 1, 0.95}, Case{4.032143, 5, 0.99},
+                          Case{1.983972, 100, 0.95}, Case{1.372184, 10, 0.80}}) {
         EXPECT_NEAR(vl::tdist(c.t, c.nu), c.level, 1e-5) << c.nu;
         EXPECT_NEAR(vl::itdist(c.level, c.nu), c.t, 2e-4 * std::max(1.0, c.t)) << c.nu;
     }

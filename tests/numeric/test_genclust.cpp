@@ -19,8 +19,7 @@ Clusters cluster(const std::vector<float> &rows, std::vector<float> widths) {
     int n = static_cast<int>(rows.size() / 3);
     const int cols[2] = {1, 2};
     Clusters c{0, std::vector<int>(n), std::vector<int>(n)};
-    c.count = vl::genclust(rows.data(), 3, n, cols, 2, widths.data(), kNull, c.ids.data(),
-                           c.members.data());
+    c.count = vl::genclust(rows.data(), 3, n, cols, 2, widths.data(), kNull, c.ids.data(), c.members.data());
     return c;
 }
 
@@ -37,10 +36,13 @@ TEST(PeakClusters, OverlappingBoxesJoin) {
         {"apart", {0, 0, 0, 0, 1, 0}, {0.9f, 0.9f}, 2, {1, 2}, {1, 1}},
         {"chain", {0, 0, 0, 0, 1, 0, 0, 2, 0}, {1.2f, 1.0f}, 1, {1, 1, 1}, {3, 3, 3}},
         {"overlap in x only", {0, 0, 0, 0, 0.5f, 5}, {1.0f, 1.0f}, 2, {1, 2}, {1, 1}},
-        {"null position alone", {0, 0, 0, 0, 0.2f, kNull, 0, 0.4f, 0}, {1.0f, 1.0f}, 2,
-         {1, 2, 1}, {2, 1, 2}},
-        {"numbered by first member", {0, 9, 9, 0, 0, 0, 0, 9.5f, 9, 0, 0.5f, 0}, {1.0f, 1.0f}, 2,
-         {1, 2, 1, 2}, {2, 2, 2, 2}},
+        {"null position alone", {0, 0, 0, 0, 0.2f, kNull, 0, 0.4f, 0}, {1.0f, 1.0f}, 2, {1, 2, 1}, {2, 1, 2}},
+        {"numbered by first member",
+         {0, 9, 9, 0, 0, 0, 0, 9.5f, 9, 0, 0.5f, 0},
+         {1.0f, 1.0f},
+         2,
+         {1, 2, 1, 2},
+         {2, 2, 2, 2}},
     };
     for (const Case &c : cases) {
         Clusters got = cluster(c.rows, c.widths);

@@ -82,8 +82,7 @@ TEST(MessageStackDeathTest, TerminalMessagesEndTheProcessWithFailure) {
         {
             vl::e1psh_("B2LSF ");
             vl::e1sti_(1, 0);
-            vl::e1mes_(vl::LsfTerminal, 1,
-                       "The number of functions must be positive while M = %(I1) is given.");
+            vl::e1mes_(vl::LsfTerminal, 1, "The number of functions must be positive while M = %(I1) is given.");
             vl::e1pop_("B2LSF ");
         },
         testing::ExitedWithCode(1), "TERMINAL ERROR from B2LSF.  The number of functions");

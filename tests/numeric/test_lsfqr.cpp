@@ -16,8 +16,7 @@ TEST(PivotedQr, FactorsReproduceTheMatrixAndPivotOnNorms) {
     std::vector<float> qr = A, aux(n), norms(n), work(2 * n);
     std::vector<int64_t> pivot(n, 0);
     const int64_t flag = 0;
-    vl::l2rrr_(&m, &n, A.data(), &m, &flag, pivot.data(), qr.data(), &m, aux.data(), norms.data(),
-               work.data());
+    vl::l2rrr_(&m, &n, A.data(), &m, &flag, pivot.data(), qr.data(), &m, aux.data(), norms.data(), work.data());
     EXPECT_EQ(pivot[0], 3);
     EXPECT_NEAR(norms[0], std::sqrt(6.0f), 1e-6);
     EXPECT_NEAR(norms[2], std::sqrt(29.0f), 1e-6);
@@ -37,8 +36,7 @@ TEST(PivotedQr, EqualColumnsLeaveANegligibleLastDiagonal) {
     std::vector<float> A = {1, 2, 2, 1, 2, 2}, aux(n), norms(n), work(2 * n);
     std::vector<int64_t> pivot(n, 0);
     const int64_t flag = 0;
-    vl::l2rrr_(&m, &n, A.data(), &m, &flag, pivot.data(), A.data(), &m, aux.data(), norms.data(),
-               work.data());
+    vl::l2rrr_(&m, &n, A.data(), &m, &flag, pivot.data(), A.data(), &m, aux.data(), norms.data(), work.data());
     EXPECT_EQ(pivot[0], 1);  // equal norms: the earlier column
     EXPECT_NEAR(std::fabs(A[0]), 3.0f, 1e-6);
     EXPECT_LT(std::fabs(A[1 + m]), 1e-6f);
@@ -50,8 +48,7 @@ TEST(LmStep, GaussNewtonWhenShortAndTrustRadiusOtherwise) {
     std::vector<float> J = {1, 0, 0, 2}, aux(n), norms(n), work(2 * n);
     std::vector<int64_t> pivot(n, 0);
     const int64_t flag = 0;
-    vl::l2rrr_(&m, &n, J.data(), &m, &flag, pivot.data(), J.data(), &m, aux.data(), norms.data(),
-               work.data());
+    vl::l2rrr_(&m, &n, J.data(), &m, &flag, pivot.data(), J.data(), &m, aux.data(), norms.data(), work.data());
     std::vector<float> F = {-1.0f, 6.0f}, qtr(m);
     vl::u10sf_(m, n, J.data(), m, aux.data(), F.data(), qtr.data());
     const std::vector<float> g = {-1.0f, 12.0f}, d = {1.0f, 1.0f};  // g = J'F
@@ -62,8 +59,8 @@ TEST(LmStep, GaussNewtonWhenShortAndTrustRadiusOtherwise) {
     vl::LmStepState state;
     float delta = 10.0f;
     bool first = true;
-    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta,
-               &first, step.data(), gn.data(), &gauss, &state, scratch.data());
+    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta, &first, step.data(),
+               gn.data(), &gauss, &state, scratch.data());
     EXPECT_EQ(gauss, 1);
     EXPECT_NEAR(step[0], 1.0f, 1e-6);
     EXPECT_NEAR(step[1], -3.0f, 1e-6);
@@ -73,8 +70,8 @@ TEST(LmStep, GaussNewtonWhenShortAndTrustRadiusOtherwise) {
     state = vl::LmStepState{};
     delta = 1.0f;
     first = true;
-    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta,
-               &first, step.data(), gn.data(), &gauss, &state, scratch.data());
+    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta, &first, step.data(),
+               gn.data(), &gauss, &state, scratch.data());
     EXPECT_EQ(gauss, 0);
     float len = std::hypot(step[0], step[1]);
     EXPECT_GE(len, 0.75f);
@@ -88,8 +85,8 @@ TEST(LmStep, GaussNewtonWhenShortAndTrustRadiusOtherwise) {
     state = vl::LmStepState{};
     delta = -999.0f;
     first = true;
-    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta,
-               &first, step.data(), gn.data(), &gauss, &state, scratch.data());
+    vl::u7lsf_(n, g.data(), J.data(), m, pivot.data(), d.data(), qtr.data(), 1000.0f, &delta, &first, step.data(),
+               gn.data(), &gauss, &state, scratch.data());
     float g2 = 1.0f + 144.0f, jg2 = 1.0f + 576.0f;
     float cauchy = std::pow(g2, 1.5f) / jg2;
     EXPECT_EQ(gauss, 1);

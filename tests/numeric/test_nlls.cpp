@@ -28,14 +28,14 @@ struct NllsRun {
     std::vector<float> best, residuals, inverse, lower, upper, steps, scales;
 };
 
-NllsRun runNlls(vl::ResidualFn fn, std::vector<float> start, std::vector<float> lower,
-            std::vector<float> upper, int convCount, int maxIter, double absTol = 1e-7) {
+NllsRun runNlls(vl::ResidualFn fn, std::vector<float> start, std::vector<float> lower, std::vector<float> upper,
+                int convCount, int maxIter, double absTol = 1e-7) {
     int n = static_cast<int>(start.size()), m = 20;
-    NllsRun run{0, std::vector<float>(n), std::vector<float>(m), std::vector<float>(n * n), lower,
-            upper, std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f)};
-    run.status = vl::nlls(fn, m, n, start.data(), run.lower.data(), run.upper.data(), absTol, 0.0,
-                          run.steps.data(), run.scales.data(), convCount, maxIter,
-                          run.residuals.data(), run.inverse.data(), run.best.data());
+    NllsRun run{0,     std::vector<float>(n),       std::vector<float>(m),      std::vector<float>(n * n), lower,
+                upper, std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f)};
+    run.status =
+        vl::nlls(fn, m, n, start.data(), run.lower.data(), run.upper.data(), absTol, 0.0, run.steps.data(),
+                 run.scales.data(), convCount, maxIter, run.residuals.data(), run.inverse.data(), run.best.data());
     return run;
 }
 

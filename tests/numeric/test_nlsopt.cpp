@@ -41,13 +41,13 @@ struct Fit {
     int nParm = 0;
 };
 
-Fit runFit(vl::ResidualFn fn, int nData, std::vector<float> start, std::vector<float> lo,
-           std::vector<float> hi, int maxIter = 100, int showErr = 0, double tol = 1e-6) {
+Fit runFit(vl::ResidualFn fn, int nData, std::vector<float> start, std::vector<float> lo, std::vector<float> hi,
+           int maxIter = 100, int showErr = 0, double tol = 1e-6) {
     Fit fit;
     int n = static_cast<int>(start.size());
     float *res = nullptr, *inv = nullptr;
-    float *p = vl::nlsOpt(fn, nData, n, start.data(), lo.data(), hi.data(), tol, 5, maxIter, 500,
-                          1, &res, &inv, &fit.nParm, &fit.status, showErr);
+    float *p = vl::nlsOpt(fn, nData, n, start.data(), lo.data(), hi.data(), tol, 5, maxIter, 500, 1, &res, &inv,
+                          &fit.nParm, &fit.status, showErr);
     EXPECT_NE(p, nullptr);
     fit.params.assign(p, p + n);
     fit.residuals.assign(res, res + nData);
@@ -88,8 +88,8 @@ TEST(NlsOpt, CorrectsCallerArraysBeforeFitting) {
     std::vector<float> start = {50.0f, 0.0f}, lo = {10.0f, -100.0f}, hi = {-10.0f, 100.0f};
     float *res = nullptr, *inv = nullptr;
     int nParm = 0, status = -1;
-    float *p = vl::nlsOpt(lineResiduals, 5, 2, start.data(), lo.data(), hi.data(), 1e-6, 5, 100,
-                          500, 0, &res, &inv, &nParm, &status, 0);
+    float *p = vl::nlsOpt(lineResiduals, 5, 2, start.data(), lo.data(), hi.data(), 1e-6, 5, 100, 500, 0, &res, &inv,
+                          &nParm, &status, 0);
     EXPECT_EQ(lo[0], -10.0f);
     EXPECT_EQ(hi[0], 10.0f);
     EXPECT_EQ(start[0], 0.0f);  // mid-range of [-10, 10]
@@ -130,29 +130,25 @@ TEST(NlsOpt, NothingToFitEvaluatesOnceAndSetsStatus) {
 TEST(NlsOpt, IterationLimitIsReportedOnStandardErrorNotOutput) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10},
-                     1, 1);
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10}, 1, 1);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(fit.status, 3);
     EXPECT_EQ(out, "");
-    EXPECT_NE(err.find(" *** WARNING  ERROR 3 from B2LSF.   Maximum number of iterations exceeded."),
-              std::string::npos)
+    EXPECT_NE(err.find(" *** WARNING  ERROR 3 from B2LSF.   Maximum number of iterations exceeded."), std::string::npos)
         << err;
 }
 
 TEST(NlsOpt, SilentFitStillReturnsStatus) {
     testing::internal::CaptureStderr();
-    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10},
-                     1, 0);
+    Fit fit = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10}, 1, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(fit.status, 3);
 }
 
 TEST(NlsOpt, NegativeToleranceIsCorrectedWithMessages) {
     testing::internal::CaptureStderr();
-    Fit fit = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f}, 100, 1,
-                     -1e-3);
+    Fit fit = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f}, 100, 1, -1e-3);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("RFTOL = -1.000000E-03 is given."), std::string::npos) << err;
     EXPECT_NE(err.find("FALSTL = -2.000000E-03 is given."), std::string::npos) << err;
@@ -203,16 +199,14 @@ TEST(NlsOpt, FitsNestInsideResidualFunctions) {
 // iteration limit (status 3); the outer fit itself ends without a message.
 int innerStatus = -1;
 void lineWithCappedInnerFit(int nData, int nParm, const float *p, float *r) {
-    Fit inner = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10},
-                       {10, 10, 10}, 1);
+    Fit inner = runFit(decayResiduals, kPoints, {1.0f, 0.5f, 0.0f}, {-10, 0.01f, -10}, {10, 10, 10}, 1);
     innerStatus = inner.status;
     lineResiduals(nData, nParm, p, r);
 }
 
 TEST(NlsOpt, InnerFitStatusStaysWithTheInnerFit) {
     Fit plain = runFit(lineResiduals, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
-    Fit outer = runFit(lineWithCappedInnerFit, 5, {0.0f, 0.0f}, {-100.0f, -100.0f},
-                       {100.0f, 100.0f});
+    Fit outer = runFit(lineWithCappedInnerFit, 5, {0.0f, 0.0f}, {-100.0f, -100.0f}, {100.0f, 100.0f});
     EXPECT_EQ(innerStatus, 3);
     EXPECT_EQ(outer.status, plain.status);
     EXPECT_EQ(outer.status, 0);
@@ -266,9 +260,8 @@ SolverRun solve(std::vector<float> guess, int64_t ibtype, std::vector<float> lo,
     std::vector<float> real(vl::lsfRealWorkSize(m, n));
     std::vector<int64_t> ints(vl::lsfIntWorkSize(n));
     vl::u4lsf_(run.ip.data(), rp.data());
-    vl::fdlsf(outward, &m, &n, guess.data(), &ibtype, lo.data(), hi.data(), xs.data(), fs.data(),
-              run.ip.data(), rp.data(), run.x.data(), run.f.data(), jac.data(), &ld, real.data(),
-              ints.data(), &run.status);
+    vl::fdlsf(outward, &m, &n, guess.data(), &ibtype, lo.data(), hi.data(), xs.data(), fs.data(), run.ip.data(),
+              rp.data(), run.x.data(), run.f.data(), jac.data(), &ld, real.data(), ints.data(), &run.status);
     return run;
 }
 
@@ -303,17 +296,16 @@ TEST(BoundedSolverDeathTest, CountsBelowOneEndTheProcessWithTheirMessage) {
     std::vector<int64_t> ip(vl::kLsfIntParams), ints(vl::lsfIntWorkSize(2));
     vl::u4lsf_(ip.data(), rp.data());
     int64_t noRows = 0, two = 2, ibtype = 0, ld = 2, status = 0, noCols = 0;
-    EXPECT_EXIT(vl::fdlsf(outward, &noRows, &two, x.data(), &ibtype, lo.data(), hi.data(),
-                          scale.data(), scale.data(), ip.data(), rp.data(), x.data(), f.data(),
-                          jac.data(), &ld, real.data(), ints.data(), &status),
+    EXPECT_EXIT(vl::fdlsf(outward, &noRows, &two, x.data(), &ibtype, lo.data(), hi.data(), scale.data(), scale.data(),
+                          ip.data(), rp.data(), x.data(), f.data(), jac.data(), &ld, real.data(), ints.data(), &status),
                 testing::ExitedWithCode(1),
                 "TERMINAL ERROR from B2LSF.  The number of functions must be positive\n"
                 " \\*\\*\\*          while M = 0 is given.");
-    EXPECT_EXIT(vl::f2jac_(outward, &two, &noCols, x.data(), scale.data(), f.data(), 1e-7f,
-                           jac.data(), &ld, real.data()),
-                testing::ExitedWithCode(1),
-                "TERMINAL ERROR from F2JAC.  The number of variables must be positive\n"
-                " \\*\\*\\*          while N = 0 is given.");
+    EXPECT_EXIT(
+        vl::f2jac_(outward, &two, &noCols, x.data(), scale.data(), f.data(), 1e-7f, jac.data(), &ld, real.data()),
+        testing::ExitedWithCode(1),
+        "TERMINAL ERROR from F2JAC.  The number of variables must be positive\n"
+        " \\*\\*\\*          while N = 0 is given.");
 }
 
 }  // namespace
@@ -322,15 +314,12 @@ namespace {
 
 // The line through p0 + p1 x, with a third parameter that no residual sees:
 // its row and column of J'J are zero.
-void lineIgnoringThird(int nData, int nParm, const float *p, float *r) {
-    lineResiduals(nData, nParm, p, r);
-}
+void lineIgnoringThird(int nData, int nParm, const float *p, float *r) { lineResiduals(nData, nParm, p, r); }
 
 TEST(NlsOpt, SingularNormalMatrixIsReportedUnlessSilent) {
     for (int showErr : {1, 0}) {
         testing::internal::CaptureStderr();
-        Fit fit = runFit(lineIgnoringThird, 5, {0.0f, 0.0f, 0.0f}, {-100, -100, -100},
-                         {100, 100, 100}, 100, showErr);
+        Fit fit = runFit(lineIgnoringThird, 5, {0.0f, 0.0f, 0.0f}, {-100, -100, -100}, {100, 100, 100}, 100, showErr);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NEAR(fit.params[1], -2.0f, 1e-3);
         for (float v : fit.inverse) EXPECT_EQ(v, 0.0f);
@@ -355,8 +344,7 @@ void parabolaThroughTwoPoints(int nData, int, const float *p, float *r) {
 TEST(NlsOpt, FewerResidualsThanParametersStillFit) {
     widestRequest = 0;
     testing::internal::CaptureStderr();
-    Fit fit = runFit(parabolaThroughTwoPoints, 2, {0.0f, 0.0f, 0.0f}, {-100, -100, -100},
-                     {100, 100, 100}, 100, 1);
+    Fit fit = runFit(parabolaThroughTwoPoints, 2, {0.0f, 0.0f, 0.0f}, {-100, -100, -100}, {100, 100, 100}, 100, 1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("TERMINAL"), std::string::npos) << err;
     EXPECT_EQ(widestRequest, 2);

@@ -17,8 +17,7 @@ TEST(Pca, RankOneMatrixGivesItsFactorsAndLeavesNothing) {
     for (float p : P0)
         for (float t : T0) X.push_back(t * p);
     std::vector<float> T(5), P(3), prev(5, 0.0f);
-    int result = vl::pcaFactor(X.data(), T.data(), P.data(), prev.data(), 5, 3, 0.0f, 0, 0,
-                               vl::PcaStartMaxValue, 0);
+    int result = vl::pcaFactor(X.data(), T.data(), P.data(), prev.data(), 5, 3, 0.0f, 0, 0, vl::PcaStartMaxValue, 0);
     EXPECT_EQ(result, 3);  // converged on iteration 2
     float sign = P[0] > 0 ? 1.0f : -1.0f;
     for (int y = 0; y < 3; ++y) EXPECT_NEAR(P[y], sign * P0[y], 1e-6);
@@ -57,10 +56,8 @@ TEST(Pca, StartingVectors) {
         std::vector<float> T;
     };
     const Case cases[] = {
-        {vl::PcaStartFirst, {1, -5, 0}},
-        {vl::PcaStartMaxValue, {1, -5, 0}},
-        {vl::PcaStartMaxVariance, {-3, 1, 4}},
-        {vl::PcaStartAverage, {0, -2.0f / 3, 2}},
+        {vl::PcaStartFirst, {1, -5, 0}},       {vl::PcaStartMaxValue, {1, -5, 0}},
+        {vl::PcaStartMaxVariance, {-3, 1, 4}}, {vl::PcaStartAverage, {0, -2.0f / 3, 2}},
         {vl::PcaStartProjection, {-3, -5, 4}},
     };
     for (const Case &c : cases) {
@@ -106,16 +103,15 @@ TEST(Pca, ThreeWayComponentOfRankOneCube) {
             for (int x = 0; x < xs; ++x) X.push_back(T0[x] * P0[y] * Q0[z]);
     std::vector<float> T(xs), P(ys), Q(zs), prev(xs, 0.0f), PQ(ys + zs), W((ys + zs) * xs);
     testing::internal::CaptureStderr();
-    int iterations = vl::pcaFactor3D(X.data(), T.data(), P.data(), Q.data(), prev.data(),
-                                     PQ.data(), 0.0f, W.data(), xs, ys, zs, 0);
+    int iterations =
+        vl::pcaFactor3D(X.data(), T.data(), P.data(), Q.data(), prev.data(), PQ.data(), 0.0f, W.data(), xs, ys, zs, 0);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_GE(iterations, 2);
     EXPECT_NE(printed.find(" PQ "), std::string::npos);
     for (float v : X) EXPECT_NEAR(v, 0.0f, 1e-4);
     // The model reproduces the cube and the largest |P Q| product is 1 before scaling.
     for (int y = 0; y < ys; ++y)
-        for (int z = 0; z < zs; ++z)
-            EXPECT_NEAR(T[1] * P[y] * Q[z], T0[1] * P0[y] * Q0[z], 1e-4);
+        for (int z = 0; z < zs; ++z) EXPECT_NEAR(T[1] * P[y] * Q[z], T0[1] * P0[y] * Q0[z], 1e-4);
 
     float p[2] = {0, 0}, q[2] = {1, 2}, factor = -1.0f;
     vl::normalizePQ(p, q, 2, 2, &factor);

@@ -13,15 +13,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-long inUse()
-{
+long inUse() {
     long used = 0, reused = 0;
     vl::getMemUsed(&used, &reused);
     return used;
 }
 
-TEST(Phase, RampPivotsAtTheFirstPointAndGrowsByP1OverN)
-{
+TEST(Phase, RampPivotsAtTheFirstPointAndGrowsByP1OverN) {
     struct Case {
         int n;
         double p0, p1;
@@ -43,8 +41,7 @@ TEST(Phase, RampPivotsAtTheFirstPointAndGrowsByP1OverN)
     }
 }
 
-TEST(Phase, RotationActsOnBothParts)
-{
+TEST(Phase, RotationActsOnBothParts) {
     vl::PhaseInfo ph;
     vl::phaseNull(&ph);
     ASSERT_EQ(vl::phaseInit(&ph, 2, 90, 0), 0);
@@ -57,8 +54,7 @@ TEST(Phase, RotationActsOnBothParts)
     vl::phaseFree(&ph);
 }
 
-TEST(Phase, ExponentialFormDecaysFromP0)
-{
+TEST(Phase, ExponentialFormDecaysFromP0) {
     for (double tc : {0.0, 2.5}) {
         const int n = 10;
         vl::PhaseInfo ph;
@@ -75,8 +71,7 @@ TEST(Phase, ExponentialFormDecaysFromP0)
     }
 }
 
-std::vector<float> shifted(std::vector<float> re, double shift)
-{
+std::vector<float> shifted(std::vector<float> re, double shift) {
     vl::FShiftInfo fs;
     vl::fshiftNull(&fs);
     EXPECT_EQ(vl::fshiftInit(&fs, int(re.size()), shift), 0);
@@ -85,8 +80,7 @@ std::vector<float> shifted(std::vector<float> re, double shift)
     return re;
 }
 
-std::vector<float> lorentzian(int n, double centre, double width)
-{
+std::vector<float> lorentzian(int n, double centre, double width) {
     std::vector<float> v(n);
     for (int j = 0; j < n; ++j) {
         const double u = (j - centre) / width;
@@ -95,37 +89,30 @@ std::vector<float> lorentzian(int n, double centre, double width)
     return v;
 }
 
-TEST(FrequencyShift, MovesAPeakTowardLowerIndices)
-{
+TEST(FrequencyShift, MovesAPeakTowardLowerIndices) {
     const auto out = shifted(lorentzian(64, 20, 1.5), 5);
     EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 15);
 }
 
-TEST(FrequencyShift, ZeroShiftIsIdentityAndIntegerShiftsAreCircular)
-{
+TEST(FrequencyShift, ZeroShiftIsIdentityAndIntegerShiftsAreCircular) {
     std::vector<float> re(48);
-    for (int j = 0; j < 48; ++j)
-        re[j] = float(std::cos(2 * kPi * 3 * j / 48) + 0.5 * std::sin(2 * kPi * 7 * j / 48));
+    for (int j = 0; j < 48; ++j) re[j] = float(std::cos(2 * kPi * 3 * j / 48) + 0.5 * std::sin(2 * kPi * 7 * j / 48));
     const auto same = shifted(re, 0);
     for (int j = 0; j < 48; ++j) EXPECT_NEAR(same[j], re[j], 1e-5);
     const auto moved = shifted(re, 4);
     for (int j = 0; j < 48; ++j) EXPECT_NEAR(moved[j], re[(j + 4) % 48], 1e-5) << j;
 }
 
-TEST(FrequencyShift, FractionalShiftInterpolatesABandLimitedSignal)
-{
+TEST(FrequencyShift, FractionalShiftInterpolatesABandLimitedSignal) {
     const int n = 64;
     std::vector<float> re(n);
-    auto signal = [](double x) {
-        return std::cos(2 * kPi * 3 * x / 64) - 0.25 * std::cos(2 * kPi * 9 * x / 64 + 1);
-    };
+    auto signal = [](double x) { return std::cos(2 * kPi * 3 * x / 64) - 0.25 * std::cos(2 * kPi * 9 * x / 64 + 1); };
     for (int j = 0; j < n; ++j) re[j] = float(signal(j));
     const auto out = shifted(re, 0.5);
     for (int j = 0; j < n; ++j) EXPECT_NEAR(out[j], signal(j + 0.5), 1e-5) << j;
 }
 
-TEST(FrequencyShift, LifeCycleBalancesTheTally)
-{
+TEST(FrequencyShift, LifeCycleBalancesTheTally) {
     const long before = inUse();
     vl::FShiftInfo fs;
     vl::fshiftNull(&fs);

@@ -79,8 +79,7 @@ float lineUnMap(int i, float v) { return v * scaleOf(i); }
 float lineMap(int i, float v) { return v / scaleOf(i); }
 int lineMonte() { return 0; }
 
-int lineExit(const float *optimal, const float *stdErrors, const float *mcErrors, float lsres,
-             float confidence) {
+int lineExit(const float *optimal, const float *stdErrors, const float *mcErrors, float lsres, float confidence) {
     ++state.exitCalls;
     state.optimal.assign(optimal, optimal + 2);
     state.stdErrors.assign(stdErrors, stdErrors + 2);
@@ -98,8 +97,7 @@ struct PrimoRun {
     std::string out, err;
 };
 
-PrimoRun runPrimo(std::vector<const char *> args, int setupStatus = 0, int guessFailAt = -1,
-                  int points = 4) {
+PrimoRun runPrimo(std::vector<const char *> args, int setupStatus = 0, int guessFailAt = -1, int points = 4) {
     state = HookState{};
     state.points = points;
     state.setupStatus = setupStatus;
@@ -258,8 +256,7 @@ TEST(Primo, HelpTextListsTheFlags) {
                             0),
               0u)
         << run.err;
-    EXPECT_NE(run.err.find(" -signal                Allow interrupt via Control-C.\n"),
-              std::string::npos);
+    EXPECT_NE(run.err.find(" -signal                Allow interrupt via Control-C.\n"), std::string::npos);
 }
 
 }  // namespace
@@ -277,7 +274,13 @@ TEST(Primo, DriverFlagsAndTheirDefaults) {
         {{"-cc"}, 5, 1, 1, 500, 500, 1e-6f, 0.9f},
         {{"-cc", "-dig", "7"}, 7, 1, 1, 500, 500, 1e-6f, 0.9f},
         {{"-dig", "7", "-silent", "-iter", "20", "-maxf", "30", "-tol", "1e-3", "-cf", "0.5"},
-         7, 2, 0, 20, 30, 1e-3f, 0.5f},
+         7,
+         2,
+         0,
+         20,
+         30,
+         1e-3f,
+         0.5f},
     };
     vl::setUserHooks(&kLineHooks);
     testing::internal::CaptureStderr();  // the bare command line prints the help text
@@ -286,8 +289,8 @@ TEST(Primo, DriverFlagsAndTheirDefaults) {
         args.insert(args.begin(), "zenquil");
         float tol, conf;
         int digits, iter, evals, mode, messages;
-        int status = vl::getPrimoParams(static_cast<int>(args.size()), args.data(), nullptr, &tol,
-                                        &digits, &iter, &evals, &conf, &mode, &messages);
+        int status = vl::getPrimoParams(static_cast<int>(args.size()), args.data(), nullptr, &tol, &digits, &iter,
+                                        &evals, &conf, &mode, &messages);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(digits, c.digits);
         EXPECT_EQ(mode, c.mode);

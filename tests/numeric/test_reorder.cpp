@@ -24,8 +24,7 @@ struct Case {
     Vec want;
 };
 
-void runCases(const std::vector<Case> &cases)
-{
+void runCases(const std::vector<Case> &cases) {
     for (const Case &c : cases) {
         Vec buf = c.in;
         buf.resize(std::max(c.room, c.in.size()), 77.0f);
@@ -35,35 +34,22 @@ void runCases(const std::vector<Case> &cases)
     }
 }
 
-TEST(Reorder, RotationsAndReversals)
-{
+TEST(Reorder, RotationsAndReversals) {
     const Vec five{1, 2, 3, 4, 5}, four{1, 2, 3, 4};
     runCases({
         {"reorder odd", five, 5, [](float *x) { vl::reorder(x, 5, 0); }, {4, 5, 1, 2, 3}},
         {"reorder odd inverse", five, 5, [](float *x) { vl::reorder(x, 5, 1); }, {3, 4, 5, 1, 2}},
         {"reorder even", four, 4, [](float *x) { vl::reorder(x, 4, 0); }, {3, 4, 1, 2}},
         {"reorder even inverse", four, 4, [](float *x) { vl::reorder(x, 4, 7); }, {3, 4, 1, 2}},
-        {"c_reorder odd",
-         {1, -1, 2, -2, 3, -3},
-         6,
-         [](float *x) { vl::c_reorder(x, 3, 0); },
-         {3, -3, 1, -1, 2, -2}},
+        {"c_reorder odd", {1, -1, 2, -2, 3, -3}, 6, [](float *x) { vl::c_reorder(x, 3, 0); }, {3, -3, 1, -1, 2, -2}},
         {"c_reorder odd inverse",
          {1, -1, 2, -2, 3, -3},
          6,
          [](float *x) { vl::c_reorder(x, 3, 1); },
          {2, -2, 3, -3, 1, -1}},
         {"reorder2", five, 5, [](float *x) { vl::reorder2(x, 5); }, {3, 2, 1, 5, 4}},
-        {"c_reorder2",
-         {1, -1, 2, -2, 3, -3},
-         6,
-         [](float *x) { vl::c_reorder2(x, 3); },
-         {2, -2, 1, -1, 3, -3}},
-        {"c_reverse",
-         {1, -1, 2, -2, 3, -3},
-         6,
-         [](float *x) { vl::c_reverse(x, 3); },
-         {3, -3, 2, -2, 1, -1}},
+        {"c_reorder2", {1, -1, 2, -2, 3, -3}, 6, [](float *x) { vl::c_reorder2(x, 3); }, {2, -2, 1, -1, 3, -3}},
+        {"c_reverse", {1, -1, 2, -2, 3, -3}, 6, [](float *x) { vl::c_reverse(x, 3); }, {3, -3, 2, -2, 1, -1}},
         {"null count", four, 4, [](float *x) { vl::reorder(x, 0, 0); }, four},
     });
     // The forward rotation and its inverse cancel for every length.
@@ -78,8 +64,7 @@ TEST(Reorder, RotationsAndReversals)
     }
 }
 
-TEST(Reorder, Shifts)
-{
+TEST(Reorder, Shifts) {
     const Vec abc{1, 2, 3};
     Vec work(3);
     float *w = work.data();
@@ -97,17 +82,12 @@ TEST(Reorder, Shifts)
         {"clShift plain 4", abc, 3, [w](float *x) { vl::clShift(x, 3, 4, w, 0); }, {2, 3, 1}},
         {"crShift neg 1", abc, 3, [w](float *x) { vl::crShift(x, 3, 1, w, 1); }, {-3, 1, 2}},
         {"crShift neg -4", abc, 3, [w](float *x) { vl::crShift(x, 3, -4, w, 1); }, {-2, -3, 1}},
-        {"crShift64 big",
-         abc,
-         3,
-         [w](float *x) { vl::crShift64(x, 3, 3000000000001LL, w, 0); },
-         {3, 1, 2}},
+        {"crShift64 big", abc, 3, [w](float *x) { vl::crShift64(x, 3, 3000000000001LL, w, 0); }, {3, 1, 2}},
         {"clShift null work", abc, 3, [](float *x) { vl::clShift(x, 3, 1, nullptr, 1); }, abc},
     });
 }
 
-TEST(Reorder, ZeroFillsAndMirrors)
-{
+TEST(Reorder, ZeroFillsAndMirrors) {
     const Vec abc{1, 2, 3};
     runCases({
         {"zfTail", abc, 5, [](float *x) { vl::zfTail(x, 3, 2); }, {1, 2, 3, 0, 0}},
@@ -115,61 +95,28 @@ TEST(Reorder, ZeroFillsAndMirrors)
         {"zfMid", {1, 2, 3, 4, 5}, 7, [](float *x) { vl::zfMid(x, 5, 2); }, {1, 2, 0, 0, 3, 4, 5}},
         {"zfMid z 0", abc, 3, [](float *x) { vl::zfMid(x, 3, 0); }, abc},
         {"zfInter", abc, 8, [](float *x) { vl::zfInter(x, 3, 1, 8); }, {1, 0, 2, 0, 3, 0, 0, 0}},
-        {"zfInter z 2 short size",
-         {1, 2},
-         6,
-         [](float *x) { vl::zfInter(x, 2, 2, 4); },
-         {1, 0, 0, 2, 0, 0}},
+        {"zfInter z 2 short size", {1, 2}, 6, [](float *x) { vl::zfInter(x, 2, 2, 4); }, {1, 0, 0, 2, 0, 0}},
         {"zfInter no spread", abc, 5, [](float *x) { vl::zfInter(x, 3, 0, 5); }, {1, 2, 3, 0, 0}},
         {"mirror left", abc, 6, [](float *x) { vl::mirror(x, 3, 1, 0, 0, 0); }, {1, 2, 3, 3, 2, 1}},
-        {"mirror right",
-         abc,
-         6,
-         [](float *x) { vl::mirror(x, 3, 0, 0, 0, 0); },
-         {3, 2, 1, 1, 2, 3}},
-        {"mirror inverted",
-         abc,
-         6,
-         [](float *x) { vl::mirror(x, 3, 1, 1, 0, 0); },
-         {-1, -2, -3, 3, 2, 1}},
+        {"mirror right", abc, 6, [](float *x) { vl::mirror(x, 3, 0, 0, 0, 0); }, {3, 2, 1, 1, 2, 3}},
+        {"mirror inverted", abc, 6, [](float *x) { vl::mirror(x, 3, 1, 1, 0, 0); }, {-1, -2, -3, 3, 2, 1}},
         {"mirror centre",
          {1, 2, 3, 4},
          8,
          [](float *x) { vl::mirror(x, 4, 0, 0, 1, 1); },
          {-3, -4, 1, 2, 3, 4, -1, -2}},
-        {"htMirror",
-         {1, 2, 3, 4},
-         8,
-         [](float *x) { vl::htMirror(x, 4); },
-         {-3, -4, 1, 2, 3, 4, -1, -2}},
-        {"htMirror odd",
-         {1, 2, 3, 4, 5},
-         9,
-         [](float *x) { vl::htMirror(x, 5); },
-         {-4, -5, 1, 2, 3, 4, 5, -1, -2}},
-        {"htMirror2",
-         {1, 2, 3, 4},
-         8,
-         [](float *x) { vl::htMirror2(x, 4); },
-         {3, 4, 1, 2, 3, 4, 1, 2}},
-        {"htMirrorC",
-         {1, 9, 2, 8},
-         8,
-         [](float *x) { vl::htMirrorC(x, 2); },
-         {-2, 0, 1, 9, 2, 8, -1, 0}},
+        {"htMirror", {1, 2, 3, 4}, 8, [](float *x) { vl::htMirror(x, 4); }, {-3, -4, 1, 2, 3, 4, -1, -2}},
+        {"htMirror odd", {1, 2, 3, 4, 5}, 9, [](float *x) { vl::htMirror(x, 5); }, {-4, -5, 1, 2, 3, 4, 5, -1, -2}},
+        {"htMirror2", {1, 2, 3, 4}, 8, [](float *x) { vl::htMirror2(x, 4); }, {3, 4, 1, 2, 3, 4, 1, 2}},
+        {"htMirrorC", {1, 9, 2, 8}, 8, [](float *x) { vl::htMirrorC(x, 2); }, {-2, 0, 1, 9, 2, 8, -1, 0}},
         {"lpMirror neg", abc, 5, [](float *x) { vl::lpMirror(x, 3, 1); }, {-3, -2, 1, 2, 3}},
         {"lpMirror", abc, 5, [](float *x) { vl::lpMirror(x, 3, 0); }, {3, 2, 1, 2, 3}},
     });
 }
 
-TEST(Reorder, ComplexPointOperations)
-{
+TEST(Reorder, ComplexPointOperations) {
     runCases({
-        {"c_modulus",
-         {3, 4, 6, 8, 1, 1},
-         6,
-         [](float *x) { vl::c_modulus(x, 1, 3); },
-         {5, 4, 10, 8, 1, 1}},
+        {"c_modulus", {3, 4, 6, 8, 1, 1}, 6, [](float *x) { vl::c_modulus(x, 1, 3); }, {5, 4, 10, 8, 1, 1}},
         {"c_modulus empty", {3, 4}, 2, [](float *x) { vl::c_modulus(x, 2, 2); }, {3, 4}},
         {"c_scale", {2, 4, 6, 8}, 4, [](float *x) { vl::c_scale(x, 2); }, {1, 2, 3, 4}},
         {"r_scale", {2, 4, 6, 8}, 4, [](float *x) { vl::r_scale(x, 4); }, {0.5, 1, 1.5, 2}},
@@ -204,8 +151,7 @@ TEST(Reorder, ComplexPointOperations)
     EXPECT_EQ(im2, (Vec{-1, -2, -3}));
 }
 
-TEST(Reorder, NegationFlipsOnlyTheSignBit)
-{
+TEST(Reorder, NegationFlipsOnlyTheSignBit) {
     Vec x{0.0f, std::nanf("")};
     x.resize(4);
     vl::htMirror(x.data(), 2);  // [-x1, x0, x1, -x0]
@@ -213,8 +159,7 @@ TEST(Reorder, NegationFlipsOnlyTheSignBit)
     EXPECT_EQ(std::bit_cast<uint32_t>(x[0]) ^ std::bit_cast<uint32_t>(x[2]), 0x80000000u);
 }
 
-TEST(Reorder, IntegerWordConversions)
-{
+TEST(Reorder, IntegerWordConversions) {
     Vec x(5);
     const int32_t ints[] = {7, -3, 0, 16777217, INT32_MIN};
     for (int i = 0; i < 5; ++i) x[i] = std::bit_cast<float>(ints[i]);
@@ -227,8 +172,7 @@ TEST(Reorder, IntegerWordConversions)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(std::bit_cast<int32_t>(y[i]), want[i]) << i;
 }
 
-TEST(Reorder, SizesAndRegions)
-{
+TEST(Reorder, SizesAndRegions) {
     EXPECT_EQ(vl::nextPower2(-3), 1);
     EXPECT_EQ(vl::nextPower2(1), 1);
     EXPECT_EQ(vl::nextPower2(5), 8);
@@ -255,8 +199,7 @@ TEST(Reorder, SizesAndRegions)
     }
 }
 
-TEST(Reorder, HadamardInSequencyOrder)
-{
+TEST(Reorder, HadamardInSequencyOrder) {
     // Sequency-ordered Walsh functions of length 4: 0, 1, 2 and 3 sign changes.
     const float walsh[4][4] = {{1, 1, 1, 1}, {1, 1, -1, -1}, {1, -1, -1, 1}, {1, -1, 1, -1}};
     Vec x{3, -1, 4, 2}, work(4);
@@ -277,8 +220,7 @@ TEST(Reorder, HadamardInSequencyOrder)
     EXPECT_EQ(vl::hadamard64(six.data(), w6.data(), 6, 0), 1);
 }
 
-TEST(Reorder, DiagonalNotch)
-{
+TEST(Reorder, DiagonalNotch) {
     // Row 2, slope 1, x0 1: the diagonal point is index 2.
     auto notch = [](int code, int w, float gw, int n, int quad) {
         Vec re(n, 1.0f), im(n, 2.0f);
@@ -308,8 +250,7 @@ TEST(Reorder, DiagonalNotch)
 }
 
 // Brings the float generator to a known state: no spare pending.
-void clearFloatSpare()
-{
+void clearFloatSpare() {
     srandom(1);
     const long first = random();
     srandom(1);
@@ -317,8 +258,7 @@ void clearFloatSpare()
     if (random() != first) (void)vl::gaussRand();  // it drew a pair: take its spare
 }
 
-TEST(Reorder, GaussianGeneratorsUseThePolarMethodWithOneSpareEach)
-{
+TEST(Reorder, GaussianGeneratorsUseThePolarMethodWithOneSpareEach) {
     clearFloatSpare();
     // The polar method written out on the same random() stream.
     srandom(9);

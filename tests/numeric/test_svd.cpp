@@ -72,8 +72,7 @@ TEST(SvdPoly, PolynomialsThroughPointsAndReuse) {
     // gives its coefficients back, also after a change of order.
     const std::vector<float> x = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f};
     std::vector<float> y(x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        y[i] = 1.0f - 2.0f * x[i] + 0.5f * x[i] * x[i] + 0.25f * x[i] * x[i] * x[i];
+    for (size_t i = 0; i < x.size(); ++i) y[i] = 1.0f - 2.0f * x[i] + 0.5f * x[i] * x[i] + 0.25f * x[i] * x[i] * x[i];
     for (int order : {3, 5, 3}) {
         std::vector<float> coef(order + 1);
         vl::svdPoly(x.data(), y.data(), 6, order, coef.data());

@@ -17,8 +17,7 @@ namespace {
 
 using Vec = std::vector<float>;
 
-TEST(Statistics, GetFormStoresTheValueOrFails)
-{
+TEST(Statistics, GetFormStoresTheValueOrFails) {
     using Stat = std::function<int(const float *, int64_t, float *)>;
     struct Case {
         std::string name;
@@ -68,8 +67,7 @@ TEST(Statistics, GetFormStoresTheValueOrFails)
     }
 }
 
-TEST(Statistics, RunningMedianUsesTheValuesBeforeFiltering)
-{
+TEST(Statistics, RunningMedianUsesTheValuesBeforeFiltering) {
     Vec x{1, 9, 2, 8, 3}, work(10);
     vl::medianW64(x.data(), 5, 1, work.data());
     EXPECT_EQ(x, (Vec{1, 2, 8, 3, 3}));
@@ -80,8 +78,7 @@ TEST(Statistics, RunningMedianUsesTheValuesBeforeFiltering)
     EXPECT_EQ(y, (Vec{1, 9, 2}));
 }
 
-TEST(Statistics, CenterOfMassInOneToFourDimensions)
-{
+TEST(Statistics, CenterOfMassInOneToFourDimensions) {
     float out[4];
     const Vec line{0, 0, 1};
     int size1[] = {3};
@@ -113,8 +110,7 @@ TEST(Statistics, CenterOfMassInOneToFourDimensions)
     EXPECT_EQ(std::vector<float>(five, five + 5), Vec(5, 0.0f));
 }
 
-TEST(Statistics, HistogramOverTheDataRange)
-{
+TEST(Statistics, HistogramOverTheDataRange) {
     const Vec x{0, 1, 2, 3};
     Vec pos(2), hist(2);
     EXPECT_EQ(vl::getHist64(x.data(), 4, pos.data(), hist.data(), 2), 2);
@@ -145,8 +141,7 @@ TEST(Statistics, HistogramOverTheDataRange)
     EXPECT_EQ(vl::getIMax3(3, -1, 7), 7);
 }
 
-TEST(Statistics, NoiseEstimateUsesTheNormalQuantileOfTheFraction)
-{
+TEST(Statistics, NoiseEstimateUsesTheNormalQuantileOfTheFraction) {
     // Magnitudes 0.01 .. 1: the one at index trunc(0.33 * 100) is 0.34, and the
     // quantile search stops at 0.42 for the fraction 0.33.
     Vec x(100), work(100);
@@ -176,8 +171,7 @@ TEST(Statistics, NoiseEstimateUsesTheNormalQuantileOfTheFraction)
     EXPECT_NEAR(noise, 0.5f, 0.05f);
 }
 
-TEST(Statistics, BaselineAndMoments)
-{
+TEST(Statistics, BaselineAndMoments) {
     Vec x{-1, 5, 0.5, -4};
     float base = 9;
     vl::getBase64(x.data(), 4, &base, 0.5f);
@@ -198,8 +192,7 @@ TEST(Statistics, BaselineAndMoments)
     EXPECT_NEAR(curt, 1394 / (5 * 12.5 * 12.5) - 3, 1e-5);
 }
 
-TEST(HeapSort, SortsEveryTypeAndMovesIdsInHeapOrder)
-{
+TEST(HeapSort, SortsEveryTypeAndMovesIdsInHeapOrder) {
     std::vector<int> ints{5, -2, 9, 0, 5, 1};
     vl::iSort(ints.data(), 6);
     EXPECT_EQ(ints, (std::vector<int>{-2, 0, 1, 5, 5, 9}));
@@ -221,8 +214,7 @@ TEST(HeapSort, SortsEveryTypeAndMovesIdsInHeapOrder)
     struct Ties {
         std::vector<int> keys, ids;
     };
-    for (const Ties &t :
-         {Ties{{1, 1, 1}, {1, 2, 0}}, Ties{{2, 1, 2, 1, 2, 1, 2}, {5, 1, 3, 2, 4, 6, 0}}}) {
+    for (const Ties &t : {Ties{{1, 1, 1}, {1, 2, 0}}, Ties{{2, 1, 2, 1, 2, 1, 2}, {5, 1, 3, 2, 4, 6, 0}}}) {
         std::vector<int> keys = t.keys, ids(keys.size());
         for (size_t i = 0; i < ids.size(); ++i) ids[i] = int(i);
         vl::iSort2(int(keys.size()), keys.data(), ids.data());
@@ -239,8 +231,7 @@ TEST(HeapSort, SortsEveryTypeAndMovesIdsInHeapOrder)
     EXPECT_EQ(one[0], 4);
 }
 
-TEST(Report, HistogramText)
-{
+TEST(Report, HistogramText) {
     const Vec same{5, 5, 5};
     testing::internal::CaptureStdout();
     EXPECT_EQ(vl::showHist(same.data(), 3, 10, 2, "lbl", 5, 5), 0);
@@ -253,8 +244,7 @@ TEST(Report, HistogramText)
     EXPECT_EQ(out.substr(0, 13), " 1.0000e-01 |");
 }
 
-TEST(Report, StatisticsLeaveTheCallersValues)
-{
+TEST(Report, StatisticsLeaveTheCallersValues) {
     srandom(2);
     Vec x(500);
     for (float &v : x) v = 3 + vl::gaussRand();
@@ -269,12 +259,10 @@ TEST(Report, StatisticsLeaveTheCallersValues)
     const Vec flat(5, 1.0f);
     testing::internal::CaptureStdout();
     EXPECT_EQ(vl::showStat(flat.data(), 5, "flat"), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ShowStat Error finding statistics.\n"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ShowStat Error finding statistics.\n"), std::string::npos);
 }
 
-TEST(GoodnessOfFit, ChiSquareProbability)
-{
+TEST(GoodnessOfFit, ChiSquareProbability) {
     float p = -1;
     struct Case {
         int points, params;
@@ -282,15 +270,14 @@ TEST(GoodnessOfFit, ChiSquareProbability)
     };
     for (const Case &c : {Case{12, 2, 18.307f, 1, 0.05f},  // 10 degrees of freedom, 5% point
                           Case{12, 2, 73.228f, 2, 0.05f},  // the same with sigma 2
-                          Case{5, 4, 3.841f, 1, 0.05f}, Case{12, 2, 0, 1, 0}, Case{12, 2, 5, 0, 0},
-                          Case{3, 3, 5, 1, 0}, Case{0, 0, 5, 1, 0}, Case{2, 3, 5, 1, 0}}) {
+                          Case{5, 4, 3.841f, 1, 0.05f}, Case{12, 2, 0, 1, 0}, Case{12, 2, 5, 0, 0}, Case{3, 3, 5, 1, 0},
+                          Case{0, 0, 5, 1, 0}, Case{2, 3, 5, 1, 0}}) {
         EXPECT_EQ(vl::fitTest(c.points, c.params, &p, c.chi, c.sigma), 0);
         EXPECT_NEAR(p, c.want, 2e-4) << c.points << " " << c.params << " " << c.chi;
     }
 }
 
-TEST(GoodnessOfFit, NormalityTest)
-{
+TEST(GoodnessOfFit, NormalityTest) {
     long before = 0, reused = 0, after = 0;
     vl::getMemUsed(&before, &reused);
     srandom(8);

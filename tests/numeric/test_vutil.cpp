@@ -26,37 +26,21 @@ struct InPlace {
     Vec want;
 };
 
-TEST(VectorOps, ElementWiseInPlace)
-{
+TEST(VectorOps, ElementWiseInPlace) {
     const Vec ramp{-3, -2, -1, 0, 1, 2, 3};
     const Vec y{2, 0, 4};
     const Vec mask{0, -0.0f, 1, kNaN};
     const std::vector<InPlace> cases = {
         {"vAbs", {-2, 0, 3}, [](float *x, int64_t n) { vl::vAbs64(x, n); }, {2, 0, 3}},
-        {"vSign",
-         {-3, 0, -0.0f, 5, kNaN},
-         [](float *x, int64_t n) { vl::vSign64(x, n); },
-         {-1, 0, 0, 1, 0}},
+        {"vSign", {-3, 0, -0.0f, 5, kNaN}, [](float *x, int64_t n) { vl::vSign64(x, n); }, {-1, 0, 0, 1, 0}},
         {"vAlt", {1, 2, 3, 4, 5}, [](float *x, int64_t n) { vl::vAlt64(x, n); }, {1, -2, 3, -4, 5}},
         {"vRev", {1, 2, 3, 4}, [](float *x, int64_t n) { vl::vRev64(x, n); }, {4, 3, 2, 1}},
-        {"vvDiv",
-         {2, 2, 2},
-         [&](float *x, int64_t n) { vl::vvDiv64(x, y.data(), n); },
-         {1, 0, 0.5}},
+        {"vvDiv", {2, 2, 2}, [&](float *x, int64_t n) { vl::vvDiv64(x, y.data(), n); }, {1, 0, 0.5}},
         {"vvAdd", {2, 2, 2}, [&](float *x, int64_t n) { vl::vvAdd64(x, y.data(), n); }, {4, 2, 6}},
         {"vvSub", {2, 2, 2}, [&](float *x, int64_t n) { vl::vvSub64(x, y.data(), n); }, {0, 2, -2}},
-        {"vvMult",
-         {2, 2, 2},
-         [&](float *x, int64_t n) { vl::vvMult64(x, y.data(), n); },
-         {4, 0, 8}},
-        {"vvMask",
-         {5, 5, 5, 5},
-         [&](float *x, int64_t n) { vl::vvMask64(x, mask.data(), n); },
-         {0, 0, 5, 5}},
-        {"vvIMask",
-         {5, 5, 5, 5},
-         [&](float *x, int64_t n) { vl::vvIMask64(x, mask.data(), n); },
-         {5, 5, 0, 0}},
+        {"vvMult", {2, 2, 2}, [&](float *x, int64_t n) { vl::vvMult64(x, y.data(), n); }, {4, 0, 8}},
+        {"vvMask", {5, 5, 5, 5}, [&](float *x, int64_t n) { vl::vvMask64(x, mask.data(), n); }, {0, 0, 5, 5}},
+        {"vvIMask", {5, 5, 5, 5}, [&](float *x, int64_t n) { vl::vvIMask64(x, mask.data(), n); }, {5, 5, 0, 0}},
         {"vvSetSign",
          {-2, 3, -4},
          [](float *x, int64_t n) {
@@ -64,29 +48,14 @@ TEST(VectorOps, ElementWiseInPlace)
              vl::vvSetSign64(x, s.data(), n);
          },
          {2, -3, 4}},
-        {"vsClipBelow",
-         ramp,
-         [](float *x, int64_t n) { vl::vsClipBelow64(x, n, -2); },
-         {-3, -2, 0, 0, 0, 2, 3}},
-        {"vsClipAbove",
-         ramp,
-         [](float *x, int64_t n) { vl::vsClipAbove64(x, n, 2); },
-         {-2, -2, -1, 0, 1, 2, 2}},
-        {"vsMultThresh +",
-         {-3, 0.5, 3},
-         [](float *x, int64_t n) { vl::vsMultThresh64(x, n, 0.5, 1); },
-         {-2, 0.5, 2}},
-        {"vsMultThresh -",
-         {-3, 0.5, 3},
-         [](float *x, int64_t n) { vl::vsMultThresh64(x, n, 0.5, -1); },
-         {-1, 0, 1}},
+        {"vsClipBelow", ramp, [](float *x, int64_t n) { vl::vsClipBelow64(x, n, -2); }, {-3, -2, 0, 0, 0, 2, 3}},
+        {"vsClipAbove", ramp, [](float *x, int64_t n) { vl::vsClipAbove64(x, n, 2); }, {-2, -2, -1, 0, 1, 2, 2}},
+        {"vsMultThresh +", {-3, 0.5, 3}, [](float *x, int64_t n) { vl::vsMultThresh64(x, n, 0.5, 1); }, {-2, 0.5, 2}},
+        {"vsMultThresh -", {-3, 0.5, 3}, [](float *x, int64_t n) { vl::vsMultThresh64(x, n, 0.5, -1); }, {-1, 0, 1}},
         {"vsAdd", {1, 2}, [](float *x, int64_t n) { vl::vsAdd64(x, n, 0.5); }, {1.5, 2.5}},
         {"vsMult", {1, 2}, [](float *x, int64_t n) { vl::vsMult64(x, n, -2); }, {-2, -4}},
         {"rSet", {1, 2}, [](float *x, int64_t n) { vl::rSet64(x, n, 7); }, {7, 7}},
-        {"vqMult",
-         {1, 2, 3, 4},
-         [](float *x, int64_t) { vl::vqMult64(x, 2, 0, 1); },
-         {-3, -4, 1, 2}},
+        {"vqMult", {1, 2, 3, 4}, [](float *x, int64_t) { vl::vqMult64(x, 2, 0, 1); }, {-3, -4, 1, 2}},
         {"vsvAdd", {1, 2}, [&](float *x, int64_t n) { vl::vsvAdd64(x, y.data(), n, 3); }, {7, 2}},
         {"vsvMult", {1, 2}, [&](float *x, int64_t n) { vl::vsvMult64(x, y.data(), n, 3); }, {6, 0}},
         {"vvsMult", {1, 2}, [&](float *x, int64_t n) { vl::vvsMult64(x, y.data(), n, 3); }, {6, 0}},
@@ -103,20 +72,17 @@ TEST(VectorOps, ElementWiseInPlace)
         Vec x = c.in;
         c.op(x.data(), int64_t(x.size()));
         ASSERT_EQ(x.size(), c.want.size());
-        for (size_t i = 0; i < x.size(); ++i)
-            EXPECT_FLOAT_EQ(x[i], c.want[i]) << c.name << " " << i;
+        for (size_t i = 0; i < x.size(); ++i) EXPECT_FLOAT_EQ(x[i], c.want[i]) << c.name << " " << i;
     }
 }
 
-TEST(VectorOps, FixNaNCountsWhatItReplaces)
-{
+TEST(VectorOps, FixNaNCountsWhatItReplaces) {
     Vec x{1, kNaN, kInf, 1e-40f, 0, -kInf, -2};
     EXPECT_EQ(vl::vFixNaN64(x.data(), 7), 4);
     EXPECT_EQ(x, (Vec{1, 0, 0, 0, 0, 0, -2}));
 }
 
-TEST(VectorOps, Reductions)
-{
+TEST(VectorOps, Reductions) {
     const Vec v{1, -2, 4, -8, 2};
     struct Reduction {
         std::string name;
@@ -147,8 +113,7 @@ TEST(VectorOps, Reductions)
         {"median", vl::vMedian64, {3, 1, 2, 4}, 2},
         {"empty", vl::vSum64, {}, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_FLOAT_EQ(c.f(c.in.data(), int64_t(c.in.size())), c.want) << c.name;
+    for (const auto &c : cases) EXPECT_FLOAT_EQ(c.f(c.in.data(), int64_t(c.in.size())), c.want) << c.name;
     EXPECT_EQ(vl::vSum64(nullptr, 5), 0.0f);
     const Vec big{1e4f, 1, 1e4f, 1}, sign{1e4f, 1, -1e4f, 1};
     EXPECT_EQ(vl::vvDot64(big.data(), sign.data(), 4), 1.0f);
@@ -159,8 +124,7 @@ TEST(VectorOps, Reductions)
     EXPECT_EQ(keep, (Vec{3, 1, 2, 4}));
 }
 
-TEST(VectorOps, ScalesAndCorrelation)
-{
+TEST(VectorOps, ScalesAndCorrelation) {
     const Vec x{2, 4, 6}, zero{0, 0, 0};
     Vec y{1, 2, 3};
     EXPECT_FLOAT_EQ(vl::vvDot64(x.data(), y.data(), 3), 28);
@@ -191,8 +155,7 @@ TEST(VectorOps, ScalesAndCorrelation)
     EXPECT_EQ(vl::vvPearsonR64(a.data(), flat.data(), 4), 0.0f);
 }
 
-TEST(VectorOps, AccessSortAndSearch)
-{
+TEST(VectorOps, AccessSortAndSearch) {
     const Vec src{0, 1, 2, 3, 4, 5, 6};
     Vec dst(3);
     vl::getVec64(src.data(), dst.data(), 3, 3);
@@ -234,8 +197,7 @@ TEST(VectorOps, AccessSortAndSearch)
     EXPECT_EQ(off, (Vec{1, 2, 3, 1, 2}));
 }
 
-TEST(VectorOps, OuterProducts)
-{
+TEST(VectorOps, OuterProducts) {
     const Vec x{1, 2}, y{3, 4, 5}, z{10, 100}, w{-1};
     Vec d2(6, 1);
     vl::vvProd64(d2.data(), y.data(), x.data(), 3, 2);
@@ -248,8 +210,7 @@ TEST(VectorOps, OuterProducts)
     EXPECT_EQ(d4[(0 * 3 + 1) * 2 + 0], -1 * 4 * 10.0f);
 }
 
-TEST(VectorKernels, ResamplingSmoothingAndPhase)
-{
+TEST(VectorKernels, ResamplingSmoothingAndPhase) {
     const Vec three{0, 10, 20};
     Vec five(5), one(1);
     vl::vInterpol64(five.data(), three.data(), 3, 5);
@@ -290,8 +251,7 @@ TEST(VectorKernels, ResamplingSmoothingAndPhase)
     EXPECT_NEAR(pi[1], 1, 1e-6);
 }
 
-TEST(VectorKernels, Absorbance)
-{
+TEST(VectorKernels, Absorbance) {
     const Vec spec{50, 10, 5, 0, 7}, bg{100, 100, 1, 100, 0};
     Vec out(5);
     vl::vAbsCor64(out.data(), spec.data(), bg.data(), 5, 1.0f, 2.0f);
@@ -302,8 +262,7 @@ TEST(VectorKernels, Absorbance)
     EXPECT_EQ(out[4], 0.0f);  // background 0 with the spectrum above it
 }
 
-TEST(VectorKernels, PairDistributions)
-{
+TEST(VectorKernels, PairDistributions) {
     long before = 0, reused = 0, after = 0;
     vl::getMemUsed(&before, &reused);
     const Vec diag{1, 0, 0, 1};
@@ -321,8 +280,7 @@ TEST(VectorKernels, PairDistributions)
     EXPECT_EQ(after, before);
 }
 
-TEST(Normalise, MeasuresAndModes)
-{
+TEST(Normalise, MeasuresAndModes) {
     struct Case {
         std::string name;
         Vec in;
@@ -349,15 +307,12 @@ TEST(Normalise, MeasuresAndModes)
     for (const auto &c : cases) {
         Vec x = c.in;
         const int64_t last = int64_t(x.size()) - 1;
-        EXPECT_EQ(vl::applyNorm64(x.data(), 0, last, 0, last, c.measure, c.mult, c.mode), 0)
-            << c.name;
-        for (size_t i = 0; i < x.size(); ++i)
-            EXPECT_FLOAT_EQ(x[i], c.want[i]) << c.name << " " << i;
+        EXPECT_EQ(vl::applyNorm64(x.data(), 0, last, 0, last, c.measure, c.mult, c.mode), 0) << c.name;
+        for (size_t i = 0; i < x.size(); ++i) EXPECT_FLOAT_EQ(x[i], c.want[i]) << c.name << " " << i;
     }
 }
 
-TEST(Normalise, RegionsAndErrors)
-{
+TEST(Normalise, RegionsAndErrors) {
     // A one-point statistic region has variance 0: dividing clears the target.
     Vec x{1, 2, 3, 4};
     EXPECT_EQ(vl::applyNorm64(x.data(), 0, 3, 1, 1, vl::NORM_VAR, 1, vl::NORM_DIV), 0);

@@ -129,11 +129,11 @@ inline vltest::RunResult runIn(const vltest::TempDir &dir, const std::string &co
 }
 
 // Runs the pipeline and asserts success; gives the output file read back.
-#define RUN_OK(dir, command)                                   \
-    [&] {                                                      \
-        auto r_ = ::functest::runIn(dir, command);             \
+#define RUN_OK(dir, command)                                    \
+    [&] {                                                       \
+        auto r_ = ::functest::runIn(dir, command);              \
         EXPECT_EQ(r_.status, 0) << (command) << "\n" << r_.err; \
-        return r_;                                             \
+        return r_;                                              \
     }()
 
 // The system's forward transform: positive exponent, unscaled, zero
@@ -153,8 +153,7 @@ inline std::vector<cfloat> directDFT(const std::vector<cfloat> &x) {
 inline void expectNear(const std::vector<float> &got, const std::vector<float> &want, double tolerance,
                        const std::string &what) {
     ASSERT_EQ(got.size(), want.size()) << what;
-    for (size_t i = 0; i < got.size(); i++)
-        ASSERT_NEAR(got[i], want[i], tolerance) << what << " at " << i;
+    for (size_t i = 0; i < got.size(); i++) ASSERT_NEAR(got[i], want[i], tolerance) << what << " at " << i;
 }
 
 inline void expectNear(const std::vector<cfloat> &got, const std::vector<cfloat> &want, double tolerance,

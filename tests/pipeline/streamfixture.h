@@ -17,16 +17,40 @@ inline bool has(const std::string &text, const std::string &part) { return text.
 
 // Header word locations used by the tests.
 enum Loc {
-    FMT = 1, ORDER = 2, DIMCOUNT = 9, F3SIZE = 15, LABELX = 16, LABELY = 18, LABELZ = 20, DIMORDER1 = 24, F4SIZE = 32, F1QUAD = 55, F2QUAD = 56,
-    PIPEFLAG = 57, PIPECOUNT = 75, F2APOD = 95, REALSIZE = 97, XSIZE = 99, QUADFLAG = 106, YSIZE = 219,
-    MAXV = 247, MINV = 248, SCALEFLAG = 250, DISPMAX = 251, DISPMIN = 252, PHASE2D = 256, TITLE = 297,
-    FILECOUNT = 442, COUNT0 = 443, COUNT1 = 446,
+    FMT = 1,
+    ORDER = 2,
+    DIMCOUNT = 9,
+    F3SIZE = 15,
+    LABELX = 16,
+    LABELY = 18,
+    LABELZ = 20,
+    DIMORDER1 = 24,
+    F4SIZE = 32,
+    F1QUAD = 55,
+    F2QUAD = 56,
+    PIPEFLAG = 57,
+    PIPECOUNT = 75,
+    F2APOD = 95,
+    REALSIZE = 97,
+    XSIZE = 99,
+    QUADFLAG = 106,
+    YSIZE = 219,
+    MAXV = 247,
+    MINV = 248,
+    SCALEFLAG = 250,
+    DISPMAX = 251,
+    DISPMIN = 252,
+    PHASE2D = 256,
+    TITLE = 297,
+    FILECOUNT = 442,
+    COUNT0 = 443,
+    COUNT1 = 446,
 };
 
 struct Shape {
-    int x = 8;            // points per vector
-    int y = 4;            // vectors per plane
-    int z = 1;            // planes
+    int x = 8;  // points per vector
+    int y = 4;  // vectors per plane
+    int z = 1;  // planes
     bool complexX = false;
     bool complexY = false;
     bool statusBytes = false;  // vector count -1, a status byte before each vector
@@ -37,7 +61,10 @@ inline std::vector<float> makeHeader(const Shape &s) {
     h[FMT] = 4008636160.0f;
     h[ORDER] = 2.345f;
     h[DIMCOUNT] = s.z > 1 ? 3.0f : 2.0f;
-    h[DIMORDER1] = 2; h[DIMORDER1 + 1] = 1; h[DIMORDER1 + 2] = 3; h[DIMORDER1 + 3] = 4;
+    h[DIMORDER1] = 2;
+    h[DIMORDER1 + 1] = 1;
+    h[DIMORDER1 + 2] = 3;
+    h[DIMORDER1 + 3] = 4;
     h[XSIZE] = static_cast<float>(s.x);
     h[REALSIZE] = h[F2APOD] = static_cast<float>(s.x);
     h[YSIZE] = static_cast<float>(s.y);

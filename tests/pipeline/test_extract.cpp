@@ -122,8 +122,9 @@ TEST(Extract, CutThenInverseZeroFillAndTransformKeepsPeakFrequency) {
     TempDir dir;
     writeData(dir, "fid", d);
     RUN_OK(dir, "vorlund -in fid -fn FT -out spec");
-    RUN_OK(dir, "vorlund -in spec -fn EXT -x1 9 -xn 40 -sw | vorlund -fn FT -inv | vorlund -fn ZF | vorlund -fn FT "
-                "-out again");
+    RUN_OK(dir,
+           "vorlund -in spec -fn EXT -x1 9 -xn 40 -sw | vorlund -fn FT -inv | vorlund -fn ZF | vorlund -fn FT "
+           "-out again");
     auto peakOf = [](const Output &o) {
         const auto p = points(o.data, true);
         size_t at = 0;

@@ -20,7 +20,9 @@ namespace {
 // columns and the summary in 40, then the title.
 std::string listLine(const std::string &flag, const std::string &name, const std::string &summary,
                      const std::string &title) {
-    auto pad = [](std::string text, size_t width) { return text.size() < width ? text.append(width - text.size(), ' ') : text; };
+    auto pad = [](std::string text, size_t width) {
+        return text.size() < width ? text.append(width - text.size(), ' ') : text;
+    };
     std::string line(4 - flag.size(), ' ');
     line += flag + " " + pad(name, 9) + " " + pad(summary, 40) + " " + title + "\n";
     return line;
@@ -31,26 +33,26 @@ TEST(Help, GeneralHelpListsEveryFunction) {
     auto r = runIn(dir, "NMR_PLUGIN_FN=abc:Foo NMR_PLUGIN_INFO='An ABC:' vorlund -help");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");  // no null header after help
-    EXPECT_EQ(r.err.rfind(" ** Vorlund System Version 12.1 Rev 2025.092.15.17 64-bit **\n\nNMR Stream Processing:\n", 0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind(" ** Vorlund System Version 12.1 Rev 2025.092.15.17 64-bit **\n\nNMR Stream Processing:\n", 0), 0u)
         << r.err;
     EXPECT_FALSE(has(r.err, "Error"));
     const std::vector<std::string> lines = {
-             " -tty          Suppress Check for I/O to TTY.\n",
-             " -ad    Create Hypercomplex Imaginaries;\n        Complex Data Only.\n",
-             " -sto     serveruSecTimeOut [0]\n",
-             " -to      to                [0]  Timeout in usec.\n",
-             " NMR_IO_TIMEOUT   [0]       Retry select() Timeout in usec.\n\nProcessing Functions:\n",
-             listLine("-fn", "NULL", "", "Null Function"),
-             listLine("-fn", "TP", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX") +
-                 listLine("", "YTP", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX") +
-                 listLine("", "XY2YX", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX"),
-             listLine("-fn", "JMOD", "[-j -lb -off -cos -sin -start ETC...]", "Damped J-Modultion"),
-             listLine("-fn", "DEV", "", "Development Use") + "Available Plugin Functions:\n -fn abc      An ABC\n"
-                 " -fn Foo      \n",
+        " -tty          Suppress Check for I/O to TTY.\n",
+        " -ad    Create Hypercomplex Imaginaries;\n        Complex Data Only.\n",
+        " -sto     serveruSecTimeOut [0]\n",
+        " -to      to                [0]  Timeout in usec.\n",
+        " NMR_IO_TIMEOUT   [0]       Retry select() Timeout in usec.\n\nProcessing Functions:\n",
+        listLine("-fn", "NULL", "", "Null Function"),
+        listLine("-fn", "TP", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX") +
+            listLine("", "YTP", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX") +
+            listLine("", "XY2YX", "[-hyper -nohyper -noauto]", "2D Transpose XY->YX"),
+        listLine("-fn", "JMOD", "[-j -lb -off -cos -sin -start ETC...]", "Damped J-Modultion"),
+        listLine("-fn", "DEV", "", "Development Use") +
+            "Available Plugin Functions:\n -fn abc      An ABC\n"
+            " -fn Foo      \n",
     };
-    for (const std::string &line : lines)
-        EXPECT_TRUE(has(r.err, line)) << line;
+    for (const std::string &line : lines) EXPECT_TRUE(has(r.err, line)) << line;
 }
 
 TEST(Help, FunctionHelpAndAllHelp) {
@@ -65,10 +67,12 @@ TEST(Help, FunctionHelpAndAllHelp) {
 
     r = runIn(dir, "vorlund -help -allHelp");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "----------------------------------------------------\nNULL: Null Function.\n"
-                           "Arguments: None.\n\n"));
-    EXPECT_TRUE(has(r.err, "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
-                           "MC Error: function not built yet.\n\n"));
+    EXPECT_TRUE(has(r.err,
+                    "----------------------------------------------------\nNULL: Null Function.\n"
+                    "Arguments: None.\n\n"));
+    EXPECT_TRUE(has(r.err,
+                    "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
+                    "MC Error: function not built yet.\n\n"));
 }
 
 TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
@@ -86,8 +90,9 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
         EXPECT_EQ(r.status, 1) << c.fn;
         EXPECT_TRUE(isNullHeader(r.out)) << c.fn;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-        EXPECT_TRUE(has(r.err, "Vorlund Error extracting arguments.\nVorlund Aborting with null header.\n"
-                               "Vorlund Error Status: 1\n"))
+        EXPECT_TRUE(has(r.err,
+                        "Vorlund Error extracting arguments.\nVorlund Aborting with null header.\n"
+                        "Vorlund Error Status: 1\n"))
             << r.err;
     }
 }
@@ -121,8 +126,9 @@ TEST(Failure, NullHeaderPassesSilentlyDownThePipeline) {
     r = runIn(dir, "vorlund -fn BOGUS < in.fid | vorlund -fn NULL | vorlund -fn NULL > out.fid; echo $? > status");
     EXPECT_TRUE(isNullHeader(vltest::readText(dir.file("out.fid"))));
     EXPECT_EQ(vltest::readText(dir.file("status")), "1\n");
-    EXPECT_EQ(r.err, "NULL: Vorlund Error, unknown function BOGUS.\nVorlund Error extracting arguments.\n"
-                     "Vorlund Aborting with null header.\nVorlund Error Status: 1\nVorlund Function NULL\n");
+    EXPECT_EQ(r.err,
+              "NULL: Vorlund Error, unknown function BOGUS.\nVorlund Error extracting arguments.\n"
+              "Vorlund Aborting with null header.\nVorlund Error Status: 1\nVorlund Function NULL\n");
 }
 
 TEST(Failure, ExclusiveTypeFlags) {

@@ -55,8 +55,8 @@ TEST(FourierTransform, ComplexExponentialPeakLeftOfCentreByItsFrequency) {
 struct ForwardCase {
     const char *name;
     std::string flags;
-    int aqSign;       // NDAQSIGN of X in the input header
-    bool alt, neg;    // what the stage must do before the transform
+    int aqSign;     // NDAQSIGN of X in the input header
+    bool alt, neg;  // what the stage must do before the transform
 };
 
 class ForwardFT : public ::testing::TestWithParam<ForwardCase> {};
@@ -82,16 +82,17 @@ TEST_P(ForwardFT, MatchesDirectDftOfPreparedData) {
     EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ForwardFT,
-    ::testing::Values(ForwardCase{"Plain", "", 0, false, false}, ForwardCase{"Alt", "-alt", 0, true, false},
-                      ForwardCase{"Neg", "-neg", 0, false, true}, ForwardCase{"AltNeg", "-alt -neg", 0, true, true},
-                      ForwardCase{"AutoNone", "-auto", 0, false, false},
-                      ForwardCase{"AutoNegated", "-auto", 16, false, true},
-                      ForwardCase{"AutoStates", "-auto", 2, true, false},
-                      ForwardCase{"AutoStatesNegated", "-auto", 18, true, true},
-                      ForwardCase{"FlagsWinOverHeaderWithoutAuto", "", 18, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ForwardFT,
+                         ::testing::Values(ForwardCase{"Plain", "", 0, false, false},
+                                           ForwardCase{"Alt", "-alt", 0, true, false},
+                                           ForwardCase{"Neg", "-neg", 0, false, true},
+                                           ForwardCase{"AltNeg", "-alt -neg", 0, true, true},
+                                           ForwardCase{"AutoNone", "-auto", 0, false, false},
+                                           ForwardCase{"AutoNegated", "-auto", 16, false, true},
+                                           ForwardCase{"AutoStates", "-auto", 2, true, false},
+                                           ForwardCase{"AutoStatesNegated", "-auto", 18, true, true},
+                                           ForwardCase{"FlagsWinOverHeaderWithoutAuto", "", 18, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FourierTransform, RealModeKeepsUpperHalfOfRealInputSpectrum) {
     TempDir dir;
@@ -127,8 +128,8 @@ TEST(FourierTransform, BrukModeAlternatesPairsOfRealPoints) {
     for (int j = 0; j < N; j++)
         if (j % 4 >= 2) x[j] = -x[j];
     const auto full = directDFT(x);
-    expectNear(points(readOutput(dir, "spec").data, true), std::vector<cfloat>(full.begin() + N / 2, full.end()),
-               2e-3, "bruk");
+    expectNear(points(readOutput(dir, "spec").data, true), std::vector<cfloat>(full.begin() + N / 2, full.end()), 2e-3,
+               "bruk");
 }
 
 TEST(FourierTransform, InverseRestoresInputAndDomain) {
@@ -270,8 +271,8 @@ TEST(HilbertTransform, AutoModeFollowsRecordedFirstOrderPhase) {
         float p1, x1;
         bool warns;
     };
-    for (const Case &c : {Case{"-auto", 180, 0, false}, Case{"-auto -ps0-0", 180, 0, true},
-                          Case{"", 180, 0, true}, Case{"-auto", 180, 7, false}, Case{"", 90, 0, false}}) {
+    for (const Case &c : {Case{"-auto", 180, 0, false}, Case{"-auto -ps0-0", 180, 0, true}, Case{"", 180, 0, true},
+                          Case{"-auto", 180, 7, false}, Case{"", 90, 0, false}}) {
         TempDir dir;
         DataSet d = makeData({N, 1}, {false, false});
         d.set(vl::NDFTFLAG, 1, 1);
@@ -281,7 +282,8 @@ TEST(HilbertTransform, AutoModeFollowsRecordedFirstOrderPhase) {
         writeData(dir, "in", d);
         auto r = RUN_OK(dir, "vorlund -in in -fn HT " + c.flags + " -out out");
         EXPECT_EQ(r.err.find("Vorlund Hilbert Transform Warning, Function 1:") != std::string::npos, c.warns)
-            << c.flags << " P1 " << c.p1 << "\n" << r.err;
+            << c.flags << " P1 " << c.p1 << "\n"
+            << r.err;
     }
 }
 

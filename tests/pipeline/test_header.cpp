@@ -33,7 +33,8 @@ struct StageRun {
 StageRun runStage(const Shape &s, const std::string &args) {
     TempDir dir;
     writeBytes(dir.file("in.fid"), makeStream(s));
-    StageRun run{runIn(dir, "vorlund -fn NULL " + args + " < in.fid > out.fid"), readBytes(dir.file("out.fid")), {}, {}};
+    StageRun run{
+        runIn(dir, "vorlund -fn NULL " + args + " < in.fid > out.fid"), readBytes(dir.file("out.fid")), {}, {}};
     run.header = headerOf(run.out);
     run.data = afterHeader(run.out);
     return run;

@@ -103,15 +103,16 @@ TEST_P(Select, ModuleSeesOnlyTheChosenVectors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Regions, Select,
-    ::testing::Values(SelectCase{"NoRegion", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-                      SelectCase{"RowsInside", {"-select", "2", "3"}, {1, 2, 5, 6, 9, 10}},
-                      SelectCase{"RowsOutside", {"-select", "2", "3", "-outside"}, {0, 3, 4, 7, 8, 11}},
-                      SelectCase{"InsideWinsOverOutside", {"-select", "2", "3", "-outside", "-inside"}, {1, 2, 5, 6, 9, 10}},
-                      SelectCase{"LimitsSwapped", {"-select", "3", "2"}, {1, 2, 5, 6, 9, 10}},
-                      SelectCase{"ZeroLimits", {"-select", "0", "0"}, {0, 4, 8}},
-                      SelectCase{"RowsAndPlane", {"-select", "1", "2", "3", "3"}, {8, 9}},
-                      SelectCase{"AllRowsOnePlaneOutside", {"-select", "1", "4", "2", "2", "-outside"}, {0, 1, 2, 3, 8, 9, 10, 11}},
-                      SelectCase{"NoLimits", {"-select"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}),
+    ::testing::Values(
+        SelectCase{"NoRegion", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        SelectCase{"RowsInside", {"-select", "2", "3"}, {1, 2, 5, 6, 9, 10}},
+        SelectCase{"RowsOutside", {"-select", "2", "3", "-outside"}, {0, 3, 4, 7, 8, 11}},
+        SelectCase{"InsideWinsOverOutside", {"-select", "2", "3", "-outside", "-inside"}, {1, 2, 5, 6, 9, 10}},
+        SelectCase{"LimitsSwapped", {"-select", "3", "2"}, {1, 2, 5, 6, 9, 10}},
+        SelectCase{"ZeroLimits", {"-select", "0", "0"}, {0, 4, 8}},
+        SelectCase{"RowsAndPlane", {"-select", "1", "2", "3", "3"}, {8, 9}},
+        SelectCase{"AllRowsOnePlaneOutside", {"-select", "1", "4", "2", "2", "-outside"}, {0, 1, 2, 3, 8, 9, 10, 11}},
+        SelectCase{"NoLimits", {"-select"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HeldBack, PlaneWrittenAtItsEnd) {

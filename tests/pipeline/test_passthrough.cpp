@@ -18,8 +18,8 @@ struct PassCase {
     const char *name;
     friend void PrintTo(const PassCase &c, std::ostream *os) { *os << c.name; }
     Shape shape;
-    std::string args;   // stage flags
-    bool inFile;        // -in instead of standard input
+    std::string args;  // stage flags
+    bool inFile;       // -in instead of standard input
 };
 
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
@@ -42,24 +42,24 @@ TEST_P(PassThrough, DataUnchangedAndStageCounted) {
     EXPECT_EQ(h[PIPECOUNT], 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, PassThrough,
-    ::testing::Values(PassCase{"NullReal", {8, 4, 1, false}, "-fn NULL", false},
-                      PassCase{"NoneComplex", {8, 4, 1, true}, "-fn none -what ever", false},
-                      PassCase{"DefaultFunction", {16, 3, 1, true}, "", false},
-                      PassCase{"InputFile", {8, 5, 1, true}, "-fn NULL", true},
-                      PassCase{"Blocks", {8, 20, 1, true}, "-fn NULL -buff 8", false},
-                      PassCase{"InputBlocksOnly", {4, 7, 1, false}, "-fn NULL -ibuff 3", false},
-                      PassCase{"OutputBlocksOnly", {4, 7, 1, true}, "-fn NULL -obuff 5", false},
-                      PassCase{"ThreeD", {4, 3, 5, true}, "-fn NULL -buff 4", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, PassThrough,
+                         ::testing::Values(PassCase{"NullReal", {8, 4, 1, false}, "-fn NULL", false},
+                                           PassCase{"NoneComplex", {8, 4, 1, true}, "-fn none -what ever", false},
+                                           PassCase{"DefaultFunction", {16, 3, 1, true}, "", false},
+                                           PassCase{"InputFile", {8, 5, 1, true}, "-fn NULL", true},
+                                           PassCase{"Blocks", {8, 20, 1, true}, "-fn NULL -buff 8", false},
+                                           PassCase{"InputBlocksOnly", {4, 7, 1, false}, "-fn NULL -ibuff 3", false},
+                                           PassCase{"OutputBlocksOnly", {4, 7, 1, true}, "-fn NULL -obuff 5", false},
+                                           PassCase{"ThreeD", {4, 3, 5, true}, "-fn NULL -buff 4", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PassThroughChain, StagesCountAndFileGetsScale) {
     TempDir dir;
     Shape s{8, 6, 1, true};
     writeBytes(dir.file("in.fid"), makeStream(s));
-    auto r = runIn(dir, "vorlund -fn NULL < in.fid | vorlund -fn NULL -buff 4 | vorlund > mid.fid && "
-                        "vorlund -fn NULL -in mid.fid -out sub/out.ft -verb 0");
+    auto r = runIn(dir,
+                   "vorlund -fn NULL < in.fid | vorlund -fn NULL -buff 4 | vorlund > mid.fid && "
+                   "vorlund -fn NULL -in mid.fid -out sub/out.ft -verb 0");
     ASSERT_EQ(r.status, 0) << r.err;
 
     const auto mid = readBytes(dir.file("mid.fid"));

@@ -17,7 +17,8 @@ TEST(Plugins, ProgramGetsTheCommandLine) {
     const std::string echo = VL_ARGV_ECHO;
     // The plug-in's name wins over the built-in function of the same name.
     for (const char *fn : {"Foo", "null"}) {
-        auto r = runIn(dir, "VL_ARGV_ECHO_OUT=words " + pluginEnv(std::string("ABC:foo:NULL"), "/opt/x/abc:" + echo + ":" + echo) +
+        auto r = runIn(dir, "VL_ARGV_ECHO_OUT=words " +
+                                pluginEnv(std::string("ABC:foo:NULL"), "/opt/x/abc:" + echo + ":" + echo) +
                                 "vorlund -fn " + fn + " -x 'two words' -dbg 0 < /dev/null");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");

@@ -27,8 +27,8 @@ std::vector<cfloat> process(std::vector<cfloat> x, double p0) {
 }
 
 TEST(Scheme2D, PeakPositionsAndPhasesMatchDirectComputation) {
-    const int nx = 32, ny = 8;         // complex points along X and Y
-    const double fx = 5, fy = 2;       // cycles over the acquisition
+    const int nx = 32, ny = 8;    // complex points along X and Y
+    const double fx = 5, fy = 2;  // cycles over the acquisition
     const double phaseX = 30, phaseY = -50;
     DataSet d = makeData({nx, 2 * ny}, {true, true});
     d.set(vl::NDAPOD, 2, ny);

@@ -146,7 +146,8 @@ TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
     stage.signal(SIGTERM);
     EXPECT_EQ(stage.wait(), 1);
     const std::string err = stage.errors();
-    EXPECT_EQ(err.substr(err.find("Vorlund Exiting")), "Vorlund Exiting, Status: 1\nVorlund: Skipping Redundant Signal 15.\n");
+    EXPECT_EQ(err.substr(err.find("Vorlund Exiting")),
+              "Vorlund Exiting, Status: 1\nVorlund: Skipping Redundant Signal 15.\n");
 }
 
 TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {
@@ -267,12 +268,15 @@ std::string childErrors(const vltest::TempDir &dir, void (*body)(), int *status)
 TEST(Signals, EndingSignalOutsideAWaitIsHeldUntilTheNextWait) {
     vltest::TempDir dir;
     int status = 0;
-    const std::string err = childErrors(dir, [] {
-        raise(SIGTERM);
-        fprintf(stderr, "still running\n");
-        vl::WaitWindow wait;
-        fprintf(stderr, "past the wait\n");
-    }, &status);
+    const std::string err = childErrors(
+        dir,
+        [] {
+            raise(SIGTERM);
+            fprintf(stderr, "still running\n");
+            vl::WaitWindow wait;
+            fprintf(stderr, "past the wait\n");
+        },
+        &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.rfind("still running\nVorlund Abort Signal: 15 ", 0), 0u) << err;
     EXPECT_NE(err.find("Vorlund Signal Message: Terminated\nshutdown 1\n"), std::string::npos) << err;
@@ -282,11 +286,14 @@ TEST(Signals, EndingSignalOutsideAWaitIsHeldUntilTheNextWait) {
 TEST(Signals, EndingSignalInsideAWaitActsAtOnce) {
     vltest::TempDir dir;
     int status = 0;
-    const std::string err = childErrors(dir, [] {
-        vl::WaitWindow wait;
-        raise(SIGINT);
-        fprintf(stderr, "went on\n");
-    }, &status);
+    const std::string err = childErrors(
+        dir,
+        [] {
+            vl::WaitWindow wait;
+            raise(SIGINT);
+            fprintf(stderr, "went on\n");
+        },
+        &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "shutdown 1\n");
 }
@@ -294,10 +301,13 @@ TEST(Signals, EndingSignalInsideAWaitActsAtOnce) {
 TEST(Signals, HeldSignalStillFailsAShutdownThatFollows) {
     vltest::TempDir dir;
     int status = 0;
-    const std::string err = childErrors(dir, [] {
-        raise(SIGHUP);
-        vl::actOnPendingSignal();
-    }, &status);
+    const std::string err = childErrors(
+        dir,
+        [] {
+            raise(SIGHUP);
+            vl::actOnPendingSignal();
+        },
+        &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.rfind("Vorlund Abort Signal: 1 ", 0), 0u) << err;
 }

@@ -120,8 +120,8 @@ TEST(Sockets, SharedConnectionCarriesBothWays) {
 TEST(Sockets, SeparateInputAndOutputConnections) {
     if (!hostIsLoopback()) GTEST_SKIP() << "the host name is not a loopback name";
     Listener in, out;
-    Stage stage({"vorlund", "-fn", "NULL", "-inSock", std::to_string(in.port()), "-outSock",
-                 std::to_string(out.port())});
+    Stage stage(
+        {"vorlund", "-fn", "NULL", "-inSock", std::to_string(in.port()), "-outSock", std::to_string(out.port())});
     const int inConn = in.accept();
     const int outConn = out.accept();
     ASSERT_GE(inConn, 0);

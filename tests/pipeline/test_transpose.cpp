@@ -83,15 +83,14 @@ TEST_P(PlaneTranspose, FollowsIndexMapAndRecordsSizes) {
     EXPECT_EQ(vl::getFDATASliceCount64(o.hdr.data()), int64_t(c.hyper ? 2 * c.x : c.x) * c.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PlaneTranspose,
-    ::testing::Values(TpCase{"Real", 5, 3, 1, false, false, "", false},
-                      TpCase{"ComplexX", 4, 3, 1, true, false, "", false},
-                      TpCase{"Hypercomplex", 4, 6, 1, true, true, "", true},
-                      TpCase{"HypercomplexSuppressed", 4, 6, 1, true, true, "-nohyper", false},
-                      TpCase{"EachPlaneOf3D", 3, 2, 4, false, false, "", false},
-                      TpCase{"ComplexPlanesOf3D", 2, 4, 3, true, false, "", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, PlaneTranspose,
+                         ::testing::Values(TpCase{"Real", 5, 3, 1, false, false, "", false},
+                                           TpCase{"ComplexX", 4, 3, 1, true, false, "", false},
+                                           TpCase{"Hypercomplex", 4, 6, 1, true, true, "", true},
+                                           TpCase{"HypercomplexSuppressed", 4, 6, 1, true, true, "-nohyper", false},
+                                           TpCase{"EachPlaneOf3D", 3, 2, 4, false, false, "", false},
+                                           TpCase{"ComplexPlanesOf3D", 2, 4, 3, true, false, "", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlaneTranspose, TwiceRestoresDataAndHeader) {
     for (bool hyper : {false, true}) {
@@ -163,8 +162,8 @@ TEST(CubeTranspose, ComplexZPairsPlanesIntoComplexVectors) {
     std::vector<float> want;
     for (int i = 0; i < X; i++)
         for (int y = 0; y < Y; y++) {
-            for (int z = 0; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));      // real: even planes
-            for (int z = 1; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));      // imaginary: odd planes
+            for (int z = 0; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));  // real: even planes
+            for (int z = 1; z < Z; z += 2) want.push_back(value(z * Y + y, i, false));  // imaginary: odd planes
         }
     const Output o = readOutput(dir, "out");
     EXPECT_EQ(o.data, want);
@@ -257,12 +256,18 @@ TEST(Transposes, TwiceRestoreDataAndWholeHeader) {
         const char *flags;
     };
     const Case cases[] = {
-        {"TP", {6, 4}, {true, true}, ""},           {"TP", {6, 4}, {true, false}, ""},
-        {"TP", {6, 4}, {false, true}, ""},          {"TP", {6, 4}, {true, true}, "-exch"},
-        {"ZTP", {4, 4, 6}, {true, true, true}, ""}, {"ZTP", {4, 4, 6}, {true, false, false}, ""},
-        {"ZTP", {4, 4, 6}, {false, false, true}, ""}, {"ZTP", {4, 4, 6}, {true, true, false}, ""},
-        {"ZTP", {4, 4, 6}, {true, true, true}, "-exch"}, {"ATP", {4, 2, 2, 6}, {true, true, false, true}, ""},
-        {"ATP", {4, 2, 2, 6}, {false, false, false, true}, ""}, {"ATP", {4, 2, 2, 6}, {true, false, false, false}, ""},
+        {"TP", {6, 4}, {true, true}, ""},
+        {"TP", {6, 4}, {true, false}, ""},
+        {"TP", {6, 4}, {false, true}, ""},
+        {"TP", {6, 4}, {true, true}, "-exch"},
+        {"ZTP", {4, 4, 6}, {true, true, true}, ""},
+        {"ZTP", {4, 4, 6}, {true, false, false}, ""},
+        {"ZTP", {4, 4, 6}, {false, false, true}, ""},
+        {"ZTP", {4, 4, 6}, {true, true, false}, ""},
+        {"ZTP", {4, 4, 6}, {true, true, true}, "-exch"},
+        {"ATP", {4, 2, 2, 6}, {true, true, false, true}, ""},
+        {"ATP", {4, 2, 2, 6}, {false, false, false, true}, ""},
+        {"ATP", {4, 2, 2, 6}, {true, false, false, false}, ""},
         {"ATP", {4, 2, 2, 6}, {true, true, false, false}, ""},
         {"ATP", {4, 2, 2, 6}, {true, true, false, true}, "-exch"},
     };
@@ -318,13 +323,14 @@ TEST(Transposes, RefuseInputsTheyCannotOrder) {
     writeData(dir, "cube", cube);
     writeStatusStream(dir, "cubeStatus", cube);
 
-    for (const Case &c : {Case{"status bytes", "vorlund -fn TP < status > o1", "unknown length"},
-                          Case{"select", "vorlund -in in -fn TP -select 1 2 -out o2", "-select"},
-                          Case{"ztp status", "vorlund -fn ZTP < cubeStatus > o3", "unknown length"},
-                          Case{"delete imaginaries", "vorlund -in in -fn TP -di -out o4", "data type adjustment"},
-                          Case{"no Z axis", "vorlund -in in -fn ZTP -out o6", "ZTP Error: 2D data have no dimension 3"},
-                          Case{"no A axis", "vorlund -in cube -fn ATP -out o7", "ATP Error: 3D data have no dimension 4"},
-                          Case{"add imaginaries", "vorlund -in in -fn ATP -ai -out o5", "data type adjustment"}}) {
+    for (const Case &c :
+         {Case{"status bytes", "vorlund -fn TP < status > o1", "unknown length"},
+          Case{"select", "vorlund -in in -fn TP -select 1 2 -out o2", "-select"},
+          Case{"ztp status", "vorlund -fn ZTP < cubeStatus > o3", "unknown length"},
+          Case{"delete imaginaries", "vorlund -in in -fn TP -di -out o4", "data type adjustment"},
+          Case{"no Z axis", "vorlund -in in -fn ZTP -out o6", "ZTP Error: 2D data have no dimension 3"},
+          Case{"no A axis", "vorlund -in cube -fn ATP -out o7", "ATP Error: 3D data have no dimension 4"},
+          Case{"add imaginaries", "vorlund -in in -fn ATP -ai -out o5", "data type adjustment"}}) {
         auto r = runIn(dir, c.command);
         EXPECT_NE(r.status, 0) << c.name;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;

@@ -95,17 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    9, 3, 3, 0},
         WindowCase{"TRI", "TRI -loc 6 -lHi 0.25 -rHi 0.5",
-                   [](int i) { return i < 6 ? 0.25 + i * 0.75 / 5 : 1 + (i - 5) * -0.5 / (N - 6); }, 6, 6, 0.25f,
-                   0.5f},
+                   [](int i) { return i < 6 ? 0.25 + i * 0.75 / 5 : 1 + (i - 5) * -0.5 / (N - 6); }, 6, 6, 0.25f, 0.5f},
         WindowCase{"TRIApexInMiddle", "TRI",
                    [](int i) { return i < 12 ? double(i) / 11 : 1.0 - double(i - 11) / (N - 12); }, 6, N / 2, 0, 0},
         WindowCase{"JMODCosine", "JMOD -cos -j 30 -lb 4",
-                   [](int i) { return std::sin(PI * 0.5 + PI * 30 * i / SW) * std::exp(-PI * 4 * i / SW); }, 8,
-                   0.5f, 30, 4},
+                   [](int i) { return std::sin(PI * 0.5 + PI * 30 * i / SW) * std::exp(-PI * 4 * i / SW); }, 8, 0.5f,
+                   30, 4},
         WindowCase{"APODByName", "APOD -qName SP -q1 0.5 -q2 0.98 -q3 2",
                    [](int i) { return sineBell(i, 0.5, 0.98, 2); }, 1, 0.5f, 0.98f, 2},
-        WindowCase{"APODByNumber", "APOD -qName 2 -q1 5", [](int i) { return std::exp(-PI * 5 * i / SW); }, 2, 5,
-                   0, 0}),
+        WindowCase{"APODByNumber", "APOD -qName 2 -q1 5", [](int i) { return std::exp(-PI * 5 * i / SW); }, 2, 5, 0,
+                   0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Sine modulation turns each point by -90 degrees as it weights it.
@@ -153,9 +152,7 @@ TEST(Window, RegionDefaultsAndOutsideValue) {
         const Output o = readOutput(dir, "out");
         for (int i = 0; i < N; i++) {
             const int k = i - c.first;
-            const double want = k >= 0 && k < c.count
-                                    ? std::sin(PI * 0.5 + PI * 0.5 * k / (c.count - 1))
-                                    : c.outside;
+            const double want = k >= 0 && k < c.count ? std::sin(PI * 0.5 + PI * 0.5 * k / (c.count - 1)) : c.outside;
             EXPECT_NEAR(o.data[i], want, 1e-5) << c.name << " point " << i;
         }
     }
@@ -175,8 +172,8 @@ TEST(Window, FirstPointScaleAndItsRecord) {
 // A second stage with -hdr -inv divides by the recorded window, first-point
 // scale included, and leaves the record as it found it.
 TEST(Window, HeaderInverseUndoesRecordedWindow) {
-    for (const std::string fn : {"EM -lb 7 -c 2", "GM -g1 10 -g2 20 -g3 0.1 -c 0.5", "SP -off 0.3 -end 0.9",
-                                 "TRI -loc 9 -lHi 0.5 -rHi 0.5"}) {
+    for (const std::string fn :
+         {"EM -lb 7 -c 2", "GM -g1 10 -g2 20 -g3 0.1 -c 0.5", "SP -off 0.3 -end 0.9", "TRI -loc 9 -lHi 0.5 -rHi 0.5"}) {
         TempDir dir;
         DataSet d = ones();
         for (int i = 0; i < N; i++) d.vectors[0][i] = 1.0f + 0.1f * i;

@@ -1,11 +1,11 @@
 #include "testutil.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace vltest {
 
@@ -41,8 +41,10 @@ std::optional<std::filesystem::path> sharedPath(const std::string &relative) {
 std::string shellQuote(const std::string &word) {
     std::string out = "'";
     for (char c : word) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -53,12 +55,14 @@ RunResult run(const std::string &command) {
     // Commands that redirect their own input keep it: the outer redirection
     // only applies where the command names none.
     std::string full = "PATH=" + shellQuote(binDir()) + ":\"$PATH\"; export PATH; { " + command + "\n} </dev/null >" +
-           shellQuote(outFile) + " 2>" + shellQuote(errFile);
+                       shellQuote(outFile) + " 2>" + shellQuote(errFile);
     int raw = std::system(full.c_str());
     RunResult r;
     if (raw != -1) {
-        if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
-        else if (WIFSIGNALED(raw)) r.status = 128 + WTERMSIG(raw);
+        if (WIFEXITED(raw))
+            r.status = WEXITSTATUS(raw);
+        else if (WIFSIGNALED(raw))
+            r.status = 128 + WTERMSIG(raw);
     }
     r.out = readText(outFile);
     r.err = readText(errFile);

@@ -26,9 +26,9 @@ private:
 };
 
 struct RunResult {
-    int status = -1;      // exit status, or 128 + signal number
-    std::string out;      // standard output
-    std::string err;      // standard error
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs a /bin/sh command line with VL_BIN first on PATH; stdin is /dev/null
@@ -57,7 +57,7 @@ std::vector<float> bytesToFloats(const std::vector<uint8_t> &bytes, size_t offse
 }  // namespace vltest
 
 // Skips the current test when ../shared is absent.
-#define VL_REQUIRE_SHARED(var, relative)                                        \
-    auto var##_opt = ::vltest::sharedPath(relative);                            \
-    if (!var##_opt) GTEST_SKIP() << "shared data not present: " << (relative);  \
+#define VL_REQUIRE_SHARED(var, relative)                                       \
+    auto var##_opt = ::vltest::sharedPath(relative);                           \
+    if (!var##_opt) GTEST_SKIP() << "shared data not present: " << (relative); \
     const std::filesystem::path var = *var##_opt

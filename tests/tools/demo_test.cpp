@@ -8,8 +8,7 @@
 
 using namespace vltest;
 
-TEST(Demo, FindsTheSignalsItPutIntoTheFid)
-{
+TEST(Demo, FindsTheSignalsItPutIntoTheFid) {
     const char *source = std::getenv("VL_SOURCE");
     ASSERT_NE(source, nullptr);
     TempDir dir;

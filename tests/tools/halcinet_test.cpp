@@ -14,14 +14,10 @@ using namespace vltest;
 
 namespace {
 
-float parm(const VlFile &f, int code, int dim = 0)
-{
-    return vl::getParm(const_cast<float *>(f.hdr.data()), code, dim);
-}
+float parm(const VlFile &f, int code, int dim = 0) { return vl::getParm(const_cast<float *>(f.hdr.data()), code, dim); }
 
 // A 2D run of 2 rows of 8 words: complex X (4 points) unless `real`.
-std::string twoRowFlags(bool real)
-{
+std::string twoRowFlags(bool real) {
     return std::string(" -ndim 2 -xN 8 -yN 2 -xT 8 -yT 2 -yMODE Real -xMODE ") + (real ? "Real" : "Complex");
 }
 
@@ -38,22 +34,44 @@ struct WordCase {
 
 }  // namespace
 
-TEST(Halcinet, ConvertsWordTypesOrdersAndLayouts)
-{
+TEST(Halcinet, ConvertsWordTypesOrdersAndLayouts) {
     const WordCase cases[] = {
-        {"int big-endian alternating", true, Order::Big, "-i2r -ri", false,
+        {"int big-endian alternating",
+         true,
+         Order::Big,
+         "-i2r -ri",
+         false,
          {1, 3, 5, 7, 2, 4, 6, 8, 9, 11, 13, 15, 10, 12, 14, 16}},
-        {"int alternating negated", true, Order::Big, "-i2f -ri -neg", false,
+        {"int alternating negated",
+         true,
+         Order::Big,
+         "-i2f -ri -neg",
+         false,
          {1, 3, 5, 7, -2, -4, -6, -8, 9, 11, 13, 15, -10, -12, -14, -16}},
-        {"int little-endian blocks", true, Order::Little, "-i2r -noswap", false,
+        {"int little-endian blocks",
+         true,
+         Order::Little,
+         "-i2r -noswap",
+         false,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-        {"float big-endian blocks negated", false, Order::Big, "-neg", false,
+        {"float big-endian blocks negated",
+         false,
+         Order::Big,
+         "-neg",
+         false,
          {1, 2, 3, 4, -5, -6, -7, -8, 9, 10, 11, 12, -13, -14, -15, -16}},
-        {"float little-endian alternating", false, Order::Little, "-aswap -ri", false,
+        {"float little-endian alternating",
+         false,
+         Order::Little,
+         "-aswap -ri",
+         false,
          {1, 3, 5, 7, 2, 4, 6, 8, 9, 11, 13, 15, 10, 12, 14, 16}},
-        {"int real rows", true, Order::Big, "-i2r -neg", true,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-        {"noswap wins over swap", true, Order::Little, "-i2r -swap -noswap", true,
+        {"int real rows", true, Order::Big, "-i2r -neg", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"noswap wins over swap",
+         true,
+         Order::Little,
+         "-i2r -swap -noswap",
+         true,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };
     for (const WordCase &c : cases) {
@@ -71,8 +89,7 @@ TEST(Halcinet, ConvertsWordTypesOrdersAndLayouts)
     }
 }
 
-TEST(Halcinet, ByteOrderOfOneWord)
-{
+TEST(Halcinet, ByteOrderOfOneWord) {
     TempDir dir;
     writeBytes(dir.file("in.bin"), {0, 0, 0, 1});
     const std::string base = "halcinet -in " + shellQuote(dir.file("in.bin")) +
@@ -83,21 +100,20 @@ TEST(Halcinet, ByteOrderOfOneWord)
     EXPECT_EQ(readVl(dir.file("o.fid")).data, std::vector<float>{16777216.0f});
 }
 
-TEST(Halcinet, BadPointThresholdEitherSign)
-{
+TEST(Halcinet, BadPointThresholdEitherSign) {
     for (const char *threshold : {"1000", "-1000"}) {
         TempDir dir;
         writeBytes(dir.file("in.bin"), intWords({1500, -1500, 1000, -1000}, Order::Big));
-        RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
-                          " -ndim 1 -xN 4 -xMODE Real -i2r -verb -bad " + threshold + " > " + shellQuote(dir.file("o")));
+        RunResult r =
+            run("halcinet -in " + shellQuote(dir.file("in.bin")) + " -ndim 1 -xN 4 -xMODE Real -i2r -verb -bad " +
+                threshold + " > " + shellQuote(dir.file("o")));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{0, 0, 1000, -1000}));
         EXPECT_NE(r.err.find("Found 2 bad points.\n"), std::string::npos) << r.err;
     }
 }
 
-TEST(Halcinet, RowPadsAreSkippedAndTheLastMayBeMissing)
-{
+TEST(Halcinet, RowPadsAreSkippedAndTheLastMayBeMissing) {
     // Three rows of two big-endian words, each row but the last followed by
     // two pad bytes: words stay whole even though the pads are not a word.
     std::vector<uint8_t> bytes;
@@ -115,8 +131,7 @@ TEST(Halcinet, RowPadsAreSkippedAndTheLastMayBeMissing)
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST(Halcinet, ShortInputFailsUnlessPadded)
-{
+TEST(Halcinet, ShortInputFailsUnlessPadded) {
     // Two planes of one row of two floats; the file holds only the first.
     TempDir dir;
     writeBytes(dir.file("in.bin"), floatWords({7, 8}, Order::Big));
@@ -132,8 +147,7 @@ TEST(Halcinet, ShortInputFailsUnlessPadded)
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{7, 8, 0, 0}));
 }
 
-TEST(Halcinet, TwoInputsInterleaveRows)
-{
+TEST(Halcinet, TwoInputsInterleaveRows) {
     TempDir dir;
     writeBytes(dir.file("a.bin"), floatWords({1, 1, 2, 2}, Order::Big));
     writeBytes(dir.file("b.bin"), floatWords({-1, -1, -2, -2}, Order::Big));
@@ -143,8 +157,7 @@ TEST(Halcinet, TwoInputsInterleaveRows)
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{1, 1, -1, -1, 2, 2, -2, -2}));
 }
 
-TEST(Halcinet, VerboseSummary)
-{
+TEST(Halcinet, VerboseSummary) {
     TempDir dir;
     writeBytes(dir.file("a.bin"), floatWords({1, 2}, Order::Big));
     RunResult r = run("cd " + shellQuote(dir.path().string()) +
@@ -159,8 +172,7 @@ TEST(Halcinet, VerboseSummary)
               "Plane 1 of 1\r\n");
 }
 
-TEST(Halcinet, LambdaOffsetComesFromTheData)
-{
+TEST(Halcinet, LambdaOffsetComesFromTheData) {
     TempDir dir;
     std::vector<int32_t> head(21, 0);
     head[20] = 84;
@@ -182,8 +194,7 @@ TEST(Halcinet, LambdaOffsetComesFromTheData)
     EXPECT_NE(bad.err.find("Halcinet Error: bad byte offset 50.\n"), std::string::npos) << bad.err;
 }
 
-TEST(Halcinet, PresetOffsetAndOverride)
-{
+TEST(Halcinet, PresetOffsetAndOverride) {
     // -alpha skips 8704 bytes and takes little-endian alternating integers
     // with negated imaginaries; a later -bo overrides its offset.
     TempDir dir;
@@ -191,8 +202,8 @@ TEST(Halcinet, PresetOffsetAndOverride)
     auto w = intWords({10, 20, 30, 40}, Order::Little);
     bytes.insert(bytes.end(), w.begin(), w.end());
     writeBytes(dir.file("in.bin"), bytes);
-    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
-                      " -alpha -ndim 1 -xN 4 -xMODE Complex > " + shellQuote(dir.file("o")));
+    RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) + " -alpha -ndim 1 -xN 4 -xMODE Complex > " +
+                      shellQuote(dir.file("o")));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{10, 30, -20, -40}));
 
@@ -203,19 +214,19 @@ TEST(Halcinet, PresetOffsetAndOverride)
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{10, 30, -20, -40}));
 }
 
-TEST(Halcinet, HeaderOnlyWithoutInputOrOutput)
-{
+TEST(Halcinet, HeaderOnlyWithoutInputOrOutput) {
     TempDir dir;
     RunResult r = run("halcinet -noIn -noOut -ndim 2 -xN 64 -yN 4 > " + shellQuote(dir.file("o")));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(dir.file("o")).size(), 2048u);
 }
 
-TEST(Halcinet, CompletesTheHeader)
-{
+TEST(Halcinet, CompletesTheHeader) {
     TempDir dir;
-    RunResult r = run("halcinet -noIn -ndim 2 -xN 1024 -yN 1 -xMODE Complex -yMODE Real -xSW 5000 -xOBS 500 "
-                      "-xCAR 4.7 -out " + shellQuote(dir.file("a.fid")));
+    RunResult r =
+        run("halcinet -noIn -ndim 2 -xN 1024 -yN 1 -xMODE Complex -yMODE Real -xSW 5000 -xOBS 500 "
+            "-xCAR 4.7 -out " +
+            shellQuote(dir.file("a.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
     VlFile a = readVl(dir.file("a.fid"));
     EXPECT_EQ(parm(a, vl::NDSIZE, 1), 512);
@@ -240,8 +251,7 @@ TEST(Halcinet, CompletesTheHeader)
     EXPECT_EQ(parm(c, vl::NDQUADFLAG, 1), 1);
 }
 
-TEST(Halcinet, ExistingOutputNeedsOverwrite)
-{
+TEST(Halcinet, ExistingOutputNeedsOverwrite) {
     TempDir dir;
     writeBytes(dir.file("o.fid"), {1, 2, 3});
     const std::string cmd = "halcinet -noIn -ndim 1 -xN 4 -xMODE Real -out " + shellQuote(dir.file("o.fid"));
@@ -256,8 +266,8 @@ TEST(Halcinet, ExistingOutputNeedsOverwrite)
 
     // In a series the refusal names the plane file that exists.
     writeBytes(dir.file("s001.fid"), {1, 2, 3});
-    RunResult series = run("halcinet -noIn -ndim 3 -xN 4 -yN 1 -zN 2 -xMODE Real -out " +
-                           shellQuote(dir.file("s%03d.fid")));
+    RunResult series =
+        run("halcinet -noIn -ndim 3 -xN 4 -yN 1 -zN 2 -xMODE Real -out " + shellQuote(dir.file("s%03d.fid")));
     EXPECT_EQ(series.status, 1);
     EXPECT_NE(series.err.find("Halcinet Error: output file " + dir.file("s001.fid") + " exists.\n" +
                               "Halcinet Error Testing " + dir.file("s001.fid") + "\n"),
@@ -267,8 +277,7 @@ TEST(Halcinet, ExistingOutputNeedsOverwrite)
     EXPECT_FALSE(std::filesystem::exists(dir.file("s002.fid")));
 }
 
-TEST(Halcinet, SeriesFilesCarryTheRunningMaximum)
-{
+TEST(Halcinet, SeriesFilesCarryTheRunningMaximum) {
     // Three planes of one row of two floats into a new directory.
     TempDir dir;
     writeBytes(dir.file("in.bin"), floatWords({5, -1, 2, 3, 9, -7}, Order::Big));
@@ -291,8 +300,7 @@ TEST(Halcinet, SeriesFilesCarryTheRunningMaximum)
     }
 }
 
-TEST(Halcinet, TwoFieldTemplateNamesAThenZ)
-{
+TEST(Halcinet, TwoFieldTemplateNamesAThenZ) {
     TempDir dir;
     writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
     RunResult r = run("halcinet -in " + shellQuote(dir.file("in.bin")) +
@@ -305,17 +313,16 @@ TEST(Halcinet, TwoFieldTemplateNamesAThenZ)
     EXPECT_EQ(readVl(dir.file("p02002.fid")).data, std::vector<float>{4});
 }
 
-TEST(Halcinet, FailedDataWriteIsAFailure)
-{
+TEST(Halcinet, FailedDataWriteIsAFailure) {
     // The reader stops after the header; the plane (1 MB) cannot be written.
-    RunResult r = run("( halcinet -noIn -ndim 2 -xN 65536 -yN 4 -xMODE Real -yMODE Real; echo \"status=$?\" >&2 )"
-                      " | head -c 100 > /dev/null");
+    RunResult r =
+        run("( halcinet -noIn -ndim 2 -xN 65536 -yN 4 -xMODE Real -yMODE Real; echo \"status=$?\" >&2 )"
+            " | head -c 100 > /dev/null");
     EXPECT_NE(r.err.find("Halcinet Writing Output.\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("status=1"), std::string::npos) << r.err;
 }
 
-TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
-{
+TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand) {
     // A stand-in for the pipeline records the command line and the stream.
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "bin");
@@ -327,8 +334,8 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
 
     const std::string env = "PATH=" + shellQuote(dir.file("bin")) + ":$PATH NMRTXT=" + shellQuote(dir.file("txt")) +
                             " CAPTURE=" + shellQuote(dir.file("cap")) + " ";
-    RunResult r = run("cd " + shellQuote(dir.path().string()) + " && " + env + "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " +
-                      "-xMODE Real -yMODE Rance-Kay -out test.fid -ov");
+    RunResult r = run("cd " + shellQuote(dir.path().string()) + " && " + env +
+                      "halcinet -in in.bin -ndim 2 -xN 2 -yN 2 " + "-xMODE Real -yMODE Rance-Kay -out test.fid -ov");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("cap.args")),
               "-fn MAC -macro " + dir.file("txt/bin_ranceY.M") + " -noRd -noWr -out test.fid -ov\n");
@@ -384,8 +391,7 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand)
 // vorlund before it used to leave a successful run with no planes. A small
 // plane matters here, since it fits the pipe and its write fails only when
 // the program has gone before the header reaches it.
-TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes)
-{
+TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes) {
     struct Case {
         const char *name;
         const char *fakeVorlund;  // script put first on PATH; null: the suite's own
@@ -446,8 +452,7 @@ TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes)
     }
 }
 
-TEST(Halcinet, HelpEndsWithTheArgumentError)
-{
+TEST(Halcinet, HelpEndsWithTheArgumentError) {
     RunResult r = run("halcinet -help");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Halcinet: Four-Byte Binary to Vorlund Conversion;\n"), std::string::npos);

@@ -15,13 +15,9 @@ using namespace vltest;
 namespace {
 
 // A 2D file: complex X of 4 points, real Y of 3 rows.
-std::vector<float> plainHeader()
-{
-    return makeHeader(2, {4, 3}, {true, false});
-}
+std::vector<float> plainHeader() { return makeHeader(2, {4, 3}, {true, false}); }
 
-std::vector<uint8_t> swappedFile(const std::vector<float> &hdr, const std::vector<float> &data)
-{
+std::vector<uint8_t> swappedFile(const std::vector<float> &hdr, const std::vector<float> &data) {
     std::vector<float> all(hdr);
     all.insert(all.end(), data.begin(), data.end());
     std::vector<uint8_t> bytes = floatBytes(all);
@@ -32,15 +28,13 @@ std::vector<uint8_t> swappedFile(const std::vector<float> &hdr, const std::vecto
     return bytes;
 }
 
-std::string inDir(const TempDir &dir, const std::string &command)
-{
+std::string inDir(const TempDir &dir, const std::string &command) {
     return "cd " + shellQuote(dir.path().string()) + " && " + command;
 }
 
 }  // namespace
 
-TEST(Wexmoran, TestLinesForScripts)
-{
+TEST(Wexmoran, TestLinesForScripts) {
     TempDir dir;
     writeVl(dir.file("a.ft2"), plainHeader(), ramp(24));
     writeVl(dir.file("b.ft2"), plainHeader(), ramp(24));
@@ -65,8 +59,7 @@ TEST(Wexmoran, TestLinesForScripts)
     EXPECT_EQ(r.out, "valid 1 input s%03d.ft3 1 1 s001.ft3 ndim 3 sizeList 8 4 6 1 qSize 1 fileCount 6");
 }
 
-TEST(Wexmoran, ListsTheFilesOfATemplate)
-{
+TEST(Wexmoran, ListsTheFilesOfATemplate) {
     TempDir dir;
     auto hdr = makeHeader(4, {2, 2, 2, 8}, {false, false, false, false});
     vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 0);
@@ -76,8 +69,7 @@ TEST(Wexmoran, ListsTheFilesOfATemplate)
     EXPECT_EQ(r.out, "c001.ft4\nc002.ft4\nc003.ft4\nc004.ft4\nc005.ft4\nc006.ft4\nc007.ft4\nc008.ft4\n");
 }
 
-TEST(Wexmoran, ListingLinesAndPrefix)
-{
+TEST(Wexmoran, ListingLinesAndPrefix) {
     TempDir dir;
     auto hdr = plainHeader();
     writeVl(dir.file("a.ft2"), hdr, ramp(24));
@@ -124,15 +116,13 @@ TEST(Wexmoran, ListingLinesAndPrefix)
 
 // printf into a std::string.
 template <typename... Args>
-std::string format(const char *fmt, Args... args)
-{
+std::string format(const char *fmt, Args... args) {
     char text[512];
     std::snprintf(text, sizeof text, fmt, args...);
     return text;
 }
 
-TEST(Wexmoran, WholeListingWithPrefix)
-{
+TEST(Wexmoran, WholeListingWithPrefix) {
     // A 2D file whose header sets every item of the plain listing.
     auto hdr = plainHeader();
     float *h = hdr.data();
@@ -160,10 +150,9 @@ TEST(Wexmoran, WholeListingWithPrefix)
 
     const char *p = "P: ";
     auto text = [&](int code, int dim) { return std::string(vl::getParmStr(h, code, dim)); };
-    std::string expected = format("%s%s: %s DIM: %d", p, "FILE", "a.ft2", 2) +
-                           format(" QUAD: %s", text(vl::FDQUADFLAG, 0).c_str()) +
-                           format(" 2DMODE: %s", text(vl::FD2DPHASE, 0).c_str()) +
-                           format(" %s", text(vl::FDTRANSPOSED, 0).c_str()) + "\n";
+    std::string expected =
+        format("%s%s: %s DIM: %d", p, "FILE", "a.ft2", 2) + format(" QUAD: %s", text(vl::FDQUADFLAG, 0).c_str()) +
+        format(" 2DMODE: %s", text(vl::FD2DPHASE, 0).c_str()) + format(" %s", text(vl::FDTRANSPOSED, 0).c_str()) + "\n";
     expected += format("%sBYTES: %s", p, "2144") + format(" PRED: %s", "2144") + format(" MIN: %g", -3.5) +
                 format(" MAX: %g", 99.0) + format(" VALID: %d", 1) + format(" SCALE: %.5e", 0.25) + "\n";
     expected += format("%sORDER:", p) + " 2 1" + format(" PIPE: %d", 0) + format(" CUBE: %d", 0) +
@@ -191,8 +180,7 @@ TEST(Wexmoran, WholeListingWithPrefix)
     EXPECT_NE(text(vl::NDFTFLAG, 1), text(vl::NDFTFLAG, 2));
 }
 
-TEST(Wexmoran, VerboseRowsWithTheirSpecialCells)
-{
+TEST(Wexmoran, VerboseRowsWithTheirSpecialCells) {
     // X carries a window, a zero fill multiplier and a centre; Y has no
     // window, a zero fill size, no observe frequency and the null centre.
     auto hdr = plainHeader();
@@ -228,12 +216,12 @@ TEST(Wexmoran, VerboseRowsWithTheirSpecialCells)
         row("EXT X1:", format(" %12d", 2), none),
         row("CENTER:", format(" %12d", 3), format(" %12d", 0)),
     };
-    for (const std::string &expected : rows) EXPECT_NE(r.out.find(expected + "\n"), std::string::npos) << expected << r.out;
+    for (const std::string &expected : rows)
+        EXPECT_NE(r.out.find(expected + "\n"), std::string::npos) << expected << r.out;
     EXPECT_EQ(r.out.find("WIDTH:"), std::string::npos);
 }
 
-TEST(Wexmoran, SwappedHeaderAndMissingFile)
-{
+TEST(Wexmoran, SwappedHeaderAndMissingFile) {
     TempDir dir;
     writeBytes(dir.file("sw.ft2"), swappedFile(plainHeader(), ramp(24)));
     RunResult r = run(inDir(dir, "wexmoran sw.ft2 nothere.ft2"));
@@ -242,14 +230,13 @@ TEST(Wexmoran, SwappedHeaderAndMissingFile)
     EXPECT_NE(r.out.find("Wexmoran Error finding input file nothere.ft2\n\n"), std::string::npos) << r.out;
 }
 
-TEST(Wexmoran, ConvertedTimeOnTheTwelveHourClock)
-{
+TEST(Wexmoran, ConvertedTimeOnTheTwelveHourClock) {
     struct TimeCase {
         int hours;
         const char *expected;
     };
-    const TimeCase cases[] = {{12, "CONVERTED: 3/4/2024 12:05 PM"}, {0, "CONVERTED: 3/4/2024 0:05 AM"},
-                              {13, "CONVERTED: 3/4/2024 1:05 PM"}};
+    const TimeCase cases[] = {
+        {12, "CONVERTED: 3/4/2024 12:05 PM"}, {0, "CONVERTED: 3/4/2024 0:05 AM"}, {13, "CONVERTED: 3/4/2024 1:05 PM"}};
     for (const TimeCase &c : cases) {
         SCOPED_TRACE(c.hours);
         TempDir dir;
@@ -265,8 +252,7 @@ TEST(Wexmoran, ConvertedTimeOnTheTwelveHourClock)
     }
 }
 
-TEST(Plorimet, SetsWordsByLocation)
-{
+TEST(Plorimet, SetsWordsByLocation) {
     TempDir dir;
     writeVl(dir.file("f.ft2"), plainHeader(), ramp(24));
     RunResult r = run(inDir(dir, "plorimet f.ft2 100 2048"));
@@ -297,8 +283,7 @@ TEST(Plorimet, SetsWordsByLocation)
     EXPECT_EQ(vl::getParm(g.hdr.data(), vl::NDSW, 1), 1234.0f);
 }
 
-TEST(Plorimet, BadLocationsChangeNothing)
-{
+TEST(Plorimet, BadLocationsChangeNothing) {
     for (const char *loc : {"0", "513"}) {
         TempDir dir;
         writeVl(dir.file("f.ft2"), plainHeader(), ramp(24));
@@ -311,8 +296,7 @@ TEST(Plorimet, BadLocationsChangeNothing)
     }
 }
 
-TEST(Plorimet, SeriesAndByteOrder)
-{
+TEST(Plorimet, SeriesAndByteOrder) {
     TempDir dir;
     for (int k = 1; k <= 5; k++) writeVl(dir.file("p00" + std::to_string(k) + ".ft2"), plainHeader(), ramp(24));
     RunResult r = run(inDir(dir, "plorimet p%03d.ft2 479 2.5"));
@@ -333,8 +317,7 @@ TEST(Plorimet, SeriesAndByteOrder)
     EXPECT_EQ(readBytes(dir.file("sw.ft2")), swappedFile(expected, ramp(24)));
 }
 
-TEST(Yorbenic, KeyValuesByLocation)
-{
+TEST(Yorbenic, KeyValuesByLocation) {
     TempDir dir;
     auto hdr = plainHeader();
     hdr[vl::FDTRANSPOSED] = 1;
@@ -342,7 +325,8 @@ TEST(Yorbenic, KeyValuesByLocation)
     RunResult r = run(inDir(dir, "yorbenic t.ft2 missing.ft2"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("File t.ft2: TP: 1 SIZE values swapped.\n"
-                          "  SIZE:        3        4        1\n", 0),
+                          "  SIZE:        3        4        1\n",
+                          0),
               0u)
         << r.out;
     EXPECT_NE(r.out.find("  DIM: 2 QUAD: 0 MODE:  0\n\nYorbenic Error reading file missing.ft2\n"), std::string::npos)

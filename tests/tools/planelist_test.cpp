@@ -21,8 +21,7 @@ struct Entry {
     bool operator==(const Entry &) const = default;
 };
 
-std::vector<Entry> planeList(const char *tmpl, int zSize, int aSize, int dims)
-{
+std::vector<Entry> planeList(const char *tmpl, int zSize, int aSize, int dims) {
     vl::ZListItem **list = nullptr;
     EXPECT_EQ(vl::getZListN(tmpl, zSize, aSize, dims, &list), 0);
     std::vector<Entry> entries;
@@ -31,8 +30,7 @@ std::vector<Entry> planeList(const char *tmpl, int zSize, int aSize, int dims)
     return entries;
 }
 
-long inUse()
-{
+long inUse() {
     long used = 0, reused = 0;
     vl::getMemUsed(&used, &reused);
     return used;
@@ -40,8 +38,7 @@ long inUse()
 
 }  // namespace
 
-TEST(PlaneList, EntriesByTemplateShape)
-{
+TEST(PlaneList, EntriesByTemplateShape) {
     struct Case {
         const char *tmpl;
         int z, a, dims;
@@ -49,11 +46,21 @@ TEST(PlaneList, EntriesByTemplateShape)
     };
     const Case cases[] = {
         {"test%03d.ft3", 3, 2, 3, {{"test001.ft3", 0, 0}, {"test002.ft3", 1, 0}, {"test003.ft3", 2, 0}}},
-        {"test%02d%03d.ft4", 2, 2, 4,
+        {"test%02d%03d.ft4",
+         2,
+         2,
+         4,
          {{"test01001.ft4", 0, 0}, {"test01002.ft4", 1, 0}, {"test02001.ft4", 0, 1}, {"test02002.ft4", 1, 1}}},
-        {"test%03d.ft4", 3, 2, 4,
-         {{"test001.ft4", 0, 0}, {"test001.ft4", 1, 0}, {"test001.ft4", 2, 0},
-          {"test002.ft4", 0, 1}, {"test002.ft4", 1, 1}, {"test002.ft4", 2, 1}}},
+        {"test%03d.ft4",
+         3,
+         2,
+         4,
+         {{"test001.ft4", 0, 0},
+          {"test001.ft4", 1, 0},
+          {"test001.ft4", 2, 0},
+          {"test002.ft4", 0, 1},
+          {"test002.ft4", 1, 1},
+          {"test002.ft4", 2, 1}}},
         {"test.dat", 4, 1, 3, {{"test.dat", 0, 0}, {"test.dat", 1, 0}, {"test.dat", 2, 0}, {"test.dat", 3, 0}}},
         {"odd%%.dat", 1, 1, 2, {{"odd%%.dat", 0, 0}}},
         {"t%d.ft3", 0, -3, 4, {{"t1.ft3", 0, 0}}},
@@ -66,8 +73,7 @@ TEST(PlaneList, EntriesByTemplateShape)
     }
 }
 
-TEST(PlaneList, NonIntegerConversionsAreRefused)
-{
+TEST(PlaneList, NonIntegerConversionsAreRefused) {
     vl::ZListItem **list = nullptr;
     EXPECT_EQ(vl::getZListN("plane%s.ft3", 2, 1, 3, &list), 1);
     vl::freeZListN(2, 1, 3, list);
@@ -78,8 +84,7 @@ TEST(PlaneList, NonIntegerConversionsAreRefused)
     EXPECT_EQ(vl::checkPlaneTemplate("a%d%d%d"), 0);
 }
 
-TEST(PlaneList, NameArraysAndCounts)
-{
+TEST(PlaneList, NameArraysAndCounts) {
     TempDir dir;
     char **names = nullptr;
     ASSERT_EQ(vl::getZList(dir.file("p%02d%03d.ft4").c_str(), 1, 4, 2, 2, &names), 0);
@@ -107,15 +112,13 @@ TEST(PlaneList, NameArraysAndCounts)
     EXPECT_EQ(planes, 9);
 }
 
-TEST(Transpose, ComplexPlaneRowsBecomeColumns)
-{
+TEST(Transpose, ComplexPlaneRowsBecomeColumns) {
     std::vector<float> plane = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ASSERT_EQ(vl::tp2DMMM(plane.data(), 3, 2, 2), 0);
     EXPECT_EQ(plane, (std::vector<float>{1, 7, 4, 10, 2, 8, 5, 11, 3, 9, 6, 12}));
 }
 
-TEST(Transpose, FourComponentsExchangeTheMiddlePairAndTwiceIsIdentity)
-{
+TEST(Transpose, FourComponentsExchangeTheMiddlePairAndTwiceIsIdentity) {
     // 2 rows of 4 components of 2 values: value = 100 row + 10 component + i.
     std::vector<float> plane;
     for (int row = 0; row < 2; row++)

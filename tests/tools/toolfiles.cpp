@@ -11,8 +11,7 @@ namespace vltest {
 
 namespace {
 
-std::vector<uint8_t> words(const void *data, size_t count, Order order)
-{
+std::vector<uint8_t> words(const void *data, size_t count, Order order) {
     std::vector<uint8_t> out(4 * count);
     const auto *bytes = static_cast<const uint8_t *>(data);
     for (size_t i = 0; i < count; i++) {
@@ -28,26 +27,22 @@ std::vector<uint8_t> words(const void *data, size_t count, Order order)
 
 }  // namespace
 
-std::vector<uint8_t> intWords(const std::vector<int32_t> &values, Order order)
-{
+std::vector<uint8_t> intWords(const std::vector<int32_t> &values, Order order) {
     return words(values.data(), values.size(), order);
 }
 
-std::vector<uint8_t> floatWords(const std::vector<float> &values, Order order)
-{
+std::vector<uint8_t> floatWords(const std::vector<float> &values, Order order) {
     return words(values.data(), values.size(), order);
 }
 
-VlFile readVl(const std::string &path)
-{
+VlFile readVl(const std::string &path) {
     std::vector<uint8_t> bytes = readBytes(path);
     if (bytes.size() < 2048) throw std::runtime_error("short file " + path);
     std::vector<float> all = bytesToFloats(bytes);
     return {std::vector<float>(all.begin(), all.begin() + 512), std::vector<float>(all.begin() + 512, all.end())};
 }
 
-std::vector<float> makeHeader(int dims, std::vector<int> sizes, std::vector<bool> complex)
-{
+std::vector<float> makeHeader(int dims, std::vector<int> sizes, std::vector<bool> complex) {
     std::vector<float> hdr(512, 0.0f);
     vl::initFDATA(hdr.data());
     hdr[vl::FDFLTFORMAT] = vl::IEEECONS;
@@ -66,16 +61,14 @@ std::vector<float> makeHeader(int dims, std::vector<int> sizes, std::vector<bool
     return hdr;
 }
 
-void writeVl(const std::string &path, const std::vector<float> &hdr, const std::vector<float> &data)
-{
+void writeVl(const std::string &path, const std::vector<float> &hdr, const std::vector<float> &data) {
     std::vector<uint8_t> bytes = floatBytes(hdr);
     std::vector<uint8_t> body = floatBytes(data);
     bytes.insert(bytes.end(), body.begin(), body.end());
     writeBytes(path, bytes);
 }
 
-std::vector<float> ramp(size_t n, float offset)
-{
+std::vector<float> ramp(size_t n, float offset) {
     std::vector<float> v(n);
     for (size_t i = 0; i < n; i++) v[i] = offset + static_cast<float>(i);
     return v;

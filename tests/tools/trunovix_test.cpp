@@ -14,21 +14,18 @@ using namespace vltest;
 
 namespace {
 
-float parm(const std::vector<float> &hdr, int code, int dim = 0)
-{
+float parm(const std::vector<float> &hdr, int code, int dim = 0) {
     return vl::getParm(const_cast<float *>(hdr.data()), code, dim);
 }
 
 // Writes the stream to a file and pipes it into trunovix in `dir`.
 RunResult store(const TempDir &dir, const std::vector<float> &hdr, const std::vector<float> &data,
-                const std::string &args)
-{
+                const std::string &args) {
     writeVl(dir.file("stream"), hdr, data);
     return run("cd " + shellQuote(dir.path().string()) + " && trunovix " + args + " < stream");
 }
 
-std::string planeName(const char *format, int n)
-{
+std::string planeName(const char *format, int n) {
     char name[64];
     std::snprintf(name, sizeof name, format, n);
     return name;
@@ -36,8 +33,7 @@ std::string planeName(const char *format, int n)
 
 }  // namespace
 
-TEST(Trunovix, XOrderSingleFileAndPlaneSeries)
-{
+TEST(Trunovix, XOrderSingleFileAndPlaneSeries) {
     // 3D real stream: 3 points, 2 vectors per plane, 4 planes; F = 6.
     const auto hdr = makeHeader(3, {3, 2, 4}, {false, false, false});
     const auto data = ramp(24);
@@ -61,8 +57,7 @@ TEST(Trunovix, XOrderSingleFileAndPlaneSeries)
     EXPECT_FALSE(std::filesystem::exists(dir.file("ft/test005.ft3")));
 }
 
-TEST(Trunovix, FourDCubesAndTwoFieldPlanes)
-{
+TEST(Trunovix, FourDCubesAndTwoFieldPlanes) {
     // 4D real stream: 2 points, 1 vector, Z 2, A 3: six planes of 2 floats.
     const auto hdr = makeHeader(4, {2, 1, 2, 3}, {false, false, false, false});
     const auto data = ramp(12);
@@ -89,8 +84,7 @@ TEST(Trunovix, FourDCubesAndTwoFieldPlanes)
     }
 }
 
-TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes)
-{
+TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes) {
     // An existing one-file 3D data set of 4 planes of 6 values, all 7.
     TempDir dir;
     auto oldHdr = makeHeader(3, {3, 2, 4}, {false, false, false});
@@ -117,8 +111,7 @@ TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes)
     EXPECT_EQ(std::vector<float>(f.data.begin(), f.data.begin() + 12), std::vector<float>(12, 0.0f));
 }
 
-TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange)
-{
+TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange) {
     TempDir dir;
     auto hdr = makeHeader(3, {2, 1, 5}, {false, false, false});
     vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 3);
@@ -133,8 +126,7 @@ TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange)
     EXPECT_EQ(readVl(dir.file("s004.ft3")).data, (std::vector<float>{2, 3}));
 }
 
-TEST(Trunovix, YOrderTransposesEachPlane)
-{
+TEST(Trunovix, YOrderTransposesEachPlane) {
     // Complex X of 3 points, complex Y of 4 points (8 vectors), 1 plane:
     // vector v holds re[i] = 100 v + i, im[i] = 100 v + 10 + i.
     const int nx = 3, ny = 8;
@@ -165,8 +157,7 @@ TEST(Trunovix, YOrderTransposesEachPlane)
     EXPECT_EQ(f.data, expected);
 }
 
-TEST(Trunovix, ZOrderRealVectors)
-{
+TEST(Trunovix, ZOrderRealVectors) {
     // R = 4 values per vector, 2 vectors per plane, 3 planes:
     // v[p][x][j] = 100 p + 10 x + j.
     auto hdr = makeHeader(3, {4, 2, 3}, {false, false, false});
@@ -191,8 +182,7 @@ TEST(Trunovix, ZOrderRealVectors)
     EXPECT_FALSE(std::filesystem::exists(dir.file("test005.ft3")));
 }
 
-TEST(Trunovix, ZOrderComplexVectorsSplitRealAndImaginaryPlanes)
-{
+TEST(Trunovix, ZOrderComplexVectorsSplitRealAndImaginaryPlanes) {
     // Complex X of 4 points (R = 8), 1 vector per plane, 2 planes.
     auto hdr = makeHeader(3, {4, 1, 2}, {true, false, false});
     std::vector<float> data;
@@ -204,14 +194,14 @@ TEST(Trunovix, ZOrderComplexVectorsSplitRealAndImaginaryPlanes)
     // Plane 2k + 1 holds the real value k, plane 2k + 2 the imaginary one.
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(readVl(dir.file(planeName("c%03d.ft3", 2 * k + 1))).data, (std::vector<float>{100.0f + k, 200.0f + k}));
+        EXPECT_EQ(readVl(dir.file(planeName("c%03d.ft3", 2 * k + 1))).data,
+                  (std::vector<float>{100.0f + k, 200.0f + k}));
         EXPECT_EQ(readVl(dir.file(planeName("c%03d.ft3", 2 * k + 2))).data,
                   (std::vector<float>{104.0f + k, 204.0f + k}));
     }
 }
 
-TEST(Trunovix, ZOrderShufflesRowPairsAcrossPortions)
-{
+TEST(Trunovix, ZOrderShufflesRowPairsAcrossPortions) {
     // Real X with R = 2, Y complex (4 vectors per plane), 10 planes:
     // v[p][x][j] = 100 p + 10 x + j. A complex Y turns the shuffle on, and
     // -maxPlanes 3 reads portions of 4, 4 and 2 planes.
@@ -225,7 +215,8 @@ TEST(Trunovix, ZOrderShufflesRowPairsAcrossPortions)
     RunResult run = store(dir, hdr, data, "-z -maxPlanes 3 -verb -out s%03d.ft3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("XZ Buffer Size: 4 Planes\n"), std::string::npos) << run.err;
-    for (const char *portion : {"XZ Planes:   1   4 of 10\r", "XZ Planes:   5   8 of 10\r", "XZ Planes:   9  10 of 10\r"})
+    for (const char *portion :
+         {"XZ Planes:   1   4 of 10\r", "XZ Planes:   5   8 of 10\r", "XZ Planes:   9  10 of 10\r"})
         EXPECT_NE(run.err.find(portion), std::string::npos) << portion << run.err;
 
     for (int j = 0; j < r; j++) {
@@ -254,8 +245,7 @@ TEST(Trunovix, ZOrderShufflesRowPairsAcrossPortions)
     EXPECT_EQ(readVl(dir.file("n001.ft3")).data, plain);
 }
 
-TEST(Trunovix, ZOrderPartialRangeAndTruncation)
-{
+TEST(Trunovix, ZOrderPartialRangeAndTruncation) {
     // Existing planes of 8 rows of 1 value, with 4 extra bytes at the end.
     TempDir dir;
     auto full = makeHeader(3, {2, 1, 8}, {false, false, false});
@@ -289,8 +279,7 @@ TEST(Trunovix, ZOrderPartialRangeAndTruncation)
     EXPECT_EQ(readBytes(dir.file("z001.ft3")).size(), 2048u + 8u * 4);
 }
 
-TEST(Trunovix, AOrderFourD)
-{
+TEST(Trunovix, AOrderFourD) {
     // 4D: R = 2, 1 vector per plane, Z 2, A 2; output Z = A size 2, A = R.
     auto hdr = makeHeader(4, {2, 1, 2, 2}, {false, false, false, false});
     std::vector<float> data;
@@ -311,8 +300,7 @@ TEST(Trunovix, AOrderFourD)
     }
 }
 
-TEST(Trunovix, ArgumentErrorsAndQuietEnds)
-{
+TEST(Trunovix, ArgumentErrorsAndQuietEnds) {
     TempDir dir;
     RunResult noOut = run("trunovix < /dev/null");
     EXPECT_EQ(noOut.status, 1);
@@ -352,8 +340,7 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds)
     EXPECT_NE(shortStream.err.find("Trunovix Error building stream.\n"), std::string::npos) << shortStream.err;
 }
 
-TEST(Trunovix, InPlaceOutputMustMatchTheSourceOrder)
-{
+TEST(Trunovix, InPlaceOutputMustMatchTheSourceOrder) {
     TempDir dir;
     auto hdr = makeHeader(3, {2, 1, 2}, {false, false, false});
     vl::setParm(hdr.data(), vl::FDPIPEFLAG, 0, 3);
@@ -374,8 +361,7 @@ TEST(Trunovix, InPlaceOutputMustMatchTheSourceOrder)
     EXPECT_EQ(vl::getParm(f.hdr.data(), vl::NDSIZE, 2), 2);
 }
 
-TEST(Trunovix, OldImplementationWritesTheSamePlanes)
-{
+TEST(Trunovix, OldImplementationWritesTheSamePlanes) {
     const auto hdr = makeHeader(3, {3, 2, 4}, {false, false, false});
     TempDir dir;
     RunResult r = store(dir, hdr, ramp(24), "-oldFmt -out o%03d.ft3");
@@ -404,8 +390,7 @@ TEST(Trunovix, OldImplementationWritesTheSamePlanes)
     EXPECT_NE(single.status, 0);
 }
 
-TEST(Trunovix, StoresTheStreamOfAConverter)
-{
+TEST(Trunovix, StoresTheStreamOfAConverter) {
     // halcinet's 3D stream (4 points, 2 vectors, 3 planes) piped straight
     // into the Z order: file j + 1 holds value j of every vector.
     TempDir dir;

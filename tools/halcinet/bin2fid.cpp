@@ -8,8 +8,7 @@ namespace {
 
 // One word read from an unaligned place, as an integer or as a float.
 struct IntWord {
-    static float get(const uint8_t *p, bool negate)
-    {
+    static float get(const uint8_t *p, bool negate) {
         int32_t v;
         std::memcpy(&v, p, 4);
         // Negating in 64 bits keeps the most negative integer exact.
@@ -19,8 +18,7 @@ struct IntWord {
 };
 
 struct FloatWord {
-    static float get(const uint8_t *p, bool negate)
-    {
+    static float get(const uint8_t *p, bool negate) {
         float v;
         std::memcpy(&v, p, 4);
         return negate ? -v : v;
@@ -28,9 +26,8 @@ struct FloatWord {
 };
 
 template <typename Word>
-int convertRows(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-                int riCode, int negate, float *minValue, float *maxValue)
-{
+int convertRows(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+                int negate, float *minValue, float *maxValue) {
     const int64_t n = xPoints;
     const bool complex = wordsPerPoint == 2;
     const int64_t inStep = n * 4 * wordsPerPoint + bytePad;
@@ -60,29 +57,23 @@ int convertRows(const uint8_t *in, float *out, int xPoints, int rows, int wordsP
 
 }  // namespace
 
-int binI2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-             int riCode, int negate, float *minValue, float *maxValue)
-{
-    return convertRows<IntWord>(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue,
-                                maxValue);
+int binI2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+             int negate, float *minValue, float *maxValue) {
+    return convertRows<IntWord>(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue, maxValue);
 }
 
-int binR2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-             int riCode, int negate, float *minValue, float *maxValue)
-{
-    return convertRows<FloatWord>(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue,
-                                  maxValue);
+int binR2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+             int negate, float *minValue, float *maxValue) {
+    return convertRows<FloatWord>(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue, maxValue);
 }
 
-int bin2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-            int riCode, int negate, int intFlag, float *minValue, float *maxValue)
-{
+int bin2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+            int negate, int intFlag, float *minValue, float *maxValue) {
     return intFlag ? binI2fid(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue, maxValue)
                    : binR2fid(in, out, xPoints, rows, wordsPerPoint, bytePad, riCode, negate, minValue, maxValue);
 }
 
-int fixBadPts(float *data, int64_t count, float threshold)
-{
+int fixBadPts(float *data, int64_t count, float threshold) {
     float t = threshold < 0 ? -threshold : threshold;
     if (t == 0.0f) return 0;
     int changed = 0;
@@ -95,8 +86,7 @@ int fixBadPts(float *data, int64_t count, float threshold)
     return changed;
 }
 
-int bin2il(uint8_t *buffer1, const uint8_t *buffer2, int64_t rowBytes, int rows)
-{
+int bin2il(uint8_t *buffer1, const uint8_t *buffer2, int64_t rowBytes, int rows) {
     // From the last pair back, so that no row of buffer1 is overwritten
     // before it has moved.
     for (int64_t r = rows - 1; r >= 0; r--) {

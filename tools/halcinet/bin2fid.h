@@ -10,16 +10,16 @@ namespace vl {
 // xPoints imaginary floats for complex data. riCode 1: real and imaginary
 // words alternate; 2: all real words, then all imaginary words. `negate`
 // negates the imaginary words. Real values update the running bounds.
-int binI2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-             int riCode, int negate, float *minValue, float *maxValue);
+int binI2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+             int negate, float *minValue, float *maxValue);
 
 // The same for float words, which are copied.
-int binR2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-             int riCode, int negate, float *minValue, float *maxValue);
+int binR2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+             int negate, float *minValue, float *maxValue);
 
 // binI2fid when intFlag is set, else binR2fid.
-int bin2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad,
-            int riCode, int negate, int intFlag, float *minValue, float *maxValue);
+int bin2fid(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int bytePad, int riCode,
+            int negate, int intFlag, float *minValue, float *maxValue);
 
 // Sets to 0 every value whose magnitude exceeds the threshold (0 tests
 // nothing); gives the number of values changed.

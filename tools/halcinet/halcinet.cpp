@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "bin2fid.h"
-#include "wordformat.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
-#include "format/parsehdr.h"
 #include "format/fdatap.h"
+#include "format/parsehdr.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
 #include "tools/shared/tallied.h"
+#include "wordformat.h"
 
 using namespace vl;
 
@@ -26,8 +26,7 @@ constexpr const char *TAG = "bin";
 
 // Reverses the bytes of each word of each row, leaving the pads alone so
 // that rows after an odd pad are still reversed word by word.
-void swapRows(uint8_t *buffer, int64_t bytes, int64_t rowBytes, int64_t rowStep)
-{
+void swapRows(uint8_t *buffer, int64_t bytes, int64_t rowBytes, int64_t rowStep) {
     for (int64_t start = 0; start < bytes; start += rowStep) {
         int64_t n = rowBytes < bytes - start ? rowBytes : bytes - start;
         uint8_t *p = buffer + start;
@@ -47,8 +46,7 @@ struct Input {
 
     // Reads exactly `bytes` bytes; returns 0 or the failing read's status.
     // A short read that zero fill covers (`padded`) is no error to report.
-    int read(uint8_t *buffer, int64_t bytes, bool offset, bool padded) const
-    {
+    int read(uint8_t *buffer, int64_t bytes, bool offset, bool padded) const {
         if (bytes <= 0) return 0;
         if (dataReadCB(fd, buffer, bytes, 0, 0) == 0) return 0;
         if (padded) return 1;
@@ -61,21 +59,26 @@ struct Input {
     }
 };
 
-void printSummary(const ConverterRun &run, const std::string &outName, const Input inputs[2], int inputCount,
-                  bool noIn, bool noOut, const WordFormat &f)
-{
+void printSummary(const ConverterRun &run, const std::string &outName, const Input inputs[2], int inputCount, bool noIn,
+                  bool noOut, const WordFormat &f) {
     std::fprintf(stderr, "\nBinary --> Vorlund Conversion.\n");
-    if (noIn) std::fprintf(stderr, "Input File: NULL");
+    if (noIn)
+        std::fprintf(stderr, "Input File: NULL");
     else if (inputCount == 2)
         std::fprintf(stderr, "Input Files: %s and %s", inputs[0].isStdin() ? "stdin" : inputs[0].name.c_str(),
                      inputs[1].isStdin() ? "stdin" : inputs[1].name.c_str());
-    else if (inputs[0].isStdin()) std::fprintf(stderr, "Input File: Standard Input.");
-    else std::fprintf(stderr, "Input File: %s", inputs[0].name.c_str());
+    else if (inputs[0].isStdin())
+        std::fprintf(stderr, "Input File: Standard Input.");
+    else
+        std::fprintf(stderr, "Input File: %s", inputs[0].name.c_str());
     std::fprintf(stderr, " Byte Offset: %d.\n", f.byteOffset);
 
-    if (run.seriesFlag && !run.outTemplate.empty()) std::fprintf(stderr, "Output Template: %s\n", outName.c_str());
-    else if (!run.outTemplate.empty()) std::fprintf(stderr, "Output File: %s\n", outName.c_str());
-    else std::fprintf(stderr, "Output File: Standard Output.\n");
+    if (run.seriesFlag && !run.outTemplate.empty())
+        std::fprintf(stderr, "Output Template: %s\n", outName.c_str());
+    else if (!run.outTemplate.empty())
+        std::fprintf(stderr, "Output File: %s\n", outName.c_str());
+    else
+        std::fprintf(stderr, "Output File: Standard Output.\n");
     if (noOut) std::fprintf(stderr, "Output Header Data Only.\n");
 
     std::fprintf(stderr, "%dD Sizes: ", run.dimCount);
@@ -83,13 +86,13 @@ void printSummary(const ConverterRun &run, const std::string &outName, const Inp
     for (int d = 1; d <= run.dimCount && d <= 4; d++) {
         if (getParmI(run.hdr, NDQUADFLAG, d) == 0)
             std::fprintf(stderr, "(%d Real+Imag)", d == 1 ? 2 * run.xPoints : sizes[d - 1]);
-        else std::fprintf(stderr, "(%d Real)", d == 1 ? run.xPoints : sizes[d - 1]);
+        else
+            std::fprintf(stderr, "(%d Real)", d == 1 ? run.xPoints : sizes[d - 1]);
     }
     std::fprintf(stderr, " Swap: %s\n\n", f.swapFlag ? "Yes" : "No");
 }
 
-int run(int argc, char **argv)
-{
+int run(int argc, char **argv) {
     initArgs(argc, argv, 4);
     // A reader that stops early must show up as a failed write, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -269,8 +272,8 @@ int run(int argc, char **argv)
         }
         if (interleave && run.ySize >= 2) bin2il(inBuf.get(), auxBuf.get(), rowStep, run.ySize / 2);
 
-        if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, plane, run.hdr, overwrite,
-                    run.seriesFlag, !noDir, verbose)) {
+        if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, plane, run.hdr, overwrite, run.seriesFlag,
+                    !noDir, verbose)) {
             std::fprintf(stderr, "%s Error Opening Output.\n", NAME);
             return 1;
         }
@@ -307,7 +310,4 @@ int run(int argc, char **argv)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    return run(argc, argv);
-}
+int main(int argc, char **argv) { return run(argc, argv); }

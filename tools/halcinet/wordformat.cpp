@@ -13,7 +13,7 @@ namespace {
 
 struct Preset {
     const char *flag;
-    int byteOffset, bytePad;  // -2: leave as it is
+    int byteOffset, bytePad;                          // -2: leave as it is
     int intFlag, riFlag, negFlag, swapFlag, padFlag;  // -1: leave as it is
 };
 
@@ -34,23 +34,20 @@ constexpr Preset PRESETS[] = {
     {"-ftOLD", 8, 12, KEEP, 1, KEEP, 1, 1},
 };
 
-bool hostIsLittleEndian()
-{
+bool hostIsLittleEndian() {
     const uint32_t one = 1;
     uint8_t first;
     std::memcpy(&first, &one, 1);
     return first == 1;
 }
 
-void setIfGiven(int &target, int value, int keep)
-{
+void setIfGiven(int &target, int value, int keep) {
     if (value != keep) target = value;
 }
 
 }  // namespace
 
-void printHelp(const char *prog)
-{
+void printHelp(const char *prog) {
     printBanner();
     const char *lines[] = {
         "Halcinet: Four-Byte Binary to Vorlund Conversion;\n",
@@ -96,13 +93,14 @@ void printHelp(const char *prog)
         "    and OFF for other platforms.\n",
     };
     for (const char *line : lines) {
-        if (line) std::fputs(line, stderr);
-        else std::fprintf(stderr, " %s hdrFlags < binData > pipeFile\n", prog);
+        if (line)
+            std::fputs(line, stderr);
+        else
+            std::fprintf(stderr, " %s hdrFlags < binData > pipeFile\n", prog);
     }
 }
 
-WordFormat readWordFormat(int argc, char **argv)
-{
+WordFormat readWordFormat(int argc, char **argv) {
     WordFormat f;
     f.swapFlag = hostIsLittleEndian() ? 1 : 0;
     for (const Preset &p : PRESETS) {

@@ -19,8 +19,8 @@
 #include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "format/testsize.h"
-#include "ser2fid.h"
 #include "pipeline/nmraux.h"
+#include "ser2fid.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
 #include "tools/shared/dmxfilter.h"
@@ -37,11 +37,11 @@ enum Format { AMX = 1, DMX = 2, AM = 3 };
 
 // Acquisition-mode names for the digital filter.
 constexpr KeywordList dspList[] = {
-    {"States", 1},     {"States-TPPI", 1},   {"Complex", 1},   {"Sim", 1},         {"Simultaneous", 1},
-    {"DQD", 3},        {"Real", 0},          {"TPPI", 0},      {"Seq", 2},         {"Sequential", 2},
-    {"Bruk", 2},       {"Bruker", 2},        {"States-N", 1},  {"States-TPPI-N", 1}, {"Complex-N", 1},
-    {"Sim-N", 1},      {"Simultaneous-N", 1}, {"DQD-N", 3},    {"Real-N", 0},      {"TPPI-N", 0},
-    {"Seq-N", 2},      {"Sequential-N", 2},  {"Bruk-N", 2},    {"Bruker-N", 2},    {nullptr, 0}};
+    {"States", 1}, {"States-TPPI", 1},    {"Complex", 1},  {"Sim", 1},           {"Simultaneous", 1},
+    {"DQD", 3},    {"Real", 0},           {"TPPI", 0},     {"Seq", 2},           {"Sequential", 2},
+    {"Bruk", 2},   {"Bruker", 2},         {"States-N", 1}, {"States-TPPI-N", 1}, {"Complex-N", 1},
+    {"Sim-N", 1},  {"Simultaneous-N", 1}, {"DQD-N", 3},    {"Real-N", 0},        {"TPPI-N", 0},
+    {"Seq-N", 2},  {"Sequential-N", 2},   {"Bruk-N", 2},   {"Bruker-N", 2},      {nullptr, 0}};
 
 struct Options {
     std::string inName;
@@ -65,8 +65,7 @@ struct Options {
     int zfFlag = 1;
 };
 
-void printHelp(const char *prog)
-{
+void printHelp(const char *prog) {
     printBanner();
     std::fprintf(stderr, "Pelvaris: Bruker to Vorlund Conversion.\n");
     std::fprintf(stderr, "%s hdrFlags < brukSER > pipeFile\n", prog);
@@ -127,8 +126,7 @@ void printHelp(const char *prog)
 }
 
 // An acquisition mode by name or number; false when the text is neither.
-bool lookupAqMode(const char *text, int *mode)
-{
+bool lookupAqMode(const char *text, int *mode) {
     if (isNumber(text)) {
         *mode = static_cast<int>(std::atof(text));
         return true;
@@ -143,8 +141,7 @@ bool lookupAqMode(const char *text, int *mode)
 }
 
 // Reads Pelvaris's own flags; 0, or 1 after a message.
-int readOptions(int argc, char **argv, Options &o)
-{
+int readOptions(int argc, char **argv, Options &o) {
     char inName[1024] = "";
     if (strArgD(argc, argv, "-in", inName)) o.inName = inName;
     strArgD(argc, argv, "-out", o.outName);
@@ -215,8 +212,7 @@ int readOptions(int argc, char **argv, Options &o)
 }
 
 // File count and storage flags of the output.
-void setStorageFlags(ConverterRun &run, int fmtCount)
-{
+void setStorageFlags(ConverterRun &run, int fmtCount) {
     float *hdr = run.hdr;
     if (run.seriesFlag) {
         setParm(hdr, FDPIPEFLAG, 0, 0.0f);
@@ -231,8 +227,7 @@ void setStorageFlags(ConverterRun &run, int fmtCount)
 }
 
 // The digital-filter settings and the extraction size; 0, or 1 after a message.
-int setFilter(ConverterRun &run, const Options &o, int *validSize)
-{
+int setFilter(ConverterRun &run, const Options &o, int *validSize) {
     float *hdr = run.hdr;
     *validSize = getParmI(hdr, NDAPOD, 1);
     // A valid size beyond the row would announce more points than each
@@ -245,14 +240,13 @@ int setFilter(ConverterRun &run, const Options &o, int *validSize)
             return 1;
         }
         int keep = 0;
-        if (dmxInit(run.xPoints, *validSize, o.skip, o.zfFlag, o.decim, o.dspfvs, o.grpdly, o.endScale,
-                    o.aqMode, &keep)) {
+        if (dmxInit(run.xPoints, *validSize, o.skip, o.zfFlag, o.decim, o.dspfvs, o.grpdly, o.endScale, o.aqMode,
+                    &keep)) {
             std::fprintf(stderr, "%s Error Initializing DMX conversion.\n", NAME);
             return 1;
         }
         if (keep < 1) {
-            std::fprintf(stderr, "%s Error: digital filter delay leaves no data in %d points.\n", NAME,
-                         *validSize);
+            std::fprintf(stderr, "%s Error: digital filter delay leaves no data in %d points.\n", NAME, *validSize);
             return 1;
         }
         // A negative delay would announce more points than a row holds.
@@ -271,8 +265,7 @@ int setFilter(ConverterRun &run, const Options &o, int *validSize)
 
 // Creates the first output once to see that it can be made and that the
 // file system has room for the whole result, then removes it.
-int testOutput(ConverterRun &run, const Options &o, int fmtCount)
-{
+int testOutput(ConverterRun &run, const Options &o, int fmtCount) {
     char path[1024];
     int fd = 0;
     if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, 1, run.hdr, o.overwrite, run.seriesFlag, fmtCount,
@@ -291,16 +284,19 @@ int testOutput(ConverterRun &run, const Options &o, int fmtCount)
     return 0;
 }
 
-void printSummary(const ConverterRun &run, const Options &o)
-{
+void printSummary(const ConverterRun &run, const Options &o) {
     static const char *formats[] = {"", "AMX", "DMX", "AM"};
     std::fprintf(stderr, "\nBruker %s --> Vorlund Conversion.\n", formats[o.format]);
-    if (o.inName.empty()) std::fprintf(stderr, "Input File: Standard Input.\n");
-    else std::fprintf(stderr, "Input File: %s\n", o.inName.c_str());
+    if (o.inName.empty())
+        std::fprintf(stderr, "Input File: Standard Input.\n");
+    else
+        std::fprintf(stderr, "Input File: %s\n", o.inName.c_str());
     if (!run.outTemplate.empty())
         std::fprintf(stderr, run.seriesFlag ? "Output Template: %s\n" : "Output File: %s\n", run.outTemplate.c_str());
-    else if (!run.childCmd.empty()) std::fprintf(stderr, "Output Macro: %s\n", run.macroPath.c_str());
-    else std::fprintf(stderr, "Output File: Standard Output.\n");
+    else if (!run.childCmd.empty())
+        std::fprintf(stderr, "Output Macro: %s\n", run.macroPath.c_str());
+    else
+        std::fprintf(stderr, "Output File: Standard Output.\n");
 
     std::fprintf(stderr, "%dD Sizes: ", run.dimCount);
     const int sizes[4] = {run.xPoints, run.ySize, run.zSize, run.aSize};
@@ -315,8 +311,7 @@ void printSummary(const ConverterRun &run, const Options &o)
 
 // Reads exactly `bytes` bytes: one request from a file, the retrying read
 // from standard input; 0, or the failing read's status after `what`.
-int readInput(int fd, bool isFile, uint8_t *buffer, int64_t bytes, const char *what)
-{
+int readInput(int fd, bool isFile, uint8_t *buffer, int64_t bytes, const char *what) {
     if (bytes <= 0) return 0;
     if (isFile) {
         if (dataReadC(fd, buffer, bytes) == 0) return 0;
@@ -328,8 +323,7 @@ int readInput(int fd, bool isFile, uint8_t *buffer, int64_t bytes, const char *w
     return -1;
 }
 
-int convert(int argc, char **argv)
-{
+int convert(int argc, char **argv) {
     initArgs(argc, argv, 4);
     // A reader that stops early must show up as a failed write, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -364,8 +358,10 @@ int convert(int argc, char **argv)
         std::fprintf(stderr, "%s Error setting User Header.\n", NAME);
         return 1;
     }
-    if (o.checkArgs) checkArgs(argc, argv);
-    else if (o.verbose) std::fprintf(stderr, "%s: Skipping Unused/Redundant Argument Checking.\n", NAME);
+    if (o.checkArgs)
+        checkArgs(argc, argv);
+    else if (o.verbose)
+        std::fprintf(stderr, "%s: Skipping Unused/Redundant Argument Checking.\n", NAME);
 
     if (!run.outTemplate.empty() && o.fsCheck && testOutput(run, o, fmtCount)) return 1;
 
@@ -412,8 +408,8 @@ int convert(int argc, char **argv)
 
     for (int a = 1; a <= run.aSize; a++) {
         for (int z = 1; z <= run.zSize; z++) {
-            if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, z, a, run.hdr, o.overwrite,
-                        run.seriesFlag, fmtCount, run.dimCount, o.dirFlag, o.verbose)) {
+            if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, z, a, run.hdr, o.overwrite, run.seriesFlag,
+                        fmtCount, run.dimCount, o.dirFlag, o.verbose)) {
                 std::fprintf(stderr, "%s Error Opening Output.\n", NAME);
                 return 1;
             }
@@ -425,8 +421,8 @@ int convert(int argc, char **argv)
                     return status;
                 }
                 float *data = outBuf.get();
-                ser2fid2D(inBuf.get(), data, run.xPoints, n, run.wordsPerPoint, run.quadType, o.threshold,
-                          o.wordSize, o.swapFlag, o.i2fFlag, o.verbose);
+                ser2fid2D(inBuf.get(), data, run.xPoints, n, run.wordsPerPoint, run.quadType, o.threshold, o.wordSize,
+                          o.swapFlag, o.i2fFlag, o.verbose);
                 if (o.format == DMX) dmx2fid2D(data, run.xPoints, n);
                 int64_t floats = n * rowWords;
                 if (extract) {
@@ -442,7 +438,8 @@ int convert(int argc, char **argv)
                 left -= n;
                 rowsDone += n;
                 if (o.verbose) {
-                    std::fprintf(stderr, "Slice %ld of %ld\r", static_cast<long>(rowsDone), static_cast<long>(totalRows));
+                    std::fprintf(stderr, "Slice %ld of %ld\r", static_cast<long>(rowsDone),
+                                 static_cast<long>(totalRows));
                     std::fflush(stderr);
                 }
             }
@@ -460,8 +457,7 @@ int convert(int argc, char **argv)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     int status = convert(argc, argv);
     dmxFree();
     return status;

@@ -11,8 +11,8 @@ namespace vl {
 // each complex row into its real and then its imaginary part, any other
 // value converts real words. Clips the block with badClip unless
 // threshold is 0.
-int ser2fid2D(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int quadFlag,
-              float threshold, int wordSize, int swapFlag, int i2fFlag, int verbose);
+int ser2fid2D(const uint8_t *in, float *out, int xPoints, int rows, int wordsPerPoint, int quadFlag, float threshold,
+              int wordSize, int swapFlag, int i2fFlag, int verbose);
 
 // Interleaved complex pairs of `count` points into a real and an imaginary array.
 int ser2quad8(const uint8_t *in, float *re, float *im, int count, int swapFlag, int i2fFlag);

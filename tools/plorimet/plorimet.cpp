@@ -6,11 +6,11 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
-#include "format/parsehdr.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
+#include "format/parsehdr.h"
 #include "tools/shared/planename.h"
 
 using namespace vl;
@@ -19,8 +19,7 @@ namespace {
 
 constexpr int LAST_INDEX = 999998;
 
-void printHelp(const char *prog, char **argv)
-{
+void printHelp(const char *prog, char **argv) {
     std::fprintf(stderr, "Set Values in Vorlund-Format Header (FDATA):\n");
     std::fprintf(stderr, " %s inName [fdataLoc1 val1 ...] [options] (Values on Command Line).\n", prog);
     std::fprintf(stderr, " %s inName [fdataLoc1 ASK ...]  [options] (Enter Values Interactively).\n", prog);
@@ -32,8 +31,7 @@ void printHelp(const char *prog, char **argv)
 
 // Reads, changes and writes back the header of one file; 1 when the file
 // keeps its old header.
-int changeFile(const char *path, int argc, char **argv)
-{
+int changeFile(const char *path, int argc, char **argv) {
     float hdr[512];
     int swapped = 0;
     if (!fileExists(path)) {
@@ -76,15 +74,13 @@ int changeFile(const char *path, int argc, char **argv)
     return 0;
 }
 
-void change(const char *path, int argc, char **argv)
-{
+void change(const char *path, int argc, char **argv) {
     if (changeFile(path, argc, argv)) std::fprintf(stderr, "No changes made to %s\n", path);
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     initArgs(argc, argv, 0);
     if (argc < 4 || flagLoc(argc, argv, "-help")) {
         printHelp(argv[0], argv);

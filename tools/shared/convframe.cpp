@@ -9,11 +9,11 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
-#include "format/parsehdr.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
+#include "format/parsehdr.h"
 #include "format/testsize.h"
 #include "tools/shared/convopen.h"
 
@@ -31,20 +31,13 @@ struct AxisFlags {
 
 constexpr AxisFlags AXES[4] = {{1, 'x', "X"}, {2, 'y', "Y"}, {3, 'z', "Z"}, {4, 'a', "A"}};
 
-std::string axisFlag(const AxisFlags &axis, const char *suffix)
-{
-    return std::string("-") + axis.letter + suffix;
-}
+std::string axisFlag(const AxisFlags &axis, const char *suffix) { return std::string("-") + axis.letter + suffix; }
 
-bool hasFlag(int argc, char **argv, const std::string &flag)
-{
-    return flagLoc(argc, argv, flag.c_str()) != 0;
-}
+bool hasFlag(int argc, char **argv, const std::string &flag) { return flagLoc(argc, argv, flag.c_str()) != 0; }
 
 }  // namespace
 
-void startHeader(ConverterRun &run)
-{
+void startHeader(ConverterRun &run) {
     PlorimetNull(run.hdr);
     txt2Flt("X", run.hdr + FDF2LABEL, 8);
     txt2Flt("Y", run.hdr + FDF1LABEL, 8);
@@ -55,8 +48,7 @@ void startHeader(ConverterRun &run)
     for (int i = 0; i < 4; i++) run.hdr[FDDIMORDER1 + i] = order[i];
 }
 
-int setOutputName(ConverterRun &run, const char *name)
-{
+int setOutputName(ConverterRun &run, const char *name) {
     const char *prefix = run.style.name;
     if (std::strlen(name) > TEXT_LIMIT) {
         std::fprintf(stderr, "%s Error: output name is longer than %d characters.\n", prefix,
@@ -72,14 +64,12 @@ int setOutputName(ConverterRun &run, const char *name)
     return 0;
 }
 
-void repairHeader(ConverterRun &run)
-{
+void repairHeader(ConverterRun &run) {
     fixfdata(run.hdr);
     run.dimCount = getParmI(run.hdr, FDDIMCOUNT, 0);
 }
 
-int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite)
-{
+int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite) {
     const char *prefix = run.style.name;
     int modeCount = 0;
     std::string macroFile;
@@ -133,8 +123,10 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
     command.programs.push_back(vorlund);
     run.seriesFlag = 0;
     if (!run.outTemplate.empty()) {
-        if (seriesStore) command.programs.push_back({"trunovix", "-out", run.outTemplate, "-to", "0"});
-        else command.programs.back().insert(command.programs.back().end(), {"-out", run.outTemplate});
+        if (seriesStore)
+            command.programs.push_back({"trunovix", "-out", run.outTemplate, "-to", "0"});
+        else
+            command.programs.back().insert(command.programs.back().end(), {"-out", run.outTemplate});
         if (overwrite) command.programs.back().push_back("-ov");
         run.outTemplate.clear();
     }
@@ -147,8 +139,7 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
     return 0;
 }
 
-void setAcquisitionGlobals(ConverterRun &run, int argc, char **argv)
-{
+void setAcquisitionGlobals(ConverterRun &run, int argc, char **argv) {
     float *hdr = run.hdr;
     if (hasFlag(argc, argv, "-xMODE") && !hasFlag(argc, argv, "-aqMODE"))
         setParm(hdr, FDQUADFLAG, 0, getParm(hdr, NDQUADFLAG, 1));
@@ -160,8 +151,7 @@ void setAcquisitionGlobals(ConverterRun &run, int argc, char **argv)
     }
 }
 
-int setQuadAndSizes(ConverterRun &run)
-{
+int setQuadAndSizes(ConverterRun &run) {
     float *hdr = run.hdr;
     run.dimCount = getParmI(hdr, FDDIMCOUNT, 0);
     run.quadType = getParmI(hdr, FDQUADFLAG, 0);
@@ -190,16 +180,15 @@ int setQuadAndSizes(ConverterRun &run)
         return 1;
     }
     if (run.xPoints < 1 || run.ySize < 1 || run.zSize < 1 || run.aSize < 1) {
-        std::fprintf(stderr, "%s Error: bad sizes %d %d %d %d.\n", run.style.name, run.xSize, run.ySize,
-                     run.zSize, run.aSize);
+        std::fprintf(stderr, "%s Error: bad sizes %d %d %d %d.\n", run.style.name, run.xSize, run.ySize, run.zSize,
+                     run.aSize);
         return 1;
     }
     run.planeCount = run.zSize * run.aSize;
     return 0;
 }
 
-void setAxisDefaults(ConverterRun &run, int argc, char **argv)
-{
+void setAxisDefaults(ConverterRun &run, int argc, char **argv) {
     float *hdr = run.hdr;
     const int sizes[4] = {run.xSize, run.ySize, run.zSize, run.aSize};
     for (int k = 0; k < 4; k++) {
@@ -212,8 +201,10 @@ void setAxisDefaults(ConverterRun &run, int argc, char **argv)
 
         int mid = 0;
         if (!intArgD(argc, argv, axisFlag(axis, "MID").c_str(), &mid)) {
-            if (k == 0) mid = (fdGiven ? fd / 2 : size / 4) + 1;
-            else mid = fd / 2 + 1;
+            if (k == 0)
+                mid = (fdGiven ? fd / 2 : size / 4) + 1;
+            else
+                mid = fd / 2 + 1;
         }
         setParm(hdr, NDCENTER, axis.dim, static_cast<float>(mid));
 
@@ -239,8 +230,7 @@ void setAxisDefaults(ConverterRun &run, int argc, char **argv)
     }
 }
 
-int finishHeader(ConverterRun &run, int argc, char **argv)
-{
+int finishHeader(ConverterRun &run, int argc, char **argv) {
     if (parseHdr2(argc, argv, run.hdr)) {
         std::fprintf(stderr, "%s Error setting User Header.\n", run.style.name);
         return 1;
@@ -249,13 +239,11 @@ int finishHeader(ConverterRun &run, int argc, char **argv)
     return 0;
 }
 
-int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose)
-{
+int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose) {
     const char *prefix = run.style.name;
     char path[PLANE_NAME_SIZE] = "";
     int fd = 0;
-    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag,
-                verbose)) {
+    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag, verbose)) {
         std::fprintf(stderr, "%s Error Testing %s\n", prefix, *path ? path : run.outTemplate.c_str());
         return 1;
     }

@@ -12,9 +12,9 @@ namespace vl {
 
 // How one converter departs from the common frame.
 struct ConverterStyle {
-    const char *name;        // message prefix, e.g. "Halcinet"
-    const char *macroStem;   // reshuffling macro file stem, e.g. "bin_"
-    bool setsZeroFill;       // NDZF from -xZFP .. -aZFP
+    const char *name;       // message prefix, e.g. "Halcinet"
+    const char *macroStem;  // reshuffling macro file stem, e.g. "bin_"
+    bool setsZeroFill;      // NDZF from -xZFP .. -aZFP
 };
 
 // The state of one converter run.

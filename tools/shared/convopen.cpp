@@ -17,8 +17,7 @@ const char *converterName = "Converter";
 bool dirCreated = false;
 
 // Fills the output template for one plane; a bad template is reported.
-int formatOutputName(char *path, const char *outTemplate, int first, int second)
-{
+int formatOutputName(char *path, const char *outTemplate, int first, int second) {
     if (planeName(path, PLANE_NAME_SIZE, outTemplate, first, second) == 0) return 0;
     std::fprintf(stderr, "%s Error: bad output name %s\n", converterName, outTemplate);
     return 1;
@@ -26,8 +25,7 @@ int formatOutputName(char *path, const char *outTemplate, int first, int second)
 
 // Creates the directory of the first output file once per run; a failure
 // only warns, since the open that follows reports it.
-void makeOutputDir(const char *path, int verbose)
-{
+void makeOutputDir(const char *path, int verbose) {
     if (dirCreated) return;
     dirCreated = true;
     char dir[PLANE_NAME_SIZE];
@@ -37,8 +35,7 @@ void makeOutputDir(const char *path, int verbose)
     if (dirCreate(dir)) std::fprintf(stderr, "%s Warning: Error creating directory %s\n", converterName, dir);
 }
 
-int createOutput(const char *path, int *fd, int overwrite, bool checkExists)
-{
+int createOutput(const char *path, int *fd, int overwrite, bool checkExists) {
     if (checkExists && !overwrite && fileExists(path)) {
         std::fprintf(stderr, "%s Error: output file %s exists.\n", converterName, path);
         return 1;
@@ -46,16 +43,12 @@ int createOutput(const char *path, int *fd, int overwrite, bool checkExists)
     return dataOpen(path, fd, 4) ? 1 : 0;
 }
 
-int writeHeader(int fd, float *hdr)
-{
-    return DataWrite(fd, hdr, FDATASIZE * sizeof(float)) ? 1 : 0;
-}
+int writeHeader(int fd, float *hdr) { return DataWrite(fd, hdr, FDATASIZE * sizeof(float)) ? 1 : 0; }
 
 // A reshuffling program that has already given up makes the header write
 // fail; waiting for the programs then reports why, and nothing is left
 // running behind the converter.
-int startReshuffle(const Reshuffle &childCmd, int *fd, float *hdr)
-{
+int startReshuffle(const Reshuffle &childCmd, int *fd, float *hdr) {
     if (reshuffleOpen(childCmd, fd)) return 1;
     if (writeHeader(*fd, hdr) == 0) return 0;
     closeOutput(*fd, true);
@@ -64,18 +57,11 @@ int startReshuffle(const Reshuffle &childCmd, int *fd, float *hdr)
 
 }  // namespace
 
-void setConverterName(const char *name)
-{
-    converterName = name;
-}
+void setConverterName(const char *name) { converterName = name; }
 
-const char *getConverterName()
-{
-    return converterName;
-}
+const char *getConverterName() { return converterName; }
 
-int binOpen(const char *name, int *fd)
-{
+int binOpen(const char *name, int *fd) {
     if (!name || !*name) {
         *fd = 0;
         return 0;
@@ -83,14 +69,10 @@ int binOpen(const char *name, int *fd)
     return dataOpen(name, fd, 1) ? 1 : 0;
 }
 
-int brukOpen(const char *name, int *fd)
-{
-    return binOpen(name, fd);
-}
+int brukOpen(const char *name, int *fd) { return binOpen(name, fd); }
 
-int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int plane,
-            float *hdr, int overwrite, int seriesFlag, int dirFlag, int verbose)
-{
+int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int plane, float *hdr,
+            int overwrite, int seriesFlag, int dirFlag, int verbose) {
     int zSize = getParmI(hdr, NDSIZE, 3);
     if (zSize < 1) zSize = 1;
     int fields = getFmtCount(outTemplate);
@@ -115,14 +97,14 @@ int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int 
     return writeHeader(*fd, hdr);
 }
 
-int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int zPlane,
-            int aPlane, float *hdr, int overwrite, int seriesFlag, int fmtCount, int dimCount,
-            int dirFlag, int verbose)
-{
+int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int *fd, int zPlane, int aPlane, float *hdr,
+            int overwrite, int seriesFlag, int fmtCount, int dimCount, int dirFlag, int verbose) {
     if (dimCount < 4) aPlane = 1;
     int status = 0;
-    if (fmtCount == 2) status = formatOutputName(path, outTemplate, aPlane, zPlane);
-    else status = formatOutputName(path, outTemplate, dimCount == 4 ? aPlane : zPlane, 0);
+    if (fmtCount == 2)
+        status = formatOutputName(path, outTemplate, aPlane, zPlane);
+    else
+        status = formatOutputName(path, outTemplate, dimCount == 4 ? aPlane : zPlane, 0);
     if (status) return 1;
 
     bool first = zPlane == 1 && aPlane == 1;
@@ -147,9 +129,7 @@ int fidOpen(const char *outTemplate, char *path, const Reshuffle &childCmd, int 
     return writeHeader(*fd, hdr);
 }
 
-int fidClose(const char *outTemplate, int *fd, float *hdr, int seriesFlag, double minValue,
-             double maxValue)
-{
+int fidClose(const char *outTemplate, int *fd, float *hdr, int seriesFlag, double minValue, double maxValue) {
     if (!*outTemplate || !seriesFlag) return 0;
     setParm(hdr, FDSCALEFLAG, 0, 1.0f);
     setParm(hdr, FDMAX, 0, static_cast<float>(maxValue));
@@ -162,8 +142,7 @@ int fidClose(const char *outTemplate, int *fd, float *hdr, int seriesFlag, doubl
     return 0;
 }
 
-int closeOutput(int &fd, bool command)
-{
+int closeOutput(int &fd, bool command) {
     int status = 0;
     if (command) {
         if (reshuffleClose(fd)) {

@@ -15,24 +15,23 @@ namespace {
 constexpr const char *TAG = "dmx";
 
 // Rows {DECIM, 2 x DECIM x group delay in points}, closed by DECIM 0.
-constexpr int32_t decimList10[][2] = {
-    {2, 179},       {3, 201},       {4, 533},        {6, 709},        {8, 1097},      {12, 1449},
-    {16, 2225},     {24, 2929},     {32, 4481},      {48, 5889},      {64, 8993},     {96, 11809},
-    {128, 18017},   {192, 23649},   {256, 36065},    {384, 47329},    {512, 72161},   {768, 94689},
-    {1024, 144353}, {1536, 189409}, {2048, 288737},  {0, 0}};
-constexpr int32_t decimList11[][2] = {
-    {2, 184},       {3, 219},       {4, 384},        {6, 602},        {8, 852},       {12, 1668},
-    {16, 2312},     {24, 3368},     {32, 4656},      {48, 6768},      {64, 9344},     {96, 13568},
-    {128, 18560},   {192, 27392},   {256, 36992},    {384, 55040},    {512, 73856},   {768, 110336},
-    {1024, 147584}, {1536, 220928}, {2048, 295040},  {0, 0}};
-constexpr int32_t decimList12[][2] = {
-    {2, 184},       {3, 219},       {4, 384},        {6, 602},        {8, 852},       {12, 1668},
-    {16, 2292},     {24, 3368},     {32, 4616},      {48, 6768},      {64, 9264},     {96, 13568},
-    {128, 18560},   {192, 27392},   {256, 36992},    {384, 55040},    {512, 73856},   {768, 110336},
-    {1024, 147584}, {1536, 220928}, {2048, 295040},  {0, 0}};
-constexpr int32_t decimList13[][2] = {
-    {2, 11},  {3, 17},  {4, 23},  {6, 35},  {8, 47},   {12, 71},
-    {16, 95}, {24, 143}, {32, 191}, {48, 287}, {64, 383}, {96, 575}, {0, 0}};
+constexpr int32_t decimList10[][2] = {{2, 179},       {3, 201},     {4, 533},     {6, 709},       {8, 1097},
+                                      {12, 1449},     {16, 2225},   {24, 2929},   {32, 4481},     {48, 5889},
+                                      {64, 8993},     {96, 11809},  {128, 18017}, {192, 23649},   {256, 36065},
+                                      {384, 47329},   {512, 72161}, {768, 94689}, {1024, 144353}, {1536, 189409},
+                                      {2048, 288737}, {0, 0}};
+constexpr int32_t decimList11[][2] = {{2, 184},       {3, 219},     {4, 384},      {6, 602},       {8, 852},
+                                      {12, 1668},     {16, 2312},   {24, 3368},    {32, 4656},     {48, 6768},
+                                      {64, 9344},     {96, 13568},  {128, 18560},  {192, 27392},   {256, 36992},
+                                      {384, 55040},   {512, 73856}, {768, 110336}, {1024, 147584}, {1536, 220928},
+                                      {2048, 295040}, {0, 0}};
+constexpr int32_t decimList12[][2] = {{2, 184},       {3, 219},     {4, 384},      {6, 602},       {8, 852},
+                                      {12, 1668},     {16, 2292},   {24, 3368},    {32, 4616},     {48, 6768},
+                                      {64, 9264},     {96, 13568},  {128, 18560},  {192, 27392},   {256, 36992},
+                                      {384, 55040},   {512, 73856}, {768, 110336}, {1024, 147584}, {1536, 220928},
+                                      {2048, 295040}, {0, 0}};
+constexpr int32_t decimList13[][2] = {{2, 11},   {3, 17},   {4, 23},   {6, 35},   {8, 47},   {12, 71}, {16, 95},
+                                      {24, 143}, {32, 191}, {48, 287}, {64, 383}, {96, 575}, {0, 0}};
 
 struct DmxData {
     int vecSize = 0;
@@ -53,8 +52,7 @@ struct DmxData {
 DmxData dmxData;
 char dmxBuffValid = 0;
 
-const int32_t (*decimList(int dspfvs))[2]
-{
+const int32_t (*decimList(int dspfvs))[2] {
     switch (dspfvs) {
     case 10: return decimList10;
     case 11: return decimList11;
@@ -65,37 +63,32 @@ const int32_t (*decimList(int dspfvs))[2]
 }
 
 // The stored value for a DECIM, or 0 when the list has no such row.
-int32_t storedDelay(const int32_t (*list)[2], int decim)
-{
+int32_t storedDelay(const int32_t (*list)[2], int decim) {
     for (; list[0][0] != 0; list++)
         if (list[0][0] == decim) return list[0][1];
     return 0;
 }
 
 // Phase slope in degrees from a table value, in single precision.
-float tableSlope(int aqMode, int32_t stored, int decim)
-{
+float tableSlope(int aqMode, int32_t stored, int decim) {
     const float c = aqMode != 0 ? -180.0f : -90.0f;
     return (c * static_cast<float>(stored)) / static_cast<float>(decim);
 }
 
 // Phase slope in degrees from a given delay.
-float givenSlope(int aqMode, double grpdly)
-{
+float givenSlope(int aqMode, double grpdly) {
     const double c = aqMode != 0 ? -360.0 : -180.0;
     return static_cast<float>(static_cast<double>(static_cast<float>(grpdly)) * c);
 }
 
-void clearWork(DmxData &d)
-{
+void clearWork(DmxData &d) {
     dftNull(&d.ftInfo);
     dftNull(&d.iftInfo);
     phaseNull(&d.phaseInfo);
     d = DmxData{};
 }
 
-void release(DmxData &d)
-{
+void release(DmxData &d) {
     dftFree(&d.ftInfo);
     dftFree(&d.iftInfo);
     phaseFree(&d.phaseInfo);
@@ -106,8 +99,7 @@ void release(DmxData &d)
 }
 
 // Prints the set-up failure and releases what was made so far.
-int setupFailed(const char *message)
-{
+int setupFailed(const char *message) {
     std::fputs(message, stderr);
     release(dmxData);
     return 1;
@@ -115,22 +107,19 @@ int setupFailed(const char *message)
 
 }  // namespace
 
-int dmxNull()
-{
+int dmxNull() {
     clearWork(dmxData);
     dmxBuffValid = 0;
     return 0;
 }
 
-int dmxFree()
-{
+int dmxFree() {
     if (dmxBuffValid) release(dmxData);
     return 0;
 }
 
-int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dspfvs, double grpdly,
-            double endScale, int aqMode, int *keepSize)
-{
+int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dspfvs, double grpdly, double endScale,
+            int aqMode, int *keepSize) {
     dmxFree();
     DmxData &d = dmxData;
     const int take = validSize < vecSize ? validSize : vecSize;
@@ -169,8 +158,7 @@ int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dsp
 
     if (dftInit(&d.ftInfo, d.ftSize, 0, 1)) return setupFailed("DMX Error Initializing FFT Buffer.\n");
     if (dftInit(&d.iftInfo, d.ftSize, 1, 1)) return setupFailed("DMX Error Initializing IFT Buffer.\n");
-    if (phaseInit(&d.phaseInfo, d.ftSize, 0.0, slope))
-        return setupFailed("DMX Error Initializing Phase Buffer.\n");
+    if (phaseInit(&d.phaseInfo, d.ftSize, 0.0, slope)) return setupFailed("DMX Error Initializing Phase Buffer.\n");
     if (!(d.rWork = fltMalloc64(TAG, d.ftSize))) return setupFailed("DMX Error Allocating Real Buffer.\n");
     if (!(d.iWork = fltMalloc64(TAG, d.ftSize))) return setupFailed("DMX Error Allocating Imaginary Buffer.\n");
 
@@ -182,8 +170,7 @@ int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dsp
     return 0;
 }
 
-int dmx(float *rdata, float *idata)
-{
+int dmx(float *rdata, float *idata) {
     DmxData &d = dmxData;
     const int n = d.ftSize;
     float *re = d.rWork, *im = d.iWork;
@@ -228,8 +215,7 @@ int dmx(float *rdata, float *idata)
     return 0;
 }
 
-int getDMXVal(int aqMode, int decim, int dspfvs, float *delay, double grpdly)
-{
+int getDMXVal(int aqMode, int decim, int dspfvs, float *delay, double grpdly) {
     *delay = 0.0f;
     if (decimList(dspfvs)) {
         int32_t stored = decim != 0 ? storedDelay(decimList(dspfvs), decim) : 0;
@@ -244,24 +230,14 @@ int getDMXVal(int aqMode, int decim, int dspfvs, float *delay, double grpdly)
     return 1;
 }
 
-int deltaDFInit(int vecSize, int skip, int zfFlag, int *keepSize, double delay)
-{
+int deltaDFInit(int vecSize, int skip, int zfFlag, int *keepSize, double delay) {
     return dmxInit(vecSize, vecSize, skip, zfFlag, 666, 666, static_cast<float>(delay), 1.0, 1, keepSize);
 }
 
-int deltaDF(float *rdata, float *idata)
-{
-    return dmx(rdata, idata);
-}
+int deltaDF(float *rdata, float *idata) { return dmx(rdata, idata); }
 
-int deltaDFNull()
-{
-    return dmxNull();
-}
+int deltaDFNull() { return dmxNull(); }
 
-int deltaDFFree()
-{
-    return dmxFree();
-}
+int deltaDFFree() { return dmxFree(); }
 
 }  // namespace vl

@@ -12,8 +12,8 @@ namespace vl {
 // halves it. skip < 0 turns the head fold off; zfFlag asks for a
 // power-of-two transform. Writes the points still carrying data to
 // *keepSize; 0, or 1 after a message.
-int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dspfvs, double grpdly,
-            double endScale, int aqMode, int *keepSize);
+int dmxInit(int vecSize, int validSize, int skip, int zfFlag, int decim, int dspfvs, double grpdly, double endScale,
+            int aqMode, int *keepSize);
 
 // Corrects one vector in place (vecSize floats in each part); 0.
 int dmx(float *rdata, float *idata);

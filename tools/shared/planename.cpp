@@ -4,8 +4,7 @@
 
 namespace vl {
 
-int checkPlaneTemplate(const char *tmpl)
-{
+int checkPlaneTemplate(const char *tmpl) {
     const int fields = getFmtCount(tmpl);
     if (fields != 1 && fields != 2) return 0;
     char name[PLANE_NAME_SIZE];

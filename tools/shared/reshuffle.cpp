@@ -24,8 +24,7 @@ struct Child {
 // The running programs of each open stream, by the stream's descriptor.
 std::map<int, std::vector<Child>> running;
 
-std::string joinWords(const std::vector<std::string> &words)
-{
+std::string joinWords(const std::vector<std::string> &words) {
     std::string line;
     for (const std::string &word : words) line += (line.empty() ? "" : " ") + word;
     return line;
@@ -34,8 +33,7 @@ std::string joinWords(const std::vector<std::string> &words)
 // Runs in the child: takes `in` and `out` as standard input and output and
 // becomes the program. Every pipe end is close-on-exec, so no program holds
 // another's input open and each sees the end of its stream.
-[[noreturn]] void becomeProgram(const std::vector<std::string> &words, int in, int out)
-{
+[[noreturn]] void becomeProgram(const std::vector<std::string> &words, int in, int out) {
     // The converter ignores SIGPIPE for itself; the programs get the usual
     // behaviour back.
     std::signal(SIGPIPE, SIG_DFL);
@@ -49,8 +47,7 @@ std::string joinWords(const std::vector<std::string> &words)
 }
 
 // Waits for one child; 0 when it exited with status 0, else 1 after a message.
-int waitChild(const Child &child)
-{
+int waitChild(const Child &child) {
     int status = 0;
     pid_t done = 0;
     do {
@@ -71,8 +68,7 @@ int waitChild(const Child &child)
     return 1;
 }
 
-int waitAll(const std::vector<Child> &children)
-{
+int waitAll(const std::vector<Child> &children) {
     int failed = 0;
     for (const Child &child : children) failed |= waitChild(child);
     return failed;
@@ -80,15 +76,13 @@ int waitAll(const std::vector<Child> &children)
 
 }  // namespace
 
-std::string Reshuffle::text() const
-{
+std::string Reshuffle::text() const {
     std::string line;
     for (const auto &words : programs) line += (line.empty() ? "" : " | ") + joinWords(words);
     return line;
 }
 
-int reshuffleOpen(const Reshuffle &command, int *fd)
-{
+int reshuffleOpen(const Reshuffle &command, int *fd) {
     int stream[2];
     if (command.empty() || pipe2(stream, O_CLOEXEC)) {
         std::fprintf(stderr, "%s Error: cannot start reshuffling command: %s\n", getConverterName(),
@@ -131,8 +125,7 @@ int reshuffleOpen(const Reshuffle &command, int *fd)
     return 0;
 }
 
-int reshuffleClose(int fd)
-{
+int reshuffleClose(int fd) {
     auto found = running.find(fd);
     if (found == running.end()) return 1;
     const std::vector<Child> children = std::move(found->second);

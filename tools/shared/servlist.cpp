@@ -19,21 +19,18 @@ namespace {
 constexpr const char *TAG = "server";
 constexpr size_t NAME_LIMIT = 1023;
 
-char *copyText(const std::string &text)
-{
+char *copyText(const std::string &text) {
     char *copy = charMalloc64(TAG, static_cast<int64_t>(text.size()) + 1);
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
 
-void releaseText(char *&text)
-{
+void releaseText(char *&text) {
     if (text) unAlloc64(TAG, text, static_cast<int64_t>(std::strlen(text)) + 1);
     text = nullptr;
 }
 
-std::vector<std::string> splitWords(const char *line)
-{
+std::vector<std::string> splitWords(const char *line) {
     std::vector<std::string> words;
     std::istringstream in(line);
     for (std::string word; in >> word;) words.push_back(word);
@@ -42,16 +39,14 @@ std::vector<std::string> splitWords(const char *line)
 
 // The speed word read as a number the way "%f" reads it: a numeric prefix
 // is enough, none at all is an error.
-bool readSpeed(const std::string &word, float *speed)
-{
+bool readSpeed(const std::string &word, float *speed) {
     char *end = nullptr;
     *speed = std::strtof(word.c_str(), &end);
     return end != word.c_str();
 }
 
 // Fills one slot from a line of two or more words; 0, or 1 after a message.
-int fillSlot(ServerInfo *slot, const std::vector<std::string> &words, float speed)
-{
+int fillSlot(ServerInfo *slot, const std::vector<std::string> &words, float speed) {
     slot->hostName = copyText(words[0]);
     if (!slot->hostName) {
         std::fprintf(stderr, "Server Name Memory Error.\n");
@@ -70,8 +65,7 @@ int fillSlot(ServerInfo *slot, const std::vector<std::string> &words, float spee
 }
 
 // Reads the lines into the table; 0, or non-zero after a message.
-int readLines(char **lines, ServerInfo *table, int tableSize, int *count)
-{
+int readLines(char **lines, ServerInfo *table, int tableSize, int *count) {
     for (char **line = lines; *line; line++) {
         if ((*line)[0] == '#') continue;
         std::vector<std::string> words = splitWords(*line);
@@ -99,8 +93,7 @@ int readLines(char **lines, ServerInfo *table, int tableSize, int *count)
 
 }  // namespace
 
-int nullServer(ServerInfo *server)
-{
+int nullServer(ServerInfo *server) {
     server->hostName = nullptr;
     server->command = nullptr;
     server->cpu = 0;
@@ -111,8 +104,7 @@ int nullServer(ServerInfo *server)
     return 0;
 }
 
-int rdServers(const char *listName, ServerInfo *table, int tableSize, int *count)
-{
+int rdServers(const char *listName, ServerInfo *table, int tableSize, int *count) {
     for (int i = 0; i < tableSize; i++) nullServer(&table[i]);
     *count = 0;
     if (!listName || !*listName) return 0;
@@ -133,8 +125,7 @@ int rdServers(const char *listName, ServerInfo *table, int tableSize, int *count
     return status;
 }
 
-int setCapacity(ServerInfo *table, int count, int bufferCount)
-{
+int setCapacity(ServerInfo *table, int count, int bufferCount) {
     float slowest = table[0].speed;
     for (int i = 1; i < count; i++)
         if (table[i].speed < slowest) slowest = table[i].speed;
@@ -149,8 +140,7 @@ int setCapacity(ServerInfo *table, int count, int bufferCount)
     return 0;
 }
 
-int setPartition(ServerInfo *table, int count, int total)
-{
+int setPartition(ServerInfo *table, int count, int total) {
     float sum = 0.0f;
     for (int i = 0; i < count; i++) sum += table[i].speed;
     if (count < 1 || !(sum > 0.0f)) {
@@ -170,9 +160,7 @@ int setPartition(ServerInfo *table, int count, int total)
     return 0;
 }
 
-int getServerLoc(const ServerInfo *table, int count, const char *hostName, int cpu, int *location,
-                 int verbose)
-{
+int getServerLoc(const ServerInfo *table, int count, const char *hostName, int cpu, int *location, int verbose) {
     char thisHost[NAME_LIMIT + 1] = "";
     if (!hostName) {
         gethostname(thisHost, NAME_LIMIT);
@@ -191,8 +179,7 @@ int getServerLoc(const ServerInfo *table, int count, const char *hostName, int c
     return 1;
 }
 
-int getServerRange(const ServerInfo *table, int location, int *first, int *last)
-{
+int getServerRange(const ServerInfo *table, int location, int *first, int *last) {
     if (location < 0) {
         *last = 0;
         return 0;
@@ -204,16 +191,14 @@ int getServerRange(const ServerInfo *table, int location, int *first, int *last)
     return 0;
 }
 
-int showServers(const ServerInfo *table, int count)
-{
+int showServers(const ServerInfo *table, int count) {
     for (int i = 0; i < count; i++)
-        std::fprintf(stderr, "Host %2d: %10s CPU=%d Partition=%d Speed=%g\n", i + 1, table[i].hostName,
-                     table[i].cpu, table[i].partition, table[i].speed);
+        std::fprintf(stderr, "Host %2d: %10s CPU=%d Partition=%d Speed=%g\n", i + 1, table[i].hostName, table[i].cpu,
+                     table[i].partition, table[i].speed);
     return 0;
 }
 
-int freeServers(ServerInfo *table, int count)
-{
+int freeServers(ServerInfo *table, int count) {
     for (int i = 0; i < count; i++) {
         releaseText(table[i].hostName);
         releaseText(table[i].command);

@@ -17,9 +17,9 @@ struct ServerInfo {
     int cpu = 0;               // earlier slots with the same host name
     int pid = 0;
     int sock = 0;
-    int partition = 0;         // units (planes) given to this slot
-    int capacity = 0;          // vectors per exchange
-    float speed = 0.0f;        // above 0 in a filled slot
+    int partition = 0;   // units (planes) given to this slot
+    int capacity = 0;    // vectors per exchange
+    float speed = 0.0f;  // above 0 in a filled slot
 };
 
 // Empties the table and reads the list file into it; an empty name reads
@@ -40,8 +40,7 @@ int setPartition(ServerInfo *table, int count, int total);
 
 // Index of the slot of `hostName` (this machine when null) and `cpu`;
 // 0, or 1 without a message when there is none.
-int getServerLoc(const ServerInfo *table, int count, const char *hostName, int cpu, int *location,
-                 int verbose);
+int getServerLoc(const ServerInfo *table, int count, const char *hostName, int cpu, int *location, int verbose);
 
 // The 1-based first and last unit of the slot at `location`.
 int getServerRange(const ServerInfo *table, int location, int *first, int *last);

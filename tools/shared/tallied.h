@@ -18,8 +18,7 @@ public:
 
     // Takes `count` zeroed elements under `tag`; false when memory is short
     // (the allocator has printed its message).
-    bool allocate(const char *tag, int64_t count)
-    {
+    bool allocate(const char *tag, int64_t count) {
         release();
         tag_ = tag;
         count_ = count > 0 ? count : 1;
@@ -28,8 +27,7 @@ public:
         return data_ != nullptr;
     }
 
-    void release()
-    {
+    void release() {
         if (data_) unAlloc64(tag_, data_, count_ * static_cast<int64_t>(sizeof(T)));
         data_ = nullptr;
         count_ = 0;

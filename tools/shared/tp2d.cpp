@@ -7,8 +7,7 @@
 
 namespace vl {
 
-int tp2DMMM(float *plane, int xSize, int ySize, int quadCount)
-{
+int tp2DMMM(float *plane, int xSize, int ySize, int quadCount) {
     const int64_t nx = xSize, ny = ySize, nq = quadCount;
     const int64_t total = nx * ny * nq;
     if (total <= 0) return 0;

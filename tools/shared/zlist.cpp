@@ -18,27 +18,21 @@ namespace {
 
 constexpr const char *LIST_TAG = "get";
 
-int entryCount(int zSize, int aSize, int dimCount)
-{
+int entryCount(int zSize, int aSize, int dimCount) {
     int zCount = zSize > 0 ? zSize : 1;
     int aCount = (aSize > 0 && dimCount >= 4) ? aSize : 1;
     return zCount * aCount + 1;
 }
 
-char *dupName(const char *name)
-{
-    return strDup2(LIST_TAG, name);
-}
+char *dupName(const char *name) { return strDup2(LIST_TAG, name); }
 
-void freeName(char *name)
-{
+void freeName(char *name) {
     if (name) unAlloc64(LIST_TAG, name, std::strlen(name) + 1);
 }
 
 }  // namespace
 
-int getZListN(const char *tmpl, int zSize, int aSize, int dimCount, ZListItem ***list)
-{
+int getZListN(const char *tmpl, int zSize, int aSize, int dimCount, ZListItem ***list) {
     int zCount = zSize > 0 ? zSize : 1;
     int aCount = (aSize > 0 && dimCount >= 4) ? aSize : 1;
     int entries = entryCount(zSize, aSize, dimCount);
@@ -89,8 +83,7 @@ int getZListN(const char *tmpl, int zSize, int aSize, int dimCount, ZListItem **
     return 0;
 }
 
-int freeZListN(int zSize, int aSize, int dimCount, ZListItem **list)
-{
+int freeZListN(int zSize, int aSize, int dimCount, ZListItem **list) {
     if (!list) return 0;
     int entries = entryCount(zSize, aSize, dimCount);
     for (int i = 0; i < entries && list[i]; i++) {
@@ -101,8 +94,7 @@ int freeZListN(int zSize, int aSize, int dimCount, ZListItem **list)
     return 0;
 }
 
-int getZList(const char *source, int isTemplate, int count, int zSize, int aSize, char ***names)
-{
+int getZList(const char *source, int isTemplate, int count, int zSize, int aSize, char ***names) {
     *names = nullptr;
     if (!isTemplate) {
         int lines = 0, status = 0;
@@ -144,8 +136,7 @@ int getZList(const char *source, int isTemplate, int count, int zSize, int aSize
     return 0;
 }
 
-int freeZList(char **names, int isTemplate, int count)
-{
+int freeZList(char **names, int isTemplate, int count) {
     if (!names) return 0;
     if (!isTemplate) {
         freeText(names);
@@ -156,9 +147,7 @@ int freeZList(char **names, int isTemplate, int count)
     return 0;
 }
 
-int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, int *aCount,
-              int wideSearch)
-{
+int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, int *aCount, int wideSearch) {
     if (!isTemplate) {
         int lines = 0;
         if (cntText(source, &lines)) {
@@ -202,8 +191,7 @@ int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, 
     return 1;
 }
 
-int showZList(char **names, int count)
-{
+int showZList(char **names, int count) {
     std::fprintf(stderr, "\n");
     for (int i = 0; i < count && names && names[i]; i++) std::fprintf(stderr, "%5d. %s\n", i + 1, names[i]);
     std::fprintf(stderr, "\n");

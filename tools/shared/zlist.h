@@ -6,9 +6,9 @@ namespace vl {
 
 // One plane of a series: the file that holds it and the plane's place.
 struct ZListItem {
-    char *name;   // owned by the item; null in the closing entry
-    int zIndex;   // 0-based plane within its A block
-    int aIndex;   // 0-based A block
+    char *name;  // owned by the item; null in the closing entry
+    int zIndex;  // 0-based plane within its A block
+    int aIndex;  // 0-based A block
 };
 
 // Builds the plane list of a Z-by-A series from a template (entry
@@ -28,8 +28,7 @@ int freeZList(char **names, int isTemplate, int count);
 
 // Finds the plane counts of an existing series, from a list file or from the
 // header of the first existing plane file of a template; 0 or 1.
-int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, int *aCount,
-              int wideSearch);
+int getZCount(const char *source, int isTemplate, int *planeCount, int *zCount, int *aCount, int wideSearch);
 
 // Prints a name array on standard error; 0.
 int showZList(char **names, int count);

@@ -15,15 +15,17 @@ namespace vl {
 namespace {
 
 // Checks one plane file's size against its header; 0, or 1 when too small.
-int checkFileSize(const Sotrimax &s, const char *name, const float *hdr)
-{
+int checkFileSize(const Sotrimax &s, const char *name, const float *hdr) {
     // Judge the file by what it holds: a single file the whole data set,
     // a cube file all planes of its A index.
     float layout[512];
     std::memcpy(layout, hdr, sizeof layout);
-    if (s.fieldCount == 0) layout[FDPIPEFLAG] = 1.0f;
-    else if (s.cubes) layout[FDCUBEFLAG] = 1.0f;
-    else layout[FDPIPEFLAG] = layout[FDCUBEFLAG] = 0.0f;
+    if (s.fieldCount == 0)
+        layout[FDPIPEFLAG] = 1.0f;
+    else if (s.cubes)
+        layout[FDCUBEFLAG] = 1.0f;
+    else
+        layout[FDPIPEFLAG] = layout[FDCUBEFLAG] = 0.0f;
 
     const char *mismatch = " header/size mismatch for file";
     switch (testNMRin(name, layout, 0, 0)) {
@@ -36,8 +38,7 @@ int checkFileSize(const Sotrimax &s, const char *name, const float *hdr)
 
 // Moves the entries of each block of `blockSize` so that those at even
 // positions come first, then those at odd positions; 0 or 1.
-int splitEvenOdd(ZListItem **list, int blocks, int blockSize)
-{
+int splitEvenOdd(ZListItem **list, int blocks, int blockSize) {
     TalliedBuffer<ZListItem *> scratch;
     if (!scratch.allocate("c2ri", blockSize)) return 1;
     for (int b = 0; b < blocks; b++) {
@@ -51,8 +52,7 @@ int splitEvenOdd(ZListItem **list, int blocks, int blockSize)
 }
 
 // Puts the A planes of each Z index next to each other; 0 or 1.
-int transposeList(ZListItem **list, int zCount, int aCount)
-{
+int transposeList(ZListItem **list, int zCount, int aCount) {
     TalliedBuffer<ZListItem *> scratch;
     if (!scratch.allocate("z2a", static_cast<int64_t>(zCount) * aCount)) return 1;
     for (int a = 0; a < aCount; a++)
@@ -61,8 +61,7 @@ int transposeList(ZListItem **list, int zCount, int aCount)
     return 0;
 }
 
-void setOrder(float *hdr, float d1, float d2, float d3, float d4)
-{
+void setOrder(float *hdr, float d1, float d2, float d3, float d4) {
     hdr[FDDIMORDER1] = d1;
     hdr[FDDIMORDER2] = d2;
     hdr[FDDIMORDER3] = d3;
@@ -71,15 +70,13 @@ void setOrder(float *hdr, float d1, float d2, float d3, float d4)
 
 }  // namespace
 
-int64_t planeOffset(const Sotrimax &s, const ZListItem *item, int64_t planeWords)
-{
+int64_t planeOffset(const Sotrimax &s, const ZListItem *item, int64_t planeWords) {
     if (s.fieldCount == 0) return (static_cast<int64_t>(item->aIndex) * s.z + item->zIndex) * planeWords + 512;
     if (s.cubes) return static_cast<int64_t>(item->zIndex) * planeWords + 512;
     return 512;
 }
 
-int checkHeaders(Sotrimax &s, int firstPlane, int lastPlane)
-{
+int checkHeaders(Sotrimax &s, int firstPlane, int lastPlane) {
     if (!s.checkAll) lastPlane = firstPlane;
     const int firstX = s.x, firstY = s.y, firstQ0 = s.q0;
     float scaleFlag = s.hdr[FDSCALEFLAG];
@@ -109,8 +106,7 @@ int checkHeaders(Sotrimax &s, int firstPlane, int lastPlane)
     return 0;
 }
 
-int buildOutputHeader(Sotrimax &s)
-{
+int buildOutputHeader(Sotrimax &s) {
     float *hdr = s.hdr;
     hdr[FDPIPEFLAG] = static_cast<float>(s.order);
     hdr[FDCUBEFLAG] = 0.0f;
@@ -141,8 +137,10 @@ int buildOutputHeader(Sotrimax &s)
         s.outZ = s.z, s.outA = s.a;
         setOrder(hdr, o2, o1, o3, o4);
         hdr[FDTRANSPOSED] = hdr[FDTRANSPOSED] == 1.0f ? 0.0f : 1.0f;
-        if (s.qy == 2) hdr[FDQUADFLAG] = 0.0f;
-        else if (s.qx == 2 && s.sy) hdr[FDQUADFLAG] = 1.0f;
+        if (s.qy == 2)
+            hdr[FDQUADFLAG] = 0.0f;
+        else if (s.qx == 2 && s.sy)
+            hdr[FDQUADFLAG] = 1.0f;
         if (hdr[FD2DPHASE] == 0.0f) {
             float q1 = getParm(hdr, NDQUADFLAG, 1), q2 = getParm(hdr, NDQUADFLAG, 2);
             setParm(hdr, NDQUADFLAG, 1, q2);
@@ -160,12 +158,18 @@ int buildOutputHeader(Sotrimax &s)
         s.outY = (s.qx == 2 && qThird == 2) ? 2 * s.x : s.x;
         s.outZ = zxRows;
         s.outA = zOrder ? s.a : s.z;
-        if (zOrder) setOrder(hdr, o3, o1, o2, o4);
-        else setOrder(hdr, o4, o1, o2, o3);
-        if (oThird == 2.0f) hdr[FDTRANSPOSED] = 0.0f;
-        else if (o1 == 2.0f) hdr[FDTRANSPOSED] = 1.0f;
-        if (qThird == 2) hdr[FDQUADFLAG] = 0.0f;
-        else if (s.qx == 1) hdr[FDQUADFLAG] = 1.0f;
+        if (zOrder)
+            setOrder(hdr, o3, o1, o2, o4);
+        else
+            setOrder(hdr, o4, o1, o2, o3);
+        if (oThird == 2.0f)
+            hdr[FDTRANSPOSED] = 0.0f;
+        else if (o1 == 2.0f)
+            hdr[FDTRANSPOSED] = 1.0f;
+        if (qThird == 2)
+            hdr[FDQUADFLAG] = 0.0f;
+        else if (s.qx == 1)
+            hdr[FDQUADFLAG] = 1.0f;
         if (s.qx == 2 && (s.qy == 2 || qThird == 2)) s.ri2c = 1;
 
         const int inner = zOrder ? s.z : s.a, outer = zOrder ? s.a : s.z;

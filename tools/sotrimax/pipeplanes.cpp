@@ -8,8 +8,7 @@ namespace vl {
 namespace {
 
 // This host's share of `total` units under the server list.
-int serverShare(const char *listName, int cpu, int *first, int *last, int total, int debug)
-{
+int serverShare(const char *listName, int cpu, int *first, int *last, int total, int debug) {
     using namespace serverlist;
     ServerInfo table[MAX_SERVERS];
     int count = 0;
@@ -34,8 +33,7 @@ int serverShare(const char *listName, int cpu, int *first, int *last, int total,
 
 }  // namespace
 
-int getPipePlanes(const char *listName, int cpu, int *first, int *last, int total, int verbose, int debug)
-{
+int getPipePlanes(const char *listName, int cpu, int *first, int *last, int total, int verbose, int debug) {
     if (listName && *listName) {
         int status = serverShare(listName, cpu, first, last, total, debug);
         if (status) return status;

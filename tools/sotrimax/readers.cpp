@@ -23,8 +23,7 @@ public:
 
     // Reads `words` floats of `name` from word offset `offset`; 0, or the
     // failing step's code after its message.
-    int read(const char *name, int64_t offset, float *buffer, int64_t words)
-    {
+    int read(const char *name, int64_t offset, float *buffer, int64_t words) {
         if (name_ != name) {
             if (fd_ > 0 && dataClose(fd_)) return fail(1);
             fd_ = 0;
@@ -49,8 +48,7 @@ public:
     }
 
     // Closes the last file; 0, or 666 after its message.
-    int close()
-    {
+    int close() {
         int status = 0;
         if (fd_ > 0 && dataClose(fd_)) status = fail(666);
         fd_ = 0;
@@ -59,8 +57,7 @@ public:
     }
 
 private:
-    static int fail(int code)
-    {
+    static int fail(int code) {
         reportIO(code);
         return code;
     }
@@ -70,13 +67,11 @@ private:
     int64_t position_ = 0;
 };
 
-bool showProgress(const Sotrimax &s, int n, int first, int last)
-{
+bool showProgress(const Sotrimax &s, int n, int first, int last) {
     return s.verbose && (n == first || n % s.vInc == 0 || n == last);
 }
 
-int writeOut(const Sotrimax &s, const float *data, int64_t words, int code)
-{
+int writeOut(const Sotrimax &s, const float *data, int64_t words, int code) {
     if (DataWriteB(s.outFd, data, 4 * words, 0, 0) == 0) return 0;
     reportIO(code);
     return code;
@@ -84,14 +79,14 @@ int writeOut(const Sotrimax &s, const float *data, int64_t words, int code)
 
 // The X and Y readers: each plane of the range read whole and written,
 // transposed first for the Y order.
-int readPlanes(Sotrimax &s, bool transpose)
-{
+int readPlanes(Sotrimax &s, bool transpose) {
     const int64_t rows = transpose ? s.y / s.k : s.y;
-    const int64_t planeWords = transpose ? static_cast<int64_t>(s.qx) * s.qy * s.x * rows
-                                         : static_cast<int64_t>(s.x) * s.q0 * s.y;
+    const int64_t planeWords =
+        transpose ? static_cast<int64_t>(s.qx) * s.qy * s.x * rows : static_cast<int64_t>(s.x) * s.q0 * s.y;
     TalliedBuffer<float> plane;
     if (!plane.allocate(TAG, planeWords)) {
-        std::fprintf(stderr, transpose ? "SotrimaxY Error allocating memory.\n" : "SotrimaxX Error allocating memory.\n");
+        std::fprintf(stderr,
+                     transpose ? "SotrimaxY Error allocating memory.\n" : "SotrimaxX Error allocating memory.\n");
         return 1;
     }
     const int planeCount = s.z * s.a;
@@ -103,7 +98,8 @@ int readPlanes(Sotrimax &s, bool transpose)
         }
         const ZListItem *item = s.list[n - 1];
         const int64_t offset = planeOffset(s, item, planeWords);
-        if (transpose && s.debug) std::fprintf(stderr, "\nYX File %s Offset %ld\n", item->name, static_cast<long>(offset));
+        if (transpose && s.debug)
+            std::fprintf(stderr, "\nYX File %s Offset %ld\n", item->name, static_cast<long>(offset));
         if (int status = reader.read(item->name, offset, plane.get(), planeWords)) return status;
         if (transpose && tp2DMMM(plane.get(), s.x, static_cast<int>(rows), s.qx * s.qy)) {
             reportIO(5);
@@ -116,8 +112,7 @@ int readPlanes(Sotrimax &s, bool transpose)
 }
 
 // Rewrites a row of real half then imaginary half as (real, imaginary) pairs.
-void interleaveRow(float *row, float *scratch, int points)
-{
+void interleaveRow(float *row, float *scratch, int points) {
     for (int j = 0; j < points; j++) {
         scratch[2 * j] = row[j];
         scratch[2 * j + 1] = row[points + j];
@@ -127,23 +122,13 @@ void interleaveRow(float *row, float *scratch, int points)
 
 }  // namespace
 
-void reportIO(int code)
-{
-    std::fprintf(stderr, "%s ETEST error %d.\n", "Sotrimax", code);
-}
+void reportIO(int code) { std::fprintf(stderr, "%s ETEST error %d.\n", "Sotrimax", code); }
 
-int readXPlanes(Sotrimax &s)
-{
-    return readPlanes(s, false);
-}
+int readXPlanes(Sotrimax &s) { return readPlanes(s, false); }
 
-int readYPlanes(Sotrimax &s)
-{
-    return readPlanes(s, true);
-}
+int readYPlanes(Sotrimax &s) { return readPlanes(s, true); }
 
-int readZAPlanes(Sotrimax &s)
-{
+int readZAPlanes(Sotrimax &s) {
     const bool zOrder = s.order == StreamOrder::Z;
     const int inner = zOrder ? s.z : s.a, outer = zOrder ? s.a : s.z;
     const int64_t w = static_cast<int64_t>(s.q0) * s.x;
@@ -195,9 +180,12 @@ int readZAPlanes(Sotrimax &s)
 
                 const int n = row + static_cast<int>(r);
                 if (!showProgress(s, n, s.first, s.last)) continue;
-                if (!zOrder) std::fprintf(stderr, "AX Plane: %3d of %d Z: %3d of %d\r", n, s.y, o + 1, outer);
-                else if (outer < 2) std::fprintf(stderr, "ZX Plane: %d of %d\r", n, s.y);
-                else std::fprintf(stderr, "ZX Plane: %3d of %d A: %3d of %d\r", n, s.y, o + 1, outer);
+                if (!zOrder)
+                    std::fprintf(stderr, "AX Plane: %3d of %d Z: %3d of %d\r", n, s.y, o + 1, outer);
+                else if (outer < 2)
+                    std::fprintf(stderr, "ZX Plane: %d of %d\r", n, s.y);
+                else
+                    std::fprintf(stderr, "ZX Plane: %3d of %d A: %3d of %d\r", n, s.y, o + 1, outer);
                 std::fflush(stderr);
             }
         }

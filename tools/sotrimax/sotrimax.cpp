@@ -13,15 +13,14 @@
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "sotrimax.h"
 #include "pipeline/nmraux.h"
+#include "sotrimax.h"
 
 using namespace vl;
 
 namespace {
 
-void printUsage(const char *prog)
-{
+void printUsage(const char *prog) {
     printBanner();
     std::fprintf(stderr, "Output Vorlund 3D-4D File Series to an Vorlund Pipeline:\n");
     std::fprintf(stderr, " %s -in inTemplate | vorlund ...\n", prog);
@@ -62,8 +61,7 @@ void printUsage(const char *prog)
 
 // Reads the -fdata pairs up to the next flag; 0, or 1 for a location
 // outside the header.
-int readFdata(int argc, char **argv, Sotrimax &s)
-{
+int readFdata(int argc, char **argv, Sotrimax &s) {
     int loc = flagLoc(argc, argv, "-fdata");
     if (!loc) return 0;
     for (int i = loc + 1; i + 1 < argc && !isFlag(argv[i]) && !isFlag(argv[i + 1]); i += 2) {
@@ -80,8 +78,7 @@ int readFdata(int argc, char **argv, Sotrimax &s)
 }
 
 // Reads the flags; 0, or 1 after a message.
-int readFlags(int argc, char **argv, Sotrimax &s)
-{
+int readFlags(int argc, char **argv, Sotrimax &s) {
     bool help = argc < 2 || flagLoc(argc, argv, "-help");
     if (help) printUsage(argv[0]);
     char text[1024] = "";
@@ -122,8 +119,7 @@ int readFlags(int argc, char **argv, Sotrimax &s)
 }
 
 // Sizes and quadrature states of the series from its first header.
-void readSizes(Sotrimax &s)
-{
+void readSizes(Sotrimax &s) {
     const float *hdr = s.hdr;
     s.dimCount = getParmI(hdr, FDDIMCOUNT, 0);
     auto size = [&](int dim) {
@@ -147,8 +143,7 @@ void readSizes(Sotrimax &s)
 }
 
 // Sets the output sizes, the plane range and the buffer budget.
-void setRangeAndSizes(Sotrimax &s)
-{
+void setRangeAndSizes(Sotrimax &s) {
     float *hdr = s.hdr;
     setParm(hdr, NDSIZE, 1, static_cast<float>(s.outX));
     setParm(hdr, NDSIZE, 2, static_cast<float>(s.outY));
@@ -179,8 +174,7 @@ void setRangeAndSizes(Sotrimax &s)
 }
 
 // Creates the output file and checks its room; 0, or 1 after a message.
-int openOutput(Sotrimax &s)
-{
+int openOutput(Sotrimax &s) {
     if (s.outName.empty()) {
         s.outFd = 1;
         return 0;
@@ -205,8 +199,7 @@ int openOutput(Sotrimax &s)
 
 // Every step up to the output header; 0, or the failing status after the
 // step's message.
-int prepare(int argc, char **argv, Sotrimax &s)
-{
+int prepare(int argc, char **argv, Sotrimax &s) {
     if (int status = readFlags(argc, argv, s)) return status;
     if (int status = readHdrN(s.inTemplate.c_str(), s.hdr)) {
         std::fprintf(stderr, "Sotrimax Error getting file list;\n");
@@ -242,8 +235,7 @@ int prepare(int argc, char **argv, Sotrimax &s)
     return status;
 }
 
-int run(int argc, char **argv, Sotrimax &s)
-{
+int run(int argc, char **argv, Sotrimax &s) {
     initArgs(argc, argv, 4);
     initDataIO();
     // A reader that stops early must show up as a failed write, not kill us.
@@ -282,8 +274,7 @@ int run(int argc, char **argv, Sotrimax &s)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Sotrimax s;
     int status = run(argc, argv, s);
     if (status) std::fprintf(stderr, "Sotrimax Status: %d\n", status);

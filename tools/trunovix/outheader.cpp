@@ -9,15 +9,11 @@ namespace vl {
 
 namespace {
 
-int max1(int n)
-{
-    return n < 1 ? 1 : n;
-}
+int max1(int n) { return n < 1 ? 1 : n; }
 
 // The Z and A orders: output Y size, shuffle, FDQUADFLAG, output X size and
 // plane count by the quad states of the stream's X, Y and Z axes.
-void zaLayout(Trunovix &t, int &outXSize, int &outYSize)
-{
+void zaLayout(Trunovix &t, int &outXSize, int &outYSize) {
     const int ySignPow = t.ySign ? 2 : 1;
     const bool toA = t.order == OutputOrder::A;
     int quadFlag;
@@ -42,8 +38,7 @@ void zaLayout(Trunovix &t, int &outXSize, int &outYSize)
     }
 }
 
-void rotateOrder(float *hdr, int count)
-{
+void rotateOrder(float *hdr, int count) {
     float words[4];
     for (int i = 0; i < count; i++) words[i] = getParm(hdr, FDDIMORDER1 + i, 0);
     for (int i = 0; i < count; i++) setParm(hdr, FDDIMORDER1 + i, 0, words[(i + 1) % count]);
@@ -51,8 +46,7 @@ void rotateOrder(float *hdr, int count)
 
 }  // namespace
 
-int buildOutputHeader(Trunovix &t)
-{
+int buildOutputHeader(Trunovix &t) {
     float *hdr = t.hdr;
     int sizes[4] = {1, 1, 1, 1};
 
@@ -92,8 +86,10 @@ int buildOutputHeader(Trunovix &t)
         int outXSize = 1, outYSize = 1;
         zaLayout(t, outXSize, outYSize);
         rotateOrder(hdr, toA ? 4 : 3);
-        if (getParmI(hdr, FDDIMORDER1, 0) == 2) setParm(hdr, FDTRANSPOSED, 0, 0.0f);
-        else if (getParmI(hdr, FDDIMORDER2, 0) == 2) setParm(hdr, FDTRANSPOSED, 0, 1.0f);
+        if (getParmI(hdr, FDDIMORDER1, 0) == 2)
+            setParm(hdr, FDTRANSPOSED, 0, 0.0f);
+        else if (getParmI(hdr, FDDIMORDER2, 0) == 2)
+            setParm(hdr, FDTRANSPOSED, 0, 1.0f);
         const int r = t.nx * t.xQ;
         sizes[0] = outXSize;
         sizes[1] = outYSize;
@@ -139,23 +135,17 @@ int buildOutputHeader(Trunovix &t)
     return 0;
 }
 
-int bufferMegabytes(const Trunovix &t)
-{
+int bufferMegabytes(const Trunovix &t) {
     const int64_t mb = 1 << 20;
     int64_t bytes = 0;
     switch (t.order) {
     case OutputOrder::X:
-    case OutputOrder::NMRView:
-        bytes = 4LL * t.q * t.ny * t.nx;
-        break;
+    case OutputOrder::NMRView: bytes = 4LL * t.q * t.ny * t.nx; break;
     case OutputOrder::Y:
-        bytes = 4LL * std::max<int64_t>(1LL * t.q * t.ny * 2 * t.nx,
-                                        2LL * t.nx * t.xQ * t.yQ * (t.ny / t.yGroup));
+        bytes = 4LL * std::max<int64_t>(1LL * t.q * t.ny * 2 * t.nx, 2LL * t.nx * t.xQ * t.yQ * (t.ny / t.yGroup));
         break;
     case OutputOrder::Z:
-    case OutputOrder::A:
-        bytes = 16LL * t.nx * t.xQ * t.planeCount;
-        break;
+    case OutputOrder::A: bytes = 16LL * t.nx * t.xQ * t.planeCount; break;
     }
     return static_cast<int>(bytes / mb + 2);
 }

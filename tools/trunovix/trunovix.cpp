@@ -20,10 +20,7 @@ using namespace vl;
 
 namespace vl {
 
-void reportStep(int step)
-{
-    std::fprintf(stderr, "%s ETEST error %d.\n", "Trunovix", step);
-}
+void reportStep(int step) { std::fprintf(stderr, "%s ETEST error %d.\n", "Trunovix", step); }
 
 }  // namespace vl
 
@@ -33,8 +30,7 @@ namespace {
 // null header: an earlier process has failed and reported it.
 constexpr int QUIET_END = -1000;
 
-void printUsage(const char *prog)
-{
+void printUsage(const char *prog) {
     printBanner();
     std::fprintf(stderr, "Write an Vorlund Pipeline Stream to an Vorlund 3D-4D File Series.\n");
     std::fprintf(stderr, " ... vorlund ... | %s -out outTemplate\n", prog);
@@ -86,14 +82,12 @@ void printUsage(const char *prog)
 }
 
 // Ends the run after a failure: the status line, then the status.
-int fail(int status)
-{
+int fail(int status) {
     std::fprintf(stderr, "Trunovix Status: %d\n", status);
     return status;
 }
 
-OutputOrder chooseOrder(int argc, char **argv)
-{
+OutputOrder chooseOrder(int argc, char **argv) {
     int x = 0, y = 0, z = 0, a = 0, nv = 0;
     logArgD(argc, argv, "-x", &x);
     logArgD(argc, argv, "-y", &y);
@@ -108,8 +102,7 @@ OutputOrder chooseOrder(int argc, char **argv)
 }
 
 // Checks the order against the source dimension of the stream; 0 or 1.
-int checkSourceDimension(const Trunovix &t)
-{
+int checkSourceDimension(const Trunovix &t) {
     int source = getParmI(t.hdr, FDPIPEFLAG, 0);
     int order = static_cast<int>(t.order);
     const char *error = "Trunovix Error: Bad In-Place Output.\n";
@@ -136,8 +129,7 @@ int checkSourceDimension(const Trunovix &t)
 }
 
 // Applies the -fdata pairs; a location outside the header is refused.
-int applyFdata(int argc, char **argv, float *hdr)
-{
+int applyFdata(int argc, char **argv, float *hdr) {
     int loc = flagLoc(argc, argv, "-fdata");
     if (!loc) return 0;
     int end = nextFlag(argc, argv, loc);
@@ -154,8 +146,7 @@ int applyFdata(int argc, char **argv, float *hdr)
     return 0;
 }
 
-void readStreamSizes(Trunovix &t)
-{
+void readStreamSizes(Trunovix &t) {
     float *hdr = t.hdr;
     t.dimCount = getParmI(hdr, FDDIMCOUNT, 0);
     t.nx = getParmI(hdr, NDSIZE, 1);
@@ -171,8 +162,7 @@ void readStreamSizes(Trunovix &t)
     t.ySign = getParmI(hdr, NDFTFLAG, 2) == 0 && (getParmI(hdr, NDAQSIGN, 2) & ~16) == 1;
 }
 
-int setUp(Trunovix &t, int argc, char **argv)
-{
+int setUp(Trunovix &t, int argc, char **argv) {
     initArgs(argc, argv, 4);
     initDataIO();
     t.delayTime = getDefTimeout();
@@ -330,8 +320,7 @@ int setUp(Trunovix &t, int argc, char **argv)
     return 0;
 }
 
-int runStage(Trunovix &t)
-{
+int runStage(Trunovix &t) {
     if (t.order == OutputOrder::Z || t.order == OutputOrder::A)
         return t.oldFmtFlag ? writeZAStageOld(t) : writeZAStage(t);
     return t.oldFmtFlag ? writeXYStageOld(t) : writeXYStage(t);
@@ -339,16 +328,17 @@ int runStage(Trunovix &t)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Trunovix t;
     int status = setUp(t, argc, argv);
     if (status == 0) {
         status = runStage(t);
         if (status) std::fprintf(stderr, "Trunovix Error building stream.\n");
     }
-    if (status == QUIET_END) status = 0;
-    else if (status) fail(status);
+    if (status == QUIET_END)
+        status = 0;
+    else if (status)
+        fail(status);
     if (t.inFd > 0) dataClose(t.inFd);
     freeZListN(t.outZ, t.outA, t.outDimCount, t.list);
     showDebugIO(argc, argv);

@@ -20,25 +20,21 @@ struct PlaneLayout {
     const char *progress;
 };
 
-PlaneLayout planeLayout(const Trunovix &t)
-{
+PlaneLayout planeLayout(const Trunovix &t) {
     if (t.order == OutputOrder::Y)
-        return {static_cast<int64_t>(t.yQ) * t.xQ * (t.ny / t.yGroup) * t.nx, true, "trunovixy", "YX Plane: %d of %d\r"};
+        return {static_cast<int64_t>(t.yQ) * t.xQ * (t.ny / t.yGroup) * t.nx, true, "trunovixy",
+                "YX Plane: %d of %d\r"};
     return {static_cast<int64_t>(t.q) * t.ny * t.nx, false, "trunovixx", "XY Plane: %d of %d\r"};
 }
 
-void showProgress(const Trunovix &t, const PlaneLayout &layout, int k)
-{
+void showProgress(const Trunovix &t, const PlaneLayout &layout, int k) {
     if (t.verbose && (k == t.first || k == t.last || k % t.vInc == 0)) {
         std::fprintf(stderr, layout.progress, k, t.planeCount);
         std::fflush(stderr);
     }
 }
 
-bool cubeFiles(const Trunovix &t)
-{
-    return t.fmtCount == 1 && t.dimCount == 4;
-}
+bool cubeFiles(const Trunovix &t) { return t.fmtCount == 1 && t.dimCount == 4; }
 
 // The open output file of the default stage.
 struct OutputFile {
@@ -46,8 +42,7 @@ struct OutputFile {
     std::string name;
     int64_t position = 0;
 
-    int close()
-    {
+    int close() {
         int status = fd >= 0 ? dataClose(fd) : 0;
         fd = -1;
         name.clear();
@@ -57,14 +52,13 @@ struct OutputFile {
 
 }  // namespace
 
-int writeXYStage(Trunovix &t)
-{
+int writeXYStage(Trunovix &t) {
     const PlaneLayout layout = planeLayout(t);
     const int64_t f = layout.floats;
     TalliedBuffer<float> plane;
     if (!plane.allocate(layout.tag, f)) {
-        std::fprintf(stderr, layout.transpose ? "TrunovixY Error allocating memory.\n"
-                                              : "TrunovixX Error allocating memory.\n");
+        std::fprintf(
+            stderr, layout.transpose ? "TrunovixY Error allocating memory.\n" : "TrunovixX Error allocating memory.\n");
         return 1;
     }
     const int access = (t.creatFlag || t.inPlace) ? 6 : 4;
@@ -150,8 +144,7 @@ int writeXYStage(Trunovix &t)
     return status;
 }
 
-int writeXYStageOld(Trunovix &t)
-{
+int writeXYStageOld(Trunovix &t) {
     const PlaneLayout layout = planeLayout(t);
     if (t.fmtCount == 0 || cubeFiles(t)) {
         std::fprintf(stderr, "Trunovix Error: -oldFmt needs one file per plane.\n");
@@ -174,8 +167,8 @@ int writeXYStageOld(Trunovix &t)
     }
     TalliedBuffer<float> buffer;
     if (!buffer.allocate(layout.tag, rowsPerRead * rowFloats)) {
-        std::fprintf(stderr, layout.transpose ? "TrunovixY Error allocating memory.\n"
-                                              : "TrunovixX Error allocating memory.\n");
+        std::fprintf(
+            stderr, layout.transpose ? "TrunovixY Error allocating memory.\n" : "TrunovixX Error allocating memory.\n");
         return 1;
     }
     const int readStep = 3, openStep = 1, headerStep = 2;

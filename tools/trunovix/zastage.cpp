@@ -27,8 +27,7 @@ constexpr const char *TAG = "trunovixz";
 // planes that receive values 0..R-1 of the vectors of A block b, real and
 // imaginary planes of a complex vector apart. The items stay owned by
 // t.list; only the pointers move.
-std::vector<ZListItem *> blockOrder(const Trunovix &t, int r)
-{
+std::vector<ZListItem *> blockOrder(const Trunovix &t, int r) {
     const int blocks = t.na;
     std::vector<ZListItem *> order(static_cast<size_t>(blocks) * r);
     for (int b = 0; b < blocks; b++)
@@ -54,8 +53,7 @@ struct OutputFiles {
     int firstStep = 1;
 };
 
-OutputFiles outputFiles(const Trunovix &t)
-{
+OutputFiles outputFiles(const Trunovix &t) {
     OutputFiles files;
     char name[PLANE_NAME_SIZE];
     if (t.fmtCount == 0) {
@@ -78,8 +76,7 @@ OutputFiles outputFiles(const Trunovix &t)
     return files;
 }
 
-int writeHeaders(const Trunovix &t, const OutputFiles &files)
-{
+int writeHeaders(const Trunovix &t, const OutputFiles &files) {
     for (const std::string &name : files.names) {
         int fd = 0;
         if (int s = dataOpen(name.c_str(), &fd, 6)) {
@@ -87,8 +84,10 @@ int writeHeaders(const Trunovix &t, const OutputFiles &files)
             return s;
         }
         int status = 0, step = 0;
-        if ((status = DataPos(fd, 0))) step = files.firstStep + 1;
-        else if ((status = DataWrite(fd, t.hdr, 2048))) step = files.firstStep + 2;
+        if ((status = DataPos(fd, 0)))
+            step = files.firstStep + 1;
+        else if ((status = DataWrite(fd, t.hdr, 2048)))
+            step = files.firstStep + 2;
         int closed = dataClose(fd);
         if (!status && closed) {
             status = closed;
@@ -103,16 +102,14 @@ int writeHeaders(const Trunovix &t, const OutputFiles &files)
 }
 
 // Size in bytes of one output file as the header describes it.
-int64_t describedFileBytes(const Trunovix &t)
-{
+int64_t describedFileBytes(const Trunovix &t) {
     FileSize predicted;
     getNMRBytes(t.hdr, 0, &predicted);
     return predicted.status == 0 ? static_cast<int64_t>(predicted.bytes) : -1;
 }
 
 // Cuts every output file that is longer than the header says one file is.
-void truncateFiles(const Trunovix &t, const OutputFiles &files)
-{
+void truncateFiles(const Trunovix &t, const OutputFiles &files) {
     const int64_t limit = describedFileBytes(t);
     if (limit < 0) return;
     for (const std::string &name : files.names) {
@@ -125,9 +122,8 @@ void truncateFiles(const Trunovix &t, const OutputFiles &files)
 
 // Gathers value j of each of `vectors` vectors of r floats, then, with the
 // shuffle, splits each pair of rows of `x` values into even and odd values.
-void gatherStrip(const float *read, float *strip, float *work, int64_t vectors, int r, int j, int64_t x,
-                 int planes, bool shuffle)
-{
+void gatherStrip(const float *read, float *strip, float *work, int64_t vectors, int r, int j, int64_t x, int planes,
+                 bool shuffle) {
     for (int64_t i = 0; i < vectors; i++) strip[i] = read[i * r + j];
     if (!shuffle) return;
     for (int pair = 0; pair < planes / 2; pair++) {
@@ -140,33 +136,32 @@ void gatherStrip(const float *read, float *strip, float *work, int64_t vectors, 
     }
 }
 
-int planesPerRead(int requested, int n)
-{
+int planesPerRead(int requested, int n) {
     int c = requested == 0 ? 8 : (requested < 0 ? n : requested);
     if (n % 2 == 0 && c % 2 == 1) c++;
     return c < n ? c : n;
 }
 
-int64_t outputPlaneFloats(const Trunovix &t)
-{
+int64_t outputPlaneFloats(const Trunovix &t) {
     int qOut = getParmI(t.hdr, FDQUADFLAG, 0) == 1 ? 1 : 2;
     return static_cast<int64_t>(t.outX) * t.outY * qOut;
 }
 
-void showPortion(const Trunovix &t, int p0, int p1, int b, bool old)
-{
+void showPortion(const Trunovix &t, int p0, int p1, int b, bool old) {
     if (!t.verbose) return;
     const char *axis = t.order == OutputOrder::A ? "XA" : "XZ";
-    if (t.order == OutputOrder::Z && t.na < 2) std::fprintf(stderr, "XZ Planes: %3d %3d of %d\r", p0, p1, t.planeCount);
-    else if (old) std::fprintf(stderr, "%s Planes: %3d %3d of %d A: %d\r", axis, p0, p1, t.planeCount, b);
-    else std::fprintf(stderr, "%s Planes: %3d %3d of %d A: %3d of %d\r", axis, p0, p1, t.planeCount, b, t.na);
+    if (t.order == OutputOrder::Z && t.na < 2)
+        std::fprintf(stderr, "XZ Planes: %3d %3d of %d\r", p0, p1, t.planeCount);
+    else if (old)
+        std::fprintf(stderr, "%s Planes: %3d %3d of %d A: %d\r", axis, p0, p1, t.planeCount, b);
+    else
+        std::fprintf(stderr, "%s Planes: %3d %3d of %d A: %3d of %d\r", axis, p0, p1, t.planeCount, b, t.na);
     std::fflush(stderr);
 }
 
 }  // namespace
 
-int writeZAStage(Trunovix &t)
-{
+int writeZAStage(Trunovix &t) {
     const int r = t.nx * t.xQ;
     const int64_t x = t.outX;
     const int n = t.last - t.first + 1;
@@ -234,8 +229,10 @@ int writeZAStage(Trunovix &t)
                     position = 0;
                 }
                 int64_t base = 0;
-                if (t.fmtCount == 0) base = (static_cast<int64_t>(e->aIndex) * t.outZ + e->zIndex) * f;
-                else if (cubes) base = static_cast<int64_t>(e->zIndex) * f;
+                if (t.fmtCount == 0)
+                    base = (static_cast<int64_t>(e->aIndex) * t.outZ + e->zIndex) * f;
+                else if (cubes)
+                    base = static_cast<int64_t>(e->zIndex) * f;
                 const int64_t stripPos = 512 + static_cast<int64_t>(p0 - 1) * x + base;
                 if (stripPos != position) {
                     if (int s = DataPos(fd, 4 * stripPos)) {
@@ -267,30 +264,29 @@ int writeZAStage(Trunovix &t)
 
 namespace {
 
-int failStep(int step, int status)
-{
+int failStep(int step, int status) {
     reportStep(step);
     return status;
 }
 
-int closeAndFail(int fd, int step, int status)
-{
+int closeAndFail(int fd, int step, int status) {
     dataClose(fd);
     return failStep(step, status);
 }
 
 // Writes the output header into one file; the step numbers are those of
 // the older stage's header pass.
-int writeOldHeader(const Trunovix &t, const char *name, bool empty)
-{
+int writeOldHeader(const Trunovix &t, const char *name, bool empty) {
     int fd = 0;
     if (int s = dataOpen(name, &fd, empty ? 4 : 6)) {
         reportStep(empty ? 1 : 2);
         return s;
     }
     int status = 0, step = 0;
-    if ((status = DataPos(fd, 0))) step = 3;
-    else if ((status = DataWrite(fd, t.hdr, 2048))) step = 4;
+    if ((status = DataPos(fd, 0)))
+        step = 3;
+    else if ((status = DataWrite(fd, t.hdr, 2048)))
+        step = 4;
     int closed = dataClose(fd);
     if (!status && closed) {
         status = closed;
@@ -302,8 +298,7 @@ int writeOldHeader(const Trunovix &t, const char *name, bool empty)
 
 // Rewrites a file longer than `bytes` as exactly `bytes` bytes: the output
 // header, then what followed the old header.
-int rewriteOld(const Trunovix &t, const char *name, int64_t bytes, TalliedBuffer<float> &buffer)
-{
+int rewriteOld(const Trunovix &t, const char *name, int64_t bytes, TalliedBuffer<float> &buffer) {
     std::error_code ec;
     auto size = std::filesystem::file_size(name, ec);
     if (ec || size <= static_cast<std::uintmax_t>(bytes)) return 0;
@@ -324,8 +319,7 @@ int rewriteOld(const Trunovix &t, const char *name, int64_t bytes, TalliedBuffer
 
 }  // namespace
 
-int writeZAStageOld(Trunovix &t)
-{
+int writeZAStageOld(Trunovix &t) {
     if (t.fmtCount == 0 || (t.fmtCount == 1 && t.outDimCount == 4)) {
         std::fprintf(stderr, "Trunovix Error: -oldFmt needs one file per plane.\n");
         return 1;
@@ -337,8 +331,10 @@ int writeZAStageOld(Trunovix &t)
 
     int64_t quotient = (static_cast<int64_t>(t.memMB) << 18) / (x * r);
     int64_t c = quotient;
-    if (n % 2 == 1) c = quotient - 1;
-    else if (quotient % 2 == 1) c = quotient - 1;
+    if (n % 2 == 1)
+        c = quotient - 1;
+    else if (quotient % 2 == 1)
+        c = quotient - 1;
     if (c > n) c = n;
     if (c < 1) {
         if (t.autoFlag) {
@@ -380,8 +376,7 @@ int writeZAStageOld(Trunovix &t)
                 gatherStrip(readBuf.get(), strip.get(), work.get(), m * x, r, j, x, m, t.shufFlag != 0);
                 int fd = 0;
                 if (int s = dataOpen(block[j]->name, &fd, 2)) return failStep(7, s);
-                if (int s = DataPos(fd, 4 * (512 + static_cast<int64_t>(p0 - 1) * x)))
-                    return closeAndFail(fd, 8, s);
+                if (int s = DataPos(fd, 4 * (512 + static_cast<int64_t>(p0 - 1) * x))) return closeAndFail(fd, 8, s);
                 if (int s = DataWrite(fd, strip.get(), 4 * m * x)) return closeAndFail(fd, 9, s);
                 if (int s = dataClose(fd)) return failStep(10, s);
             }

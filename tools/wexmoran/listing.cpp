@@ -20,47 +20,37 @@ namespace {
 constexpr char AXIS_LETTERS[] = "XYZA";
 constexpr int MAX_AXES = 4;  // axes beyond the fourth carry no parameters
 
-float parm(const HeaderReport &r, int code, int dim = 0)
-{
-    return getParm(r.hdr, code, dim);
-}
+float parm(const HeaderReport &r, int code, int dim = 0) { return getParm(r.hdr, code, dim); }
 
-int parmI(const HeaderReport &r, int code, int dim = 0)
-{
-    return getParmI(r.hdr, code, dim);
-}
+int parmI(const HeaderReport &r, int code, int dim = 0) { return getParmI(r.hdr, code, dim); }
 
-std::string parmStr(const HeaderReport &r, int code, int dim = 0)
-{
-    return getParmStr(r.hdr, code, dim);
-}
+std::string parmStr(const HeaderReport &r, int code, int dim = 0) { return getParmStr(r.hdr, code, dim); }
 
 // " %s" with a size as a whole number, as a large number, or "Unknown".
-void printSize(const char *format, const FileSize &size)
-{
+void printSize(const char *format, const FileSize &size) {
     std::printf(format, "");
-    if (size.status == 0) std::printf("%s", GetNMRIntStr(size.byteCount));
-    else if (size.status == 1) std::printf("%.0lf", size.bytes);
-    else std::printf("Unknown");
+    if (size.status == 0)
+        std::printf("%s", GetNMRIntStr(size.byteCount));
+    else if (size.status == 1)
+        std::printf("%.0lf", size.bytes);
+    else
+        std::printf("Unknown");
 }
 
-bool isIR(const HeaderReport &r, int dim)
-{
-    return strcasecmp(parmStr(r, NDLABEL, dim).c_str(), "IR") == 0;
-}
+bool isIR(const HeaderReport &r, int dim) { return strcasecmp(parmStr(r, NDLABEL, dim).c_str(), "IR") == 0; }
 
-void printFirstLine(const HeaderReport &r, int dims)
-{
+void printFirstLine(const HeaderReport &r, int dims) {
     std::printf("%s%s: %s DIM: %d", r.prefix.c_str(), r.fmtCount > 0 ? "TEMPLATE" : "FILE", r.name.c_str(), dims);
     if (parmI(r, FDNUSDIM) != 0) std::printf(" NUSDIM: %d", parmI(r, FDNUSDIM));
     std::printf(" QUAD: %s", parmStr(r, FDQUADFLAG).c_str());
-    if (dims == 1 && parmI(r, FD2DPHASE) == 0) std::printf(" 2DMODE: None");
-    else std::printf(" 2DMODE: %s", parmStr(r, FD2DPHASE).c_str());
+    if (dims == 1 && parmI(r, FD2DPHASE) == 0)
+        std::printf(" 2DMODE: None");
+    else
+        std::printf(" 2DMODE: %s", parmStr(r, FD2DPHASE).c_str());
     std::printf(" %s\n", parmStr(r, FDTRANSPOSED).c_str());
 }
 
-void printSizeLine(const HeaderReport &r)
-{
+void printSizeLine(const HeaderReport &r) {
     FileSize size;
     getFileBytes(r.path.c_str(), &size);
     std::printf("%s", r.prefix.c_str());
@@ -78,8 +68,7 @@ void printSizeLine(const HeaderReport &r)
     std::printf("\n");
 }
 
-void printShapeLine(const HeaderReport &r, int dims)
-{
+void printShapeLine(const HeaderReport &r, int dims) {
     std::printf("%sORDER:", r.prefix.c_str());
     for (int i = 0; i < dims && i < 4; i++) std::printf(" %d", parmI(r, FDDIMORDER1 + i));
     const int pipe = parmI(r, FDPIPEFLAG), cube = parmI(r, FDCUBEFLAG), f = r.fmtCount;
@@ -95,15 +84,17 @@ void printShapeLine(const HeaderReport &r, int dims)
     } else if (dims == 2) {
         std::printf(" %dx%dx%d", x, y, q);
     } else if (dims == 3) {
-        if (pipe || f == 1) std::printf(" %dx%dx%dx%d%s", x, y, z, q, pipe ? " 3D Stream" : " Plane Series");
-        else std::printf(" %dx%dx%d 2D Plane", x, y, q);
+        if (pipe || f == 1)
+            std::printf(" %dx%dx%dx%d%s", x, y, z, q, pipe ? " 3D Stream" : " Plane Series");
+        else
+            std::printf(" %dx%dx%d 2D Plane", x, y, q);
     } else if (dims == 4) {
         if (pipe || f > 0) {
-            const char *kind = pipe ? " 4D Stream"
+            const char *kind = pipe     ? " 4D Stream"
                                : f == 1 ? " Cube Series"
                                : f == 2 ? " Plane Series"
-                               : cube ? " 3D Cube"
-                                      : " 2D Plane";
+                               : cube   ? " 3D Cube"
+                                        : " 2D Plane";
             std::printf(" %dx%dx%dx%dx%d%s", x, y, z, a, q, kind);
         } else if (cube) {
             std::printf(" %dx%dx%dx%d 3D Cube", x, y, z, q);
@@ -116,8 +107,7 @@ void printShapeLine(const HeaderReport &r, int dims)
     std::printf("\n");
 }
 
-void printExtraLines(const HeaderReport &r)
-{
+void printExtraLines(const HeaderReport &r) {
     const char *p = r.prefix.c_str();
     if (parmI(r, FDFIRSTPLANE) != 0 || parmI(r, FDLASTPLANE) != 0)
         std::printf("%sFIRST PLANE: %d LAST PLANE: %d SLICE COUNT: %ld\n", p, parmI(r, FDFIRSTPLANE),
@@ -158,31 +148,28 @@ void printExtraLines(const HeaderReport &r)
 }
 
 // One row of the axis table: its label, then one cell per axis.
-void row(const HeaderReport &r, int axes, const char *label, const std::function<void(int)> &cell)
-{
+void row(const HeaderReport &r, int axes, const char *label, const std::function<void(int)> &cell) {
     std::printf("\n%s%-11s", r.prefix.c_str(), label);
     for (int d = 1; d <= axes; d++) cell(d);
 }
 
-void wideFloat(float v, const char *narrow)
-{
-    if (std::fabs(v) > 900000) std::printf(" %12e", v);
-    else std::printf(narrow, v);
+void wideFloat(float v, const char *narrow) {
+    if (std::fabs(v) > 900000)
+        std::printf(" %12e", v);
+    else
+        std::printf(narrow, v);
 }
 
-void countOrNone(int v, bool none)
-{
-    if (none) std::printf(" %12s", "None");
-    else std::printf(" %12d", v);
+void countOrNone(int v, bool none) {
+    if (none)
+        std::printf(" %12s", "None");
+    else
+        std::printf(" %12d", v);
 }
 
-void fixed(float v)
-{
-    std::printf("    % 9.3f", v);
-}
+void fixed(float v) { std::printf("    % 9.3f", v); }
 
-void printAxisTable(const HeaderReport &r, int dims)
-{
+void printAxisTable(const HeaderReport &r, int dims) {
     int axes = std::max(dims, parmI(r, FDNUSDIM));
     if (axes > MAX_AXES) axes = MAX_AXES;
     const char *p = r.prefix.c_str();
@@ -239,15 +226,19 @@ void printAxisTable(const HeaderReport &r, int dims)
                                 {"C1:", NDC1, 1}};
     for (const ApodRow &a : apodRows) {
         row(r, axes, a.label, [&](int d) {
-            if (parmI(r, NDAPODCODE, d) != 0) fixed(parm(r, a.code, d) + a.offset);
-            else std::printf(" %12s", "None");
+            if (parmI(r, NDAPODCODE, d) != 0)
+                fixed(parm(r, a.code, d) + a.offset);
+            else
+                std::printf(" %12s", "None");
         });
     }
     row(r, axes, "TD SIZE:", [&](int d) { countOrNone(parmI(r, NDTDSIZE, d), parmI(r, NDTDSIZE, d) == 0); });
     row(r, axes, "ZF SIZE:", [&](int d) {
         int zf = parmI(r, NDZF, d);
-        if (zf > 0) std::printf(" %11dx", zf);
-        else countOrNone(-zf, zf == 0);
+        if (zf > 0)
+            std::printf(" %11dx", zf);
+        else
+            countOrNone(-zf, zf == 0);
     });
     row(r, axes, "FT SIZE:", [&](int d) { countOrNone(parmI(r, NDFTSIZE, d), parmI(r, NDFTSIZE, d) == 0); });
     row(r, axes, "P0:", [&](int d) { fixed(parm(r, NDP0, d)); });
@@ -274,8 +265,7 @@ void printAxisTable(const HeaderReport &r, int dims)
 
 }  // namespace
 
-void printListing(const HeaderReport &r)
-{
+void printListing(const HeaderReport &r) {
     const int dims = parmI(r, FDDIMCOUNT);
     printFirstLine(r, dims);
     printSizeLine(r);
@@ -284,8 +274,7 @@ void printListing(const HeaderReport &r)
     printAxisTable(r, dims);
 }
 
-void printDump(const HeaderReport &r)
-{
+void printDump(const HeaderReport &r) {
     const char *p = r.prefix.c_str();
     std::printf("%sFDATA Values for %s:\n", p, r.path.c_str());
     for (int w = 0; w < 512; w++) {

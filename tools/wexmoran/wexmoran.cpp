@@ -27,8 +27,7 @@ struct Options {
     std::vector<std::string> names;
 };
 
-void printHelp(const char *prog)
-{
+void printHelp(const char *prog) {
     std::printf("Wexmoran: Display NMR File Header Information:\n");
     std::printf("%s [-nofix] [-verb] [fileList]\n", prog);
     std::printf(" -prefix  preText  Prefix for Output Lines or Keyword: Auto None.\n");
@@ -40,24 +39,26 @@ void printHelp(const char *prog)
 }
 
 // Texts longer than the tool's 1023 characters are cut.
-std::string limited(const char *text)
-{
-    return std::string(text).substr(0, 1023);
-}
+std::string limited(const char *text) { return std::string(text).substr(0, 1023); }
 
-Options readOptions(int argc, char **argv)
-{
+Options readOptions(int argc, char **argv) {
     Options o;
     for (int i = 1; i < argc; i++) {
         const char *w = argv[i];
         if (std::strcmp(w, "-prefix") == 0) {
             if (i + 1 < argc) o.masterPrefix = limited(argv[++i]);
-        } else if (std::strcmp(w, "-nofix") == 0) o.noFix = true;
-        else if (std::strcmp(w, "-dump") == 0) o.dump = true;
-        else if (std::strcmp(w, "-test") == 0) o.test = true;
-        else if (std::strcmp(w, "-list") == 0) o.list = true;
-        else if (std::strcmp(w, "-verb") == 0) o.verbose = true;
-        else if (!isFlag(w)) o.names.push_back(limited(w));
+        } else if (std::strcmp(w, "-nofix") == 0)
+            o.noFix = true;
+        else if (std::strcmp(w, "-dump") == 0)
+            o.dump = true;
+        else if (std::strcmp(w, "-test") == 0)
+            o.test = true;
+        else if (std::strcmp(w, "-list") == 0)
+            o.list = true;
+        else if (std::strcmp(w, "-verb") == 0)
+            o.verbose = true;
+        else if (!isFlag(w))
+            o.names.push_back(limited(w));
     }
     if (strcasecmp(o.masterPrefix.c_str(), "None") == 0) o.masterPrefix.clear();
     return o;
@@ -65,8 +66,7 @@ Options readOptions(int argc, char **argv)
 
 // The dimension count that -test and -list work with: what one file of the
 // name actually holds.
-int effectiveDims(const HeaderReport &r)
-{
+int effectiveDims(const HeaderReport &r) {
     const float *hdr = r.hdr;
     const int d = getParmI(hdr, FDDIMCOUNT, 0);
     const int p = getParmI(hdr, FDPIPEFLAG, 0);
@@ -80,19 +80,16 @@ int effectiveDims(const HeaderReport &r)
     return d;
 }
 
-std::string withoutDotSlash(const std::string &s)
-{
+std::string withoutDotSlash(const std::string &s) {
     return (s.size() > 2 && s.compare(0, 2, "./") == 0) ? s.substr(2) : s;
 }
 
-void printNullLine(const HeaderReport &r, int count)
-{
-    std::printf("%svalid 0 input %s 1 1 %s ndim 0 sizeList 0 0 0 0 qSize 0", count > 0 ? "\n" : "",
-                r.name.c_str(), r.path.c_str());
+void printNullLine(const HeaderReport &r, int count) {
+    std::printf("%svalid 0 input %s 1 1 %s ndim 0 sizeList 0 0 0 0 qSize 0", count > 0 ? "\n" : "", r.name.c_str(),
+                r.path.c_str());
 }
 
-void printValidityLine(const HeaderReport &r)
-{
+void printValidityLine(const HeaderReport &r) {
     const float *hdr = r.hdr;
     const int ndim = effectiveDims(r);
     int sizes[4] = {0, 1, 1, 1};
@@ -109,8 +106,7 @@ void printValidityLine(const HeaderReport &r)
                 sizes[1], sizes[2], sizes[3], qSize, getParmI(hdr, FDFILECOUNT, 0));
 }
 
-void printNameList(const HeaderReport &r)
-{
+void printNameList(const HeaderReport &r) {
     const float *hdr = r.hdr;
     const int ndim = effectiveDims(r);
     const int zCount = ndim >= 3 ? getParmI(hdr, NDSIZE, 3) : 1;
@@ -131,8 +127,7 @@ void printNameList(const HeaderReport &r)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     initDataIO();
     if (argc < 2 || flagLoc(argc, argv, "-help")) printHelp(argv[0]);
     const Options o = readOptions(argc, argv);
@@ -149,14 +144,18 @@ int main(int argc, char **argv)
         r.prefix = strcasecmp(o.masterPrefix.c_str(), "Auto") == 0 ? r.path + ": " : o.masterPrefix;
 
         if (!fileExists(r.path.c_str())) {
-            if (o.test) printNullLine(r, count);
-            else std::printf("Wexmoran Error finding input file %s\n\n", r.path.c_str());
+            if (o.test)
+                printNullLine(r, count);
+            else
+                std::printf("Wexmoran Error finding input file %s\n\n", r.path.c_str());
             count++;
             continue;
         }
         if (rdFDATAS(r.path.c_str(), r.hdr, &r.swapped)) {
-            if (o.test) printNullLine(r, count);
-            else std::printf("%sWexmoran Error reading file %s\n", r.prefix.c_str(), r.path.c_str());
+            if (o.test)
+                printNullLine(r, count);
+            else
+                std::printf("%sWexmoran Error reading file %s\n", r.prefix.c_str(), r.path.c_str());
             count++;
             continue;
         }

@@ -8,8 +8,7 @@
 
 using namespace vl;
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-help") == 0) {
             std::fprintf(stderr, "Display FDATA Header Values in Vorlund-format Files:\n");

@@ -10,13 +10,15 @@
 namespace {
 
 const vl::KeywordList windowNames[] = {
-    {"SP", 1}, {"EM", 2}, {"GM", 3}, {nullptr, 0},
+    {"SP", 1},
+    {"EM", 2},
+    {"GM", 3},
+    {nullptr, 0},
 };
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     vl::initArgs(argc, argv, vl::ARGCHECK_ENV);
 
     int points = 1, verbose = 0, clip = 1, window = 0;
@@ -29,8 +31,7 @@ int main(int argc, char **argv)
     vl::notLogArgD(argc, argv, "-noclip", &clip);
     vl::intStrArgD(argc, argv, "-apod", &window, windowNames);
 
-    std::printf("n %d w %g in %s verb %d clip %d apod %d\n", points, width, input, verbose,
-                clip, window);
+    std::printf("n %d w %g in %s verb %d clip %d apod %d\n", points, width, input, verbose, clip, window);
     std::fflush(stdout);
     std::printf("warnings %d\n", vl::checkArgs(argc, argv));
     return 0;

@@ -16,19 +16,16 @@
 namespace {
 
 // "settings": the first and second initDataIO results and the settings.
-int settings()
-{
+int settings() {
     const int first = vl::initDataIO();
     const int second = vl::initDataIO();
-    std::printf("mask %d %d select %d timeout %d autoswap %d fscheck %d debug %d\n", first,
-                second, vl::getIOSelect(), vl::getDefTimeout(), vl::getAutoSwapFlag(),
-                vl::getFSCheck(), vl::getIODebugFlag());
+    std::printf("mask %d %d select %d timeout %d autoswap %d fscheck %d debug %d\n", first, second, vl::getIOSelect(),
+                vl::getDefTimeout(), vl::getAutoSwapFlag(), vl::getFSCheck(), vl::getIODebugFlag());
     return 0;
 }
 
 // "presets": values set by the program before its first I/O call.
-int presets()
-{
+int presets() {
     vl::setAutoSwapFlag(0);
     vl::setDefTimeout(500);
     std::printf("timeout %d autoswap %d\n", vl::getDefTimeout(), vl::getAutoSwapFlag());
@@ -37,8 +34,7 @@ int presets()
 
 // "splitread": a writer delivers 10 bytes, waits until they have been read,
 // then delivers 6 more; one exact-count read of 16 bytes takes both.
-int splitRead(int argc, char **argv)
-{
+int splitRead(int argc, char **argv) {
     int ends[2];
     if (pipe(ends) != 0) return 2;
     const pid_t writer = fork();
@@ -59,8 +55,7 @@ int splitRead(int argc, char **argv)
 
 // "bigwrite": one DataWrite of 256 KiB into a non-blocking pipe, more than the
 // pipe holds; a child reads it all and reports the count.
-int bigWrite(int argc, char **argv)
-{
+int bigWrite(int argc, char **argv) {
     int ends[2];
     if (pipe(ends) != 0) return 2;
     const pid_t reader = fork();
@@ -87,8 +82,7 @@ int bigWrite(int argc, char **argv)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (what == "settings") return settings();
