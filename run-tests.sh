@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 
 build=${VL_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
