@@ -50,15 +50,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/version.h"
+
 namespace vl {
 
 inline constexpr int64_t CODE_ARGS = -2;
 inline constexpr int64_t CODE_INIT = -3;
 inline constexpr int64_t CODE_DONE = -4;
-
-inline constexpr const char *VORLUND_VERSION = "Version 12.1";
-inline constexpr const char *VORLUND_REVISION = "2025.092.15.17";
-inline constexpr int VORLUND_WORD_BITS = static_cast<int>(sizeof(void *) * 8);
 
 inline constexpr int MAX_SERVERS = 64;
 inline constexpr int NAME_BUFF_SIZE = 1024;
@@ -192,12 +190,6 @@ PutSliceFn setPutSlice(PutSliceFn hook);
 // Common flags and function lookup.
 int getparams(int argCount, char **argList, FuncInfo *funcInfo, DataInfo *dataInfo, char *pathName, char *portFileName,
               char *serverListName, int *fsCheck, int *ttyOK);
-// The banner line that heads the usage texts of the pipeline processor, the
-// converters and the series writer and reader, on standard error.
-inline void printBanner() {
-    std::fprintf(stderr, " ** Vorlund System %s Rev %s %d-bit **\n", VORLUND_VERSION, VORLUND_REVISION,
-                 VORLUND_WORD_BITS);
-}
 
 // Output header preparation.
 int updateHeader(FuncInfo *funcInfo, DataInfo *dataInfo);

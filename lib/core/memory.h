@@ -52,4 +52,61 @@ int MatFreeD64(double **matrix, int64_t rowLength, int64_t rows);
 int MatPtrFree3D64(float ***planeArray, int64_t step, int64_t rows, int64_t planes);
 int MatPtrFree4D64(float ****cubeArray, int64_t step, int64_t rows, int64_t planes, int64_t cubes);
 
+// An owned block from the tallied allocator, given back when its owner goes
+// (scope end, a state record's destruction, a move-assignment). Work buffers
+// of modules, engines and tools hold their memory this way, so that no code
+// path recomputes a byte count to free a block.
+template <typename T>
+class TalliedBuffer {
+public:
+    TalliedBuffer() = default;
+    TalliedBuffer(const char *tag, int64_t count) { allocate(tag, count); }
+    ~TalliedBuffer() { release(); }
+    TalliedBuffer(const TalliedBuffer &) = delete;
+    TalliedBuffer &operator=(const TalliedBuffer &) = delete;
+    TalliedBuffer(TalliedBuffer &&other) noexcept { take(other); }
+    TalliedBuffer &operator=(TalliedBuffer &&other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+
+    // Takes `count` zeroed elements under `tag`; false when memory is short
+    // (the allocator has printed its message).
+    bool allocate(const char *tag, int64_t count) {
+        release();
+        tag_ = tag;
+        count_ = count > 0 ? count : 1;
+        data_ = static_cast<T *>(voidMallocNull64(tag_, count_ * static_cast<int64_t>(sizeof(T))));
+        if (!data_) count_ = 0;
+        return data_ != nullptr;
+    }
+
+    void release() {
+        if (data_) unAlloc64(tag_, data_, count_ * static_cast<int64_t>(sizeof(T)));
+        data_ = nullptr;
+        count_ = 0;
+    }
+
+    T *get() const { return data_; }
+    int64_t size() const { return count_; }
+    T &operator[](int64_t i) const { return data_[i]; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    void take(TalliedBuffer &other) {
+        tag_ = other.tag_;
+        data_ = other.data_;
+        count_ = other.count_;
+        other.data_ = nullptr;
+        other.count_ = 0;
+    }
+
+    const char *tag_ = "";
+    T *data_ = nullptr;
+    int64_t count_ = 0;
+};
+
 }  // namespace vl

@@ -10,11 +10,11 @@
 #include "bin2fid.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
+#include "core/memory.h"
 #include "format/fdatap.h"
 #include "format/parsehdr.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
-#include "tools/shared/tallied.h"
 #include "wordformat.h"
 
 using namespace vl;

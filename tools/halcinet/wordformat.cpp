@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/cmndargs.h"
-#include "pipeline/nmraux.h"
+#include "core/version.h"
 
 namespace vl {
 

@@ -13,18 +13,18 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
+#include "core/memory.h"
 #include "core/namelist.h"
+#include "core/version.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "format/testsize.h"
-#include "pipeline/nmraux.h"
 #include "ser2fid.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
 #include "tools/shared/dmxfilter.h"
-#include "tools/shared/tallied.h"
 
 using namespace vl;
 

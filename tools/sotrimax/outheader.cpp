@@ -8,7 +8,6 @@
 #include "format/fixfdata.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
-#include "tools/shared/tallied.h"
 
 namespace vl {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/dataio.h"
+#include "core/memory.h"
 #include "sotrimax.h"
-#include "tools/shared/tallied.h"
 #include "tools/shared/tp2d.h"
 
 namespace vl {

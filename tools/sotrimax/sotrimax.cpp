@@ -8,12 +8,12 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
+#include "core/version.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "pipeline/nmraux.h"
 #include "sotrimax.h"
 
 using namespace vl;

@@ -7,12 +7,12 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
+#include "core/version.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "pipeline/nmraux.h"
 #include "tools/shared/planename.h"
 #include "trunovix.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/dataio.h"
-#include "tools/shared/tallied.h"
+#include "core/memory.h"
 #include "tools/shared/tp2d.h"
 #include "trunovix.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/dataio.h"
+#include "core/memory.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "tools/shared/planename.h"
-#include "tools/shared/tallied.h"
 #include "trunovix.h"
 
 namespace vl {
