@@ -82,6 +82,8 @@ int Machine::parseItem() {
     } release{*this};
     itemReady = false;
     mlang_yyparse(*this);
+    // Input that ended inside a broken item leaves nothing of it behind.
+    if (!itemReady) discardItem();
     return itemReady ? 1 : 0;
 }
 
