@@ -9,7 +9,7 @@ packages=(
   csh
   python3 python3-numpy
   libbenchmark-dev libfftw3-dev
-  bison
+  bison tcl
 )
 
 missing=()

@@ -86,7 +86,7 @@ void Machine::setOrAddStr264(const char *name, char *storage, int64_t count) {
 void Machine::bindArray(MSymbol *sym, void *storage, int64_t count, int elemType) {
     releaseStorage(sym);
     sym->data = storage;
-    sym->size = storage ? count : 0;
+    sym->size = storage && count > 0 ? count : 0;
     sym->elemType = static_cast<int16_t>(elemType);
     sym->borrowed = true;
 }

@@ -206,6 +206,7 @@ TEST(Language, LexerRules) {
         {"254 characters", "print \"" + s253 + "t\";\n", error("String too long: " + s253, 1)},
         {"255-character name", n255 + " = 2;\n" + n255 + ";\n", "\t2\n"},
         {"256-character name", n255 + "m = 2;\n", error("Name too long: " + n255, 1)},
+        {"300-digit number", std::string(300, '9') + ";\n", error("Name too long: " + std::string(255, '9'), 1)},
         {"unterminated comment", "x = 1;\n/* a\n b\n", error("Missing Comment Terminator.", 4)},
         {"argument zero", "$0;\n", error("Bad $...", 1)},
         {"argument letter", "$a;\n", error("Bad $...", 1)},
