@@ -25,14 +25,26 @@ inline std::string host() { return vltest::shellQuote(VL_MHOST); }
 // interpreter; `options` go before the files.
 inline Output runFiles(const std::vector<std::string> &texts, Mode mode, const std::string &options = "") {
     vltest::TempDir dir;
-    std::string command = host() + (mode == Mode::Compiled ? " -c " : " ") + options;
+    std::string command = host();
+    command.append(mode == Mode::Compiled ? " -c " : " ").append(options);
     for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string file = dir.file("m" + std::to_string(i) + ".M");
+        const std::string file = dir.file(std::string("m").append(std::to_string(i)).append(".M"));
         vltest::writeText(file, texts[i]);
-        command += " " + vltest::shellQuote(file);
+        command.append(" ").append(vltest::shellQuote(file));
     }
     const vltest::RunResult r = vltest::run(command);
     return Output{r.status, r.out, r.err};
+}
+
+// The text with every `from` written as `to`.
+inline std::string replaced(const std::string &text, const std::string &from, const std::string &to) {
+    std::string out;
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        out.append(text, start, at - start).append(to);
+        start = at + from.size();
+    }
+    return out.append(text, start, std::string::npos);
 }
 
 // One macro text as a file named m.M in a fresh directory.
@@ -42,16 +54,11 @@ inline Output runMacro(const std::string &text, Mode mode, const std::string &op
     vltest::writeText(file, text);
     const vltest::RunResult r =
         vltest::run(host() + (mode == Mode::Compiled ? " -c " : " ") + options + " " + vltest::shellQuote(file));
-    Output o{r.status, r.out, r.err};
     // Messages name the file when interpreted and the buffer when compiled;
     // expectations write either as "@".
-    if (mode == Mode::Interpreted)
-        for (size_t at = o.out.find(file); at != std::string::npos; at = o.out.find(file, at + 1))
-            o.out.replace(at, file.size(), "@");
-    else
-        for (size_t at = o.out.find("of buffer\n"); at != std::string::npos; at = o.out.find("of buffer\n", at + 1))
-            o.out.replace(at + 3, 6, "@");
-    return o;
+    const std::string out = mode == Mode::Interpreted ? replaced(r.out, " of " + file + "\n", " of @\n")
+                                                      : replaced(r.out, " of buffer\n", " of @\n");
+    return Output{r.status, out, r.err};
 }
 
 // A macro error line as the language writes it.

@@ -91,9 +91,10 @@ TEST(Runner, DefinitionsMadeOnEveryRunNeverFillTheCode) {
     vltest::writeText(define, "func sq() return($1 * $1);\nproc add() n += $1;\nadd(sq(2));\n");
     vltest::writeText(show, "print n;\n");
     for (const char *option : {"", "-c"}) {
-        std::string command = mtest::host() + " " + option;
-        for (int i = 0; i < 1000; ++i) command += " " + vltest::shellQuote(define);
-        command += " " + vltest::shellQuote(show);
+        std::string command = mtest::host();
+        command.append(" ").append(option);
+        for (int i = 0; i < 1000; ++i) command.append(" ").append(vltest::shellQuote(define));
+        command.append(" ").append(vltest::shellQuote(show));
         const vltest::RunResult r = vltest::run(command);
         EXPECT_EQ(r.out, "4000 ") << option;
         EXPECT_EQ(r.status, 0) << option;
