@@ -31,7 +31,6 @@ void call(Machine &m) {
     if (m.fp - m.frames.get() >= m.maxFrameSize - 1) execerror("Call nested too deeply:", sp->name);
     if (!sp->body) execerror("Undefined variable:", sp->name);
     if (nargs > m.stackp - 1) execerror("Stack underflow.");
-    m.spend();
     Frame *f = ++m.fp;
     f->sym = sp;
     f->retpc = m.pc + 2;
@@ -108,7 +107,6 @@ void whilecode(Machine &m) {
     m.execute(condition);
     double d = m.popVal();
     while (d != 0.0) {
-        m.spend();
         m.execute(w + w[1].off);
         if (m.returning) return;
         m.execute(condition);
@@ -128,7 +126,6 @@ void forcode(Machine &m) {
     double d = m.popVal();
     const MacroInst *step = m.pc + 1;
     while (d != 0.0) {
-        m.spend();
         m.execute(w + w[1].off);
         if (m.returning) return;
         m.execute(step);

@@ -194,6 +194,9 @@ public:
     void execute(const MacroInst *start) {
         pc = start;
         while (pc->op && !returning) {
+#ifdef VL_MLANG_FUZZ_LIMITS
+            if (--budgetLeft < 0) execerror("Instruction budget exhausted.");
+#endif
             const Opcode op = pc->op;
             ++pc;
             op(*this);
@@ -218,10 +221,6 @@ public:
     double popVal() { return pop().val; }
     MSymbol *popSym() { return pop().sym; }
     int setReturning(int flag) { return returning = flag; }
-    // Counts one loop pass or call against the budget, when one is set.
-    void spend() {
-        if (budget > 0 && --budgetLeft < 0) execerror("Instruction budget exhausted.");
-    }
 
     // ---- Runners.
     int execMAC(const char *fileName, FILE *out);
@@ -235,10 +234,14 @@ public:
     void reportError(const MacroError &e);
     void warning(const char *message, const char *detail);
 
-    // ---- Limits a fuzzing host sets: loop passes and calls per run, and
-    // the element count of one array (0: no limit).
-    void setBudget(int64_t passes) { budget = passes; }
-    void setArrayLimit(int64_t elements) { arrayLimit = elements; }
+#ifdef VL_MLANG_FUZZ_LIMITS
+    // A fuzzing build bounds what one input may do: the opcodes one run
+    // executes, and the elements of one array.
+    void setLimits(int64_t instructions, int64_t elements) {
+        budget = instructions;
+        arrayLimit = elements;
+    }
+#endif
 
     // ---- State (opcodes read and write it directly).
     MSymbol *symlist = nullptr;

@@ -7,9 +7,10 @@
 //       -max_total_time=600 corpus tests/macro/fuzz/seeds
 //
 // The first byte chooses the mode: interpreted, or compiled and run twice.
-// Every input gets an interpreter of its own; its loops and calls are held
-// to a budget and its arrays to a size, so that a fuzzed input can neither
-// run for ever nor ask for more memory than the fuzzer allows.
+// Every input gets an interpreter of its own, held (in this build only) to
+// a budget of executed opcodes per run and a size per array, so that a
+// fuzzed input can neither loop for ever nor ask for more memory than the
+// fuzzer allows.
 #include <cstdint>
 #include <cstdio>
 
@@ -19,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *out = std::fopen("/dev/null", "w");
     if (size == 0) return 0;
     vl::mlang::Machine m;
-    m.setBudget(20000);
-    m.setArrayLimit(1 << 16);
+    m.setLimits(50000, 1 << 16);
     m.startM(0, nullptr);
     const char *text = reinterpret_cast<const char *>(data + 1);
     const auto length = static_cast<int64_t>(size - 1);
