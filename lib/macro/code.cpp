@@ -11,6 +11,13 @@ void constpush(Machine &m) { m.push((m.pc++)->sym->val); }
 void varpush(Machine &m) { m.pushSym((m.pc++)->sym); }
 
 void eval(Machine &m) {
+    if (!m.tracing()) {
+        Datum &slot = m.top();
+        if (slot.sym->type == VAR) {
+            slot.val = slot.sym->val;
+            return;
+        }
+    }
     const MSymbol *sp = m.popSym();
     if (sp->type == VAR) return m.push(sp->val);
     if (sp->type == UNDEF) execerror("Undefined variable:", sp->name);

@@ -122,9 +122,16 @@ struct ParseValue {
     int64_t pos;
 };
 
-// Index-based truncation of a double toward zero, as x86-64 converts: NaN
-// and values outside the 64-bit range give the most negative integer.
-int64_t truncToInt64(double value);
+// Truncation of a double toward zero to a 64-bit integer, as x86-64
+// converts: NaN and values outside the 64-bit range give the most negative
+// integer.
+inline int64_t truncToInt64(double value) {
+    // 2^63 is exactly representable: from there up, below -2^63, and NaN
+    // have no 64-bit value.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(value < limit && value >= -limit)) return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
 
 class Machine {
 public:
@@ -219,6 +226,13 @@ public:
         return d;
     }
     double popVal() { return pop().val; }
+    // Opcodes that replace their operands in place use these when no stack
+    // trace is being written.
+    bool tracing() const { return debugLevel > 2; }
+    Datum &top() {
+        if (stackp <= 0) execerror("Stack underflow.");
+        return stack[stackp - 1];
+    }
     MSymbol *popSym() { return pop().sym; }
     int setReturning(int flag) { return returning = flag; }
 

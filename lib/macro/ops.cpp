@@ -13,11 +13,19 @@ namespace vl::mlang {
 
 namespace {
 
+// Pops the right operand, then the left, and pushes the result; without a
+// stack trace the result takes the left operand's slot directly.
 template <typename F>
 inline void binary(Machine &m, F f) {
-    const double r = m.popVal();
-    const double l = m.popVal();
-    m.push(f(l, r));
+    if (m.tracing() || m.stackp < 2) {
+        const double r = m.popVal();
+        const double l = m.popVal();
+        m.push(f(l, r));
+        return;
+    }
+    Datum *slots = m.stack.get() + m.stackp;
+    slots[-2].val = f(slots[-2].val, slots[-1].val);
+    --m.stackp;
 }
 
 inline double flag(bool b) { return b ? 1.0 : 0.0; }

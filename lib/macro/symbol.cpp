@@ -1,9 +1,7 @@
 // The symbol list: every name the language knows, newest first, and the
 // storage of arrays.
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "macro/machine.h"
@@ -17,14 +15,6 @@ const char *const tag = "M";
 int64_t elementBytes(int elemType) { return elemType == CHAR ? 1 : 4; }
 
 }  // namespace
-
-int64_t truncToInt64(double value) {
-    // 2^63 is exactly representable: from there up, below -2^63, and NaN
-    // have no 64-bit value.
-    constexpr double limit = 9223372036854775808.0;
-    if (std::isnan(value) || value >= limit || value < -limit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
 
 MSymbol *Machine::lookup(const char *name) const {
     for (MSymbol *sp = symlist; sp; sp = sp->next)
