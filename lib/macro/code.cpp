@@ -108,18 +108,34 @@ void argassign(Machine &m) {
 // position after the loop in w+1 and w+2, if keeps then, else (or STOP) and
 // after in w+1 to w+3; the conditions and expressions follow, each ended by
 // STOP. A value is true when it is not 0 (NaN included).
-void whilecode(Machine &m) {
-    const MacroInst *w = m.pc - 1;
-    const MacroInst *condition = w + 3;
+namespace {
+
+// Runs the body while the condition holds, and for a "for" the step after
+// each pass; its code follows the condition's STOP. A return or exit in the
+// body stops the loop where it stands.
+void loop(Machine &m, const MacroInst *w, const MacroInst *condition, bool withStep) {
     m.execute(condition);
+    if (m.returning) return;
     double d = m.popVal();
+    const MacroInst *step = withStep ? m.pc + 1 : nullptr;
     while (d != 0.0) {
         m.execute(w + w[1].off);
         if (m.returning) return;
+        if (step) {
+            m.execute(step);
+            m.pop();
+        }
         m.execute(condition);
         d = m.popVal();
     }
     if (!m.returning) m.pc = w + w[2].off;
+}
+
+}  // namespace
+
+void whilecode(Machine &m) {
+    const MacroInst *w = m.pc - 1;
+    loop(m, w, w + 3, false);
 }
 
 void forcode(Machine &m) {
@@ -127,20 +143,7 @@ void forcode(Machine &m) {
     m.execute(w + 3);
     if (m.returning) return;
     m.pop();
-    const MacroInst *condition = m.pc + 1;
-    m.execute(condition);
-    if (m.returning) return;
-    double d = m.popVal();
-    const MacroInst *step = m.pc + 1;
-    while (d != 0.0) {
-        m.execute(w + w[1].off);
-        if (m.returning) return;
-        m.execute(step);
-        m.pop();
-        m.execute(condition);
-        d = m.popVal();
-    }
-    if (!m.returning) m.pc = w + w[2].off;
+    loop(m, w, m.pc + 1, true);
 }
 
 void ifcode(Machine &m) {

@@ -317,6 +317,7 @@ private:
     void traceStack(const char *what) const;
     void closeInput();
     void beginRun(FILE *out);
+    void beginBufferRun(const char *buffer, int64_t length, FILE *out);
     void run();
     bool compile();
     void saveProg();

@@ -133,13 +133,17 @@ int Machine::execMAC(const char *fileName, FILE *out) {
     return 0;
 }
 
+void Machine::beginBufferRun(const char *buffer, int64_t length, FILE *out) {
+    beginRun(out);
+    inBuffM = buffer;
+    inBuffCount = length > 0 ? length : 0;
+    inNameM = "buffer";
+}
+
 int Machine::execMACBuff(const char *buffer, int64_t length, FILE *out) {
     if (!buffer) return 1;
     try {
-        beginRun(out);
-        inBuffM = buffer;
-        inBuffCount = length > 0 ? length : 0;
-        inNameM = "buffer";
+        beginBufferRun(buffer, length, out);
         run();
     } catch (const MacroError &e) {
         reportError(e);
@@ -147,15 +151,12 @@ int Machine::execMACBuff(const char *buffer, int64_t length, FILE *out) {
     return 0;
 }
 
-// A program that reported an error while compiling is refused, so that a
-// host never mistakes a partial or empty program for the one it gave.
+// A text that reported an error while compiling gives 1, so that a host
+// never mistakes a partial or empty program for the one it gave.
 int Machine::compileMACBuff(const char *buffer, int64_t length, FILE *out) {
     if (!buffer) return 1;
     try {
-        beginRun(out);
-        inBuffM = buffer;
-        inBuffCount = length > 0 ? length : 0;
-        inNameM = "buffer";
+        beginBufferRun(buffer, length, out);
         return compile() ? 1 : 0;
     } catch (const MacroError &e) {
         reportError(e);
