@@ -10,6 +10,7 @@
 
 using mtest::error;
 using mtest::Mode;
+using mtest::repeat;
 
 namespace {
 
@@ -25,12 +26,6 @@ void expectInBothModes(const std::vector<Case> &cases) {
             const mtest::Output o = mtest::runMacro(c.text, mode);
             EXPECT_EQ(o.out, c.expected) << c.name << " (" << mtest::modeName(mode) << ")";
         }
-}
-
-std::string repeat(const std::string &piece, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += piece;
-    return s;
 }
 
 TEST(Language, PrecedenceAndAssociativity) {

@@ -61,6 +61,12 @@ inline Output runMacro(const std::string &text, Mode mode, const std::string &op
     return Output{r.status, out, r.err};
 }
 
+inline std::string repeat(const std::string &piece, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += piece;
+    return s;
+}
+
 // A macro error line as the language writes it.
 inline std::string error(const std::string &message, int line) {
     return "M Error: " + message + " \n  Near line " + std::to_string(line) + " of @\n";

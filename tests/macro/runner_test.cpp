@@ -10,14 +10,9 @@
 
 using mtest::error;
 using mtest::Mode;
+using mtest::repeat;
 
 namespace {
-
-std::string repeat(const std::string &piece, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += piece;
-    return s;
-}
 
 // The host's process goes on after "quit": it notes the quit and runs no
 // further macro, and its status is its own.
