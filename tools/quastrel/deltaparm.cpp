@@ -133,6 +133,9 @@ int buildReshuffle(float *hdr, DeltaRun &run) {
         else
             command.programs.back().insert(command.programs.back().end(), {"-out", run.outName});
         if (run.overwrite) command.programs.back().push_back("-ov");
+        // The programs store the data now; the converter writes into them.
+        run.outName.clear();
+        run.isTemplate = false;
     }
     if (command.text().size() > TEXT_LIMIT) {
         std::fprintf(stderr, "Delta Error: reshuffling command is longer than %d characters.\n",

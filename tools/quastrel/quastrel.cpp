@@ -288,10 +288,11 @@ int readLists(DeltaInput &in, const DeltaRun &run, const Options &o) {
         const int64_t start = f.i(DH_ListStart, i), length = f.i(DH_ListLength, i);
         if (length == 0) continue;
         const int64_t count = length / 8;
-        std::fprintf(stderr, "Ruler%d %lld:\n", i + 1, static_cast<long long>(count));
         const int64_t at = start - lo;
         if (count > 0 && at >= 0 && at + 8 * count <= region.size())
-            showDeltaRuler(stderr, region.get() + at, static_cast<int>(count), i + 1, 0);
+            showDeltaRuler(stderr, region.get() + at, static_cast<int>(count), i + 1, 1);
+        else
+            std::fprintf(stderr, "Ruler%d %lld:\n", i + 1, static_cast<long long>(count));
     }
     return 0;
 }
