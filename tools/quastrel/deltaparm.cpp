@@ -9,15 +9,12 @@
 #include <sstream>
 
 #include "core/cmndargs.h"
-#include "core/inquire.h"
 #include "core/memory.h"
 #include "core/text2argv.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
-#include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "numeric/reorder.h"
-#include "tools/shared/planename.h"
 
 namespace vl {
 
@@ -25,7 +22,6 @@ namespace {
 
 constexpr char AXIS_UPPER[] = "XYZABCDEF";
 constexpr char AXIS_LOWER[] = "xyzabcdef";
-constexpr size_t TEXT_LIMIT = 1023;
 
 enum UnitCode { UNIT_CELSIUS = 4, UNIT_HZ = 13, UNIT_PPM = 26, UNIT_SEC = 28 };
 
@@ -97,53 +93,19 @@ int applyInfoFlags(const DeltaRun &run, float *hdr) {
     return status;
 }
 
-// The reshuffling programs for axes in the Rance-Kay mode; 0 or 1.
-int buildReshuffle(float *hdr, DeltaRun &run) {
-    Reshuffle command;
+// The reshuffling macros of axes in the Rance-Kay mode, whose quad codes
+// become those of plain complex axes.
+void listMacros(float *hdr, DeltaRun &run) {
+    run.macros.clear();
     for (int k = 1; k < run.dimCount; k++) {
         if (getParmI(hdr, NDQUADFLAG, k + 1) != 4) continue;
-        const char *macroDir = std::getenv("NMRTXT");
-        const std::string file = std::string("delta_rance") + AXIS_UPPER[k] + ".M";
-        if (!macroDir || !*macroDir) {
-            std::fprintf(stderr, "Delta Error: NMRTXT is not set; cannot find reshuffling macro %s\n", file.c_str());
-            return 1;
+        run.macros.push_back(std::string("delta_rance") + AXIS_UPPER[k] + ".M");
+        if (run.verbose) {
+            const char *dir = std::getenv("NMRTXT");
+            std::fprintf(stderr, "Output Macro: %s/%s\n", dir ? dir : "", run.macros.back().c_str());
         }
-        const std::string path = std::string(macroDir) + "/" + file;
-        if (!fileExists(path.c_str())) {
-            std::fprintf(stderr, "Delta Error: reshuffling macro %s not found.\n", path.c_str());
-            return 1;
-        }
-        if (run.verbose) std::fprintf(stderr, "Output Macro: %s\n", path.c_str());
-        command.programs.push_back({"vorlund", "-fn", "MAC", "-macro", path, "-noRd", "-noWr"});
         setParm(hdr, NDQUADFLAG, k + 1, 0.0f);
     }
-    if (command.empty()) return 0;
-    if (!run.outName.empty()) {
-        // The programs store the result; the series writer does not refuse
-        // existing files, so the refusal is made here.
-        if (!run.overwrite) {
-            char first[PLANE_NAME_SIZE];
-            if (planeName(first, sizeof first, run.outName.c_str(), 1, 1) == 0 && fileExists(first)) {
-                std::fprintf(stderr, "Delta Error: output file %s exists.\n", first);
-                return 1;
-            }
-        }
-        if (run.isTemplate)
-            command.programs.push_back({"trunovix", "-out", run.outName});
-        else
-            command.programs.back().insert(command.programs.back().end(), {"-out", run.outName});
-        if (run.overwrite) command.programs.back().push_back("-ov");
-        // The programs store the data now; the converter writes into them.
-        run.outName.clear();
-        run.isTemplate = false;
-    }
-    if (command.text().size() > TEXT_LIMIT) {
-        std::fprintf(stderr, "Delta Error: reshuffling command is longer than %d characters.\n",
-                     static_cast<int>(TEXT_LIMIT));
-        return 1;
-    }
-    run.childCmd = std::move(command);
-    return 0;
 }
 
 }  // namespace
@@ -340,7 +302,8 @@ int deltaSetFDATA(int argc, char **argv, float *hdr, DeltaRun &run) {
             setParm(hdr, NDSIZE, 1, (run.dfSize - run.outSize[0]) + getParmI(hdr, NDSIZE, 1) / 2);
         if (flagLoc(argc, argv, "-xT")) setParm(hdr, NDAPOD, 1, getParmI(hdr, NDAPOD, 1) - run.outSize[0] + run.dfSize);
     }
-    return buildReshuffle(hdr, run);
+    listMacros(hdr, run);
+    return 0;
 }
 
 std::string tclEscape(const std::string &text) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tools/quastrel/deltaitems.h"
-#include "tools/shared/reshuffle.h"
 
 namespace vl {
 
@@ -39,12 +38,11 @@ struct DeltaRun {
     int quadSize[DELTA_MAX_DIM] = {1, 1, 1, 1, 1, 1, 1, 1};  // 2 for a complex axis
     int dfSize = 1;                                          // X points written per vector
     int dfFinalSize = 1;                                     // X points that carry data once the delay is removed
-    bool realOnly = false, noHdr = false, overwrite = false, verbose = false;
-    bool dfOn = false;  // remove the filter delay during conversion
-    bool isTemplate = false;
-    std::string outName;
+    bool realOnly = false, noHdr = false, verbose = false;
+    bool dfOn = false;        // remove the filter delay during conversion
+    bool isTemplate = false;  // the output is a plane-file template
     std::string dfValText = "Auto", trValText = "Auto";
-    Reshuffle childCmd;
+    std::vector<std::string> macros;  // reshuffling macro files, Y first
     // Per axis, as the header builder worked them out.
     float obs[DELTA_MAX_DIM] = {};
     float car[DELTA_MAX_DIM] = {};
@@ -70,8 +68,8 @@ float getDeltaSW(const DeltaRun &run, int axis);
 float getDeltaOrig(const DeltaRun &run, int axis);
 
 // Fills the header from the file, the gathered values and the command line,
-// and builds the reshuffling command for axes in the Rance-Kay mode. 0, or 1
-// when the reshuffling macro cannot be found or the command is too long.
+// and lists the reshuffling macros of axes in the Rance-Kay mode (whose
+// quad codes it resets). 0.
 int deltaSetFDATA(int argc, char **argv, float *hdr, DeltaRun &run);
 
 // Writes the Tcl text of the conversion. 0.

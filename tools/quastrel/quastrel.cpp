@@ -28,7 +28,9 @@
 #include "tools/quastrel/deltaparm.h"
 #include "tools/quastrel/deltaread.h"
 #include "tools/quastrel/smx.h"
+#include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
+#include "tools/shared/convrun.h"
 #include "tools/shared/dmxfilter.h"
 #include "tools/shared/planename.h"
 
@@ -40,8 +42,7 @@ constexpr const char *TAG = "delta";
 
 struct Options {
     std::string inName;
-    std::string outName;
-    bool noDir = false, noFs = false, zf = true, tty = false, noIn = false;
+    bool zf = true, tty = false, noIn = false;
     bool wexmoran = false, showParm = false, showRuler = false, showTCL = false, info = false;
     int skip = -1;
     int inWordSize = 0;  // 0: from the file
@@ -49,7 +50,7 @@ struct Options {
     std::vector<int> smx;  // submatrix edges, one per axis when given
 };
 
-void printHelp() {
+void printQuastrelHelp() {
     printBanner();
     std::fprintf(stderr, "quastrel: JEOL Delta to Vorlund Automated Conversion Version  %s.\n", VORLUND_VERSION);
     const char *lines[] = {
@@ -94,22 +95,23 @@ bool pairFlag(int argc, char **argv, const char *on, const char *off, bool value
     return value;
 }
 
-// Reads the flags; 0, or 1 after a message.
-int readOptions(int argc, char **argv, Options &o, DeltaRun &run) {
-    char text[1024] = "";
-    if (strArgD(argc, argv, "-in", text)) o.inName = text;
-    text[0] = '\0';
-    if (strArgD(argc, argv, "-out", text)) o.outName = text;
+// Reads the flags after the frame's; 0, or 1 after a message.
+int readOptions(ConverterRun &cr, Options &o, DeltaRun &run) {
+    const int argc = cr.argc;
+    char **argv = cr.argv;
+    const char *name = nullptr;
+    if (ptrArgD(argc, argv, "-in", &name)) o.inName = name;
 
-    bool verbose = false;
+    bool verbose = cr.verbose != 0;
     if (flagLoc(argc, argv, "-all")) verbose = o.wexmoran = o.showParm = o.showRuler = true;
     run.verbose = pairFlag(argc, argv, "-verb", "-noverb", verbose);
+    cr.verbose = run.verbose ? 1 : 0;
     o.wexmoran = pairFlag(argc, argv, "-wexmoran", "-nowexmoran", o.wexmoran);
     o.showParm = pairFlag(argc, argv, "-showParm", "-noshowParm", o.showParm);
     o.showRuler = pairFlag(argc, argv, "-showRuler", "-noshowRuler", o.showRuler);
     o.showTCL = pairFlag(argc, argv, "-showTCL", "-noshowTCL", false);
     o.info = pairFlag(argc, argv, "-info", "-noinfo", false);
-    run.overwrite = pairFlag(argc, argv, "-ov", "-noov", false);
+    cr.overwrite = pairFlag(argc, argv, "-ov", "-noov", cr.overwrite != 0) ? 1 : 0;
     run.noHdr = !pairFlag(argc, argv, "-hdr", "-nohdr", true);
     o.tty = pairFlag(argc, argv, "-tty", "-notty", false);
     o.zf = pairFlag(argc, argv, "-zf", "-nozf", true);
@@ -117,12 +119,10 @@ int readOptions(int argc, char **argv, Options &o, DeltaRun &run) {
     const bool noRealOnly = flagLoc(argc, argv, "-norealOnly") != 0;
     run.realOnly = flagLoc(argc, argv, "-realOnly") && !noRealOnly;
     if (run.realOnly) run.dfOn = false;
-    o.noDir = flagLoc(argc, argv, "-nodir") != 0;
-    o.noFs = flagLoc(argc, argv, "-nofs") != 0;
     o.noIn = flagLoc(argc, argv, "-noIn") != 0;
     flagLoc(argc, argv, "-noOut");
 
-    text[0] = '\0';
+    char text[1024] = "";
     if (strArgD(argc, argv, "-dfVal", text)) run.dfValText = text;
     text[0] = '\0';
     if (strArgD(argc, argv, "-trVal", text)) run.trValText = text;
@@ -137,6 +137,10 @@ int readOptions(int argc, char **argv, Options &o, DeltaRun &run) {
         }
     }
 
+    if (o.inName.size() > 1023) {
+        std::fprintf(stderr, "Delta Error: input name is longer than 1023 characters.\n");
+        return 1;
+    }
     if (o.outWordSize != 4) {
         std::fprintf(stderr, "Delta Error: output word size %d; only 4-byte floats are written.\n", o.outWordSize);
         return 1;
@@ -145,12 +149,7 @@ int readOptions(int argc, char **argv, Options &o, DeltaRun &run) {
         std::fprintf(stderr, "Delta Error: input word size %d; 4-byte and 8-byte floats are read.\n", o.inWordSize);
         return 1;
     }
-    if (o.outName.size() > 1023 || checkPlaneTemplate(o.outName.c_str())) {
-        std::fprintf(stderr, "Delta Error: bad output name %s\n", o.outName.c_str());
-        return 1;
-    }
-    run.outName = o.outName;
-    run.isTemplate = isZFmt(o.outName.c_str()) || isAZFmt(o.outName.c_str());
+    run.isTemplate = isZFmt(cr.outName.c_str()) || isAZFmt(cr.outName.c_str());
     return 0;
 }
 
@@ -318,26 +317,6 @@ void showSizes(const DeltaRun &run, const DeltaLayout &layout, int wsIn, int64_t
     }
 }
 
-// Creates the first output to see that it can be made and that the file
-// system has room for the result, then removes it; 0 or 1.
-int testOutput(const DeltaRun &run, float *hdr, const Options &o) {
-    char path[PLANE_NAME_SIZE] = "";
-    int fd = 0;
-    if (fidOpen(run.outName.c_str(), path, {}, &fd, 1, hdr, run.overwrite, run.isTemplate, !o.noDir, run.verbose)) {
-        std::fprintf(stderr, "Delta Error Testing %s\n", *path ? path : run.outName.c_str());
-        return 1;
-    }
-    dataClose(fd);
-    int status = testNMRout(path, hdr, run.isTemplate, 1);
-    delFile(path);
-    if (status == 2) {
-        std::fprintf(stderr, "\nDelta Error: insufficient space for file %s\n", path);
-        return 1;
-    }
-    if (status == -1) std::fprintf(stderr, "\nDelta Warning: can't check size for file %s\n", path);
-    return 0;
-}
-
 // Reads the data section into `buffer`, puts it in the machine's byte order
 // and packs 8-byte words to floats; 0 or the read's status.
 int readData(DeltaInput &in, const DeltaRun &run, const DeltaLayout &layout, int wsIn, bool bigEndian,
@@ -368,189 +347,225 @@ int readData(DeltaInput &in, const DeltaRun &run, const DeltaLayout &layout, int
     return 0;
 }
 
-// Writes every plane, correcting the filter delay on the way. 0, or 1 after
-// a message.
-int writePlanes(DeltaRun &run, float *hdr, const Options &o, float *data) {
-    const int quadX = run.quadSize[0], quadY = run.quadSize[1];
-    const int64_t vectors = int64_t{quadY} * run.outSize[1];
-    const int64_t planeStep = int64_t{quadX} * quadY * run.outSize[0] * run.outSize[1];
-    const int64_t planeFloats = vectors * quadX * run.dfSize;
-    const int zPlanes = run.outSize[2] * run.quadSize[2], aPlanes = run.outSize[3] * run.quadSize[3];
-    const int total = zPlanes * aPlanes;
-    const bool command = !run.childCmd.empty();
-    char path[PLANE_NAME_SIZE];
-    int fd = 0;
-    int plane = 1;
-    for (int a = 1; a <= aPlanes; a++) {
-        for (int z = 1; z <= zPlanes; z++, plane++) {
-            if (run.verbose) {
-                std::fprintf(stderr, "Plane %d of %d\r", plane, total);
-                std::fflush(stderr);
-            }
-            float *start = data + (plane - 1) * planeStep;
-            if (run.dfOn) deltaConvertDF(start, vectors, run.outSize[0], run.dfSize);
-            if (fidOpen(run.outName.c_str(), path, run.childCmd, &fd, plane, hdr, run.overwrite, run.isTemplate,
-                        !o.noDir, run.verbose)) {
-                std::fprintf(stderr, "Delta Error Opening Output.\n");
-                return 1;
-            }
-            if (DataWrite(fd, start, sizeof(float) * planeFloats)) {
-                // A conversion whose data did not all arrive has failed.
-                std::fprintf(stderr, "Delta Error Writing Output.\n");
-                closeOutput(fd, command);
-                return 1;
-            }
-            if (run.isTemplate && !command) closeOutput(fd, false);
-        }
-    }
-    if (run.verbose) std::fprintf(stderr, "\n");
-    return closeOutput(fd, command);
+ConverterStyle deltaStyle() {
+    ConverterStyle s;
+    s.name = "Delta";
+    s.macroStem = "delta_";
+    s.opener = PlaneOpener::PlaneNumber;
+    s.helpIsError = false;
+    s.helpWithoutArguments = false;
+    return s;
 }
 
-int convert(int argc, char **argv) {
-    initArgs(argc, argv, 4);
-    // A reader that stops early must show up as a failed write, not kill us.
-    std::signal(SIGPIPE, SIG_IGN);
-    setConverterName("Delta");
-
-    float hdr[FDATASIZE];
-    initFDATA(hdr);
-    deltaDFNull();
-
-    if (flagLoc(argc, argv, "-help")) {
-        printHelp();
-        return 0;
-    }
-    Options o;
-    DeltaRun run;
-    DeltaLayout layout;
-    if (readOptions(argc, argv, o, run)) return 1;
-
-    if (deltaHdrByteTally() != DELTA_HDR_BYTES) {
-        std::fprintf(stderr, "Delta Warning: Header Byte Tally Error:\n");
-        std::fprintf(stderr, "Expected Bytes: %d Tally: %d\n", DELTA_HDR_BYTES, deltaHdrByteTally());
+class DeltaFormat : public ConverterFormat {
+public:
+    DeltaFormat() : ConverterFormat(deltaStyle()) {}
+    ~DeltaFormat() override {
+        deltaCloseInput(in_);
+        deltaDFFree();
     }
 
-    DeltaInput in;
-    if (int status = deltaOpenInput(in, o.inName.c_str())) {
-        std::fprintf(stderr, "Delta Error Opening Delta Input: %s\n", o.inName.c_str());
-        return status;
-    }
-    if (o.inName.empty() && !o.tty && isatty(0)) {
-        std::fprintf(stderr, "Delta Error: input from a terminal:\n");
-        std::fprintf(stderr, " Check for missing input argument.\n");
-        std::fprintf(stderr, " Check for trailing  spaces  after\n");
-        std::fprintf(stderr, " any \"\\\" line-continuations.\n");
-        return 1;
-    }
-    int status = 0;
-    {
-        TalliedBuffer<unsigned char> head;
-        if ((status = getDeltaBuff(in, head, "Header", DELTA_HDR_BYTES, 0, 0))) return status;
-        decodeDeltaHeader(head.get(), run.file);
-    }
-    const DeltaFileHeader &f = run.file;
-    const bool bigEndian = f.i(DH_Endian) != 1;
-    if (readSizes(run, layout)) return 1;
+    void printHelp(const char *) override { printQuastrelHelp(); }
 
-    const int wsIn = wordSizeIn(run, layout, o);
-    if (wsIn != 4 && wsIn != 8) {
-        std::fprintf(stderr, "Delta Error: data words of %d bytes; 4-byte and 8-byte floats are read.\n", wsIn);
-        return 1;
-    }
-    const int64_t dataLength = f.i(DH_DataLength);
-    const int64_t needed = layout.totalInSize * layout.channelCount * wsIn;
-    if (!o.noIn && dataLength < needed) {
-        std::fprintf(stderr, "Delta Error: data section of %lld bytes cannot hold %d channel(s) of %lld words.\n",
-                     static_cast<long long>(dataLength), layout.channelCount,
-                     static_cast<long long>(layout.totalInSize));
-        return 1;
-    }
-    if (setEdges(run, layout, o)) return 1;
-    SmxGeometry geometry;
-    if (int code = smxInit(geometry, run.outSize, nullptr, nullptr, run.inSize, layout.smxX1, layout.smxXN,
-                           layout.smxEdge, 4, run.dimCount)) {
-        std::fprintf(stderr, "Delta Error: submatrix edges do not fit the stored data (code %d).\n", code);
-        return 1;
+    int parseOptions(ConverterRun &cr) override {
+        deltaDFNull();
+        return readOptions(cr, o_, run_);
     }
 
-    run.dfSize = run.dfFinalSize = run.outSize[0];
-    if (o.wexmoran) showDeltaHeader(stderr, f);
-    {
-        TalliedBuffer<unsigned char> history;
-        const int64_t historyBytes = std::max(f.i(DH_HistoryUsed), f.i(DH_HistoryLength));
-        if ((status = getDeltaBuff(in, history, "History", historyBytes, DELTA_HDR_BYTES, 0))) return status;
-    }
-    if ((status = readParameters(in, run, o, bigEndian))) return status;
-    if ((status = readLists(in, run, o))) return status;
-
-    // The data and a work area of the same size, in one buffer of whole
-    // 2048-byte blocks with at least 1024 bytes to spare.
-    const int64_t used = std::max(dataLength, 2 * layout.totalInSize * layout.channelCount * 4);
-    const int64_t bufferBytes = (used + 1024 + 2047) / 2048 * 2048;
-    if (o.wexmoran) showSizes(run, layout, wsIn, bufferBytes);
-
-    deltaSetDelay(run);
-    const int64_t xType = f.i(DH_DataAxisType, 0);
-    if (!(xType == 3 || xType == 4 || xType == 5) || !deltaIsTimeAxis(f, 0)) run.dfOn = false;
-    if (o.wexmoran && run.parms.dfVal != 0.0f) {
-        std::fprintf(stderr, "\nDF Adjustment:           %7.4f\n", run.parms.dfVal);
-        std::fprintf(stderr, "DF Transition:           %11.4e\n\n", run.parms.trVal);
-    }
-    if (o.noIn) run.dfOn = false;
-    run.dfFinalSize = run.outSize[0] - static_cast<int>(run.parms.dfVal) - 2;
-    if (run.dfOn) {
-        if (run.dfFinalSize < 1) {
-            std::fprintf(stderr, "Delta Error: a filter delay of %.4f points leaves no data in %d points.\n",
-                         run.parms.dfVal, run.outSize[0]);
+    // Reads the file up to its data: header, history, parameters and lists,
+    // with every size checked before anything is allocated for it.
+    int openInput(ConverterRun &) override {
+        if (deltaHdrByteTally() != DELTA_HDR_BYTES) {
+            std::fprintf(stderr, "Delta Warning: Header Byte Tally Error:\n");
+            std::fprintf(stderr, "Expected Bytes: %d Tally: %d\n", DELTA_HDR_BYTES, deltaHdrByteTally());
+        }
+        if (int status = deltaOpenInput(in_, o_.inName.c_str())) {
+            std::fprintf(stderr, "Delta Error Opening Delta Input: %s\n", o_.inName.c_str());
+            return status;
+        }
+        if (o_.inName.empty() && !o_.tty && isatty(0)) {
+            std::fprintf(stderr, "Delta Error: input from a terminal:\n");
+            std::fprintf(stderr, " Check for missing input argument.\n");
+            std::fprintf(stderr, " Check for trailing  spaces  after\n");
+            std::fprintf(stderr, " any \"\\\" line-continuations.\n");
             return 1;
         }
-        if (deltaDFInit(run.outSize[0], o.skip, o.zf ? 1 : 0, &run.dfSize, run.parms.dfVal)) return 1;
+        {
+            TalliedBuffer<unsigned char> head;
+            if (int status = getDeltaBuff(in_, head, "Header", DELTA_HDR_BYTES, 0, 0)) return status;
+            decodeDeltaHeader(head.get(), run_.file);
+        }
+        const DeltaFileHeader &f = run_.file;
+        bigEndian_ = f.i(DH_Endian) != 1;
+        if (readSizes(run_, layout_)) return 1;
+
+        wsIn_ = wordSizeIn(run_, layout_, o_);
+        if (wsIn_ != 4 && wsIn_ != 8) {
+            std::fprintf(stderr, "Delta Error: data words of %d bytes; 4-byte and 8-byte floats are read.\n", wsIn_);
+            return 1;
+        }
+        const int64_t dataLength = f.i(DH_DataLength);
+        if (!o_.noIn && dataLength < layout_.totalInSize * layout_.channelCount * wsIn_) {
+            std::fprintf(stderr, "Delta Error: data section of %lld bytes cannot hold %d channel(s) of %lld words.\n",
+                         static_cast<long long>(dataLength), layout_.channelCount,
+                         static_cast<long long>(layout_.totalInSize));
+            return 1;
+        }
+        if (setEdges(run_, layout_, o_)) return 1;
+        SmxGeometry geometry;
+        if (int code = smxInit(geometry, run_.outSize, nullptr, nullptr, run_.inSize, layout_.smxX1, layout_.smxXN,
+                               layout_.smxEdge, 4, run_.dimCount)) {
+            std::fprintf(stderr, "Delta Error: submatrix edges do not fit the stored data (code %d).\n", code);
+            return 1;
+        }
+
+        run_.dfSize = run_.dfFinalSize = run_.outSize[0];
+        if (o_.wexmoran) showDeltaHeader(stderr, f);
+        {
+            TalliedBuffer<unsigned char> history;
+            const int64_t historyBytes = std::max(f.i(DH_HistoryUsed), f.i(DH_HistoryLength));
+            if (int status = getDeltaBuff(in_, history, "History", historyBytes, DELTA_HDR_BYTES, 0)) return status;
+        }
+        if (int status = readParameters(in_, run_, o_, bigEndian_)) return status;
+        if (int status = readLists(in_, run_, o_)) return status;
+
+        // The data and a work area of the same size, in one buffer of whole
+        // 2048-byte blocks with at least 1024 bytes to spare.
+        const int64_t used = std::max(dataLength, 2 * layout_.totalInSize * layout_.channelCount * 4);
+        bufferBytes_ = (used + 1024 + 2047) / 2048 * 2048;
+        if (o_.wexmoran) showSizes(run_, layout_, wsIn_, bufferBytes_);
+        return setFilter();
     }
 
-    if (deltaSetFDATA(argc, argv, hdr, run)) return 1;
-    if (o.showTCL) deltaShowTCL(o.info ? stdout : stderr, hdr, run);
-    if (o.info) {
-        checkArgs(argc, argv);
-        deltaCloseInput(in);
+    // The header comes from the file, then from the command line.
+    int buildHeader(ConverterRun &cr) override {
+        initFDATA(cr.hdr);
+        if (setOutputName(cr, cr.outName.c_str())) return 1;
+        deltaSetFDATA(cr.argc, cr.argv, cr.hdr, run_);
+        if (!run_.macros.empty()) {
+            std::vector<ReshuffleMacro> macros;
+            for (const std::string &file : run_.macros) macros.push_back({file, false});
+            if (buildReshuffle(cr, macros, cr.seriesFlag != 0, {}, cr.overwrite != 0)) return 1;
+        }
+        if (o_.showTCL) deltaShowTCL(o_.info ? stdout : stderr, cr.hdr, run_);
+        if (o_.info) {
+            cr.stop = true;
+            return 0;
+        }
+        if (run_.realOnly)
+            for (int &quad : run_.quadSize) quad = 1;
+        cr.dimCount = run_.dimCount;
+        cr.xPoints = run_.dfSize;
+        cr.wordsPerPoint = run_.quadSize[0];
+        cr.xSize = cr.xPoints * cr.wordsPerPoint;
+        cr.ySize = int64_t{run_.quadSize[1]} * run_.outSize[1];
+        cr.zSize = int64_t{run_.quadSize[2]} * run_.outSize[2];
+        cr.aSize = int64_t{run_.quadSize[3]} * run_.outSize[3];
+        cr.planeCount = cr.zSize * cr.aSize;
         return 0;
     }
-    if (!run.outName.empty() && !o.noFs && run.childCmd.empty() && testOutput(run, hdr, o)) return 1;
 
-    TalliedBuffer<unsigned char> buffer;
-    if (o.noIn) {
+    int completeHeader(ConverterRun &cr) override {
+        checkArgs(cr.argc, cr.argv);
+        return 0;
+    }
+    int setReshuffle(ConverterRun &) override { return 0; }
+    void setStorageFlags(ConverterRun &) override {}
+
+    // The sections still to read must lie inside a named input.
+    std::vector<InputNeed> inputNeeds(const ConverterRun &) const override {
+        // Without reading the data, only the buffer of zeros has to fit.
+        if (o_.noIn) return {{"", Size64(bufferBytes_)}};
+        const DeltaFileHeader &f = run_.file;
+        const Size64 ends[] = {Size64(f.i(DH_DataStart)) + f.i(DH_DataLength),
+                               Size64(f.i(DH_ContextStart)) + f.i(DH_ContextLength),
+                               Size64(f.i(DH_AnnoteStart)) + f.i(DH_AnnoteLength)};
+        Size64 end = Size64(0);
+        for (const Size64 &e : ends)
+            if (!e.ok() || e.value() > end.value()) end = e;
+        return {{o_.inName, end}};
+    }
+
+    int allocate(ConverterRun &) override {
         // Without the data the planes are written as zeros.
-        if (!buffer.allocate(TAG, bufferBytes)) {
+        if (o_.noIn && !buffer_.allocate(TAG, bufferBytes_)) {
             std::fprintf(stderr, "Delta Error Allocating Delta Data Buffer.\n");
             return 1;
         }
-    } else {
-        if ((status = readData(in, run, layout, wsIn, bigEndian, bufferBytes, buffer, o.wexmoran))) return status;
-        float *data = reinterpret_cast<float *>(buffer.get());
-        float *work = reinterpret_cast<float *>(buffer.get() + bufferBytes / 2);
-        deltaConvertSMX(run, layout, data, work, run.verbose);
-        deltaInterleaveRI(run, layout, data, work);
+        return 0;
     }
-    {
-        TalliedBuffer<unsigned char> skipped;
-        const int64_t context = o.noIn ? 0 : f.i(DH_ContextLength);
-        const int64_t annotation = o.noIn ? 0 : f.i(DH_AnnoteLength);
-        if ((status = getDeltaBuff(in, skipped, "Context", context, f.i(DH_ContextStart), 0))) return status;
-        if ((status = getDeltaBuff(in, skipped, "Annotation", annotation, f.i(DH_AnnoteStart), 0))) return status;
-    }
-    if (run.realOnly)
-        for (int &q : run.quadSize) q = 1;
 
-    status = writePlanes(run, hdr, o, reinterpret_cast<float *>(buffer.get()));
-    checkArgs(argc, argv);
-    deltaCloseInput(in);
-    return status;
-}
+    int readBlock(ConverterRun &cr, const PlanePos &pos, Block &block) override {
+        if (pos.plane == 1 && !o_.noIn) {
+            if (int status = readAll()) return status;
+        }
+        const int64_t vectors = cr.ySize;
+        const int64_t planeStep = int64_t{run_.quadSize[0]} * run_.outSize[0] * vectors;
+        float *start = reinterpret_cast<float *>(buffer_.get()) + (pos.plane - 1) * planeStep;
+        if (run_.dfOn) deltaConvertDF(start, vectors, run_.outSize[0], run_.dfSize);
+        block = {start, vectors * cr.wordsPerPoint * run_.dfSize, true};
+        return 0;
+    }
+
+    void showProgress(const ConverterRun &cr, const PlanePos &pos, const Block &) override {
+        if (!cr.verbose) return;
+        std::fprintf(stderr, "Plane %d of %lld\r", pos.plane, static_cast<long long>(cr.planeCount));
+        std::fflush(stderr);
+    }
+
+    void finish(ConverterRun &) override { deltaCloseInput(in_); }
+
+private:
+    // The delay, from the file or the command line, settled before the
+    // correction is set up with it.
+    int setFilter() {
+        deltaSetDelay(run_);
+        const DeltaFileHeader &f = run_.file;
+        const int64_t xType = f.i(DH_DataAxisType, 0);
+        if (!(xType == 3 || xType == 4 || xType == 5) || !deltaIsTimeAxis(f, 0)) run_.dfOn = false;
+        if (o_.wexmoran && run_.parms.dfVal != 0.0f) {
+            std::fprintf(stderr, "\nDF Adjustment:           %7.4f\n", run_.parms.dfVal);
+            std::fprintf(stderr, "DF Transition:           %11.4e\n\n", run_.parms.trVal);
+        }
+        if (o_.noIn) run_.dfOn = false;
+        run_.dfFinalSize = run_.outSize[0] - static_cast<int>(run_.parms.dfVal) - 2;
+        if (!run_.dfOn) return 0;
+        if (run_.dfFinalSize < 1) {
+            std::fprintf(stderr, "Delta Error: a filter delay of %.4f points leaves no data in %d points.\n",
+                         run_.parms.dfVal, run_.outSize[0]);
+            return 1;
+        }
+        return deltaDFInit(run_.outSize[0], o_.skip, o_.zf ? 1 : 0, &run_.dfSize, run_.parms.dfVal) ? 1 : 0;
+    }
+
+    // The data section, reordered and interleaved, then the sections after it.
+    int readAll() {
+        const DeltaFileHeader &f = run_.file;
+        if (int status = readData(in_, run_, layout_, wsIn_, bigEndian_, bufferBytes_, buffer_, o_.wexmoran))
+            return status;
+        float *data = reinterpret_cast<float *>(buffer_.get());
+        float *work = reinterpret_cast<float *>(buffer_.get() + bufferBytes_ / 2);
+        deltaConvertSMX(run_, layout_, data, work, run_.verbose);
+        deltaInterleaveRI(run_, layout_, data, work);
+        TalliedBuffer<unsigned char> skipped;
+        if (int status = getDeltaBuff(in_, skipped, "Context", f.i(DH_ContextLength), f.i(DH_ContextStart), 0))
+            return status;
+        return getDeltaBuff(in_, skipped, "Annotation", f.i(DH_AnnoteLength), f.i(DH_AnnoteStart), 0);
+    }
+
+    Options o_;
+    DeltaRun run_;
+    DeltaLayout layout_;
+    DeltaInput in_;
+    bool bigEndian_ = true;
+    int wsIn_ = 4;
+    int64_t bufferBytes_ = 0;
+    TalliedBuffer<unsigned char> buffer_;
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    int status = convert(argc, argv);
-    deltaDFFree();
-    return status;
+    DeltaFormat format;
+    return runConverter(argc, argv, format);
 }

@@ -488,7 +488,7 @@ TEST(Quastrel, RefusesImpossibleFilesBeforeAllocating) {
         {"short data section", with([](Jdf &f) { f.dataLengthDelta = -4; }), "",
          "Delta Error: data section of 1020 bytes cannot hold 4 channel(s) of 64 words.\n"},
         {"data past the end of the file", with([](Jdf &f) { f.dataLengthDelta = 1 << 30; }), "",
-         "Delta Error: Data section of 1073742848 bytes at byte"},
+         "bad.jdf holds 2400 bytes; data size 12 x 10 needs 1073744224.\n"},
         {"two-byte words", with([](Jdf &f) { f.dataType = 2, f.dataLengthDelta = -512; }), "",
          "Delta Error: data words of 2 bytes; 4-byte and 8-byte floats are read.\n"},
         {"output words", complex2D(), "-outws 2", "Delta Error: output word size 2"},
@@ -531,7 +531,7 @@ TEST(Quastrel, AFailedWriteIsAFailedConversion) {
     RunResult r =
         run("{ quastrel -in " + q(in) + "; echo $? > " + q(dir.file("status")) + "; } | head -c 2048 > /dev/null");
     EXPECT_EQ(readText(dir.file("status")), "1\n");
-    EXPECT_NE(r.err.find("Delta Error Writing Output.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Delta Writing Output.\n"), std::string::npos) << r.err;
 }
 
 // A Rance-Kay Y axis sends the stream through its macro under vorlund; a
