@@ -41,15 +41,9 @@ void printHelp(const char *prog) {
         " -nofs             No File Size Check.\n",
         " -nodir            Suppress Creation of Directory.\n",
         " -verb             Verbose Mode On.\n",
-        "Byte-Swap Options:\n",
-        " -swap             Do Four-Byte Swap (Default).\n",
-        " -noswap           Suppress Four-Byte Swap.\n",
-        " -aswap            Suppress Four-Byte Swap.\n",
-        "                   (Meaning is System-dependant)\n",
-        " -noaswap          Do Four-Byte Swap.\n",
-        "                   (Meaning is System-dependant)\n",
     };
     for (const char *line : lines) std::fputs(line, stderr);
+    printVarianSwapHelp();
 }
 
 // Reads the flags; 0, or 1 when a name is too long.

@@ -50,13 +50,10 @@ void printFlagHelp(const char *prog) {
         " -shuf             Use Shuffling Macros (Default).\n",
         " -noshuf           Suppress Shuffling Macros.\n",
         " -verb             Verbose Mode On.\n",
-        "Byte-Swap Options:\n",
-        " -swap             Do Four-Byte Swap (Default).\n",
-        " -noswap           Suppress Four-Byte Swap.\n",
-        " -aswap            Suppress Four-Byte Swap.\n",
-        "                   (Meaning is System-dependant)\n",
-        " -noaswap          Do Four-Byte Swap.\n",
-        "                   (Meaning is System-dependant)\n",
+    };
+    for (const char *line : lines) std::fputs(line, stderr);
+    printVarianSwapHelp();
+    const char *headerLines[] = {
         "Varian Header Flags:\n",
         " -hdr              Use Varian Header Data (Default).\n",
         " -nohdr            Don't Use Varian Header.\n",
@@ -73,7 +70,7 @@ void printFlagHelp(const char *prog) {
         " -dsp              Input is floating-point DSP data;\n",
         "                    (Same as -noi2r).\n",
     };
-    for (const char *line : lines) std::fputs(line, stderr);
+    for (const char *line : headerLines) std::fputs(line, stderr);
 }
 
 void printOrderHelp() {

@@ -115,6 +115,19 @@ void readVarianHeader(const unsigned char *raw, bool swap, VarianHeader &h) {
     h.status = swap ? static_cast<uint16_t>(status >> 8 | status << 8) : status;
 }
 
+void printVarianSwapHelp() {
+    const char *lines[] = {
+        "Byte-Swap Options:\n",
+        " -swap             Do Four-Byte Swap (Default).\n",
+        " -noswap           Suppress Four-Byte Swap.\n",
+        " -aswap            Suppress Four-Byte Swap.\n",
+        "                   (Meaning is System-dependant)\n",
+        " -noaswap          Do Four-Byte Swap.\n",
+        "                   (Meaning is System-dependant)\n",
+    };
+    for (const char *line : lines) std::fputs(line, stderr);
+}
+
 int varOpen(const char *name, int *fd) {
     if (!name || !*name) {
         *fd = 0;

@@ -51,6 +51,9 @@ struct VarianLayout {
     int64_t groupBytes() const { return groupRecords() * (4 * padWords + 4 * words()); }
 };
 
+// The byte-order flags' lines of the Varian tools' help texts.
+void printVarianSwapHelp();
+
 // Opens a named input for reading; standard input (0) for an empty name.
 // 0, or 1 after the I/O layer's message.
 int varOpen(const char *name, int *fd);

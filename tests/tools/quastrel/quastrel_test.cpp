@@ -512,6 +512,12 @@ TEST(Quastrel, RefusesImpossibleFilesBeforeAllocating) {
     r = run("quastrel < " + q(dir.file("short.jdf")));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("Delta Error Reading Delta Header Buffer.\n"), std::string::npos) << r.err;
+
+    // Help is no failure.
+    r = run("quastrel -help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("quastrel: JEOL Delta to Vorlund Automated Conversion Version  "), std::string::npos);
+    EXPECT_NE(r.err.find(" -nohdr            Ignore General Header Arguments:\n"), std::string::npos);
 }
 
 TEST(Quastrel, WithoutInputDataWritesZeros) {
