@@ -449,6 +449,7 @@ public:
         }
         if (o_.showTCL) deltaShowTCL(o_.info ? stdout : stderr, cr.hdr, run_);
         if (o_.info) {
+            checkArgs(cr.argc, cr.argv);
             cr.stop = true;
             return 0;
         }
