@@ -64,6 +64,34 @@ TEST(DevFunction, OneSeedRepeatsARun) {
     EXPECT_NE(readOutput(dir, "a.dat").data, readOutput(dir, "c.dat").data);
 }
 
+TEST(DevFunction, TwoAxesWriteTheWholePlaneAfterItsLastRow) {
+    vltest::TempDir dir;
+    // 4 complex Y points stored as 8 interleaved rows of 8 complex X points.
+    DataSet d = makeData({8, 8}, {true, true});
+    for (int v = 0; v < 8; v++) {
+        std::vector<cfloat> c;
+        for (int t = 0; t < 8; t++) c.push_back(std::exp(cfloat(-0.1 * t - 0.2 * (v / 2), 0.7 * t + 0.3 * v)));
+        d.vectors.push_back(joined(c));
+    }
+    writeData(dir, "in.dat", d);
+    RUN_OK(dir, "vorlund -in in.dat -fn DEV -ndim 2 " + kQuick + " -out out.dat -ov");
+    const Output out = readOutput(dir, "out.dat");
+    EXPECT_EQ(out.get(vl::NDSIZE, 1), 16.0f);
+    EXPECT_EQ(out.get(vl::NDSIZE, 2), 16.0f);
+    EXPECT_EQ(out.get(vl::NDTDSIZE, 2), 8.0f);
+    EXPECT_EQ(vl::getFDATASliceCount64(out.hdr.data()), 16);
+    EXPECT_EQ(out.data.size(), 16u * 32u);
+    // An odd row count leaves a real row without its imaginary partner: it
+    // is refused rather than gathered past the plane.
+    d.set(vl::NDSIZE, 2, 7);
+    vl::setFDATASliceCount64(d.hdr.data(), 7);
+    d.vectors.pop_back();
+    writeData(dir, "odd.dat", d);
+    const auto r = runIn(dir, "vorlund -in odd.dat -fn DEV -ndim 2 " + kQuick + " -out o.dat -ov");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("SASE Error: more rows than the plane holds."), std::string::npos) << r.err;
+}
+
 TEST(DevFunction, RefusesDataOutsideTheModel) {
     vltest::TempDir dir;
     DataSet freq = fids();
