@@ -9,6 +9,7 @@ packages=(
   csh
   python3 python3-numpy
   libbenchmark-dev libfftw3-dev
+  tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
 )
 
 missing=()
