@@ -68,7 +68,7 @@ int Tcl_nmrAppInit(Tcl_Interp *interp) {
     registerVecCommands(interp, vfnList);
     registerVecCommands(interp, vfnListMT);
 
-    setErrnoVar(interp);
+    setErrnoVar(interp, errno);
     setTypeSizes(interp);
     setHeaderNames(interp);
 

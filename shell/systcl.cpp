@@ -35,16 +35,23 @@ std::unordered_map<uintptr_t, int64_t> &mallocRegistry() {
 }
 
 // Clears the error number now and reports it in the Tcl variable errno when
-// the command ends.
+// the command ends: the number as it stood right after the command's system
+// work (capture), before building the result could change it.
 class ErrnoReport {
 public:
     explicit ErrnoReport(Tcl_Interp *interp) : interp_(interp) { errno = 0; }
-    ~ErrnoReport() { setErrnoVar(interp_); }
+    ~ErrnoReport() { setErrnoVar(interp_, captured_ ? number_ : errno); }
     ErrnoReport(const ErrnoReport &) = delete;
     ErrnoReport &operator=(const ErrnoReport &) = delete;
+    void capture() {
+        number_ = errno;
+        captured_ = true;
+    }
 
 private:
     Tcl_Interp *interp_;
+    int number_ = 0;
+    bool captured_ = false;
 };
 
 // Descriptor words: decimal, -1 for a text that is not a number.
@@ -88,6 +95,7 @@ int sysMallocCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     if (wordCount < 1 || wordCount > INT64_MAX / size) return fail("%s Error allocating memory.", w.name());
     const int64_t bytes = static_cast<int64_t>(wordCount) * size;
     char *block = charMalloc64("sysMalloc", bytes);
+    report.capture();
     if (!block) return fail("%s Error allocating memory.", w.name());
 
     char handle[PTR_NAME_LENGTH + 1];
@@ -115,6 +123,7 @@ int sysFreeCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     if (block == blocks.end())
         return fail("%s Error: %s is not a block of sysMalloc, or it is freed already.", w.name(), w.arg(1));
     unAlloc64("sysMalloc", address, block->second);
+    report.capture();
     blocks.erase(block);
     return TCL_OK;
 }
@@ -154,6 +163,7 @@ int readCmnd(Tcl_Interp *interp, const Words &w, int swapMode, bool retrying) {
     } else {
         status = swapping ? DataRead(fd, buffer.address, buffer.bytes) : dataReadC(fd, buffer.address, buffer.bytes);
     }
+    report.capture();
     if (swapMode == 0) setByteSwapFlag(savedSwap);
     setResultF(interp, "%ld", status == 0 ? static_cast<long>(buffer.bytes) : -1L);
     return TCL_OK;
@@ -187,6 +197,7 @@ int sysWriteCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         return TCL_OK;
     }
     const ssize_t written = write(unitArg(w.arg(1)), buffer.address, buffer.bytes);
+    report.capture();
     setResultF(interp, "%ld", static_cast<long>(written));
     return TCL_OK;
 }
@@ -237,6 +248,7 @@ int sysWriteBCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         }
         uSleep(pause);
     }
+    report.capture();
     setResultF(interp, "%ld", static_cast<long>(total));
     return TCL_OK;
 }
@@ -252,6 +264,7 @@ int sysSeekCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
         if (*mode == 'E' || *mode == 'e') whence = SEEK_END;
     }
     const off_t offset = lseek(unitArg(w.arg(1)), countArg(w.arg(2)), whence);
+    report.capture();
     setResultF(interp, "%ld", static_cast<long>(offset));
     return TCL_OK;
 }
@@ -276,6 +289,7 @@ int sysOpenCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     } else if (dataOpen2(name, &fd, mode) != 0) {
         fd = -1;
     }
+    report.capture();
     setResultF(interp, "%d", fd);
     return TCL_OK;
 }
@@ -284,7 +298,9 @@ int sysCloseCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const Words w(objc, objv);
     if (w.count() == 0 || w.isHelp()) return usage(interp, w.name(), {"%s fileUnit"});
     ErrnoReport report(interp);
-    setResultF(interp, "%d", dataClose(unitArg(w.arg(1))));
+    const int status = dataClose(unitArg(w.arg(1)));
+    report.capture();
+    setResultF(interp, "%d", status);
     return TCL_OK;
 }
 
@@ -305,7 +321,9 @@ int sysTruncCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     ErrnoReport report(interp);
     const int verbose = w.hasWord("-verb") && !w.hasWord("-noverb");
     long before = 0;
-    if (DataTrunc(w.arg(1), length, &before, verbose) == 0) setResultF(interp, "%ld", length - before);
+    const int status = DataTrunc(w.arg(1), length, &before, verbose);
+    report.capture();
+    if (status == 0) setResultF(interp, "%ld", length - before);
     return TCL_OK;
 }
 
@@ -320,7 +338,9 @@ int sysFTruncCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     if (!lengthArg(w, 2, &length)) return TCL_ERROR;
 
     ErrnoReport report(interp);
-    setResult(interp, ftruncate(static_cast<int>(fd), length) == 0 ? "0" : "-1");
+    const int status = ftruncate(static_cast<int>(fd), length);
+    report.capture();
+    setResult(interp, status == 0 ? "0" : "-1");
     return TCL_OK;
 }
 
@@ -375,12 +395,10 @@ int systemCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
 
 }  // namespace
 
-void setErrnoVar(Tcl_Interp *interp) {
-    const int number = errno;
+void setErrnoVar(Tcl_Interp *interp, int number) {
     char text[32];
     snprintf(text, sizeof text, "%d", number);
     Tcl_SetVar2(interp, "errno", nullptr, text, TCL_GLOBAL_ONLY);
-    errno = number;
 }
 
 const CmndEntry sysCmndList[] = {

@@ -10,7 +10,7 @@ namespace vl::shell {
 
 extern const CmndEntry sysCmndList[];
 
-// Stores the process's error number into the global Tcl variable errno.
-void setErrnoVar(Tcl_Interp *interp);
+// Stores an error number into the global Tcl variable errno.
+void setErrnoVar(Tcl_Interp *interp, int number);
 
 }  // namespace vl::shell
