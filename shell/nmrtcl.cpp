@@ -7,7 +7,7 @@
 #include "format/fdatap.h"
 #include "pipeline/nmraux.h"
 #include "shell/hdrtcl.h"
-#include "shell/nmrproc.h"
+#include "shell/proctcl.h"
 #include "shell/pending.h"
 #include "shell/ptrstr.h"
 #include "shell/ptrtcl.h"

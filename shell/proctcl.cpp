@@ -1,16 +1,12 @@
-#include "shell/nmrproc.h"
+#include "shell/proctcl.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "core/cmndargs.h"
-#include "core/memory.h"
 #include "core/token.h"
-#include "pipeline/nmraux.h"
+#include "pipeline/nmrproc.h"
 #include "shell/nmrtcl.h"
 #include "shell/ptrstr.h"
 
@@ -18,34 +14,34 @@ namespace vl::shell {
 
 namespace {
 
-// The record behind a processing handle: the function, its context, and
-// the words it was set up with, which the context keeps pointing at.
-struct ProcessInfo {
-    FuncInfo funcInfo;
-    DataInfo dataInfo;
+// The record behind a processing handle: one instance of a function with
+// its own records, and the words it was set up with, which its context
+// keeps pointing at.
+struct ShellProcess {
+    ProcessInfo info;
     std::vector<std::string> words;
     std::vector<char *> argv;
+    bool live = false;
 
-    // Ends the function (its mode -4) and frees its buffers. The shell opens
-    // no descriptors for a context, so none is closed, and the driver stops
-    // pointing at records that are about to go.
-    ~ProcessInfo() {
-        dataInfo.inUnit = dataInfo.outUnit = 0;
+    // Ends the function and frees its buffers. The shell opens no
+    // descriptors for a context, so none may be closed on the way.
+    ~ShellProcess() {
+        if (!live) return;
+        info.dataInfo.inUnit = info.dataInfo.outUnit = 0;
         ModuleCall call;
-        freeSlice(&funcInfo, &dataInfo);
-        if (glbDataInfoPtr() == &dataInfo) initNMRAux(0, nullptr, nullptr, nullptr, shutDownNMR);
+        freeProcess(&info);
     }
 };
 
 // Live handles by address. nmrExec and nmrFree accept only these, so that a
 // freed or foreign handle is refused instead of being run. Process-wide:
 // one interpreter thread.
-std::unordered_map<uintptr_t, std::unique_ptr<ProcessInfo>> &processes() {
-    static std::unordered_map<uintptr_t, std::unique_ptr<ProcessInfo>> live;
+std::unordered_map<uintptr_t, std::unique_ptr<ShellProcess>> &processes() {
+    static std::unordered_map<uintptr_t, std::unique_ptr<ShellProcess>> live;
     return live;
 }
 
-ProcessInfo *findProcess(const char *text) {
+ShellProcess *findProcess(const char *text) {
     void *address = nullptr;
     int type = 0, size = 0;
     if (parsePtrName(text, &address, &type, &size) != 0) return nullptr;
@@ -76,40 +72,22 @@ int nmrInitCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     if (parsePtrName(w.arg(1), &header, &type, &size) != 0 || !header)
         return fail(" %s Error extracting FDATA pointer.", w.name());
 
-    // The processing words, after the command's name as the program name;
-    // kept with the handle, since the context refers to them.
-    auto process = std::make_unique<ProcessInfo>();
+    // The processing words follow the command's name as the program name.
+    auto process = std::make_unique<ShellProcess>();
     process->words.emplace_back(w.name());
     for (int i = 4; i <= w.count(); i++) process->words.emplace_back(w.arg(i));
     for (std::string &word : process->words) process->argv.push_back(word.data());
     process->argv.push_back(nullptr);
-    const int argc = static_cast<int>(process->words.size());
-    char **argv = process->argv.data();
-    FuncInfo *f = &process->funcInfo;
-    DataInfo *d = &process->dataInfo;
 
-    initArgs(argc, argv, 4);
-    initNMRAux(argc, argv, f, d, shutDownNMR);
-    if (initInfo(argc, argv, static_cast<float *>(header), f, d) != 0)
-        return fail("Brannel Error initializing structures.");
-
-    int debugLevel = 0;
-    intArgD(argc, argv, "-dbg", &debugLevel);
-    d->debugLevel = debugLevel;
-    setAlloc(debugLevel >= 2);
-    if (debugLevel) fprintf(stderr, "Brannel Debug Level %d.\n", debugLevel);
-
-    ModuleCall call;
-    char pathName[NAME_BUFF_SIZE], portFileName[NAME_BUFF_SIZE], serverListName[NAME_BUFF_SIZE];
-    int fsCheck = 1, ttyOK = 0;
-    if (getparams(argc, argv, f, d, pathName, portFileName, serverListName, &fsCheck, &ttyOK) != 0) {
-        if (!flagLoc(argc, argv, "-help")) return fail("Brannel Error extracting arguments.");
-        return TCL_ERROR;
+    {
+        ModuleCall call;
+        if (initProcess(&process->info, static_cast<int>(process->words.size()), process->argv.data(),
+                        static_cast<float *>(header), shutDownNMR, "Brannel") != 0)
+            return TCL_ERROR;
     }
-    initNMRSizes(d->fdata, d);
-    if (updateHeader(f, d) != 0) return fail("Brannel Error in function initialization.");
-    if (allocSlice(d) != 0) return fail("Brannel Error allocating slice memory.");
+    process->live = true;
 
+    DataInfo *d = &process->info.dataInfo;
     if (!setFloatHandleVar(interp, w.arg(2), d->rdata) || !setFloatHandleVar(interp, w.arg(3), d->idata))
         return TCL_ERROR;
     char handle[PTR_NAME_LENGTH + 1];
@@ -119,35 +97,25 @@ int nmrInitCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+// Each argument is a chain: its first handle works on its own buffers, each
+// later one on the output of the one before.
 int nmrExecCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     const Words w(objc, objv);
     if (w.count() == 0 || w.isHelp()) return usage(interp, w.name(), {"%s nmrPtr1 [nmrPtr2 ...]"});
 
     for (int i = 1; i <= w.count(); i++) {
-        const DataInfo *previous = nullptr;
+        const ShellProcess *previous = nullptr;
         for (const std::string &text : handleWords(w.arg(i))) {
-            ProcessInfo *process = findProcess(text.c_str());
+            ShellProcess *process = findProcess(text.c_str());
             if (!process) return fail(" %s Error extracting NMR pointer.", w.name());
-            FuncInfo *f = &process->funcInfo;
-            DataInfo *d = &process->dataInfo;
-            if (!f->module || !d->rdata) return fail(" %s Error extracting function info.", w.name());
-
-            d->sliceCode = 1;
-            d->varCount = 1;
-            d->yLoc = 1;
-            if (previous) {
-                // The next function takes the previous output; it must fit.
-                if (previous->outSize > d->maxSize)
-                    return fail("%s Error: %d points of output do not fit a function of %d points.", w.name(),
-                                previous->outSize, d->maxSize);
-                memset(d->rdata, 0, sizeof(float) * d->maxSize);
-                memset(d->idata, 0, sizeof(float) * d->maxSize);
-                memcpy(d->rdata, previous->rdata, sizeof(float) * previous->outSize);
-                memcpy(d->idata, previous->idata, sizeof(float) * previous->outSize);
-            }
+            if (!process->info.funcInfo.module || !process->info.dataInfo.rdata)
+                return fail(" %s Error extracting function info.", w.name());
+            if (previous && feedProcess(&process->info, &previous->info) != 0)
+                return fail("%s Error: %d points of output do not fit a function of %d points.", w.name(),
+                            previous->info.dataInfo.outSize, process->info.dataInfo.maxSize);
             ModuleCall call;
-            if (f->module(d) != 0) return fail(" %s Error executing function.", w.name());
-            previous = d;
+            if (execProcess(&process->info) != 0) return fail(" %s Error executing function.", w.name());
+            previous = process;
         }
     }
     Tcl_ResetResult(interp);
