@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "format/fdatap.h"
+#include "shell/nmrtcl.h"
 #include "shellrun.h"
 
 using namespace shelltest;
@@ -138,8 +139,8 @@ TEST_P(SameAsPipeline, BytesOfDataAndHeader) {
     writeData(dir.file("fid"), true, false);
     writeData(dir.file("rfid"), false, false);
     writeData(dir.file("spec"), true, true);
-    const auto pipe = vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && vorlund -in " + c.input +
-                                  " " + c.flags + " > piped");
+    const auto pipe = vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && vorlund -in " + c.input + " " +
+                                  c.flags + " > piped");
     ASSERT_EQ(pipe.status, 0) << pipe.err;
     const auto r = runScript(dir, std::string(kRunProc) + "runFunction " + c.input + " shell " + c.flags + "\n");
     EXPECT_RAN(r);
@@ -148,29 +149,27 @@ TEST_P(SameAsPipeline, BytesOfDataAndHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, SameAsPipeline,
-    ::testing::Values(FunctionCase{"FT", "fid", "-fn FT"}, FunctionCase{"FTinv", "spec", "-fn FT -inv"},
-                      FunctionCase{"FTreal", "rfid", "-fn FT -real"}, FunctionCase{"FTaltNeg", "fid", "-fn FT -alt -neg"},
-                      FunctionCase{"FTbruk", "rfid", "-fn FT -bruk"}, FunctionCase{"RFT", "rfid", "-fn RFT"},
-                      FunctionCase{"HT", "spec", "-fn HT"}, FunctionCase{"HTzf", "spec", "-fn HT -zf -ps90-180"},
-                      FunctionCase{"ZF", "fid", "-fn ZF"}, FunctionCase{"ZFsize", "fid", "-fn ZF -size 100"},
-                      FunctionCase{"ZFmid", "fid", "-fn ZF -zf 2 -mid"}, FunctionCase{"REV", "spec", "-fn REV -sw"},
-                      FunctionCase{"PS", "spec", "-fn PS -p0 33 -p1 -71"},
-                      FunctionCase{"PSinv", "spec", "-fn PS -p0 33 -p1 -71 -inv"},
-                      FunctionCase{"PSexp", "spec", "-fn PS -exp -p0 40 -tc 0.5"},
-                      FunctionCase{"APOD", "fid", "-fn APOD -qName SP -q1 0.35 -q2 0.98 -q3 2"},
-                      FunctionCase{"EM", "fid", "-fn EM -lb 12"}, FunctionCase{"GM", "fid", "-fn GM -g1 5 -g2 10 -g3 0.1"},
-                      FunctionCase{"GMB", "fid", "-fn GMB -lb -3 -gb 0.2"},
-                      FunctionCase{"TM", "fid", "-fn TM -t1 5 -t2 9"},
-                      FunctionCase{"SP", "fid", "-fn SP -off 0.4 -end 0.95 -pow 2 -c 0.5"},
-                      FunctionCase{"SINE", "rfid", "-fn SINE -off 0.5 -size 40"},
-                      FunctionCase{"JMOD", "fid", "-fn JMOD -j 8 -lb 4 -sin"},
-                      FunctionCase{"TRI", "fid", "-fn TRI -loc 10 -lHi 0.2 -rHi 0.1"},
-                      FunctionCase{"ZD", "spec", "-fn ZD -wide 3 -x0 5"},
-                      FunctionCase{"EXT", "spec", "-fn EXT -x1 5 -xn 30 -sw"},
-                      FunctionCase{"EXTleft", "spec", "-fn EXT -left -sw"},
-                      FunctionCase{"WFT", "fid", "-fn WFT -qName EM -q1 5 -zf 1 -p0 20"},
-                      FunctionCase{"NULL", "fid", "-fn NULL"}, FunctionCase{"titleAndFdata", "fid",
-                                                                             "-fn EM -lb 2 -title shell -fdata 50 3"}),
+    ::testing::Values(
+        FunctionCase{"FT", "fid", "-fn FT"}, FunctionCase{"FTinv", "spec", "-fn FT -inv"},
+        FunctionCase{"FTreal", "rfid", "-fn FT -real"}, FunctionCase{"FTaltNeg", "fid", "-fn FT -alt -neg"},
+        FunctionCase{"FTbruk", "rfid", "-fn FT -bruk"}, FunctionCase{"RFT", "rfid", "-fn RFT"},
+        FunctionCase{"HT", "spec", "-fn HT"}, FunctionCase{"HTzf", "spec", "-fn HT -zf -ps90-180"},
+        FunctionCase{"ZF", "fid", "-fn ZF"}, FunctionCase{"ZFsize", "fid", "-fn ZF -size 100"},
+        FunctionCase{"ZFmid", "fid", "-fn ZF -zf 2 -mid"}, FunctionCase{"REV", "spec", "-fn REV -sw"},
+        FunctionCase{"PS", "spec", "-fn PS -p0 33 -p1 -71"},
+        FunctionCase{"PSinv", "spec", "-fn PS -p0 33 -p1 -71 -inv"},
+        FunctionCase{"PSexp", "spec", "-fn PS -exp -p0 40 -tc 0.5"},
+        FunctionCase{"APOD", "fid", "-fn APOD -qName SP -q1 0.35 -q2 0.98 -q3 2"},
+        FunctionCase{"EM", "fid", "-fn EM -lb 12"}, FunctionCase{"GM", "fid", "-fn GM -g1 5 -g2 10 -g3 0.1"},
+        FunctionCase{"GMB", "fid", "-fn GMB -lb -3 -gb 0.2"}, FunctionCase{"TM", "fid", "-fn TM -t1 5 -t2 9"},
+        FunctionCase{"SP", "fid", "-fn SP -off 0.4 -end 0.95 -pow 2 -c 0.5"},
+        FunctionCase{"SINE", "rfid", "-fn SINE -off 0.5 -size 40"},
+        FunctionCase{"JMOD", "fid", "-fn JMOD -j 8 -lb 4 -sin"},
+        FunctionCase{"TRI", "fid", "-fn TRI -loc 10 -lHi 0.2 -rHi 0.1"},
+        FunctionCase{"ZD", "spec", "-fn ZD -wide 3 -x0 5"}, FunctionCase{"EXT", "spec", "-fn EXT -x1 5 -xn 30 -sw"},
+        FunctionCase{"EXTleft", "spec", "-fn EXT -left -sw"},
+        FunctionCase{"WFT", "fid", "-fn WFT -qName EM -q1 5 -zf 1 -p0 20"}, FunctionCase{"NULL", "fid", "-fn NULL"},
+        FunctionCase{"titleAndFdata", "fid", "-fn EM -lb 2 -title shell -fdata 50 3"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Handles of one function with different options, and of different
@@ -180,8 +179,8 @@ TEST(NmrExec, HandlesAliveTogetherKeepTheirOwnState) {
     TempDir dir;
     writeData(dir.file("fid"), true, false);
     writeData(dir.file("spec"), true, true);
-    const std::vector<std::string> stages = {"-fn EM -lb 1", "-fn EM -lb 30", "-fn FT", "-fn FT -inv -neg",
-                                             "-fn ZF -size 77", "-fn PS -p0 45 -p1 10"};
+    const std::vector<std::string> stages = {"-fn EM -lb 1",     "-fn EM -lb 30",   "-fn FT",
+                                             "-fn FT -inv -neg", "-fn ZF -size 77", "-fn PS -p0 45 -p1 10"};
     for (size_t i = 0; i < stages.size(); i++) {
         const std::string input = i == 3 || i == 5 ? "spec" : "fid";
         const auto pipe = vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && vorlund -in " + input +
@@ -218,10 +217,10 @@ puts done
 TEST(NmrExec, ChainsMatchAPipelineOfStages) {
     TempDir dir;
     writeData(dir.file("fid"), true, false);
-    const auto pipe =
-        vltest::run("cd " + vltest::shellQuote(dir.path().string()) +
-                    " && vorlund -in fid -fn SP -off 0.5 -pow 2 | vorlund -fn ZF -zf 1 | vorlund -fn FT | vorlund -fn PS "
-                    "-p0 20 -p1 5 > piped");
+    const auto pipe = vltest::run(
+        "cd " + vltest::shellQuote(dir.path().string()) +
+        " && vorlund -in fid -fn SP -off 0.5 -pow 2 | vorlund -fn ZF -zf 1 | vorlund -fn FT | vorlund -fn PS "
+        "-p0 20 -p1 5 > piped");
     ASSERT_EQ(pipe.status, 0) << pipe.err;
     const auto r = runScript(dir, std::string(kRunProc) + R"tcl(
 lassign [openInput fid] h fd n complex
@@ -285,7 +284,7 @@ puts "alive [sysInfo]"
     EXPECT_RAN(r);
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 8u) << r.out << r.err;
-    const std::vector<std::string> expected = {"MC 1",    "unknown 1", "TP 1", "help 1",
+    const std::vector<std::string> expected = {"MC 1",     "unknown 1", "TP 1",         "help 1",
                                                "header 1", "freed 1 1", "foreign 1 1 1"};
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 7), expected);
     EXPECT_TRUE(contains(r.err, "MC Error: function not built yet.")) << r.err;
@@ -298,8 +297,19 @@ puts "alive [sysInfo]"
     // own: the two lines are those of MC and of the unknown function.
     EXPECT_TRUE(contains(r.err, "EM: Exponential Multiply")) << r.err;
     size_t count = 0;
-    for (size_t at = 0; (at = r.err.find("Brannel Error extracting arguments.", at)) != std::string::npos; at++) count++;
+    for (size_t at = 0; (at = r.err.find("Brannel Error extracting arguments.", at)) != std::string::npos; at++)
+        count++;
     EXPECT_EQ(count, 2u) << r.err;
+}
+
+// A function that gives up asks the driver to end the run; inside the shell
+// that ends the command, not the process.
+TEST(NmrExec, ShutdownInsideAFunctionEndsNothing) {
+    {
+        vl::shell::ModuleCall call;
+        EXPECT_EQ(vl::shell::shutDownNMR(3), 3);
+    }
+    EXPECT_EXIT(vl::shell::shutDownNMR(4), ::testing::ExitedWithCode(4), "\nBrannel exiting, status 4\n");
 }
 
 TEST(NmrExec, DebugLevelTwoTracesAllocations) {
@@ -322,8 +332,9 @@ TEST(NmrExec, UsageTexts) {
     const auto r = runScript(dir, "puts \"<[nmrInit a b]> <[nmrExec]> <[nmrFree -help]>\"\n");
     EXPECT_RAN(r);
     EXPECT_EQ(r.out, "<> <> <>\n");
-    EXPECT_EQ(lines(r.err), (std::vector<std::string>{" nmrInit fdataPtr rdataVarName idataVarName [vorlundArgs]",
-                                                      "nmrExec nmrPtr1 [nmrPtr2 ...]", "nmrFree nmrPtr1 [nmrPtr2 ...]"}));
+    EXPECT_EQ(lines(r.err),
+              (std::vector<std::string>{" nmrInit fdataPtr rdataVarName idataVarName [vorlundArgs]",
+                                        "nmrExec nmrPtr1 [nmrPtr2 ...]", "nmrFree nmrPtr1 [nmrPtr2 ...]"}));
 }
 
 }  // namespace
