@@ -139,19 +139,27 @@ int sysByteSwapCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
-// sysRead and sysReadB (mode 1) and their forms that never swap (mode 0).
-int readCmnd(Tcl_Interp *interp, const Words &w, int swapMode, bool retrying) {
+// The frame of the transfer commands: nothing at all for a word count of 0
+// or less; -1 for a handle that does not parse or names no buffer;
+// otherwise what the transfer gives, with errno.
+using Transfer = int64_t (*)(const Words &w, int fd, const BufferArgs &buffer, int mode);
+
+int transferCmnd(Tcl_Interp *interp, const Words &w, int mode, Transfer transfer) {
     const long wordCount = countArg(w.arg(3));
     if (wordCount <= 0) return TCL_OK;
 
     ErrnoReport report(interp);
-    const int fd = unitArg(w.arg(1));
     BufferArgs buffer;
-    if (!bufferArgs(w, 2, wordCount, 4, &buffer)) {
-        setResult(interp, "-1");
-        return TCL_OK;
-    }
+    int64_t result = -1;
+    if (bufferArgs(w, 2, wordCount, 4, &buffer)) result = transfer(w, unitArg(w.arg(1)), buffer, mode);
+    report.capture();
+    setResultF(interp, "%ld", static_cast<long>(result));
+    return TCL_OK;
+}
 
+// Float buffers go through the swapping readers; the forms of mode 0 read
+// with swapping off and put the setting back.
+int64_t readTransfer(const Words &w, int fd, const BufferArgs &buffer, int swapMode, bool retrying) {
     const int savedSwap = getByteSwapFlag();
     if (swapMode == 0) setByteSwapFlag(0);
     const bool swapping = buffer.type == typeFloat;
@@ -163,43 +171,22 @@ int readCmnd(Tcl_Interp *interp, const Words &w, int swapMode, bool retrying) {
     } else {
         status = swapping ? DataRead(fd, buffer.address, buffer.bytes) : dataReadC(fd, buffer.address, buffer.bytes);
     }
-    report.capture();
+    const int number = errno;
     if (swapMode == 0) setByteSwapFlag(savedSwap);
-    setResultF(interp, "%ld", status == 0 ? static_cast<long>(buffer.bytes) : -1L);
-    return TCL_OK;
+    errno = number;
+    return status == 0 ? buffer.bytes : -1;
 }
 
-int sysReadCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    const Words w(objc, objv);
-    if (w.count() < 3) return usage(interp, w.name(), {"%s inUnit inBuffer wordCount [wordSize]"});
-    return readCmnd(interp, w, modeOf(mode), false);
+int64_t readOnce(const Words &w, int fd, const BufferArgs &buffer, int swapMode) {
+    return readTransfer(w, fd, buffer, swapMode, false);
 }
 
-int sysReadBCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    const Words w(objc, objv);
-    if (w.count() < 3)
-        return usage(interp, w.name(),
-                     {"%s inUnit inBuffer wordCount [wordSize uSecTimeOut maxTries]",
-                      " Note: maxTries value is currently not used."});
-    return readCmnd(interp, w, modeOf(mode), true);
+int64_t readRetrying(const Words &w, int fd, const BufferArgs &buffer, int swapMode) {
+    return readTransfer(w, fd, buffer, swapMode, true);
 }
 
-int sysWriteCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    const Words w(objc, objv);
-    if (w.count() < 3) return usage(interp, w.name(), {"%s outUnit outBuffer wordCount [wordSize]"});
-    const long wordCount = countArg(w.arg(3));
-    if (wordCount <= 0) return TCL_OK;
-
-    ErrnoReport report(interp);
-    BufferArgs buffer;
-    if (!bufferArgs(w, 2, wordCount, 4, &buffer)) {
-        setResult(interp, "-1");
-        return TCL_OK;
-    }
-    const ssize_t written = write(unitArg(w.arg(1)), buffer.address, buffer.bytes);
-    report.capture();
-    setResultF(interp, "%ld", static_cast<long>(written));
-    return TCL_OK;
+int64_t writeOnce(const Words &, int fd, const BufferArgs &buffer, int) {
+    return write(fd, buffer.address, buffer.bytes);
 }
 
 void waitWritable(int fd) {
@@ -212,25 +199,11 @@ void waitWritable(int fd) {
     }
 }
 
-int sysWriteBCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    const Words w(objc, objv);
-    if (w.count() < 3)
-        return usage(interp, w.name(),
-                     {"%s outUnit outBuffer byteCount [uSecTimeOut maxTries selectFlag]",
-                      " Note: maxTries value is currently not used."});
-    const long wordCount = countArg(w.arg(3));
-    if (wordCount <= 0) return TCL_OK;
-
-    ErrnoReport report(interp);
-    BufferArgs buffer;
-    if (!bufferArgs(w, 2, wordCount, 4, &buffer)) {
-        setResult(interp, "-1");
-        return TCL_OK;
-    }
-    const int fd = unitArg(w.arg(1));
+// Writes until every byte is out. Only a descriptor that is not ready yet is
+// tried again (after the pause); any other failure ends the loop as -1.
+int64_t writeAll(const Words &w, int fd, const BufferArgs &buffer, int) {
     const int pause = w.arg(5) ? atoi(w.arg(5)) : 0;
     const bool selectFirst = w.arg(7) && atoi(w.arg(7)) != 0;
-
     const char *bytes = static_cast<const char *>(buffer.address);
     int64_t total = 0;
     while (total < buffer.bytes) {
@@ -240,17 +213,42 @@ int sysWriteBCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
             total += n;
             continue;
         }
-        // Only a descriptor that is not ready yet is tried again; any other
-        // failure ends the loop and is reported.
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            total = -1;
-            break;
-        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
         uSleep(pause);
     }
-    report.capture();
-    setResultF(interp, "%ld", static_cast<long>(total));
-    return TCL_OK;
+    return total;
+}
+
+// sysRead and sysReadNS (modes 1 and 0).
+int sysReadCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 3) return usage(interp, w.name(), {"%s inUnit inBuffer wordCount [wordSize]"});
+    return transferCmnd(interp, w, modeOf(mode), readOnce);
+}
+
+// sysReadB and sysReadBNS (modes 1 and 0).
+int sysReadBCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 3)
+        return usage(interp, w.name(),
+                     {"%s inUnit inBuffer wordCount [wordSize uSecTimeOut maxTries]",
+                      " Note: maxTries value is currently not used."});
+    return transferCmnd(interp, w, modeOf(mode), readRetrying);
+}
+
+int sysWriteCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 3) return usage(interp, w.name(), {"%s outUnit outBuffer wordCount [wordSize]"});
+    return transferCmnd(interp, w, 0, writeOnce);
+}
+
+int sysWriteBCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 3)
+        return usage(interp, w.name(),
+                     {"%s outUnit outBuffer byteCount [uSecTimeOut maxTries selectFlag]",
+                      " Note: maxTries value is currently not used."});
+    return transferCmnd(interp, w, 0, writeAll);
 }
 
 int sysSeekCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {

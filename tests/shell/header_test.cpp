@@ -16,26 +16,10 @@ namespace {
 
 constexpr int kWords = 512;
 
-void putText(std::vector<float> &h, int loc, const char *text) {
-    char bytes[8] = {};
-    strncpy(bytes, text, sizeof bytes);
-    memcpy(&h[loc], bytes, sizeof bytes);
-}
-
 // A real 2D header: X ("HN") 64 points, 1000 Hz wide at 100 MHz, its last
 // point at 2 ppm; Y ("N") 32 points, 500 Hz at 50 MHz.
 std::vector<float> header2D() {
-    std::vector<float> h(kWords, 0.0f);
-    h[vl::FDFLTFORMAT] = vl::IEEECONS;
-    h[vl::FDFLTORDER] = vl::ORDERCONS;
-    h[vl::FDDIMCOUNT] = 2;
-    h[vl::FDDIMORDER1] = 2;
-    h[vl::FDDIMORDER2] = 1;
-    h[vl::FDDIMORDER3] = 3;
-    h[vl::FDDIMORDER4] = 4;
-    h[vl::FDQUADFLAG] = 1;
-    h[vl::FDF2QUADFLAG] = 1;
-    h[vl::FDF1QUADFLAG] = 1;
+    std::vector<float> h = baseHeader(2);
     h[vl::FDSIZE] = 64;
     h[vl::FDSPECNUM] = 32;
     h[vl::FDF2SW] = 1000;

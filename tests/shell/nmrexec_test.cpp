@@ -18,28 +18,12 @@ namespace {
 
 constexpr int N = 48;
 
-void putText(std::vector<float> &h, int loc, const char *text) {
-    char bytes[8] = {};
-    strncpy(bytes, text, sizeof bytes);
-    memcpy(&h[loc], bytes, sizeof bytes);
-}
-
 // A 1D data file: header, then the real points and, when complex, the
 // imaginary points. The signal is a pair of decaying complex exponentials.
 void writeData(const std::string &path, bool complex, bool frequencyDomain) {
-    std::vector<float> h(512, 0.0f);
-    h[vl::FDFLTFORMAT] = vl::IEEECONS;
-    h[vl::FDFLTORDER] = vl::ORDERCONS;
-    h[vl::FDDIMCOUNT] = 1;
-    h[vl::FDDIMORDER1] = 2;
-    h[vl::FDDIMORDER2] = 1;
-    h[vl::FDDIMORDER3] = 3;
-    h[vl::FDDIMORDER4] = 4;
+    std::vector<float> h = baseHeader(1);
     h[vl::FDQUADFLAG] = complex ? 0 : 1;
     h[vl::FDF2QUADFLAG] = complex ? 0 : 1;
-    h[vl::FDF1QUADFLAG] = 1;
-    h[vl::FDF3QUADFLAG] = 1;
-    h[vl::FDF4QUADFLAG] = 1;
     h[vl::FDF3SIZE] = 1;
     h[vl::FDF4SIZE] = 1;
     h[vl::FDFILECOUNT] = 1;

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+
+#include "format/fdatap.h"
 
 extern char **environ;
 
@@ -26,6 +29,25 @@ vltest::RunResult runScript(const vltest::TempDir &dir, const std::string &scrip
 vltest::RunResult runPython(const vltest::TempDir &dir, const std::string &program) {
     vltest::writeText(dir.file("check.py"), program);
     return vltest::run("cd " + shellQuote(dir.path().string()) + " && /usr/bin/python3 check.py");
+}
+
+std::vector<float> baseHeader(int dimCount) {
+    std::vector<float> h(vl::FDATASIZE, 0.0f);
+    h[vl::FDFLTFORMAT] = vl::IEEECONS;
+    h[vl::FDFLTORDER] = vl::ORDERCONS;
+    h[vl::FDDIMCOUNT] = float(dimCount);
+    h[vl::FDDIMORDER1] = 2;
+    h[vl::FDDIMORDER2] = 1;
+    h[vl::FDDIMORDER3] = 3;
+    h[vl::FDDIMORDER4] = 4;
+    for (int loc : {vl::FDQUADFLAG, vl::FDF2QUADFLAG, vl::FDF1QUADFLAG, vl::FDF3QUADFLAG, vl::FDF4QUADFLAG}) h[loc] = 1;
+    return h;
+}
+
+void putText(std::vector<float> &header, int loc, const char *text) {
+    char bytes[8] = {};
+    memcpy(bytes, text, std::min(strlen(text), sizeof bytes));
+    memcpy(&header[loc], bytes, sizeof bytes);
 }
 
 std::vector<std::string> lines(const std::string &text) {

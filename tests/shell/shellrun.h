@@ -17,6 +17,12 @@ vltest::RunResult runScript(const vltest::TempDir &dir, const std::string &scrip
 // Runs a Python program with numpy in the directory.
 vltest::RunResult runPython(const vltest::TempDir &dir, const std::string &program);
 
+// A header of dimCount real axes with the format words and the usual axis
+// order; tests add sizes and parameters. putText stores a text of up to 8
+// characters at a header location.
+std::vector<float> baseHeader(int dimCount);
+void putText(std::vector<float> &header, int loc, const char *text);
+
 // The lines of a text, without their ends.
 std::vector<std::string> lines(const std::string &text);
 
