@@ -169,7 +169,7 @@ int spec2pntCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     int dim = 0;
     if (!hdr || !dimArg(w, 2, &dim)) return TCL_ERROR;
     std::string text = w.arg(3);
-    if (w.arg(4)) text = text + " " + w.arg(4);
+    if (w.arg(4)) text.append(" ").append(w.arg(4));
     const float value = modeOf(mode) == 2 ? specWidth2rPnt(hdr, dim, text.c_str()) : spec2rPnt(hdr, dim, text.c_str());
     setResultF(interp, "%f", static_cast<double>(value));
     return TCL_OK;
@@ -181,17 +181,16 @@ int spec2valCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         return usage(interp, w.name(), {"Return Value and Units from a Spectral Value:", " %s specVal [defaultLab]"});
     const char *text = w.arg(1);
     float value = 0;
-    std::string unit;
+    std::vector<char> label(strlen(text) + 1024, '\0');
+    const char *unit = label.data();
     if (strchr(text, '@')) {
         value = static_cast<float>(atof(text));
         unit = "@";
     } else {
-        std::vector<char> label(strlen(text) + 1024, '\0');
         str2SpecVal(text, &value, label.data());
-        unit = label.data();
     }
-    if (unit.empty()) unit = w.arg(2) ? w.arg(2) : "pts";
-    setResultF(interp, "%f %s", static_cast<double>(value), unit.c_str());
+    if (!*unit) unit = w.arg(2) ? w.arg(2) : "pts";
+    setResultF(interp, "%f %s", static_cast<double>(value), unit);
     return TCL_OK;
 }
 

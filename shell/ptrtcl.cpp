@@ -279,11 +279,9 @@ int getBinaryCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     Handle h;
     if (!handleArg(w, 1, &h)) return TCL_ERROR;
     const int64_t bytes = std::max<int64_t>(static_cast<int64_t>(atol(w.arg(2))) * h.size, 0);
-    char *text = Tcl_AttemptAlloc(static_cast<unsigned>(2 * bytes + 1));
-    if (!text || 2 * bytes + 1 > UINT32_MAX) {
-        if (text) Tcl_Free(text);
-        return fail("%s allocation error.", w.name());
-    }
+    // The text goes to the interpreter as it is, so Tcl allocates it.
+    char *text = 2 * bytes + 1 <= UINT32_MAX ? Tcl_AttemptAlloc(static_cast<unsigned>(2 * bytes + 1)) : nullptr;
+    if (!text) return fail("%s allocation error.", w.name());
     bin2hex64(text, h.address, bytes);
     Tcl_SetResult(interp, text, TCL_DYNAMIC);
     return TCL_OK;

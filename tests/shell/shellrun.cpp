@@ -83,7 +83,7 @@ Xvfb::Xvfb() {
     }
     close(fds[0]);
     text[got] = '\0';
-    if (got > 0) display_ = ":" + std::string(text, strcspn(text, "\n"));
+    if (got > 0) display_.append(":").append(text, strcspn(text, "\n"));
 }
 
 Xvfb::~Xvfb() {
