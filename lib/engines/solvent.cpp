@@ -18,7 +18,7 @@ constexpr const char *kTag = "solv";
 int checkWindow(const SolventInfo *info) {
     const int w = info->filtSize, n = info->size;
     if (w < 0 || 2 * w + 1 > n) {
-        std::fprintf(stderr, "SOLVENT Error: filter of %d points is wider than the %d data points.\n", 2 * w + 1, n);
+        std::fprintf(stderr, "SOLVENT Error: filter half-width %d does not fit in %d data points.\n", w, n);
         return 1;
     }
     if (info->extrap == SOLV_MIRROR && info->skip + w > n) {
@@ -58,6 +58,13 @@ int initSpline(SolventInfo *info) {
     return 0;
 }
 
+// The polynomial mode has no correction; a vector handed to it would pass
+// through uncorrected as if it had been.
+int polyModeRefused() {
+    std::fprintf(stderr, "SOLVENT Error: POLY mode is not supported yet.\n");
+    return 1;
+}
+
 }  // namespace
 
 int solventNull(SolventInfo *info) {
@@ -74,7 +81,7 @@ int solventInit(SolventInfo *info) {
     switch (info->mode) {
     case SOLV_LOWPASS: return initLowPass(info);
     case SOLV_SPLINE: return initSpline(info);
-    case SOLV_POLY: std::fprintf(stderr, "SOLVENT Error: POLY mode is not supported yet.\n"); return 1;
+    case SOLV_POLY: return polyModeRefused();
     default: std::fprintf(stderr, "SOLVENT Error: unknown type.\n"); return 1;
     }
 }
@@ -90,7 +97,7 @@ int solventSub(float *vector, SolventInfo *info) {
     case SOLV_SPLINE:
         return subSpline(info->xIndex.get(), vector, info->weights.get(), info->start, info->skip, info->size,
                          info->sFactor);
-    case SOLV_POLY: return 0;
+    case SOLV_POLY: return polyModeRefused();
     default: std::fprintf(stderr, "SOLVENT Error: unknown type.\n"); return 1;
     }
 }
