@@ -129,10 +129,14 @@ int subFilt(const float *xIndex, float *vector, float *work, int n, int start, c
         for (int k = 0; k < taps; ++k) s += filter[k] * vector[i + k];
         work[w + i] = static_cast<float>(s / taps);
     }
-    // Both end polynomials are fitted to w points, so their degree is at most
-    // w - 1 and only that many coefficients are written.
-    const int used = std::min(order, w - 1);
-    if (polyFit(xIndex + w, work + w, w, order, coefs)) {
+    // Each end polynomial is fitted to the w filtered values next to its
+    // end, or to all of them when a short vector has fewer: values past the
+    // filtered run would be those of an earlier vector. Its degree is at most
+    // one below the number of values, and only that many coefficients are
+    // written.
+    const int m = std::min(w, n - 2 * w);
+    const int used = std::min(order, m - 1);
+    if (polyFit(xIndex + w, work + w, m, order, coefs)) {
         std::fprintf(stderr, "SOLVENT Error extrapolating head.\n");
         return 1;
     }
@@ -140,7 +144,7 @@ int subFilt(const float *xIndex, float *vector, float *work, int n, int start, c
         std::fprintf(stderr, "SOLVENT Error evaluating head.\n");
         return 1;
     }
-    if (polyFit(xIndex, work + n - 2 * w, w, order, coefs)) {
+    if (polyFit(xIndex + w - m, work + n - w - m, m, order, coefs)) {
         std::fprintf(stderr, "SOLVENT Error extrapolating tail.\n");
         return 1;
     }

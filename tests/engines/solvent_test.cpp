@@ -72,6 +72,25 @@ TEST(Solvent, QuadraticDriftLeavesTheWindowOffset) {
     for (int i = 0; i < 100; ++i) EXPECT_NEAR(out[i], -c * w * (w + 1) / 3.0, 2e-4) << i;
 }
 
+// A vector shorter than three filter widths has fewer filtered values than
+// the end fits take: they use those it has, so that a vector's result never
+// depends on the vector corrected before it.
+TEST(Solvent, ShortVectorsStandAlone) {
+    const int n = 24, w = 10;
+    std::vector<float> a(n), b(n, 500.0f);
+    for (int i = 0; i < n; ++i) a[i] = static_cast<float>(3.0 + 0.2 * i);
+    vl::SolventInfo info;
+    ASSERT_EQ(init(info, {.size = n, .filtSize = w, .order = 1}), 0);
+    std::vector<float> alone = a, after = a;
+    ASSERT_EQ(vl::solventSub(alone.data(), &info), 0);
+    ASSERT_EQ(vl::solventSub(b.data(), &info), 0);
+    ASSERT_EQ(vl::solventSub(after.data(), &info), 0);
+    EXPECT_EQ(after, alone);
+    // A line is carried on by the line through its filtered values.
+    for (float x : alone) EXPECT_NEAR(x, 0.0f, 1e-4);
+    vl::solventFree(&info);
+}
+
 // The spline leaves the skipped head out of its fit: what the head holds
 // does not change the result after it, and the head is corrected too.
 TEST(Solvent, SplineSkipsTheHeadButCorrectsIt) {
