@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   csh
   python3 python3-numpy
+  tcl8.6
   libbenchmark-dev libfftw3-dev
 )
 
