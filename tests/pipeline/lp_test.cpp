@@ -111,7 +111,9 @@ TEST_P(LpPrediction, ContinuesTheSignals) {
     for (size_t v = 0; v < c.signals.size(); ++v) {
         const auto got = points(o.vector(v, 2 * c.outSize), true);
         EXPECT_LT(relativeError(got, want[v], c.first, c.last), 1e-3) << "vector " << v;
-        if (c.first > 0) EXPECT_LT(relativeError(got, want[v], 0, c.first - 1), 1e-6) << "data of vector " << v;
+        if (c.first > 0) {
+            EXPECT_LT(relativeError(got, want[v], 0, c.first - 1), 1e-6) << "data of vector " << v;
+        }
     }
 }
 
