@@ -70,6 +70,13 @@ double relativeError(const Vec &v, const std::vector<Signal> &s, int first, int 
     return err / scale;
 }
 
+// The first n points, real parts then imaginary parts, as "data.f64".
+void writeForNumpy(const vltest::TempDir &dir, const Vec &v, int n) {
+    std::vector<double> raw(v.re.begin(), v.re.begin() + n);
+    raw.insert(raw.end(), v.im.begin(), v.im.begin() + n);
+    vltest::writeDoubles(dir.file("data.f64"), raw);
+}
+
 struct Run {
     int dataX1, predX1, size, dataSize, predSize, order, sigCount, lpOpt, fixMode, before, fit;
 };
@@ -146,10 +153,7 @@ TEST(Lpc, CoefficientsMatchNumpyLeastSquares) {
         data.im[i] += 0.01f * static_cast<float>(std::cos(78.233 * i) * 0.9);
     }
     vltest::TempDir dir;
-    std::vector<double> raw;
-    for (int i = 0; i < N; ++i) raw.push_back(data.re[i]);
-    for (int i = 0; i < N; ++i) raw.push_back(data.im[i]);
-    vltest::writeDoubles(dir.file("data.f64"), raw);
+    writeForNumpy(dir, data, N);
     const auto ref = vltest::numpyResult(dir, R"(
 raw = np.fromfile("data.f64")
 N, M = 64, 8
@@ -189,10 +193,7 @@ TEST(Lpc, RootFixingReflectsAGrowingComponent) {
     const int N = 48, M = 2, P = 48;
     Vec v = sampled(sig, N + P, 0, N - 1);
     vltest::TempDir dir;
-    std::vector<double> raw;
-    for (int i = 0; i < N; ++i) raw.push_back(v.re[i]);
-    for (int i = 0; i < N; ++i) raw.push_back(v.im[i]);
-    vltest::writeDoubles(dir.file("data.f64"), raw);
+    writeForNumpy(dir, v, N);
     const auto ref = vltest::numpyResult(dir, R"(
 raw = np.fromfile("data.f64")
 N, M, P = 48, 2, 48

@@ -162,7 +162,8 @@ TEST(Sol, SequentialDataAsTwoHalves) {
     d.set(vl::NDAQSIGN, 1, 1);
     expectReference(dir, d, "", "poly_ends(v, 16, 2)", 0, true);
     expectReference(dir, d, "-noseq", "poly_ends(v, 16, 2)", 0, false);
-    // A short half lowers the filter to half its length minus 2 points.
+    // A short vector lowers the filter to half its length minus 2 points;
+    // its ends are fitted to the filtered values it has.
     expectReference(dir, fid(24, true), "", "poly_ends(v, 10, 2)", 0, false);
 }
 
