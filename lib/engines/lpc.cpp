@@ -84,7 +84,7 @@ void householderQR(double *re, double *im, int rows, int cols, int64_t ld) {
 // value twice, and truncation to k signals removes whole pairs.
 void pairSingularValues(LpcInfo *lp) {
     const int n = 2 * lp->order, M = lp->order;
-    int *order = lp->mem.order.get();
+    int *order = lp->mem.pairOrder.get();
     std::iota(order, order + n, 1);
     std::stable_sort(order, order + n, [&](int p, int q) { return lp->w[p] > lp->w[q]; });
     double *copy = lp->mem.scratch.get();
@@ -300,7 +300,7 @@ int lpcInit(LpcInfo *lp, int dataX1, int predX1, int origSize, int dataSize, int
     lp->wi = m.wi.allocate(kTag, M + 1) ? m.wi.get() : nullptr;
     const int64_t window = static_cast<int64_t>(rows) * (M + 1), small = static_cast<int64_t>(M + 1) * (M + 1);
     if (!lp->x || !lp->v || !lp->b || !lp->af || !lp->ab || !lp->w || !lp->wk || !lp->wi ||
-        !m.order.allocate(kTag, n) || !m.scratch.allocate(kTag, n) || !m.winRe.allocate(kTag, window) ||
+        !m.pairOrder.allocate(kTag, n) || !m.scratch.allocate(kTag, n) || !m.winRe.allocate(kTag, window) ||
         !m.winIm.allocate(kTag, window) || !m.smallRe.allocate(kTag, small) || !m.smallIm.allocate(kTag, small))
         return 1;
     if (fitFlag != 0) {

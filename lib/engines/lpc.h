@@ -32,7 +32,7 @@ enum LpcFit { LPC_EXTRAPOLATE = 0, LPC_FIT = 1, LPC_REPLACE = 2 };
 struct LpcStore {
     TalliedBuffer<double> x, v, af, ab, b, w, wk, scratch;
     TalliedBuffer<double *> xRows, vRows;
-    TalliedBuffer<int> wi, order;
+    TalliedBuffer<int> wi, pairOrder;
     TalliedBuffer<double> winRe, winIm, smallRe, smallIm;
     TalliedBuffer<float> roots, fitBasis, fitRhs, fitWeight, fitAmp, simRe, simIm;
 };
