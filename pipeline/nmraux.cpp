@@ -252,7 +252,6 @@ bool inputIsFile(const char *path) {
            in.st_ino == file.st_ino;
 }
 
-int initNmrTime() { return 0; }
 int showNmrTime(FuncInfo *, DataInfo *) { return 0; }
 
 int putSlice(DataInfo *d) { return putSliceHook ? putSliceHook(d) : 0; }

@@ -59,17 +59,17 @@
     PLANNED("NORM", "Normalize Data", "[-c c -avg -sum -max -var -dev ...]")                 \
     PLANNED("BIN", "Data Binning", "[-bw w -max | -maxAbs | -sum | -avg ...]")               \
     PLANNED("COADD COAD", "Co-Addition of Data", "[-c cList -axis aName -time]")             \
-    PLANNED("QMIX", "Complex Mixing", "[-ic -oc -cList -time]")                              \
-    PLANNED("QART", "Scale Quad Artifacts", "[-a cI -f cR]")                                 \
+    BUILT(uQMIX, "QMIX", "Complex Mixing", "[-ic -oc -cList -time]")                         \
+    BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
     PLANNED("DMX", "Digital Oversampling", "[-df df -hdr -auto]")                            \
     PLANNED("SAVE", "Save Current Data", "[-name]")                                          \
     PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
     PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
     PLANNED("HA", "Hadamard Transform", "[-inv]")                                            \
-    PLANNED("IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                    \
+    BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
     PLANNED("THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")                  \
     BUILT(uWFT, "WFT", "WFT", "[APOD args ZF args FT args PS args]")                         \
-    PLANNED("DEV", "Development Use", "")
+    BUILT(uDEV, "DEV", "Development Use", "")
 
 namespace vl {
 

@@ -10,6 +10,7 @@ packages=(
   python3 python3-numpy
   tcl8.6
   libbenchmark-dev libfftw3-dev
+  tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
 )
 
 missing=()
