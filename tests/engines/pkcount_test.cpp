@@ -28,6 +28,9 @@ TEST(PkCount, ExtremaAboveTheThreshold) {
         {"first point, last point turned over", {5, 0, 0, 0, 0, 0, 0, -6}, 2, 1},
         {"first point, last point larger", {5, 0, 0, 0, 0, 0, 0, 6}, 2, 2},
         {"negative width", {3, 4, 5, 0, 0, 0, 0, 0}, -1, 3},
+        // Neighbours further than the vector wrap again, turning over each time.
+        {"width beyond the vector", {0, 0, 5, 0}, 9, 1},
+        {"width beyond, a turned-over dip blocks the peak", {0, 0, 5, -6}, 9, 1},
     };
     for (const auto &c : cases) {
         int count = -1;
