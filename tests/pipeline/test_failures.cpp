@@ -83,7 +83,7 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
         {"mc", "MC Error: function not built yet.\n"},
-        {"LPC", "LPC Error: function not built yet.\n"},
+        {"COAD", "COAD Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");
