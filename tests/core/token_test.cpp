@@ -1,5 +1,6 @@
 #include "core/token.h"
 #include "core/memory.h"
+#include "tally.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@
 
 namespace {
 
-long inUse() {
-    long used = 0, reused = 0;
-    vl::getMemUsed(&used, &reused);
-    return used;
-}
+using vltest::inUse;
 
 TEST(Token, PlainTokensAndTheFlag) {
     const char *text = " \talpha  beta\r\ngamma\v";

@@ -8,17 +8,14 @@
 
 #include "core/memory.h"
 #include "numeric/apod.h"
+#include "tally.h"
 
 namespace {
 
 using Vec = std::vector<float>;
 constexpr double kPi = 3.14159265358979;
 
-long inUse() {
-    long used = 0, reused = 0;
-    vl::getMemUsed(&used, &reused);
-    return used;
-}
+using vltest::inUse;
 
 struct Window {
     float *data = nullptr;

@@ -6,14 +6,11 @@
 
 #include "core/memory.h"
 #include "numeric/nrutil.h"
+#include "tally.h"
 
 namespace {
 
-long inUse() {
-    long used = 0, reused = 0;
-    vl::getMemUsed(&used, &reused);
-    return used;
-}
+using vltest::inUse;
 
 TEST(RangeArrays, BoundsIndexTheBlockAndReleaseBalancesTheTally) {
     long before = inUse();

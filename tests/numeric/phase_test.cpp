@@ -8,16 +8,13 @@
 #include "core/memory.h"
 #include "numeric/fshift.h"
 #include "numeric/phase.h"
+#include "tally.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-long inUse() {
-    long used = 0, reused = 0;
-    vl::getMemUsed(&used, &reused);
-    return used;
-}
+using vltest::inUse;
 
 TEST(Phase, RampPivotsAtTheFirstPointAndGrowsByP1OverN) {
     struct Case {
@@ -37,7 +34,7 @@ TEST(Phase, RampPivotsAtTheFirstPointAndGrowsByP1OverN) {
             EXPECT_NEAR(im[i], std::sin(a), 1e-6) << c.n << " " << i;
         }
         vl::phaseFree(&ph);
-        EXPECT_EQ(ph.cosTable, nullptr);
+        EXPECT_EQ(ph.cosTable.get(), nullptr);
     }
 }
 
@@ -112,6 +109,23 @@ TEST(FrequencyShift, FractionalShiftInterpolatesABandLimitedSignal) {
     for (int j = 0; j < n; ++j) EXPECT_NEAR(out[j], signal(j + 0.5), 1e-5) << j;
 }
 
+// The work records own their tables: set up again, or left without a free
+// call at their end, they give back all they took.
+TEST(WorkRecords, GiveTheirMemoryBackWhenSetUpAgainOrGone) {
+    const long before = inUse();
+    {
+        vl::PhaseInfo ph;
+        ASSERT_EQ(vl::phaseInit(&ph, 16, 0, 90), 0);
+        ASSERT_EQ(vl::phaseExpInit(&ph, 40, 10, 2), 0);
+        EXPECT_EQ(inUse() - before, 2 * 40 * 4);
+        vl::HilbInfo h;
+        ASSERT_EQ(vl::hilbInit(&h, 20, 1, 0), 0);
+        ASSERT_EQ(vl::hilbInit(&h, 20, 0, 1), 0);
+        EXPECT_EQ(inUse() - before, 2 * 40 * 4 + 2 * 2 * 40 * 4 + (4 * 40 + 16) * 4);
+    }
+    EXPECT_EQ(inUse(), before);
+}
+
 TEST(FrequencyShift, LifeCycleBalancesTheTally) {
     const long before = inUse();
     vl::FShiftInfo fs;
@@ -123,7 +137,7 @@ TEST(FrequencyShift, LifeCycleBalancesTheTally) {
     EXPECT_GT(inUse(), before);
     vl::fshiftFree(&fs);
     EXPECT_EQ(inUse(), before);
-    EXPECT_EQ(fs.work, nullptr);
+    EXPECT_EQ(fs.work.get(), nullptr);
 }
 
 }  // namespace
