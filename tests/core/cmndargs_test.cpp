@@ -171,7 +171,7 @@ TEST_F(ArgLibrary, ReportsNothingAfterTheBookkeepingEnds) {
 
 TEST_F(ArgLibrary, PositionsFrom1023OnAreReadButNeverMarkedOrReported) {
     std::vector<std::string> words{"prog"};
-    for (int i = 1; i < 1100; i++) words.push_back("w" + std::to_string(i));
+    for (int i = 1; i < 1100; i++) words.push_back('w' + std::to_string(i));
     words[1023] = "-late";
     words[1024] = "42";
     words[5] = "-early";

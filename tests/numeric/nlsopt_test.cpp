@@ -338,7 +338,7 @@ int widestRequest = 0;
 void parabolaThroughTwoPoints(int nData, int, const float *p, float *r) {
     widestRequest = std::max(widestRequest, nData);
     const float x[2] = {1.0f, 2.0f}, y[2] = {3.0f, 5.0f};
-    for (int i = 0; i < nData; ++i) r[i] = y[i] - (p[0] + p[1] * x[i] + p[2] * x[i] * x[i]);
+    for (int i = 0; i < nData && i < 2; ++i) r[i] = y[i] - (p[0] + p[1] * x[i] + p[2] * x[i] * x[i]);
 }
 
 TEST(NlsOpt, FewerResidualsThanParametersStillFit) {
