@@ -111,21 +111,46 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
         std::fprintf(stderr, "%s Warning: %d special acquisition modes;\n", prefix, modeCount);
         std::fprintf(stderr, " Only one special mode is allowed.\n");
     }
+    if (buildReshuffle(run, {{macroFile, allCodes}}, seriesStore, {"-to", "0"}, overwrite)) return 1;
+    run.macroPath = run.childCmd.programs.front()[4];
+    return 0;
+}
 
+int buildReshuffle(ConverterRun &run, const std::vector<ReshuffleMacro> &macros, bool throughWriter,
+                   const std::vector<std::string> &writerWords, bool overwrite) {
+    const char *prefix = run.style.name;
     // The macros live in NMRTXT; without them the data cannot be put in
     // order, and writing them unshuffled would give wrong spectra.
     const char *macroDir = std::getenv("NMRTXT");
-    if (!macroDir || !*macroDir) {
-        std::fprintf(stderr, "%s Error: NMRTXT is not set; cannot find reshuffling macro %s\n", prefix,
-                     macroFile.c_str());
-        return 1;
+    Reshuffle command;
+    for (const ReshuffleMacro &macro : macros) {
+        if (!macroDir || !*macroDir) {
+            std::fprintf(stderr, "%s Error: NMRTXT is not set; cannot find reshuffling macro %s\n", prefix,
+                         macro.file.c_str());
+            return 1;
+        }
+        const std::string path = std::string(macroDir) + "/" + macro.file;
+        if (!fileExists(path.c_str())) {
+            std::fprintf(stderr, "%s Error: reshuffling macro %s not found.\n", prefix, path.c_str());
+            return 1;
+        }
+        if (path.size() > TEXT_LIMIT) {
+            std::fprintf(stderr, "%s Error: reshuffling macro %s is longer than %d characters.\n", prefix, path.c_str(),
+                         static_cast<int>(TEXT_LIMIT));
+            return 1;
+        }
+        // Names go to the programs as single words, whatever they hold.
+        std::vector<std::string> vorlund = {"vorlund", "-fn", "MAC", "-macro", path};
+        if (macro.all) vorlund.push_back("-all");
+        vorlund.insert(vorlund.end(), {"-noRd", "-noWr"});
+        command.programs.push_back(vorlund);
     }
-    run.macroPath = std::string(macroDir) + "/" + macroFile;
-    if (!fileExists(run.macroPath.c_str())) {
-        std::fprintf(stderr, "%s Error: reshuffling macro %s not found.\n", prefix, run.macroPath.c_str());
-        return 1;
-    }
+    return storeThroughCommand(run, command, throughWriter, writerWords, overwrite);
+}
 
+int storeThroughCommand(ConverterRun &run, Reshuffle &command, bool throughWriter,
+                        const std::vector<std::string> &writerWords, bool overwrite) {
+    const char *prefix = run.style.name;
     // The programs of the command store the result; the file writer of a
     // series does not refuse existing files, so the refusal is made here.
     if (!run.outTemplate.empty() && !overwrite) {
@@ -135,23 +160,18 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
             return 1;
         }
     }
-
-    // Names go to the programs as single words, whatever they hold.
-    std::vector<std::string> vorlund = {"vorlund", "-fn", "MAC", "-macro", run.macroPath};
-    if (allCodes) vorlund.push_back("-all");
-    vorlund.insert(vorlund.end(), {"-noRd", "-noWr"});
-    Reshuffle command;
-    command.programs.push_back(vorlund);
     run.seriesFlag = 0;
     if (!run.outTemplate.empty()) {
-        if (seriesStore)
-            command.programs.push_back({"trunovix", "-out", run.outTemplate, "-to", "0"});
-        else
+        if (throughWriter) {
+            command.programs.push_back({"trunovix", "-out", run.outTemplate});
+            command.programs.back().insert(command.programs.back().end(), writerWords.begin(), writerWords.end());
+        } else {
             command.programs.back().insert(command.programs.back().end(), {"-out", run.outTemplate});
+        }
         if (overwrite) command.programs.back().push_back("-ov");
         run.outTemplate.clear();
     }
-    if (command.text().size() > TEXT_LIMIT || run.macroPath.size() > TEXT_LIMIT) {
+    if (command.text().size() > TEXT_LIMIT) {
         std::fprintf(stderr, "%s Error: reshuffling command is longer than %d characters.\n", prefix,
                      static_cast<int>(TEXT_LIMIT));
         return 1;

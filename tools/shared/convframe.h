@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/shared/planename.h"
 #include "tools/shared/reshuffle.h"
@@ -83,6 +84,27 @@ void repairHeader(ConverterRun &run);
 // unless `noReshuffle`, builds the reshuffling programs (their store chosen
 // by `seriesStore`). 0, or 1 when the macro cannot be found.
 int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool overwrite);
+
+// One reshuffling macro: its file in the NMRTXT directory, and whether it
+// runs for every mode of the macro function (-all).
+struct ReshuffleMacro {
+    std::string file;
+    bool all = false;
+};
+
+// Builds the reshuffling programs: one macro run under vorlund for each of
+// `macros`, chained, then the store of the output name (see
+// storeThroughCommand). 0, or 1 when a macro cannot be found.
+int buildReshuffle(ConverterRun &run, const std::vector<ReshuffleMacro> &macros, bool throughWriter,
+                   const std::vector<std::string> &writerWords, bool overwrite);
+
+// Makes `command` the run's output: with an output name, the last program
+// stores it (throughWriter: the file-series writer, given `writerWords`
+// after its name; otherwise the last program's -out), after refusing an
+// existing first output unless `overwrite`. The run then writes its stream
+// into the command: the output name and the series flag are cleared. 0 or 1.
+int storeThroughCommand(ConverterRun &run, Reshuffle &command, bool throughWriter,
+                        const std::vector<std::string> &writerWords, bool overwrite);
 
 // Fills FDQUADFLAG, FDREALSIZE and FD2DPHASE from the acquisition flags.
 void setAcquisitionGlobals(ConverterRun &run, int argc, char **argv);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "format/fdatap.h"
 #include "testutil.h"
 #include "vlfile.h"
 
