@@ -21,7 +21,7 @@ TEST(NlRecon3D, ReportsEveryEvaluation) {
     float t[2] = {}, p[1] = {}, q[1] = {};
     vltest::StreamCapture err;
     nlRecon3D(cube, t, p, q, 2, 1, 0.0f, 1);
-    const std::string text = "\n" + err.text();
+    const std::string text = '\n' + err.text();
     const int evaluations = count(text, "NLRecon ");
     ASSERT_GT(evaluations, 0);
     EXPECT_EQ(count(text, "\nT 1 "), evaluations);
