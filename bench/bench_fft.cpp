@@ -32,21 +32,31 @@ std::vector<float> signal(size_t count) {
     return v;
 }
 
-// Forward then backward keeps the data bounded over many iterations; both sides
-// run the same pair, so each iteration is two transforms.
+// Forward then backward multiplies the data by n, so each pair is followed by
+// a multiplication by 1/n: unscaled, the values reach infinity after a dozen
+// pairs and the rest of the run would time arithmetic on infinities. Both sides
+// run the same pair and the same scaling, so each iteration is two transforms.
 template <class Forward, class Backward>
-void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, Backward backward) {
+void timeRoundTrips(benchmark::State &state, float *data, size_t count, int n, Forward forward, Backward backward) {
+    const float scale = 1.0f / float(n);
     for (auto _ : state) {
         forward();
         backward();
+        for (size_t i = 0; i < count; ++i) data[i] *= scale;
         benchmark::DoNotOptimize(data);
+        benchmark::ClobberMemory();
     }
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(data[i])) {
+            state.SkipWithError("round trips left values that are not finite");
+            return;
+        }
 }
 
 // Times an FFTW plan pair on its data, then destroys the plans.
-void timePlans(benchmark::State &state, const void *data, fftwf_plan fwd, fftwf_plan bwd) {
+void timePlans(benchmark::State &state, float *data, size_t count, int n, fftwf_plan fwd, fftwf_plan bwd) {
     timeRoundTrips(
-        state, data, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
+        state, data, count, n, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
     fftwf_destroy_plan(fwd);
     fftwf_destroy_plan(bwd);
 }
@@ -56,7 +66,8 @@ void suiteComplex(benchmark::State &state) {
     std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
     vl::cffti(n, table.data());
     timeRoundTrips(
-        state, c.data(), [&] { vl::cfftf(n, c.data(), table.data()); }, [&] { vl::cfftb(n, c.data(), table.data()); });
+        state, c.data(), c.size(), n, [&] { vl::cfftf(n, c.data(), table.data()); },
+        [&] { vl::cfftb(n, c.data(), table.data()); });
 }
 
 void fftwComplex(benchmark::State &state) {
@@ -66,7 +77,7 @@ void fftwComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_MEASURE);
     const std::vector<float> init = signal(2 * size_t(n));
     std::copy(init.begin(), init.end(), &c[0][0]);
-    timePlans(state, c, fwd, bwd);
+    timePlans(state, &c[0][0], 2 * size_t(n), n, fwd, bwd);
     fftwf_free(c);
 }
 
@@ -75,7 +86,8 @@ void suiteReal(benchmark::State &state) {
     std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
     vl::rffti(n, table.data());
     timeRoundTrips(
-        state, r.data(), [&] { vl::rfftf(n, r.data(), table.data()); }, [&] { vl::rfftb(n, r.data(), table.data()); });
+        state, r.data(), r.size(), n, [&] { vl::rfftf(n, r.data(), table.data()); },
+        [&] { vl::rfftb(n, r.data(), table.data()); });
 }
 
 // FFTW's half-complex real plans give the same order as the suite's real transform.
@@ -86,7 +98,7 @@ void fftwRealHalfComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_r2r_1d(n, r, r, FFTW_HC2R, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    timePlans(state, r, fwd, bwd);
+    timePlans(state, r, size_t(n), n, fwd, bwd);
     fftwf_free(r);
 }
 
@@ -99,7 +111,7 @@ void fftwRealToComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    timePlans(state, r, fwd, bwd);
+    timePlans(state, r, size_t(n), n, fwd, bwd);
     fftwf_free(c);
     fftwf_free(r);
 }
@@ -135,7 +147,7 @@ public:
         for (const Pair &p : pairs) {
             const auto suite = usPerIteration.find(p.suite), fftw = usPerIteration.find(p.fftw);
             if (suite == usPerIteration.end() || fftw == usPerIteration.end()) continue;
-            std::printf("\nFFT %s: microseconds per transform (forward + backward / 2)\n", p.title);
+            std::printf("\nFFT %s: microseconds per transform ((forward + backward + scaling) / 2)\n", p.title);
             std::printf("%8s %12s %12s %8s\n", "n", "suite", "fftw", "ratio");
             for (const auto &[n, us] : suite->second) {
                 const auto other = fftw->second.find(n);

@@ -19,6 +19,7 @@
 #include "numeric/fftpack.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -80,6 +81,124 @@ inline Cx2 rot(Cx2 a, Cx2 w) {
     const V4 wr = __builtin_shufflevector(w.v, w.v, 0, 0, 2, 2);
     const V4 wi = __builtin_shufflevector(w.v, w.v, 1, 1, 3, 3);
     return {a.v * wr + swapParts(a.v) * wi * signPattern<Sign>()};
+}
+
+// ---- vectors of L floats ----------------------------------------------------
+// The complex passes are written once for a vector of L floats: L = 4 is SSE,
+// which every x86-64 processor has. Everything they call is inlined into the
+// pass driver, so that one driver compiled for wider registers runs the same
+// code on L = 8 (GCC/Clang vector extensions).
+#define VL_FFT_INLINE inline __attribute__((always_inline))
+
+template <int L>
+struct VecOf {
+    typedef float type __attribute__((vector_size(4 * L)));
+};
+template <int L>
+using Vec = typename VecOf<L>::type;
+template <class V>
+constexpr int lanes = int(sizeof(V) / sizeof(float));
+
+template <int L>
+VL_FFT_INLINE Vec<L> loadv(const float *p) {
+    Vec<L> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+VL_FFT_INLINE void storev(float *p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Elements Off, Off + 2, Off + 4, ... of a and b taken end to end.
+template <int Off, class V, size_t... I>
+VL_FFT_INLINE V every2(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (Off + 2 * int(I))...);
+}
+template <int Off, class V>
+VL_FFT_INLINE V every2(V a, V b) {
+    return every2<Off>(a, b, std::make_index_sequence<lanes<V>>{});
+}
+
+// a and b end to end: one vector of twice the length.
+template <class H, size_t... I>
+VL_FFT_INLINE auto join(H lo, H hi, std::index_sequence<I...>) {
+    return __builtin_shufflevector(lo, hi, int(I)...);
+}
+template <class H>
+VL_FFT_INLINE auto join(H lo, H hi) {
+    return join(lo, hi, std::make_index_sequence<2 * lanes<H>>{});
+}
+
+// Points Half .. Half + L/2 - 1 of re and im as interleaved pairs.
+template <int Half, class V, size_t... I>
+VL_FFT_INLINE V interleave(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2 ? lanes<V> : 0) + Half + int(I) / 2)...);
+}
+
+// L points split into real and imaginary parts.
+template <int L>
+struct CV {
+    Vec<L> re, im;
+};
+template <int L>
+VL_FFT_INLINE CV<L> operator+(CV<L> a, CV<L> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <int L>
+VL_FFT_INLINE CV<L> operator-(CV<L> a, CV<L> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <int L>
+VL_FFT_INLINE CV<L> operator*(float s, CV<L> a) {
+    return {s * a.re, s * a.im};
+}
+template <int Sign, int L>
+VL_FFT_INLINE CV<L> timesI(CV<L> a) {
+    if constexpr (Sign > 0) return {-a.im, a.re};
+    return {a.im, -a.re};
+}
+// a * w for Sign > 0, a * conj(w) for Sign < 0, as rot does it for one point.
+template <int Sign, int L>
+VL_FFT_INLINE CV<L> rot(CV<L> a, Vec<L> wr, Vec<L> wi) {
+    if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+    return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
+}
+
+template <int L>
+VL_FFT_INLINE CV<L> loadInterleaved(const float *p) {
+    const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L);
+    return {every2<0>(a, b), every2<1>(a, b)};
+}
+template <int L>
+VL_FFT_INLINE void storeInterleaved(float *p, CV<L> v) {
+    storev(p, interleave<0>(v.re, v.im, std::make_index_sequence<L>{}));
+    storev(p + L, interleave<L / 2>(v.re, v.im, std::make_index_sequence<L>{}));
+}
+
+template <int Stride, int L, size_t... I>
+VL_FFT_INLINE Vec<L> gatherEvery(const float *p, std::index_sequence<I...>) {
+    return Vec<L>{p[Stride * I]...};
+}
+
+// out[m][q] = p[q * IP + m]: the IP interleaved streams of IP * L floats, one
+// vector each.
+template <int IP, int L>
+VL_FFT_INLINE void dealOut(const float *p, Vec<L> (&out)[IP]) {
+    if constexpr (IP == 2) {
+        const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L);
+        out[0] = every2<0>(a, b);
+        out[1] = every2<1>(a, b);
+    } else if constexpr (IP == 4) {
+        const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L), c = loadv<L>(p + 2 * L), d = loadv<L>(p + 3 * L);
+        const Vec<L> even0 = every2<0>(a, b), odd0 = every2<1>(a, b), even1 = every2<0>(c, d), odd1 = every2<1>(c, d);
+        out[0] = every2<0>(even0, even1);
+        out[2] = every2<1>(even0, even1);
+        out[1] = every2<0>(odd0, odd1);
+        out[3] = every2<1>(odd0, odd1);
+    } else {
+        for (int m = 0; m < IP; ++m) out[m] = gatherEvery<IP, L>(p + m, std::make_index_sequence<L>{});
+    }
 }
 
 // ---- factor list -----------------------------------------------------------
@@ -145,7 +264,7 @@ struct Kernel;
 template <int Sign>
 struct Kernel<2, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         y[0] = x[0] + x[1];
         y[1] = x[0] - x[1];
     }
@@ -154,7 +273,7 @@ struct Kernel<2, Sign> {
 template <int Sign>
 struct Kernel<3, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         constexpr float taui = 0.866025403784439f;  // sin(2 pi / 3)
         C t = x[1] + x[2];
         y[0] = x[0] + t;
@@ -168,7 +287,7 @@ struct Kernel<3, Sign> {
 template <int Sign>
 struct Kernel<4, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         C t0 = x[0] + x[2], t1 = x[0] - x[2];
         C t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
         y[0] = t0 + t2;
@@ -181,7 +300,7 @@ struct Kernel<4, Sign> {
 template <int Sign>
 struct Kernel<5, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         constexpr float c1 = 0.309016994374947f, s1 = 0.951056516295154f;   // 2 pi / 5
         constexpr float c2 = -0.809016994374947f, s2 = 0.587785252292473f;  // 4 pi / 5
         C t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
@@ -220,94 +339,218 @@ inline void smallDft(int ip, In in, Root root, Out out) {
 }
 
 // ---- complex passes --------------------------------------------------------
-// Twiddles of a pass: for each offset i a row of ip - 1 values
-// exp(2 pi i * i j l1/n), j = 1 .. ip-1, so that one pass reads them as a single
-// stream (runs per j, a power of two apart, alias with the output runs in the
-// cache). Row i = 0 is all ones and is not read, so for the general radix it
-// holds the roots exp(2 pi i j/ip) instead.
-inline Cx twiddle(const Cx *wa, int ip, int i, int j) { return wa[long(i) * (ip - 1) + j - 1]; }
-inline Cx2 twiddlePair(const Cx *wa, int ip, int i, int j) {
-    const Cx a = twiddle(wa, ip, i, j), b = twiddle(wa, ip, i + 1, j);
-    return {V4{a.re, a.im, b.re, b.im}};
+// The data of a pass is read and written in one of two forms: interleaved
+// (re, im) pairs, the caller's form, or split, the n real parts followed by
+// the n imaginary parts. The first pass reads the caller's form and the last
+// one writes it; the passes in between keep the split form, in which L points
+// are L real parts and L imaginary parts loaded as they lie, so the butterflies
+// run on whole vectors without shuffling.
+//
+// Twiddles of a pass: for each j = 1 .. ip-1 the ido real parts of
+// exp(2 pi i * i j l1/n), i = 0 .. ido-1, then their ido imaginary parts. Offset
+// i = 0 needs no twiddle; the general radix keeps exp(2 pi i j/ip) there, the
+// fixed radices a 1 that the vector loops multiply by (exactly).
+struct PassTwiddles {
+    const float *w;
+    int ido;
+    VL_FFT_INLINE const float *re(int j) const { return w + 2L * (j - 1) * ido; }
+    VL_FFT_INLINE Cx at(int i, int j) const { return {re(j)[i], re(j)[ido + i]}; }
+};
+
+template <bool Split, class F>
+struct Points {
+    static constexpr bool split = Split;
+    F *p;
+    long n;
+    VL_FFT_INLINE Cx get(long k) const {
+        if constexpr (Split) return {p[k], p[n + k]};
+        return {p[2 * k], p[2 * k + 1]};
+    }
+    VL_FFT_INLINE void put(long k, Cx v) const {
+        if constexpr (Split) {
+            p[k] = v.re;
+            p[n + k] = v.im;
+        } else {
+            p[2 * k] = v.re;
+            p[2 * k + 1] = v.im;
+        }
+    }
+    // L points from point k on.
+    template <int L>
+    VL_FFT_INLINE CV<L> getv(long k) const {
+        if constexpr (Split) return {loadv<L>(p + k), loadv<L>(p + n + k)};
+        return loadInterleaved<L>(p + 2 * k);
+    }
+    template <int L>
+    VL_FFT_INLINE void putv(long k, CV<L> v) const {
+        if constexpr (Split) {
+            storev(p + k, v.re);
+            storev(p + n + k, v.im);
+        } else {
+            storeInterleaved(p + 2 * k, v);
+        }
+    }
+};
+
+// Any radix, any form, one point at a time: the general radix, and the passes
+// too short for a vector.
+template <int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passByPoints(int ip, int ido, int l1, In in, Out out, PassTwiddles tw) {
+    const long stride = long(ido) * l1;
+    auto root = [tw](int r) { return tw.at(0, r); };
+    for (int k = 0; k < l1; ++k) {
+        for (int i = 0; i < ido; ++i) {
+            const long from = long(k) * ip * ido + i, to = long(k) * ido + i;
+            smallDft<IP, Sign>(
+                ip, [in, from, ido](int m) { return in.get(from + long(ido) * m); }, root,
+                [out, to, stride, tw, i](int j, Cx v) {
+                    out.put(to + stride * j, (j == 0 || (IP == 0 && i == 0)) ? v : rot<Sign>(v, tw.at(i, j)));
+                });
+        }
+    }
 }
 
-template <int IP, int Sign>
-void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa) {
+// ido >= L: L neighbouring offsets of one block at a time. An ido that L does
+// not divide ends with a step that overlaps the one before; it recomputes a
+// few points from the same inputs, which the out-of-place pass allows.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddles tw) {
     const long stride = long(ido) * l1;
-    if constexpr (IP == 0) {
-        auto root = [wa](int r) { return wa[r - 1]; };
-        for (int k = 0; k < l1; ++k) {
-            const Cx *blk = cc + long(ido) * ip * k;
-            Cx *dst = ch + long(ido) * k;
-            for (int i = 0; i < ido; ++i) {
-                smallDft<0, Sign>(
-                    ip, [blk, i, ido](int m) { return blk[i + long(ido) * m]; }, root,
-                    [dst, wa, i, ip, stride](int j, Cx v) {
-                        dst[i + stride * j] = (j == 0 || i == 0) ? v : rot<Sign>(v, twiddle(wa, ip, i, j));
-                    });
-            }
-        }
-    } else if (ido < 16) {
-        // Late passes: few offsets, many blocks; run along the blocks instead.
-        for (int i = 0; i < ido; ++i) {
-            for (int k = 0; k < l1; ++k) {
-                const Cx *blk = cc + i + long(ido) * IP * k;
-                Cx *dst = ch + i + long(ido) * k;
-                Cx x[IP], y[IP];
-                for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
-                Kernel<IP, Sign>::run(x, y);
-                dst[0] = y[0];
-                for (int j = 1; j < IP; ++j) dst[stride * j] = i ? rot<Sign>(y[j], twiddle(wa, IP, i, j)) : y[j];
-            }
-        }
-    } else {
-        for (int k = 0; k < l1; ++k) {
-            const Cx *blk = cc + long(ido) * IP * k;
-            Cx *dst = ch + long(ido) * k;
-            Cx x[IP], y[IP];
-            for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
+    for (int k = 0; k < l1; ++k) {
+        const long from = long(k) * IP * ido, to = long(k) * ido;
+        for (int step = 0; step < ido; step += L) {
+            const int i = step + L <= ido ? step : ido - L;
+            CV<L> x[IP], y[IP];
+            for (int m = 0; m < IP; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
             Kernel<IP, Sign>::run(x, y);
-            for (int j = 0; j < IP; ++j) dst[stride * j] = y[j];
-            int i = 1;
-            for (; i + 1 < ido; i += 2) {
-                Cx2 x2[IP], y2[IP];
-                for (int m = 0; m < IP; ++m) x2[m] = load2(blk + i + long(ido) * m);
-                Kernel<IP, Sign>::run(x2, y2);
-                store2(dst + i, y2[0]);
-                for (int j = 1; j < IP; ++j) store2(dst + i + stride * j, rot<Sign>(y2[j], twiddlePair(wa, IP, i, j)));
-            }
-            for (; i < ido; ++i) {
-                for (int m = 0; m < IP; ++m) x[m] = blk[i + long(ido) * m];
-                Kernel<IP, Sign>::run(x, y);
-                dst[i] = y[0];
-                for (int j = 1; j < IP; ++j) dst[i + stride * j] = rot<Sign>(y[j], twiddle(wa, IP, i, j));
+            out.putv(to + i, y[0]);
+            for (int j = 1; j < IP; ++j) {
+                const float *w = tw.re(j) + i;
+                out.putv(to + stride * j + i, rot<Sign>(y[j], loadv<L>(w), loadv<L>(w + ido)));
             }
         }
     }
 }
+
+// ido == 1 (the last pass), split input: L blocks at a time. The IP inputs of
+// L neighbouring blocks lie together and are dealt out to IP vectors.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out) {
+    static_assert(In::split);
+    for (int step = 0; step < l1; step += L) {
+        const int k = step + L <= l1 ? step : l1 - L;
+        Vec<L> re[IP], im[IP];
+        dealOut<IP, L>(in.p + long(k) * IP, re);
+        dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
+        Kernel<IP, Sign>::run(x, y);
+        for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
+    }
+}
+
+// ido == L/2, split input: the offsets of two neighbouring blocks at a time.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) {
+    static_assert(In::split);
+    constexpr int ido = L / 2;
+    const long stride = long(ido) * l1;
+    auto pair = [](const float *p) { return join(loadv<L / 2>(p), loadv<L / 2>(p + IP * ido)); };
+    for (int step = 0; step < l1; step += 2) {
+        const int k = step + 2 <= l1 ? step : l1 - 2;
+        const long from = long(k) * IP * ido, to = long(k) * ido;
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) {
+            const long at = from + long(ido) * m;
+            x[m] = {pair(in.p + at), pair(in.p + in.n + at)};
+        }
+        Kernel<IP, Sign>::run(x, y);
+        out.putv(to, y[0]);
+        for (int j = 1; j < IP; ++j) {
+            const Vec<L / 2> wr = loadv<L / 2>(tw.re(j)), wi = loadv<L / 2>(tw.re(j) + ido);
+            out.putv(to + stride * j, rot<Sign>(y[j], join(wr, wr), join(wi, wi)));
+        }
+    }
+}
+
+template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
+VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, Points<OutSplit, float> out,
+                              PassTwiddles tw) {
+    if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+    if constexpr (InSplit) {
+        if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out);
+        if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
+    }
+    passByPoints<IP, Sign>(IP, ido, l1, in, out, tw);
+}
+
+template <int L, int Sign, bool InSplit, bool OutSplit>
+VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
+    const Points<InSplit, const float> in{cc, n};
+    const Points<OutSplit, float> out{ch, n};
+    switch (ip) {
+    case 2: return cpassRadix<L, 2, Sign>(ido, l1, in, out, tw);
+    case 3: return cpassRadix<L, 3, Sign>(ido, l1, in, out, tw);
+    case 4: return cpassRadix<L, 4, Sign>(ido, l1, in, out, tw);
+    case 5: return cpassRadix<L, 5, Sign>(ido, l1, in, out, tw);
+    default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
+    }
+}
+
+template <int L, int Sign>
+VL_FFT_INLINE void cfftPasses(int n, float *c, float *table) {
+    int fac[kMaxFactors];
+    const int nf = readFactors(table + 4L * n, fac);
+    float *src = c, *dst = table;
+    const float *wa = table + 2L * n;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        const int ip = fac[f], ido = n / (l1 * ip);
+        const PassTwiddles tw{wa, ido};
+        if (nf == 1)
+            cpass<L, Sign, false, false>(ip, ido, l1, n, src, dst, tw);
+        else if (f == 0)
+            cpass<L, Sign, false, true>(ip, ido, l1, n, src, dst, tw);
+        else if (f == nf - 1)
+            cpass<L, Sign, true, false>(ip, ido, l1, n, src, dst, tw);
+        else
+            cpass<L, Sign, true, true>(ip, ido, l1, n, src, dst, tw);
+        std::swap(src, dst);
+        wa += 2L * (ip - 1) * ido;
+        l1 *= ip;
+    }
+    if (src != c) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
+}
+
+// One driver per vector length and sign; flatten pulls the passes into it, so
+// the wide drivers are compiled for AVX2 throughout. Both lengths do the same
+// arithmetic on every point in the same order (AVX2 brings no fused
+// multiply-add), so their results agree to the bit.
+template <int Sign>
+__attribute__((flatten)) void cfftNarrow(int n, float *c, float *table) {
+    cfftPasses<4, Sign>(n, c, table);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), flatten)) void cfftfWide(int n, float *c, float *table) {
+    cfftPasses<8, -1>(n, c, table);
+}
+__attribute__((target("avx2"), flatten)) void cfftbWide(int n, float *c, float *table) {
+    cfftPasses<8, 1>(n, c, table);
+}
+bool haveWideVectors() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 template <int Sign>
 void cfft(int n, float *c, float *table) {
     if (n <= 1) return;
-    int fac[kMaxFactors];
-    int nf = readFactors(table + 4L * n, fac);
-    Cx *src = reinterpret_cast<Cx *>(c), *dst = reinterpret_cast<Cx *>(table);
-    const Cx *wa = reinterpret_cast<const Cx *>(table + 2L * n);
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
-        int ip = fac[f], ido = n / (l1 * ip);
-        switch (ip) {
-        case 2: cpass<2, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 3: cpass<3, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 4: cpass<4, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 5: cpass<5, Sign>(ip, ido, l1, src, dst, wa); break;
-        default: cpass<0, Sign>(ip, ido, l1, src, dst, wa); break;
-        }
-        std::swap(src, dst);
-        wa += long(ip - 1) * ido;
-        l1 *= ip;
-    }
-    if (src != reinterpret_cast<Cx *>(c)) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (haveWideVectors()) return Sign < 0 ? cfftfWide(n, c, table) : cfftbWide(n, c, table);
+#endif
+    cfftNarrow<Sign>(n, c, table);
 }
 
 // ---- real passes -----------------------------------------------------------
@@ -536,15 +779,19 @@ void cffti(int n, float *table) {
     if (n < 1) return;
     int fac[kMaxFactors];
     int nf = storeFactors(n, {3, 4, 2, 5}, table + 4L * n, fac);
-    Cx *wa = reinterpret_cast<Cx *>(table + 2L * n);
+    float *wa = table + 2L * n;
     int l1 = 1;
     for (int f = 0; f < nf; ++f) {
         int ip = fac[f], ido = n / (l1 * ip);
         for (int j = 1; j < ip; ++j) {
-            for (int i = 0; i < ido; ++i) wa[long(i) * (ip - 1) + j - 1] = unitRoot((long long)i * j * l1, n);
-            if (ip > 5) wa[j - 1] = unitRoot(j, ip);
+            float *re = wa + 2L * (j - 1) * ido, *im = re + ido;
+            for (int i = 0; i < ido; ++i) {
+                const Cx w = i ? unitRoot((long long)i * j * l1, n) : (ip > 5 ? unitRoot(j, ip) : Cx{1.0f, 0.0f});
+                re[i] = w.re;
+                im[i] = w.im;
+            }
         }
-        wa += long(ip - 1) * ido;
+        wa += 2L * (ip - 1) * ido;
         l1 *= ip;
     }
 }
