@@ -10,10 +10,11 @@
 // stored in run j of the output. The real transforms run the same passes on
 // Hermitian blocks kept in half-complex order, which halves the work.
 //
-// The passes are small fixed-radix loops that only reach speed once the
-// compiler vectorises and unswitches them, which -O2 does not do.
+// The passes run on vectors of four or eight floats (see below); the file is
+// compiled with -O3 so that the compiler unswitches their loops.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
+// Eight-float vectors cross inlined helpers only, never a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 #include "numeric/fftpack.h"
@@ -29,66 +30,50 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;  // 2 pi as FFTPACK takes it
 constexpr int kMaxFactors = 13;       // room in the table's factor list
 
-struct Cx {
-    float re, im;
+#define VL_FFT_INLINE inline __attribute__((always_inline))
+
+// A complex value, or L of them when R is a vector of L floats.
+template <class R>
+struct Cplx {
+    R re, im;
 };
-inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
-inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
-inline Cx operator*(float s, Cx a) { return {s * a.re, s * a.im}; }
+using Cx = Cplx<float>;
+template <class R>
+VL_FFT_INLINE Cplx<R> operator+(Cplx<R> a, Cplx<R> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <class R>
+VL_FFT_INLINE Cplx<R> operator-(Cplx<R> a, Cplx<R> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <class R>
+VL_FFT_INLINE Cplx<R> operator*(float s, Cplx<R> a) {
+    return {s * a.re, s * a.im};
+}
 inline Cx conj(Cx a) { return {a.re, -a.im}; }
-// a * w for Sign > 0, a * conj(w) for Sign < 0.
-template <int Sign>
-inline Cx rot(Cx a, Cx w) {
-    if constexpr (Sign > 0) return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
-    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+// a * w for Sign > 0, a * conj(w) for Sign < 0; w may be one value for all
+// lanes of a (W = float) or one per lane.
+template <int Sign, class R, class W>
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, W wr, W wi) {
+    if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+    return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
+}
+template <int Sign, class R>
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, Cx w) {
+    return rot<Sign>(a, w.re, w.im);
 }
 // a * (Sign i)
-template <int Sign>
-inline Cx timesI(Cx a) {
+template <int Sign, class R>
+VL_FFT_INLINE Cplx<R> timesI(Cplx<R> a) {
     if constexpr (Sign > 0) return {-a.im, a.re};
     return {a.im, -a.re};
 }
 
-// Two complex points side by side, so that a pass handles two offsets per step
-// (GCC/Clang vector extensions: plain SIMD on any target).
-typedef float V4 __attribute__((vector_size(16)));
-struct Cx2 {
-    V4 v;
-};
-// Two complex points from (or to) four consecutive floats, aligned or not.
-inline Cx2 load2(const void *p) {
-    Cx2 r;
-    std::memcpy(&r.v, p, sizeof r.v);
-    return r;
-}
-inline void store2(void *p, Cx2 a) { std::memcpy(p, &a.v, sizeof a.v); }
-inline Cx2 operator+(Cx2 a, Cx2 b) { return {a.v + b.v}; }
-inline Cx2 operator-(Cx2 a, Cx2 b) { return {a.v - b.v}; }
-inline Cx2 operator*(float s, Cx2 a) { return {s * a.v}; }
-inline V4 swapParts(V4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
-// (-1, 1) per point for Sign > 0, (1, -1) for Sign < 0.
-template <int Sign>
-inline V4 signPattern() {
-    if constexpr (Sign > 0) return V4{-1.0f, 1.0f, -1.0f, 1.0f};
-    return V4{1.0f, -1.0f, 1.0f, -1.0f};
-}
-template <int Sign>
-inline Cx2 timesI(Cx2 a) {
-    return {swapParts(a.v) * signPattern<Sign>()};
-}
-template <int Sign>
-inline Cx2 rot(Cx2 a, Cx2 w) {
-    const V4 wr = __builtin_shufflevector(w.v, w.v, 0, 0, 2, 2);
-    const V4 wi = __builtin_shufflevector(w.v, w.v, 1, 1, 3, 3);
-    return {a.v * wr + swapParts(a.v) * wi * signPattern<Sign>()};
-}
-
 // ---- vectors of L floats ----------------------------------------------------
-// The complex passes are written once for a vector of L floats: L = 4 is SSE,
-// which every x86-64 processor has. Everything they call is inlined into the
-// pass driver, so that one driver compiled for wider registers runs the same
-// code on L = 8 (GCC/Clang vector extensions).
-#define VL_FFT_INLINE inline __attribute__((always_inline))
+// The passes are written once for a vector of L floats: L = 4 is SSE, which
+// every x86-64 processor has. Everything they call is inlined into the pass
+// drivers, so that a driver compiled for wider registers runs the same code on
+// L = 8 (GCC/Clang vector extensions).
 
 template <int L>
 struct VecOf {
@@ -138,31 +123,15 @@ VL_FFT_INLINE V interleave(V re, V im, std::index_sequence<I...>) {
 
 // L points split into real and imaginary parts.
 template <int L>
-struct CV {
-    Vec<L> re, im;
-};
-template <int L>
-VL_FFT_INLINE CV<L> operator+(CV<L> a, CV<L> b) {
-    return {a.re + b.re, a.im + b.im};
+using CV = Cplx<Vec<L>>;
+
+template <class V, size_t... I>
+VL_FFT_INLINE V reversed(V v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, (lanes<V> - 1 - int(I))...);
 }
-template <int L>
-VL_FFT_INLINE CV<L> operator-(CV<L> a, CV<L> b) {
-    return {a.re - b.re, a.im - b.im};
-}
-template <int L>
-VL_FFT_INLINE CV<L> operator*(float s, CV<L> a) {
-    return {s * a.re, s * a.im};
-}
-template <int Sign, int L>
-VL_FFT_INLINE CV<L> timesI(CV<L> a) {
-    if constexpr (Sign > 0) return {-a.im, a.re};
-    return {a.im, -a.re};
-}
-// a * w for Sign > 0, a * conj(w) for Sign < 0, as rot does it for one point.
-template <int Sign, int L>
-VL_FFT_INLINE CV<L> rot(CV<L> a, Vec<L> wr, Vec<L> wi) {
-    if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
-    return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
+template <class V>
+VL_FFT_INLINE V reversed(V v) {
+    return reversed(v, std::make_index_sequence<lanes<V>>{});
 }
 
 template <int L>
@@ -170,8 +139,9 @@ VL_FFT_INLINE CV<L> loadInterleaved(const float *p) {
     const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L);
     return {every2<0>(a, b), every2<1>(a, b)};
 }
-template <int L>
-VL_FFT_INLINE void storeInterleaved(float *p, CV<L> v) {
+template <class V>
+VL_FFT_INLINE void storeInterleaved(float *p, Cplx<V> v) {
+    constexpr int L = lanes<V>;
     storev(p, interleave<0>(v.re, v.im, std::make_index_sequence<L>{}));
     storev(p + L, interleave<L / 2>(v.re, v.im, std::make_index_sequence<L>{}));
 }
@@ -181,23 +151,72 @@ VL_FFT_INLINE Vec<L> gatherEvery(const float *p, std::index_sequence<I...>) {
     return Vec<L>{p[Stride * I]...};
 }
 
-// out[m][q] = p[q * IP + m]: the IP interleaved streams of IP * L floats, one
-// vector each.
-template <int IP, int L>
-VL_FFT_INLINE void dealOut(const float *p, Vec<L> (&out)[IP]) {
-    if constexpr (IP == 2) {
-        const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L);
-        out[0] = every2<0>(a, b);
-        out[1] = every2<1>(a, b);
-    } else if constexpr (IP == 4) {
-        const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L), c = loadv<L>(p + 2 * L), d = loadv<L>(p + 3 * L);
-        const Vec<L> even0 = every2<0>(a, b), odd0 = every2<1>(a, b), even1 = every2<0>(c, d), odd1 = every2<1>(c, d);
-        out[0] = every2<0>(even0, even1);
-        out[2] = every2<1>(even0, even1);
-        out[1] = every2<0>(odd0, odd1);
-        out[3] = every2<1>(odd0, odd1);
+constexpr bool powerOfTwo(int s) { return (s & (s - 1)) == 0; }
+
+// v holds S * L floats in order; out[t] gets floats t, t + S, t + 2S, ...
+// The even and odd floats are parted first, then each half recursively.
+template <int S, class V>
+VL_FFT_INLINE void dealVectors(const V (&v)[S], V (&out)[S]) {
+    if constexpr (S == 1) {
+        out[0] = v[0];
     } else {
-        for (int m = 0; m < IP; ++m) out[m] = gatherEvery<IP, L>(p + m, std::make_index_sequence<L>{});
+        V even[S / 2], odd[S / 2], evenOut[S / 2], oddOut[S / 2];
+        for (int a = 0; a < S / 2; ++a) {
+            even[a] = every2<0>(v[2 * a], v[2 * a + 1]);
+            odd[a] = every2<1>(v[2 * a], v[2 * a + 1]);
+        }
+        dealVectors<S / 2>(even, evenOut);
+        dealVectors<S / 2>(odd, oddOut);
+        for (int t = 0; t < S / 2; ++t) {
+            out[2 * t] = evenOut[t];
+            out[2 * t + 1] = oddOut[t];
+        }
+    }
+}
+
+// The inverse of dealVectors.
+template <int S, class V>
+VL_FFT_INLINE void collectVectors(const V (&in)[S], V (&v)[S]) {
+    if constexpr (S == 1) {
+        v[0] = in[0];
+    } else {
+        V evenIn[S / 2], oddIn[S / 2], even[S / 2], odd[S / 2];
+        for (int t = 0; t < S / 2; ++t) {
+            evenIn[t] = in[2 * t];
+            oddIn[t] = in[2 * t + 1];
+        }
+        collectVectors<S / 2>(evenIn, even);
+        collectVectors<S / 2>(oddIn, odd);
+        for (int a = 0; a < S / 2; ++a) {
+            v[2 * a] = interleave<0>(even[a], odd[a], std::make_index_sequence<lanes<V>>{});
+            v[2 * a + 1] = interleave<lanes<V> / 2>(even[a], odd[a], std::make_index_sequence<lanes<V>>{});
+        }
+    }
+}
+
+// out[t][q] = p[q * S + t]: S interleaved streams of S * L floats, one vector
+// each.
+template <int S, int L>
+VL_FFT_INLINE void dealOut(const float *p, Vec<L> (&out)[S]) {
+    if constexpr (powerOfTwo(S)) {
+        Vec<L> v[S];
+        for (int a = 0; a < S; ++a) v[a] = loadv<L>(p + a * L);
+        dealVectors<S>(v, out);
+    } else {
+        for (int t = 0; t < S; ++t) out[t] = gatherEvery<S, L>(p + t, std::make_index_sequence<L>{});
+    }
+}
+
+// p[q * S + t] = in[t][q]: the inverse of dealOut.
+template <int S, int L>
+VL_FFT_INLINE void collect(float *p, const Vec<L> (&in)[S]) {
+    if constexpr (powerOfTwo(S)) {
+        Vec<L> v[S];
+        collectVectors<S>(in, v);
+        for (int a = 0; a < S; ++a) storev(p + a * L, v[a]);
+    } else {
+        for (int t = 0; t < S; ++t)
+            for (int q = 0; q < L; ++q) p[q * S + t] = in[t][q];
     }
 }
 
@@ -317,7 +336,7 @@ struct Kernel<5, Sign> {
 // One ip-point DFT: input m from in(m), output j handed to out(j, value).
 // IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
 template <int IP, int Sign, class In, class Root, class Out>
-inline void smallDft(int ip, In in, Root root, Out out) {
+VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
     if constexpr (IP == 0) {
         for (int j = 0; j < ip; ++j) {
             Cx acc = in(0);
@@ -331,7 +350,8 @@ inline void smallDft(int ip, In in, Root root, Out out) {
             out(j, acc);
         }
     } else {
-        Cx x[IP], y[IP];
+        using C = decltype(in(0));
+        C x[IP], y[IP];
         for (int m = 0; m < IP; ++m) x[m] = in(m);
         Kernel<IP, Sign>::run(x, y);
         for (int j = 0; j < IP; ++j) out(j, y[j]);
@@ -381,8 +401,8 @@ struct Points {
         if constexpr (Split) return {loadv<L>(p + k), loadv<L>(p + n + k)};
         return loadInterleaved<L>(p + 2 * k);
     }
-    template <int L>
-    VL_FFT_INLINE void putv(long k, CV<L> v) const {
+    template <class V>
+    VL_FFT_INLINE void putv(long k, Cplx<V> v) const {
         if constexpr (Split) {
             storev(p + k, v.re);
             storev(p + n + k, v.im);
@@ -522,77 +542,85 @@ VL_FFT_INLINE void cfftPasses(int n, float *c, float *table) {
     if (src != c) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
 }
 
-// One driver per vector length and sign; flatten pulls the passes into it, so
-// the wide drivers are compiled for AVX2 throughout. Both lengths do the same
-// arithmetic on every point in the same order (AVX2 brings no fused
-// multiply-add), so their results agree to the bit.
-template <int Sign>
-__attribute__((flatten)) void cfftNarrow(int n, float *c, float *table) {
-    cfftPasses<4, Sign>(n, c, table);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"), flatten)) void cfftfWide(int n, float *c, float *table) {
-    cfftPasses<8, -1>(n, c, table);
-}
-__attribute__((target("avx2"), flatten)) void cfftbWide(int n, float *c, float *table) {
-    cfftPasses<8, 1>(n, c, table);
-}
-bool haveWideVectors() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-#endif
-
-template <int Sign>
-void cfft(int n, float *c, float *table) {
-    if (n <= 1) return;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (haveWideVectors()) return Sign < 0 ? cfftfWide(n, c, table) : cfftbWide(n, c, table);
-#endif
-    cfftNarrow<Sign>(n, c, table);
-}
-
 // ---- real passes -----------------------------------------------------------
-// A Hermitian block z of length L is kept in half-complex order: h[0] = z_0,
-// (h[2s-1], h[2s]) = z_s for 0 < 2s < L, h[L-1] = z_{L/2} for even L.
+// A Hermitian block z of length M is kept in half-complex order: h[0] = z_0,
+// (h[2s-1], h[2s]) = z_s for 0 < 2s < M, h[M-1] = z_{M/2} for even M.
+//
+// The pieces of a pass reach their data through accessors: in(t) and
+// out(t, v) for position t of a Hermitian block of ip*ido values, run(j, t) and
+// run(j, t, v) for position t of run j (ido values). The values are floats for
+// one block, or vectors of L floats for L blocks side by side: the late passes
+// have many short blocks and go across them.
 
 // Point ido*m (offset 0) and point ido*m + ido/2 (the middle offset of an even
-// ido) of a Hermitian block of ip*ido points, read from and written to the
-// half-complex order; for m past the middle the conjugate partner is read and
-// nothing is written, since the partner carries it.
-inline Cx getAtZero(const float *h, int ido, int ip, int m) {
-    if (m == 0) return {h[0], 0.0f};
-    if (2 * m == ip) return {h[long(ip) * ido - 1], 0.0f};
-    const long t = 2L * ido * (2 * m < ip ? m : ip - m);
-    return {h[t - 1], 2 * m < ip ? h[t] : -h[t]};
+// ido) of a Hermitian block, read from and written to the half-complex order;
+// for m past the middle the conjugate partner is read and nothing is written,
+// since the partner carries it.
+template <class In>
+VL_FFT_INLINE auto getAtZero(In in, int ido, int ip, int m) {
+    using R = decltype(in(0));
+    if (m == 0) return Cplx<R>{in(0), R{}};
+    if (2 * m == ip) return Cplx<R>{in(ip * ido - 1), R{}};
+    const int t = 2 * ido * (2 * m < ip ? m : ip - m);
+    if (2 * m < ip) return Cplx<R>{in(t - 1), in(t)};
+    return Cplx<R>{in(t - 1), -in(t)};
 }
 
-inline Cx getAtHalf(const float *h, int ido, int ip, int m) {
-    if (2 * m + 1 == ip) return {h[long(ip) * ido - 1], 0.0f};
-    const long t = long(ido) * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
-    return {h[t - 1], 2 * m + 1 < ip ? h[t] : -h[t]};
+template <class In>
+VL_FFT_INLINE auto getAtHalf(In in, int ido, int ip, int m) {
+    using R = decltype(in(0));
+    if (2 * m + 1 == ip) return Cplx<R>{in(ip * ido - 1), R{}};
+    const int t = ido * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
+    if (2 * m + 1 < ip) return Cplx<R>{in(t - 1), in(t)};
+    return Cplx<R>{in(t - 1), -in(t)};
 }
 
-inline void putAtZero(float *h, int ido, int ip, int m, Cx z) {
+// Point ido*m + i for an offset 0 < 2i < ido.
+template <class In>
+VL_FFT_INLINE auto getAt(In in, int ido, int ip, int i, int m) {
+    using R = decltype(in(0));
+    if (2 * m < ip) {
+        const int s = i + ido * m;
+        return Cplx<R>{in(2 * s - 1), in(2 * s)};
+    }
+    const int s = ido - i + ido * (ip - 1 - m);
+    return Cplx<R>{in(2 * s - 1), -in(2 * s)};
+}
+
+template <class Out, class R>
+VL_FFT_INLINE void putAtZero(Out out, int ido, int ip, int m, Cplx<R> z) {
     if (m == 0) {
-        h[0] = z.re;
+        out(0, z.re);
     } else if (2 * m == ip) {
-        h[long(ip) * ido - 1] = z.re;
+        out(ip * ido - 1, z.re);
     } else if (2 * m < ip) {
-        const long t = 2L * ido * m;
-        h[t - 1] = z.re;
-        h[t] = z.im;
+        const int t = 2 * ido * m;
+        out(t - 1, z.re);
+        out(t, z.im);
     }
 }
 
-inline void putAtHalf(float *h, int ido, int ip, int m, Cx z) {
+template <class Out, class R>
+VL_FFT_INLINE void putAtHalf(Out out, int ido, int ip, int m, Cplx<R> z) {
     if (2 * m + 1 == ip) {
-        h[long(ip) * ido - 1] = z.re;
+        out(ip * ido - 1, z.re);
     } else if (2 * m + 1 < ip) {
-        const long t = long(ido) * (2 * m + 1);
-        h[t - 1] = z.re;
-        h[t] = z.im;
+        const int t = ido * (2 * m + 1);
+        out(t - 1, z.re);
+        out(t, z.im);
+    }
+}
+
+template <class Out, class R>
+VL_FFT_INLINE void putAt(Out out, int ido, int ip, int i, int m, Cplx<R> z) {
+    if (2 * m < ip) {
+        const int s = i + ido * m;
+        out(2 * s - 1, z.re);
+        out(2 * s, z.im);
+    } else {
+        const int s = ido - i + ido * (ip - 1 - m);
+        out(2 * s - 1, z.re);
+        out(2 * s, -z.im);
     }
 }
 
@@ -609,9 +637,9 @@ Cx halfTwiddle(int ip, int j) {
 }
 
 // Twiddles of a real pass: for the general radix first ip - 1 floats holding
-// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2, then for each offset i = 1 ..
-// (ido-1)/2 a row of the ip - 1 values exp(2 pi i * i j l1/n), j = 1 .. ip-1
-// (one stream per pass, as in the complex passes).
+// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2; then for each j = 1 .. ip-1 the real
+// parts of exp(2 pi i * i j l1/n) for the offsets i = 1 .. (ido-1)/2 followed by
+// their imaginary parts, ido - 1 floats per j.
 struct RealTwiddles {
     int ip, ido;
     const float *roots, *wa;
@@ -620,10 +648,9 @@ struct RealTwiddles {
         if (2 * r == ip) return {-1.0f, 0.0f};
         return conj(root(ip - r));
     }
-    Cx tw(int j, int i) const {
-        const float *p = wa + 2 * (long(i - 1) * (ip - 1) + j - 1);
-        return {p[0], p[1]};
-    }
+    VL_FFT_INLINE const float *re(int j) const { return wa + long(j - 1) * (ido - 1); }
+    VL_FFT_INLINE const float *im(int j) const { return re(j) + (ido - 1) / 2; }
+    VL_FFT_INLINE Cx tw(int j, int i) const { return {re(j)[i - 1], im(j)[i - 1]}; }
 };
 
 RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
@@ -632,145 +659,285 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
     return {ip, ido, roots, stage};
 }
 
-// (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
-// backwards and conjugated.
-inline Cx2 mirrored(Cx2 a) { return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}}; }
-inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i) {
-    const Cx a = t.tw(j, i), b = t.tw(j, i + 1);
-    return {V4{a.re, a.im, b.re, b.im}};
-}
-
 int realStageSize(int ip, int ido) { return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1); }
 
-// Backward pass: l1 Hermitian blocks of length ip*ido in, ip * l1 of length ido out.
-template <int IP>
-void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
-    const int len = ip * ido, half = (ip - 1) / 2;
-    const long stride = long(ido) * l1;
+// Backward pass, Hermitian block in, ip runs out: offset 0 and the middle one.
+template <int IP, class In, class Run>
+VL_FFT_INLINE void radbEdges(int ip, int ido, In in, Run run, const RealTwiddles &t) {
     auto root = [&t](int r) { return t.root(r); };
-    for (int k = 0; k < l1; ++k) {
-        const float *h = cc + long(len) * k;
-        float *o = ch + long(ido) * k;
+    smallDft<IP, 1>(
+        ip, [&](int m) { return getAtZero(in, ido, ip, m); }, root, [&](int j, auto v) { run(j, 0, v.re); });
+    if (ido % 2 == 0) {
         smallDft<IP, 1>(
-            ip, [h, ido, ip](int m) { return getAtZero(h, ido, ip, m); }, root,
-            [o, stride](int j, Cx v) { o[stride * j] = v.re; });
-        if (ido % 2 == 0) {
-            smallDft<IP, 1>(
-                ip, [h, ido, ip](int m) { return getAtHalf(h, ido, ip, m); }, root,
-                [o, stride, ido, ip](int j, Cx v) {
-                    if (j) v = rot<1>(v, halfTwiddle(ip, j));
-                    o[stride * j + ido - 1] = v.re;
-                });
-        }
-        int i = 1;
-        if constexpr (IP > 0) {
-            // Two offsets per step while both lie below the middle.
-            for (; 2 * (i + 1) < ido; i += 2) {
-                Cx2 x[IP], y[IP];
-                for (int m = 0; m < IP; ++m)
-                    x[m] = m <= half ? load2(h + 2 * (i + long(ido) * m) - 1)
-                                     : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
-                Kernel<IP, 1>::run(x, y);
-                for (int j = 0; j < IP; ++j)
-                    store2(o + stride * j + 2 * i - 1, j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
-            }
-        }
-        for (; 2 * i < ido; ++i) {
-            smallDft<IP, 1>(
-                ip,
-                [h, i, ido, ip, half](int m) -> Cx {
-                    if (m <= half) {
-                        int s = i + ido * m;
-                        return {h[2 * s - 1], h[2 * s]};
-                    }
-                    int s = ido - i + ido * (ip - 1 - m);
-                    return {h[2 * s - 1], -h[2 * s]};
-                },
-                root,
-                [o, stride, i, &t](int j, Cx v) {
-                    if (j) v = rot<1>(v, t.tw(j, i));
-                    float *d = o + stride * j;
-                    d[2 * i - 1] = v.re;
-                    d[2 * i] = v.im;
-                });
-        }
+            ip, [&](int m) { return getAtHalf(in, ido, ip, m); }, root,
+            [&](int j, auto v) { run(j, ido - 1, (j ? rot<1>(v, halfTwiddle(ip, j)) : v).re); });
     }
 }
 
-// Forward pass, the inverse of radb (times ip).
-template <int IP>
-void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
-    const int len = ip * ido, half = (ip - 1) / 2;
-    const long stride = long(ido) * l1;
+// Backward pass: one offset 0 < 2i < ido.
+template <int IP, class In, class Run>
+VL_FFT_INLINE void radbOffset(int ip, int ido, int i, In in, Run run, const RealTwiddles &t) {
+    smallDft<IP, 1>(
+        ip, [&](int m) { return getAt(in, ido, ip, i, m); }, [&t](int r) { return t.root(r); },
+        [&](int j, auto v) {
+            if (j) v = rot<1>(v, t.tw(j, i));
+            run(j, 2 * i - 1, v.re);
+            run(j, 2 * i, v.im);
+        });
+}
+
+// Forward pass, ip runs in, Hermitian block out: offset 0 and the middle one.
+template <int IP, class Run, class Out>
+VL_FFT_INLINE void radfEdges(int ip, int ido, Run run, Out out, const RealTwiddles &t) {
+    using R = decltype(run(0, 0));
     auto root = [&t](int r) { return t.root(r); };
-    for (int k = 0; k < l1; ++k) {
-        const float *in = cc + long(ido) * k;
-        float *h = ch + long(len) * k;
+    smallDft<IP, -1>(
+        ip,
+        [&](int j) {
+            return Cplx<R>{run(j, 0), R{}};
+        },
+        root, [&](int m, auto v) { putAtZero(out, ido, ip, m, v); });
+    if (ido % 2 == 0) {
         smallDft<IP, -1>(
             ip,
-            [in, stride](int j) {
-                return Cx{in[stride * j], 0.0f};
+            [&](int j) {
+                const Cplx<R> y{run(j, ido - 1), R{}};
+                return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
             },
-            root, [h, ido, ip](int m, Cx v) { putAtZero(h, ido, ip, m, v); });
-        if (ido % 2 == 0) {
-            smallDft<IP, -1>(
-                ip,
-                [in, stride, ido, ip](int j) {
-                    Cx y{in[stride * j + ido - 1], 0.0f};
-                    return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
-                },
-                root, [h, ido, ip](int m, Cx v) { putAtHalf(h, ido, ip, m, v); });
-        }
-        int i = 1;
-        if constexpr (IP > 0) {
-            for (; 2 * (i + 1) < ido; i += 2) {
-                Cx2 x[IP], y[IP];
-                for (int j = 0; j < IP; ++j) {
-                    const Cx2 v = load2(in + stride * j + 2 * i - 1);
-                    x[j] = j ? rot<-1>(v, twiddlePair(t, j, i)) : v;
-                }
-                Kernel<IP, -1>::run(x, y);
-                for (int m = 0; m < IP; ++m) {
-                    if (m <= half)
-                        store2(h + 2 * (i + long(ido) * m) - 1, y[m]);
-                    else
-                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1, mirrored(y[m]));
-                }
+            root, [&](int m, auto v) { putAtHalf(out, ido, ip, m, v); });
+    }
+}
+
+// Forward pass: one offset 0 < 2i < ido.
+template <int IP, class Run, class Out>
+VL_FFT_INLINE void radfOffset(int ip, int ido, int i, Run run, Out out, const RealTwiddles &t) {
+    using R = decltype(run(0, 0));
+    smallDft<IP, -1>(
+        ip,
+        [&](int j) {
+            const Cplx<R> y{run(j, 2 * i - 1), run(j, 2 * i)};
+            return j ? rot<-1>(y, t.tw(j, i)) : y;
+        },
+        [&t](int r) { return t.root(r); }, [&](int m, auto v) { putAt(out, ido, ip, i, m, v); });
+}
+
+// The offsets 1 .. (ido-1)/2 of one block, L at a time: the runs past the
+// middle of the block are read (or written) backwards and conjugated. A count
+// that L does not divide ends with a step that overlaps the one before.
+template <int L, int IP>
+VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stride, const RealTwiddles &t) {
+    const int inner = (ido - 1) / 2;
+    for (int step = 1; step <= inner; step += L) {
+        const int i = step + L - 1 <= inner ? step : inner - L + 1;
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) {
+            if (2 * m < IP) {
+                x[m] = loadInterleaved<L>(h + 2 * (i + long(ido) * m) - 1);
+            } else {
+                const CV<L> v = loadInterleaved<L>(h + 2 * (ido - i - (L - 1) + long(ido) * (IP - 1 - m)) - 1);
+                x[m] = {reversed(v.re), -reversed(v.im)};
             }
         }
-        for (; 2 * i < ido; ++i) {
-            smallDft<IP, -1>(
-                ip,
-                [in, stride, i, &t](int j) {
-                    const float *d = in + stride * j;
-                    Cx y{d[2 * i - 1], d[2 * i]};
-                    return j ? rot<-1>(y, t.tw(j, i)) : y;
-                },
-                root,
-                [h, i, ido, ip, half](int m, Cx v) {
-                    if (m <= half) {
-                        int s = i + ido * m;
-                        h[2 * s - 1] = v.re;
-                        h[2 * s] = v.im;
-                    } else {
-                        int s = ido - i + ido * (ip - 1 - m);
-                        h[2 * s - 1] = v.re;
-                        h[2 * s] = -v.im;
-                    }
-                });
+        Kernel<IP, 1>::run(x, y);
+        storeInterleaved(o + 2 * i - 1, y[0]);
+        for (int j = 1; j < IP; ++j)
+            storeInterleaved(o + stride * j + 2 * i - 1,
+                             rot<1>(y[j], loadv<L>(t.re(j) + i - 1), loadv<L>(t.im(j) + i - 1)));
+    }
+}
+
+template <int L, int IP>
+VL_FFT_INLINE void radfAlongOffsets(int ido, const float *in, float *h, long stride, const RealTwiddles &t) {
+    const int inner = (ido - 1) / 2;
+    for (int step = 1; step <= inner; step += L) {
+        const int i = step + L - 1 <= inner ? step : inner - L + 1;
+        CV<L> x[IP], y[IP];
+        x[0] = loadInterleaved<L>(in + 2 * i - 1);
+        for (int j = 1; j < IP; ++j)
+            x[j] = rot<-1>(loadInterleaved<L>(in + stride * j + 2 * i - 1), loadv<L>(t.re(j) + i - 1),
+                           loadv<L>(t.im(j) + i - 1));
+        Kernel<IP, -1>::run(x, y);
+        for (int m = 0; m < IP; ++m) {
+            if (2 * m < IP)
+                storeInterleaved(h + 2 * (i + long(ido) * m) - 1, y[m]);
+            else
+                storeInterleaved(h + 2 * (ido - i - (L - 1) + long(ido) * (IP - 1 - m)) - 1,
+                                 CV<L>{reversed(y[m].re), -reversed(y[m].im)});
         }
     }
 }
 
-template <bool Forward>
-void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
-    switch (ip) {
-    case 2: Forward ? radf<2>(ip, ido, l1, src, dst, t) : radb<2>(ip, ido, l1, src, dst, t); break;
-    case 3: Forward ? radf<3>(ip, ido, l1, src, dst, t) : radb<3>(ip, ido, l1, src, dst, t); break;
-    case 4: Forward ? radf<4>(ip, ido, l1, src, dst, t) : radb<4>(ip, ido, l1, src, dst, t); break;
-    case 5: Forward ? radf<5>(ip, ido, l1, src, dst, t) : radb<5>(ip, ido, l1, src, dst, t); break;
-    default: Forward ? radf<0>(ip, ido, l1, src, dst, t) : radb<0>(ip, ido, l1, src, dst, t); break;
+// Block by block: l1 Hermitian blocks of ip*ido values in, ip * l1 runs of ido
+// out (backward), or the reverse (forward, which gives ip times the input of
+// the backward pass).
+template <int L, bool Forward, int IP>
+VL_FFT_INLINE void realPassByBlocks(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    const long len = long(ip) * ido, stride = long(ido) * l1;
+    const int inner = (ido - 1) / 2;
+    for (int k = 0; k < l1; ++k) {
+        const float *from = Forward ? cc + ido * long(k) : cc + len * k;
+        float *to = Forward ? ch + len * k : ch + ido * long(k);
+        if constexpr (Forward) {
+            auto run = [from, stride](int j, int p) { return from[stride * j + p]; };
+            auto out = [to](int p, float v) { to[p] = v; };
+            radfEdges<IP>(ip, ido, run, out, t);
+        } else {
+            auto in = [from](int p) { return from[p]; };
+            auto run = [to, stride](int j, int p, float v) { to[stride * j + p] = v; };
+            radbEdges<IP>(ip, ido, in, run, t);
+        }
+        int i = 1;
+        if constexpr (IP > 0) {
+            if (inner >= L) {
+                Forward ? radfAlongOffsets<L, IP>(ido, from, to, stride, t)
+                        : radbAlongOffsets<L, IP>(ido, from, to, stride, t);
+                continue;
+            }
+            if (L > 4 && inner >= 4) {
+                Forward ? radfAlongOffsets<4, IP>(ido, from, to, stride, t)
+                        : radbAlongOffsets<4, IP>(ido, from, to, stride, t);
+                continue;
+            }
+        }
+        for (; i <= inner; ++i) {
+            if constexpr (Forward) {
+                radfOffset<IP>(
+                    ip, ido, i, [from, stride](int j, int p) { return from[stride * j + p]; },
+                    [to](int p, float v) { to[p] = v; }, t);
+            } else {
+                radbOffset<IP>(
+                    ip, ido, i, [from](int p) { return from[p]; },
+                    [to, stride](int j, int p, float v) { to[stride * j + p] = v; }, t);
+            }
+        }
     }
+}
+
+// L blocks side by side (IDO small, many blocks): dealt out so that lane q of
+// every vector belongs to block k + q, run through the block pieces, gathered
+// back.
+template <int L, bool Forward, int IP, int IDO>
+VL_FFT_INLINE void realPassAcrossBlocks(int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    const long stride = long(IDO) * l1;
+    for (int step = 0; step < l1; step += L) {
+        const int k = step + L <= l1 ? step : l1 - L;
+        Vec<L> block[IP * IDO], runs[IP][IDO];
+        if constexpr (Forward) {
+            for (int j = 0; j < IP; ++j) dealOut<IDO, L>(cc + stride * j + long(k) * IDO, runs[j]);
+            auto run = [&runs](int j, int p) { return runs[j][p]; };
+            auto out = [&block](int p, Vec<L> v) { block[p] = v; };
+            radfEdges<IP>(IP, IDO, run, out, t);
+            for (int i = 1; 2 * i < IDO; ++i) radfOffset<IP>(IP, IDO, i, run, out, t);
+            collect<IP * IDO, L>(ch + long(k) * IP * IDO, block);
+        } else {
+            dealOut<IP * IDO, L>(cc + long(k) * IP * IDO, block);
+            auto in = [&block](int p) { return block[p]; };
+            auto run = [&runs](int j, int p, Vec<L> v) { runs[j][p] = v; };
+            radbEdges<IP>(IP, IDO, in, run, t);
+            for (int i = 1; 2 * i < IDO; ++i) radbOffset<IP>(IP, IDO, i, in, run, t);
+            for (int j = 0; j < IP; ++j) collect<IDO, L>(ch + stride * j + long(k) * IDO, runs[j]);
+        }
+    }
+}
+
+template <int L, bool Forward, int IP>
+VL_FFT_INLINE void realPassRadix(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    if constexpr (IP > 0) {
+        if (l1 >= L) {
+            if (ido == 1) return realPassAcrossBlocks<L, Forward, IP, 1>(l1, cc, ch, t);
+            if constexpr (IP == 2 || IP == 4) {
+                if (ido == 2) return realPassAcrossBlocks<L, Forward, IP, 2>(l1, cc, ch, t);
+                if (ido == 4) return realPassAcrossBlocks<L, Forward, IP, 4>(l1, cc, ch, t);
+            }
+        }
+    }
+    realPassByBlocks<L, Forward, IP>(ip, ido, l1, cc, ch, t);
+}
+
+template <int L, bool Forward>
+VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
+    switch (ip) {
+    case 2: return realPassRadix<L, Forward, 2>(ip, ido, l1, src, dst, t);
+    case 3: return realPassRadix<L, Forward, 3>(ip, ido, l1, src, dst, t);
+    case 4: return realPassRadix<L, Forward, 4>(ip, ido, l1, src, dst, t);
+    case 5: return realPassRadix<L, Forward, 5>(ip, ido, l1, src, dst, t);
+    default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
+    }
+}
+
+template <int L>
+VL_FFT_INLINE void rfftbPasses(int n, float *r, float *table) {
+    int fac[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    float *src = r, *dst = table;
+    const float *stage = table + n;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        realPass<L, false>(ip, ido, l1, src, dst, realTwiddles(ip, ido, stage));
+        std::swap(src, dst);
+        stage += realStageSize(ip, ido);
+        l1 *= ip;
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+template <int L>
+VL_FFT_INLINE void rfftfPasses(int n, float *r, float *table) {
+    int fac[kMaxFactors], l1s[kMaxFactors];
+    long offsets[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    long offset = 0;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        l1s[f] = l1;
+        offsets[f] = offset;
+        offset += realStageSize(fac[f], n / (l1 * fac[f]));
+        l1 *= fac[f];
+    }
+    float *src = r, *dst = table;
+    for (int f = nf - 1; f >= 0; --f) {
+        int ip = fac[f], ido = n / (l1s[f] * ip);
+        realPass<L, true>(ip, ido, l1s[f], src, dst, realTwiddles(ip, ido, table + n + offsets[f]));
+        std::swap(src, dst);
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+// ---- drivers ---------------------------------------------------------------
+// One driver per vector length; flatten pulls every pass into it, so that the
+// wide one is compiled for AVX2 throughout. Both lengths do the same arithmetic
+// on every value in the same order (AVX2 brings no fused multiply-add), so
+// their results agree to the bit.
+enum Transform { kComplexForward, kComplexBackward, kRealForward, kRealBackward };
+
+template <int L>
+VL_FFT_INLINE void transform(Transform which, int n, float *x, float *table) {
+    switch (which) {
+    case kComplexForward: return cfftPasses<L, -1>(n, x, table);
+    case kComplexBackward: return cfftPasses<L, 1>(n, x, table);
+    case kRealForward: return rfftfPasses<L>(n, x, table);
+    case kRealBackward: return rfftbPasses<L>(n, x, table);
+    }
+}
+
+__attribute__((flatten)) void transformNarrow(Transform which, int n, float *x, float *table) {
+    transform<4>(which, n, x, table);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), flatten)) void transformWide(Transform which, int n, float *x, float *table) {
+    transform<8>(which, n, x, table);
+}
+#endif
+
+void run(Transform which, int n, float *x, float *table) {
+    if (n <= 1) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return transformWide(which, n, x, table);
+#endif
+    transformNarrow(which, n, x, table);
 }
 
 }  // namespace
@@ -796,8 +963,8 @@ void cffti(int n, float *table) {
     }
 }
 
-void cfftf(int n, float *c, float *table) { cfft<-1>(n, c, table); }
-void cfftb(int n, float *c, float *table) { cfft<1>(n, c, table); }
+void cfftf(int n, float *c, float *table) { run(kComplexForward, n, c, table); }
+void cfftb(int n, float *c, float *table) { run(kComplexBackward, n, c, table); }
 
 void rffti(int n, float *table) {
     if (n < 1) return;
@@ -816,11 +983,13 @@ void rffti(int n, float *table) {
             }
             p += ip - 1;
         }
-        for (int i = 1; 2 * i < ido; ++i) {
-            for (int j = 1; j < ip; ++j, p += 2) {
-                Cx w = unitRoot((long long)i * j * l1, n);
-                p[0] = w.re;
-                p[1] = w.im;
+        const int inner = (ido - 1) / 2;
+        for (int j = 1; j < ip; ++j) {
+            float *re = p + long(j - 1) * (ido - 1), *im = re + inner;
+            for (int i = 1; i <= inner; ++i) {
+                const Cx w = unitRoot((long long)i * j * l1, n);
+                re[i - 1] = w.re;
+                im[i - 1] = w.im;
             }
         }
         stage += realStageSize(ip, ido);
@@ -828,44 +997,8 @@ void rffti(int n, float *table) {
     }
 }
 
-void rfftb(int n, float *r, float *table) {
-    if (n <= 1) return;
-    int fac[kMaxFactors];
-    int nf = readFactors(table + 2L * n, fac);
-    float *src = r, *dst = table;
-    const float *stage = table + n;
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
-        int ip = fac[f], ido = n / (l1 * ip);
-        realPass<false>(ip, ido, l1, src, dst, realTwiddles(ip, ido, stage));
-        std::swap(src, dst);
-        stage += realStageSize(ip, ido);
-        l1 *= ip;
-    }
-    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
-}
-
-void rfftf(int n, float *r, float *table) {
-    if (n <= 1) return;
-    int fac[kMaxFactors], l1s[kMaxFactors];
-    long offsets[kMaxFactors];
-    int nf = readFactors(table + 2L * n, fac);
-    long offset = 0;
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
-        l1s[f] = l1;
-        offsets[f] = offset;
-        offset += realStageSize(fac[f], n / (l1 * fac[f]));
-        l1 *= fac[f];
-    }
-    float *src = r, *dst = table;
-    for (int f = nf - 1; f >= 0; --f) {
-        int ip = fac[f], ido = n / (l1s[f] * ip);
-        realPass<true>(ip, ido, l1s[f], src, dst, realTwiddles(ip, ido, table + n + offsets[f]));
-        std::swap(src, dst);
-    }
-    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
-}
+void rfftf(int n, float *r, float *table) { run(kRealForward, n, r, table); }
+void rfftb(int n, float *r, float *table) { run(kRealBackward, n, r, table); }
 
 int fftPackNoLint() { return 0; }
 
