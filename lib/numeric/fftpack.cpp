@@ -19,6 +19,7 @@
 
 #include "numeric/fftpack.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -931,11 +932,13 @@ __attribute__((target("avx2"), flatten)) void transformWide(Transform which, int
 }
 #endif
 
+std::atomic<bool> narrowOnly{false};
+
 void run(Transform which, int n, float *x, float *table) {
     if (n <= 1) return;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return transformWide(which, n, x, table);
+    if (wide && !narrowOnly.load(std::memory_order_relaxed)) return transformWide(which, n, x, table);
 #endif
     transformNarrow(which, n, x, table);
 }
@@ -999,6 +1002,8 @@ void rffti(int n, float *table) {
 
 void rfftf(int n, float *r, float *table) { run(kRealForward, n, r, table); }
 void rfftb(int n, float *r, float *table) { run(kRealBackward, n, r, table); }
+
+void fftUseNarrowVectors(bool on) { narrowOnly.store(on, std::memory_order_relaxed); }
 
 int fftPackNoLint() { return 0; }
 
