@@ -12,11 +12,6 @@
 //
 // The passes run on vectors of four or eight floats (see below); the file is
 // compiled with -O3 so that the compiler unswitches their loops.
-#if defined(__GNUC__) && !defined(__clang__)
-// Eight-float vectors cross inlined helpers only, never a call boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #include "numeric/fftpack.h"
 
 #include <atomic>
@@ -103,6 +98,13 @@ VL_FFT_INLINE V every2(V a, V b, std::index_sequence<I...>) {
 }
 template <int Off, class V>
 VL_FFT_INLINE V every2(V a, V b) {
+    if constexpr (lanes<V> == 8) {
+        // Within each half first, then the middle quarters swapped: two
+        // instructions where the one-step form takes three.
+        const V t =
+            __builtin_shufflevector(a, b, Off, Off + 2, Off + 8, Off + 10, Off + 4, Off + 6, Off + 12, Off + 14);
+        return __builtin_shufflevector(t, t, 0, 1, 4, 5, 2, 3, 6, 7);
+    }
     return every2<Off>(a, b, std::make_index_sequence<lanes<V>>{});
 }
 
@@ -498,6 +500,7 @@ template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
 VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, Points<OutSplit, float> out,
                               PassTwiddles tw) {
     if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+    if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
     if constexpr (InSplit) {
         if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out);
         if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
