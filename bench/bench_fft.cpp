@@ -70,6 +70,14 @@ void suiteComplex(benchmark::State &state) {
         [&] { vl::cfftb(n, c.data(), table.data()); });
 }
 
+// The suite on four-float vectors only, as on processors without AVX2.
+template <void (*Suite)(benchmark::State &)>
+void narrow(benchmark::State &state) {
+    vl::fftUseNarrowVectors(true);
+    Suite(state);
+    vl::fftUseNarrowVectors(false);
+}
+
 void fftwComplex(benchmark::State &state) {
     const int n = int(state.range(0));
     auto *c = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
@@ -116,9 +124,10 @@ void fftwRealToComplex(benchmark::State &state) {
     fftwf_free(r);
 }
 
-// Keeps the console output and remembers the best time per iteration of each
-// benchmark over its repetitions: on a shared machine the minimum is the
-// figure least disturbed by other work.
+// Keeps the console output and remembers the best processor time per
+// iteration of each benchmark over its repetitions: on a shared machine the
+// minimum is the figure least disturbed by other work, and processor time
+// leaves out the spells in which other work held the core.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<int, double>> usPerIteration;  // family -> n -> us
@@ -132,7 +141,7 @@ public:
             if (slash == std::string::npos) continue;
             const int n = std::stoi(name.substr(slash + 1));
             auto &family = usPerIteration[name.substr(0, slash)];
-            const double us = run.GetAdjustedRealTime();  // every benchmark reports microseconds
+            const double us = run.GetAdjustedCPUTime();  // every benchmark reports microseconds
             if (!family.count(n) || us < family[n]) family[n] = us;
         }
     }
@@ -143,11 +152,14 @@ public:
         };
         const Pair pairs[] = {{"complex", "suiteComplex", "fftwComplex"},
                               {"real vs FFTW r2r half-complex", "suiteReal", "fftwRealHalfComplex"},
-                              {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"}};
+                              {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"},
+                              {"complex, four-float vectors only", "suiteComplexNarrow", "fftwComplex"},
+                              {"real vs FFTW r2c, four-float vectors only", "suiteRealNarrow", "fftwRealToComplex"}};
         for (const Pair &p : pairs) {
             const auto suite = usPerIteration.find(p.suite), fftw = usPerIteration.find(p.fftw);
             if (suite == usPerIteration.end() || fftw == usPerIteration.end()) continue;
-            std::printf("\nFFT %s: microseconds per transform ((forward + backward + scaling) / 2)\n", p.title);
+            std::printf("\nFFT %s: processor microseconds per transform ((forward + backward + scaling) / 2)\n",
+                        p.title);
             std::printf("%8s %12s %12s %8s\n", "n", "suite", "fftw", "ratio");
             for (const auto &[n, us] : suite->second) {
                 const auto other = fftw->second.find(n);
@@ -165,7 +177,9 @@ void registerAll() {
         {"fftwComplex", fftwComplex},
         {"suiteReal", suiteReal},
         {"fftwRealHalfComplex", fftwRealHalfComplex},
-        {"fftwRealToComplex", fftwRealToComplex}};
+        {"fftwRealToComplex", fftwRealToComplex},
+        {"suiteComplexNarrow", narrow<suiteComplex>},
+        {"suiteRealNarrow", narrow<suiteReal>}};
     for (int n : kSizes)
         for (const auto &[name, fn] : families)
             benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMicrosecond);

@@ -361,6 +361,17 @@ VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
     }
 }
 
+// body(i) for i = begin, begin + W, ... while i + W <= end, then once more at
+// end - W when W does not divide the range: that step overlaps the one before
+// and recomputes a few values from the same inputs, which the out-of-place
+// passes allow. Needs end - begin >= W.
+template <int W, class Body>
+VL_FFT_INLINE void inSteps(int begin, int end, Body body) {
+    int i = begin;
+    for (; i + W <= end; i += W) body(i);
+    if (i < end) body(end - W);
+}
+
 // ---- complex passes --------------------------------------------------------
 // The data of a pass is read and written in one of two forms: interleaved
 // (re, im) pairs, the caller's form, or split, the n real parts followed by
@@ -433,16 +444,13 @@ VL_FFT_INLINE void passByPoints(int ip, int ido, int l1, In in, Out out, PassTwi
     }
 }
 
-// ido >= L: L neighbouring offsets of one block at a time. An ido that L does
-// not divide ends with a step that overlaps the one before; it recomputes a
-// few points from the same inputs, which the out-of-place pass allows.
+// ido >= L: L neighbouring offsets of one block at a time.
 template <int L, int IP, int Sign, class In, class Out>
 VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddles tw) {
     const long stride = long(ido) * l1;
     for (int k = 0; k < l1; ++k) {
         const long from = long(k) * IP * ido, to = long(k) * ido;
-        for (int step = 0; step < ido; step += L) {
-            const int i = step + L <= ido ? step : ido - L;
+        inSteps<L>(0, ido, [&](int i) {
             CV<L> x[IP], y[IP];
             for (int m = 0; m < IP; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
             Kernel<IP, Sign>::run(x, y);
@@ -451,7 +459,7 @@ VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddle
                 const float *w = tw.re(j) + i;
                 out.putv(to + stride * j + i, rot<Sign>(y[j], loadv<L>(w), loadv<L>(w + ido)));
             }
-        }
+        });
     }
 }
 
@@ -460,8 +468,7 @@ VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddle
 template <int L, int IP, int Sign, class In, class Out>
 VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out) {
     static_assert(In::split);
-    for (int step = 0; step < l1; step += L) {
-        const int k = step + L <= l1 ? step : l1 - L;
+    inSteps<L>(0, l1, [&](int k) {
         Vec<L> re[IP], im[IP];
         dealOut<IP, L>(in.p + long(k) * IP, re);
         dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
@@ -469,7 +476,7 @@ VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out) {
         for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
         Kernel<IP, Sign>::run(x, y);
         for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
-    }
+    });
 }
 
 // ido == L/2, split input: the offsets of two neighbouring blocks at a time.
@@ -479,8 +486,7 @@ VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) 
     constexpr int ido = L / 2;
     const long stride = long(ido) * l1;
     auto pair = [](const float *p) { return join(loadv<L / 2>(p), loadv<L / 2>(p + IP * ido)); };
-    for (int step = 0; step < l1; step += 2) {
-        const int k = step + 2 <= l1 ? step : l1 - 2;
+    inSteps<2>(0, l1, [&](int k) {
         const long from = long(k) * IP * ido, to = long(k) * ido;
         CV<L> x[IP], y[IP];
         for (int m = 0; m < IP; ++m) {
@@ -493,7 +499,7 @@ VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) 
             const Vec<L / 2> wr = loadv<L / 2>(tw.re(j)), wi = loadv<L / 2>(tw.re(j) + ido);
             out.putv(to + stride * j, rot<Sign>(y[j], join(wr, wr), join(wi, wi)));
         }
-    }
+    });
 }
 
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
@@ -726,13 +732,10 @@ VL_FFT_INLINE void radfOffset(int ip, int ido, int i, Run run, Out out, const Re
 }
 
 // The offsets 1 .. (ido-1)/2 of one block, L at a time: the runs past the
-// middle of the block are read (or written) backwards and conjugated. A count
-// that L does not divide ends with a step that overlaps the one before.
+// middle of the block are read (or written) backwards and conjugated.
 template <int L, int IP>
 VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stride, const RealTwiddles &t) {
-    const int inner = (ido - 1) / 2;
-    for (int step = 1; step <= inner; step += L) {
-        const int i = step + L - 1 <= inner ? step : inner - L + 1;
+    inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
         CV<L> x[IP], y[IP];
         for (int m = 0; m < IP; ++m) {
             if (2 * m < IP) {
@@ -747,14 +750,12 @@ VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stri
         for (int j = 1; j < IP; ++j)
             storeInterleaved(o + stride * j + 2 * i - 1,
                              rot<1>(y[j], loadv<L>(t.re(j) + i - 1), loadv<L>(t.im(j) + i - 1)));
-    }
+    });
 }
 
 template <int L, int IP>
 VL_FFT_INLINE void radfAlongOffsets(int ido, const float *in, float *h, long stride, const RealTwiddles &t) {
-    const int inner = (ido - 1) / 2;
-    for (int step = 1; step <= inner; step += L) {
-        const int i = step + L - 1 <= inner ? step : inner - L + 1;
+    inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
         CV<L> x[IP], y[IP];
         x[0] = loadInterleaved<L>(in + 2 * i - 1);
         for (int j = 1; j < IP; ++j)
@@ -768,7 +769,7 @@ VL_FFT_INLINE void radfAlongOffsets(int ido, const float *in, float *h, long str
                 storeInterleaved(h + 2 * (ido - i - (L - 1) + long(ido) * (IP - 1 - m)) - 1,
                                  CV<L>{reversed(y[m].re), -reversed(y[m].im)});
         }
-    }
+    });
 }
 
 // Block by block: l1 Hermitian blocks of ip*ido values in, ip * l1 runs of ido
@@ -823,8 +824,7 @@ VL_FFT_INLINE void realPassByBlocks(int ip, int ido, int l1, const float *cc, fl
 template <int L, bool Forward, int IP, int IDO>
 VL_FFT_INLINE void realPassAcrossBlocks(int l1, const float *cc, float *ch, const RealTwiddles &t) {
     const long stride = long(IDO) * l1;
-    for (int step = 0; step < l1; step += L) {
-        const int k = step + L <= l1 ? step : l1 - L;
+    inSteps<L>(0, l1, [&](int k) {
         Vec<L> block[IP * IDO], runs[IP][IDO];
         if constexpr (Forward) {
             for (int j = 0; j < IP; ++j) dealOut<IDO, L>(cc + stride * j + long(k) * IDO, runs[j]);
@@ -841,7 +841,7 @@ VL_FFT_INLINE void realPassAcrossBlocks(int l1, const float *cc, float *ch, cons
             for (int i = 1; 2 * i < IDO; ++i) radbOffset<IP>(IP, IDO, i, in, run, t);
             for (int j = 0; j < IP; ++j) collect<IDO, L>(ch + stride * j + long(k) * IDO, runs[j]);
         }
-    }
+    });
 }
 
 template <int L, bool Forward, int IP>
