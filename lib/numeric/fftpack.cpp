@@ -935,6 +935,8 @@ __attribute__((target("avx2"), flatten)) void transformWide(Transform which, int
 }
 #endif
 
+// Process-wide on purpose: which vectors the processor has is a property of
+// the process, and the tables do not depend on it; tests turn the wide ones off.
 std::atomic<bool> narrowOnly{false};
 
 void run(Transform which, int n, float *x, float *table) {
