@@ -2,8 +2,9 @@
 // and real, for 1k to 64k points (powers of two and mixed radices). Each side
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
-// usual benchmark output a table gives the time per transform of each side
-// and their ratio.
+// usual benchmark output tables give the time per transform of each side and
+// their ratio, the suite's also on four-float vectors alone (what processors
+// without AVX2 run).
 //
 //   build/bench/bench_fft [--benchmark_repetitions=5] [--benchmark_min_time=...]
 //
