@@ -16,10 +16,6 @@ namespace vl {
 
 namespace {
 
-char fnNameBuff[NAME_BUFF_SIZE];
-char inNameBuff[NAME_BUFF_SIZE];
-char outNameBuff[NAME_BUFF_SIZE];
-
 const char *const generalHelp[] = {
     "Optional Flags:\n",
     " -in   inName  Vorlund Format Input File Name.\n",
@@ -107,7 +103,7 @@ const char *const envHelp[] = {
 };
 
 template <size_t N>
-void printLines(const char *const (&lines)[N]) {
+void printTexts(const char *const (&lines)[N]) {
     for (const char *line : lines) fputs(line, stderr);
 }
 
@@ -179,11 +175,11 @@ void showGeneralHelp(const char *progName, bool allHelp, DataInfo *d) {
     fprintf(stderr, "NMR Stream Processing:\n");
     fprintf(stderr, "%s -fn fnName [fnArgs]", progName);
     fprintf(stderr, " < inFile > outFile\n");
-    printLines(generalHelp);
+    printTexts(generalHelp);
     fprintf(stderr, " -sto     serveruSecTimeOut [%d]\n", getDefTimeout());
-    printLines(ioHelp);
+    printTexts(ioHelp);
     fprintf(stderr, " -to      to                [%d]  Timeout in usec.\n", getDefTimeout());
-    printLines(envHelp);
+    printTexts(envHelp);
     if (allHelp)
         showLongList(getFuncList(), d);
     else
@@ -231,7 +227,8 @@ void balanceBuffers(DataInfo *d) {
 
 int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *pathName, char *portFileName,
               char *serverListName, int *fsCheck, int *ttyOK) {
-    strcpy(fnNameBuff, "NULL");
+    NameBuffers &names = nameBuffers(d);
+    char wanted[NAME_BUFF_SIZE] = "NULL";
     *fsCheck = 1;
     *ttyOK = 0;
     pathName[0] = portFileName[0] = serverListName[0] = '\0';
@@ -276,11 +273,11 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     logArgD(argc, argv, "-tty", ttyOK);
     if (d->inPlace) d->overwrite = 1;
 
-    const int inGiven = nameArg(argc, argv, "-in", inNameBuff);
-    const int outGiven = nameArg(argc, argv, "-out", outNameBuff);
+    const int inGiven = nameArg(argc, argv, "-in", names.inName);
+    const int outGiven = nameArg(argc, argv, "-out", names.outName);
     if (inGiven < 0 || outGiven < 0) return 1;
-    if (inGiven) d->inName = inNameBuff;
-    if (outGiven) d->outName = outNameBuff;
+    if (inGiven) d->inName = names.inName;
+    if (outGiven) d->outName = names.outName;
     // Two spellings of one file are in-place work too: opened as a new
     // output, the file would be emptied before it is read.
     if (d->inName && d->outName && (strcmp(d->inName, d->outName) == 0 || sameFile(d->inName, d->outName)))
@@ -309,27 +306,28 @@ int getparams(int argc, char **argv, FuncInfo *funcInfo, DataInfo *d, char *path
     if (flagLoc(argc, argv, "-noioSelect")) setIOSelect(0);
 
     if (flagLoc(argc, argv, "-fn"))
-        firstWord(ptrArg(argc, argv, "-fn"), fnNameBuff, sizeof fnNameBuff);
+        firstWord(ptrArg(argc, argv, "-fn"), wanted, sizeof wanted);
     else if (flagLoc(argc, argv, "-y"))
-        strcpy(fnNameBuff, "TP");
+        strcpy(wanted, "TP");
     else if (flagLoc(argc, argv, "-z"))
-        strcpy(fnNameBuff, "ZTP");
+        strcpy(wanted, "ZTP");
     else if (flagLoc(argc, argv, "-a"))
-        strcpy(fnNameBuff, "ATP");
-    raiseStr(fnNameBuff);
+        strcpy(wanted, "ATP");
+    raiseStr(wanted);
 
     const FuncInfo *found = nullptr;
     for (const FuncInfo *row = getFuncList(); row->module || row->names; row++)
-        if (namesContain(row->names, fnNameBuff)) {
+        if (namesContain(row->names, wanted)) {
             found = row;
             break;
         }
     if (!found) {
-        snprintf(d->msgBuff, NAME_BUFF_SIZE, "Vorlund Error, unknown function %s.", fnNameBuff);
+        snprintf(d->msgBuff, NAME_BUFF_SIZE, "Vorlund Error, unknown function %s.", wanted);
         showInfo(d);
         return 1;
     }
-    d->fnName = fnNameBuff;
+    memcpy(names.fnName, wanted, sizeof wanted);
+    d->fnName = names.fnName;
     *funcInfo = *found;
 
     if (!getcwd(pathName, NAME_BUFF_SIZE)) {

@@ -13,6 +13,7 @@
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "format/fdatap.h"
+#include "pipeline/ufuncs.h"
 #include "pipeline/uproc.h"
 
 extern char **environ;
@@ -21,16 +22,14 @@ namespace vl {
 
 namespace {
 
+// Process-wide on purpose: the hooks that the program running the modules
+// installs at start-up (the vorlund program or the interpreter shell), and
+// the records that the signal handler and the shutdown function reach, which
+// in vorlund are the one run of the process.
 FuncInfo *funcInfoPtr = nullptr;
 DataInfo *dataInfoPtr = nullptr;
 ShutdownFn shutdownHook = nullptr;
 PutSliceFn putSliceHook = nullptr;
-
-char fnNameBuff[NAME_BUFF_SIZE] = "NULL";
-char labelBuff[NAME_BUFF_SIZE] = "X";
-char messageBuff[NAME_BUFF_SIZE] = "";
-
-bool sizeLineShown = false;
 
 constexpr int HDR_BYTES = 2048;
 
@@ -58,12 +57,16 @@ int initNMRAux(int, char **, FuncInfo *funcInfo, DataInfo *dataInfo, ShutdownFn 
 FuncInfo *glbFuncInfoPtr() { return funcInfoPtr; }
 DataInfo *glbDataInfoPtr() { return dataInfoPtr; }
 
+void forgetNMRAux(const DataInfo *dataInfo) {
+    if (dataInfoPtr != dataInfo) return;
+    dataInfoPtr = nullptr;
+    funcInfoPtr = nullptr;
+}
+
 int shutDownProc(int status) { return shutdownHook ? shutdownHook(status) : status; }
 
 int initInfo(int argc, char **argv, float *header, FuncInfo *funcInfo, DataInfo *dataInfo) {
     srandom(54321);
-    strcpy(fnNameBuff, "NULL");
-    strcpy(labelBuff, "X");
 
     if (!getFuncList()) {
         fprintf(stderr, "Vorlund Error extracting function list.\n");
@@ -76,12 +79,12 @@ int initInfo(int argc, char **argv, float *header, FuncInfo *funcInfo, DataInfo 
     dataInfo->argCount = argc;
     dataInfo->allArgCount = argc;
     dataInfo->argList = argv;
-    dataInfo->fnName = fnNameBuff;
-    dataInfo->xLabel = labelBuff;
-    dataInfo->msgBuff = messageBuff;
+    NameBuffers &names = nameBuffers(dataInfo);
+    dataInfo->fnName = names.fnName;
+    dataInfo->xLabel = names.xLabel;
+    dataInfo->msgBuff = names.message;
     dataInfo->ioTimeout = getDefTimeout();
     dataInfo->serverTimeout = getDefTimeout();
-    sizeLineShown = false;
     return 0;
 }
 
@@ -126,8 +129,9 @@ int initNMRSizes(float *header, DataInfo *d) {
     d->quadState = getQuad(header, FDQUADFLAG, 0);
     d->maxSize = d->outSize = d->xSize;
     d->outQuadState = d->quadState;
-    snprintf(labelBuff, sizeof labelBuff, "%s", getParmStr(header, NDLABEL, 1));
-    d->xLabel = labelBuff;
+    NameBuffers &names = nameBuffers(d);
+    snprintf(names.xLabel, sizeof names.xLabel, "%s", getParmStr(header, NDLABEL, 1));
+    d->xLabel = names.xLabel;
 
     d->yLoc = 0;
     d->zLoc = d->firstPlane;
@@ -178,9 +182,14 @@ int freeSlice(FuncInfo *funcInfo, DataInfo *d) {
     d->rdata = d->idata = d->inBuff = d->outBuff = d->spareHdr = nullptr;
     d->inBuffPos = d->outBuffPos = nullptr;
 
-    if (!funcInfo || !funcInfo->module) return 1;
+    if (!funcInfo || !funcInfo->module) {
+        d->moduleRecords.clear();
+        return 1;
+    }
     d->sliceCode = CODE_DONE;
-    if (int status = funcInfo->module(d)) return status;
+    const int status = funcInfo->module(d);
+    d->moduleRecords.clear();
+    if (status) return status;
 
     if ((d->inName || d->inSocketPort != -1) && d->inUnit != 0) dataClose(d->inUnit);
     if ((d->outName || d->outSocketPort != -1) && d->outUnit != d->inUnit && d->outUnit != 0) dataClose(d->outUnit);
@@ -192,6 +201,7 @@ int freeSlice(FuncInfo *funcInfo, DataInfo *d) {
 int showSlice(FuncInfo *, DataInfo *d) {
     if (d->verboseLevel == 0) return 0;
 
+    bool &sizeLineShown = nameBuffers(d).sizeLineShown;
     if (!sizeLineShown) {
         sizeLineShown = true;
         fprintf(stderr, "\n");
@@ -242,7 +252,6 @@ bool inputIsFile(const char *path) {
            in.st_ino == file.st_ino;
 }
 
-int initNmrTime() { return 0; }
 int showNmrTime(FuncInfo *, DataInfo *) { return 0; }
 
 int putSlice(DataInfo *d) { return putSliceHook ? putSliceHook(d) : 0; }

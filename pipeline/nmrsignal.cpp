@@ -14,8 +14,11 @@ namespace vl {
 
 namespace {
 
-// The label and the two message prefixes are made once: the handler must
-// not allocate.
+// Process-wide on purpose: signal dispositions belong to the process, and
+// the handler can reach nothing but file-level state. Only the vorlund
+// program installs the handlers (the interpreter shell does not), so this is
+// the state of its one run. The label and the two message prefixes are made
+// once: the handler must not allocate.
 char label[64] = "Vorlund";
 char systemPrefix[96] = "Vorlund System Message";
 char signalPrefix[96] = "Vorlund Signal Message";

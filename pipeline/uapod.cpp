@@ -1,22 +1,20 @@
 // Window functions: one shared engine for the window family (APOD, EM, GM,
-// GMB, TM, SP, JMOD, TRI). Each member keeps its own options; in CODE_INIT
+// GMB, TM, SP, JMOD, TRI). Each instance keeps its own options; in CODE_INIT
 // it builds a window buffer once, scales its first point, records the
 // window in the header so that later steps can repeat or undo it, and then
 // multiplies every vector by the buffer.
 #include <strings.h>
 
+#include "core/memory.h"
 #include "core/namelist.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
 #include "numeric/apod.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
-
-using namespace modutil;
 
 // Shape parameters and their header words.
 enum Slot { Q1, Q2, Q3, ELB, GLB, GOFF, SLOT_COUNT };
@@ -63,7 +61,7 @@ struct WindowState {
     float defVal = 0.0f;
     int invFlag = 0;
     int hdrFlag = 0;
-    float *aData = nullptr;
+    TalliedBuffer<float> window;  // tSize factors
 };
 
 const ShapeFlag emFlags[] = {{"-lb", Q1}, {nullptr, Q1}};
@@ -262,8 +260,6 @@ const Member apodMember{.kind = Kind::Generic,
                         .help = apodHelp,
                         .helpTail = nullptr};
 
-WindowState emState, gmState, gmbState, tmState, spState, jmodState, triState, apodState;
-
 void printHelp(const Member &m) {
     for (const char *const *line = m.help; *line; line++) fprintf(stderr, "%s\n", *line);
     for (const char *const *line = m.helpTail; line && *line; line++) fprintf(stderr, "%s\n", *line);
@@ -277,7 +273,6 @@ void printHelp(const Member &m) {
 }
 
 int windowArgs(DataInfo *d, const Member &m, WindowState &s) {
-    s = WindowState{};
     for (int i = 0; i < 3; i++) s.q[i] = m.defaults[i];
     s.apodCode = m.code;
     if (hasFlag(d, "-help")) {
@@ -314,10 +309,7 @@ int readShapeFlags(DataInfo *d, const Member &m, WindowState &s) {
     }
     if (m.kind == Kind::Generic) {
         const int found = intStrArgD(d->argCount, d->argList, "-qName", &s.apodCode, apList);
-        if (found < 0) {
-            fprintf(stderr, "APOD Error: bad window name.\n");
-            return 1;
-        }
+        if (found < 0) return moduleError("APOD", ": bad window name.\n");
         s.codeGiven = found != 2;
     }
     if (m.kind == Kind::JMod) {
@@ -374,7 +366,6 @@ void recordWindow(DataInfo *d, const Member &m, const WindowState &s, int code) 
 
 int windowInit(DataInfo *d, const Member &m, WindowState &s) {
     float *h = d->fdata;
-    s.aData = nullptr;
     s.tSize = d->xSize;
     if (s.hdrFlag) {
         for (int slot = 0; slot < SLOT_COUNT; slot++)
@@ -390,17 +381,19 @@ int windowInit(DataInfo *d, const Member &m, WindowState &s) {
 
     const int code = windowCode(m, s);
     const float q3 = m.headerSlots & bit(Q3) ? s.q[Q3] : 0.0f;
-    const int status = m.composite ? apodInit2(code, &s.aData, s.tSize, s.aStart, s.aSize, s.invFlag, sw, s.q[Q1],
-                                               s.q[Q2], q3, s.q[ELB], s.q[GLB], s.q[GOFF], s.df, s.defVal, m.warn)
-                                   : apodInit(code, &s.aData, s.tSize, s.aStart, s.aSize, s.invFlag, sw, s.q[Q1],
-                                              s.q[Q2], q3, s.defVal, m.warn);
+    if (!s.window.allocate("apod", s.tSize)) return 1;
+    float *w = s.window.get();
+    const int status = m.composite ? apodInit2(code, &w, s.tSize, s.aStart, s.aSize, s.invFlag, sw, s.q[Q1], s.q[Q2],
+                                               q3, s.q[ELB], s.q[GLB], s.q[GOFF], s.df, s.defVal, m.warn)
+                                   : apodInit(code, &w, s.tSize, s.aStart, s.aSize, s.invFlag, sw, s.q[Q1], s.q[Q2], q3,
+                                              s.defVal, m.warn);
     if (status) return status;
 
     if (s.tSize > 0) {
         if (!s.invFlag)
-            s.aData[0] *= s.fScale;
+            w[0] *= s.fScale;
         else if (s.fScale != 0.0f)
-            s.aData[0] /= s.fScale;
+            w[0] /= s.fScale;
     }
     recordWindow(d, m, s, code);
     return 0;
@@ -411,7 +404,7 @@ void multiply(float *v, const float *w, int n) {
 }
 
 int windowVector(DataInfo *d, const Member &m, const WindowState &s) {
-    const float *w = s.aData;
+    const float *w = s.window.get();
     const int n = s.tSize;
     if (m.kind == Kind::JMod && d->quadState == 2 && s.q[Q1] == 0.0f) {
         // Sine modulation turns the signal by -90 degrees as it weights it.
@@ -427,24 +420,24 @@ int windowVector(DataInfo *d, const Member &m, const WindowState &s) {
     return putSlice(d);
 }
 
-int windowModule(DataInfo *d, const Member &m, WindowState &s) {
+int windowModule(DataInfo *d, const Member &m) {
     switch (d->sliceCode) {
-    case CODE_ARGS: return windowArgs(d, m, s);
-    case CODE_INIT: return windowInit(d, m, s);
-    case CODE_DONE: return apodFree(&s.aData, s.tSize);
-    default: return d->sliceCode >= 1 ? windowVector(d, m, s) : 1;
+    case CODE_ARGS: return windowArgs(d, m, freshState<WindowState>(d));
+    case CODE_INIT: return windowInit(d, m, stateOf<WindowState>(d));
+    case CODE_DONE: return 0;
+    default: return d->sliceCode >= 1 ? windowVector(d, m, stateOf<WindowState>(d)) : 1;
     }
 }
 
 }  // namespace
 
-int uAPOD(DataInfo *d) { return windowModule(d, apodMember, apodState); }
-int uEM(DataInfo *d) { return windowModule(d, emMember, emState); }
-int uGM(DataInfo *d) { return windowModule(d, gmMember, gmState); }
-int uGMB(DataInfo *d) { return windowModule(d, gmbMember, gmbState); }
-int uTM(DataInfo *d) { return windowModule(d, tmMember, tmState); }
-int uSP(DataInfo *d) { return windowModule(d, spMember, spState); }
-int uJMOD(DataInfo *d) { return windowModule(d, jmodMember, jmodState); }
-int uTRI(DataInfo *d) { return windowModule(d, triMember, triState); }
+int uAPOD(DataInfo *d) { return windowModule(d, apodMember); }
+int uEM(DataInfo *d) { return windowModule(d, emMember); }
+int uGM(DataInfo *d) { return windowModule(d, gmMember); }
+int uGMB(DataInfo *d) { return windowModule(d, gmbMember); }
+int uTM(DataInfo *d) { return windowModule(d, tmMember); }
+int uSP(DataInfo *d) { return windowModule(d, spMember); }
+int uJMOD(DataInfo *d) { return windowModule(d, jmodMember); }
+int uTRI(DataInfo *d) { return windowModule(d, triMember); }
 
 }  // namespace vl

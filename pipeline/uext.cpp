@@ -8,15 +8,12 @@
 #include "format/specunit.h"
 #include "numeric/reorder.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
 
-using namespace modutil;
-
-struct ExtOptions {
+struct ExtState {
     int ix1 = 0, ix3 = 0;  // 1-based during CODE_INIT, 0-based afterwards
     int iy1 = 0, iy3 = 0;
     int leftFlag = 0, rightFlag = 0, midFlag = 0;
@@ -24,13 +21,11 @@ struct ExtOptions {
     int dmxFlag = 0;
     int swFlag = 0;
     int roundTo = 1;
+
+    bool hasYRange() const { return iy1 != 0 || iy3 != 0; }
 };
 
-ExtOptions ext;
-
-bool hasYRange() { return ext.iy1 != 0 || ext.iy3 != 0; }
-
-int extArgs(DataInfo *d) {
+int extArgs(DataInfo *d, ExtState &ext) {
     if (hasFlag(d, "-help")) {
         printLines({"EXT: Extract Region.", " -time         Extract Time Domain.", " -left         Extract Left Half.",
                     " -right        Extract Right Half.", " -mid          Extract Center Half.",
@@ -44,7 +39,6 @@ int extArgs(DataInfo *d) {
                     "    specify limit relative to last point.", " 2. Option -df is for time-domain data only."});
         return 1;
     }
-    ext = ExtOptions{};
     setIf(d, "-time", ext.timeFlag, 1);
     setIf(d, "-notime", ext.timeFlag, 0);
     setIf(d, "-dmx", ext.dmxFlag, 1);
@@ -69,7 +63,7 @@ void settleLimits(int &first, int &last, int size) {
     last = std::clamp(last, 1, std::max(size, 1));
 }
 
-void xCalibration(DataInfo *d) {
+void xCalibration(DataInfo *d, const ExtState &ext) {
     float *h = d->fdata;
     const float sw = getParm(h, NDSW, 1), car = getParm(h, NDCAR, 1), obs = getParm(h, NDOBS, 1);
     const float orig = getParm(h, NDORIG, 1), centre = getParm(h, NDCENTER, 1);
@@ -96,7 +90,7 @@ void xCalibration(DataInfo *d) {
     setParm(h, NDAPOD, 1, static_cast<int>(static_cast<float>(m) * apod / xSize));
 }
 
-void yCalibration(DataInfo *d) {
+void yCalibration(DataInfo *d, const ExtState &ext) {
     float *h = d->fdata;
     const float sw = getParm(h, NDSW, 2), car = getParm(h, NDCAR, 2), obs = getParm(h, NDOBS, 2);
     const float orig = getParm(h, NDORIG, 2), centre = getParm(h, NDCENTER, 2);
@@ -129,7 +123,7 @@ void yCalibration(DataInfo *d) {
     setParm(h, NDAPOD, 2, static_cast<int>(static_cast<float>(m) * apod / ySize));
 }
 
-int extInit(DataInfo *d) {
+int extInit(DataInfo *d, ExtState &ext) {
     float *h = d->fdata;
     const int delay = getParmI(h, FDDIMORDER1, 0) == 2 ? static_cast<int>(getParm(h, FDDMXVAL, 0) + 0.5f) : 0;
     specArgD(d->argCount, d->argList, "-x1", &ext.ix1, h, 1);
@@ -161,18 +155,16 @@ int extInit(DataInfo *d) {
     // or beyond the vector; cutting there would write points that are not
     // data.
     if (ext.ix3 < 1 || ext.ix1 > d->xSize || ext.ix3 > d->xSize) {
-        fprintf(stderr, "EXT Error: extract range %d to %d is empty or outside the %d points of X.\n", ext.ix1, ext.ix3,
-                d->xSize);
-        return 1;
+        return moduleError("EXT", ": extract range %d to %d is empty or outside the %d points of X.\n", ext.ix1,
+                           ext.ix3, d->xSize);
     }
     if (ext.ix3 < ext.ix1) std::swap(ext.ix1, ext.ix3);
     roundReg(&ext.ix1, &ext.ix3, d->xSize, ext.roundTo);
 
-    if (hasYRange()) {
+    if (ext.hasYRange()) {
         // Dropped vectors would leave their status bytes behind.
         if (d->varCount) {
-            fprintf(stderr, "EXT Error: a Y range needs a stream of known length.\n");
-            return 1;
+            return moduleError("EXT", ": a Y range needs a stream of known length.\n");
         }
         settleLimits(ext.iy1, ext.iy3, d->ySize);
         if (ext.iy3 < ext.iy1) std::swap(ext.iy1, ext.iy3);
@@ -184,17 +176,17 @@ int extInit(DataInfo *d) {
     d->outSize = ext.ix3 - ext.ix1 + 1;
     setParm(h, NDSIZE, 1, d->outSize);
     if (ext.swFlag) {
-        xCalibration(d);
-        if (hasYRange()) yCalibration(d);
+        xCalibration(d, ext);
+        if (ext.hasYRange()) yCalibration(d, ext);
     }
     ext.ix1--;
     ext.ix3--;
     return 0;
 }
 
-int extVector(DataInfo *d) {
+int extVector(DataInfo *d, ExtState &ext) {
     if (d->debugLevel) fprintf(stderr, "Loc: %d Limits: %d %d\n", d->yLoc, ext.iy1, ext.iy3);
-    if (hasYRange() && (d->yLoc < ext.iy1 || d->yLoc > ext.iy3)) return 0;
+    if (ext.hasYRange() && (d->yLoc < ext.iy1 || d->yLoc > ext.iy3)) return 0;
     if (ext.ix1 != 0) {
         std::memmove(d->rdata, d->rdata + ext.ix1, sizeof(float) * d->outSize);
         if (d->outQuadState == 2) std::memmove(d->idata, d->idata + ext.ix1, sizeof(float) * d->outSize);

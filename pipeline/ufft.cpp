@@ -9,18 +9,15 @@
 #include "numeric/phase.h"
 #include "numeric/reorder.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
 
-using namespace modutil;
-
 const char *const kFtTitle = "Fourier Transform";
 
-// FT options.
-struct FtOptions {
+// FT options and work objects.
+struct FtState {
     int autoFlag = 0;
     int realFlag = 0;
     int invFlag = 0;
@@ -30,28 +27,26 @@ struct FtOptions {
     int nullFlag = 0;
     int updateFlag = 1;
     int dmxMode = 0;  // 0 decide from the header, 1 on, -1 off
+    EngineRecord<DFTInfo, dftNull, dftFree> dft;
+    EngineRecord<PhaseInfo, phaseNull, phaseFree> phase;  // the oversampling correction
 };
 
-FtOptions ft;
-DFTInfo ftInfo;
-PhaseInfo ftPhase;
+// RFT options and work objects.
+struct RftState {
+    int invFlag = 0;
+    EngineRecord<RFTInfo, rftNull, rftFree> rft;
+};
 
-// RFT options.
-int rftInvFlag = 0;
-RFTInfo rftInfo;
-
-// HT options.
-struct HtOptions {
+// HT options and work objects.
+struct HtState {
     int tdFlag = 0;
     int mirrorFlag = 0;
     int zfFlag = 0;
     int htFlag = 1;
     int autoFlag = 0;
     int warnFlag = 1;
+    EngineRecord<HilbInfo, hilbNull, hilbFree> hilb;
 };
-
-HtOptions ht;
-HilbInfo htInfo;
 
 void negateOdd(float *v, int n) {
     for (int i = 1; i < n; i += 2) v[i] = -v[i];
@@ -65,9 +60,7 @@ bool isTimeDomainSequential(int aqSign) { return aqSign == 1 || aqSign == 17; }
 bool isNegated(int aqSign) { return aqSign == 16 || aqSign == 17 || aqSign == 18; }
 bool isAlternated(int aqSign) { return aqSign != 0 && aqSign != 16; }
 
-int ftArgs(DataInfo *d) {
-    phaseNull(&ftPhase);
-    dftNull(&ftInfo);
+int ftArgs(DataInfo *d, FtState &ft) {
     if (hasFlag(d, "-help")) {
         printLines({"FT: Complex Fourier Transform.", " -auto   Choose Mode Automatically.",
                     " -real   Transform of Real-Only Data.", " -inv    Perform Inverse Transform.",
@@ -79,7 +72,6 @@ int ftArgs(DataInfo *d) {
                     " -nodf   Force Oversampling Adjustment OFF (Also: -nodmx)."});
         return 1;
     }
-    ft = FtOptions{};
     setIf(d, "-auto", ft.autoFlag, 1);
     setIf(d, "-noauto", ft.autoFlag, 0);
     setIf(d, "-warn", ft.warnFlag, 1);
@@ -98,7 +90,7 @@ int ftArgs(DataInfo *d) {
     return 0;
 }
 
-void ftWarnings(const DataInfo *d, bool timeDomain, bool realX, int aqSign) {
+void ftWarnings(const DataInfo *d, const FtState &ft, bool timeDomain, bool realX, int aqSign) {
     const float *h = d->fdata;
     if (!(ft.realFlag && ft.altFlag)) {
         if (timeDomain && realX && isTimeDomainSequential(aqSign))
@@ -129,7 +121,7 @@ void ftWarnings(const DataInfo *d, bool timeDomain, bool realX, int aqSign) {
 
 // The oversampling correction: a first-order phase of the filter delay,
 // undone before an inverse transform and applied after a forward one.
-int ftOversampling(DataInfo *d) {
+int ftOversampling(DataInfo *d, FtState &ft) {
     float *h = d->fdata;
     float delay = getParmI(h, FDDIMORDER1, 0) == 2 ? getParm(h, FDDMXVAL, 0) : 0.0f;
     if (ft.invFlag && (getParm(h, NDX1, 1) != 0.0f || getParm(h, NDXN, 1) != 0.0f)) {
@@ -142,10 +134,10 @@ int ftOversampling(DataInfo *d) {
     if (ft.dmxMode != 1) return 0;
     if (ft.updateFlag) setParm(h, FDDMXFLAG, 0, ft.invFlag ? -1.0 : 1.0);
     const double p1 = ft.invFlag ? delay * 360.0 : delay * -360.0;
-    return phaseInit(&ftPhase, d->xSize, 0.0, p1);
+    return phaseInit(ft.phase.get(), d->xSize, 0.0, p1);
 }
 
-int ftInit(DataInfo *d) {
+int ftInit(DataInfo *d, FtState &ft) {
     float *h = d->fdata;
     const bool realX = isRealAxis(h, 1);
     const int aqSign = getParmI(h, NDAQSIGN, 1);
@@ -159,7 +151,7 @@ int ftInit(DataInfo *d) {
         ft.invFlag = d->xFTFlag != 0 ? 1 : 0;
     }
     const bool timeDomain = d->xFTFlag == 0;
-    if (ft.warnFlag) ftWarnings(d, timeDomain, realX, aqSign);
+    if (ft.warnFlag) ftWarnings(d, ft, timeDomain, realX, aqSign);
 
     d->xFTFlag = timeDomain ? 1 : 0;
     if (ft.updateFlag) {
@@ -183,11 +175,11 @@ int ftInit(DataInfo *d) {
             setParm(h, NDTDSIZE, 1, tdSize / 2);
         }
     }
-    if (int status = dftInit(&ftInfo, d->xSize, ft.invFlag, 1)) return status;
-    return ftOversampling(d);
+    if (int status = dftInit(ft.dft.get(), d->xSize, ft.invFlag, 1)) return status;
+    return ftOversampling(d, ft);
 }
 
-int ftVector(DataInfo *d) {
+int ftVector(DataInfo *d, FtState &ft) {
     if (ft.nullFlag) return putSlice(d);
     const int n = d->xSize;
     if (!ft.invFlag) {
@@ -202,9 +194,9 @@ int ftVector(DataInfo *d) {
         if (ft.negFlag) negate(d->idata, d->outSize);
     }
     if (ft.realFlag && d->quadState == 2) std::memset(d->idata, 0, sizeof(float) * n);
-    if (ft.invFlag && ft.dmxMode == 1) phase(d->rdata, d->idata, &ftPhase);
+    if (ft.invFlag && ft.dmxMode == 1) phase(d->rdata, d->idata, ft.phase.get());
 
-    dft(d->rdata, d->idata, &ftInfo);
+    dft(d->rdata, d->idata, ft.dft.get());
 
     if (ft.realFlag) {
         // Real input gives a symmetric spectrum: keep zero frequency upward.
@@ -218,24 +210,22 @@ int ftVector(DataInfo *d) {
         }
         if (ft.negFlag) negate(d->idata, d->outSize);
     } else if (ft.dmxMode == 1) {
-        phase(d->rdata, d->idata, &ftPhase);
+        phase(d->rdata, d->idata, ft.phase.get());
     }
     return putSlice(d);
 }
 
-int rftArgs(DataInfo *d) {
-    rftNull(&rftInfo);
+int rftArgs(DataInfo *d, RftState &s) {
     if (hasFlag(d, "-help")) {
         printLines({"RFT: Real Fourier Transform.", "  -inv Perform Inverse Transform.", "",
                     "Nota Bene: this is NOT the same", "as Complex Fourier Transform of", "real-only data."});
         return 1;
     }
-    rftInvFlag = 0;
-    setIf(d, "-inv", rftInvFlag, 1);
+    setIf(d, "-inv", s.invFlag, 1);
     return 0;
 }
 
-int rftStart(DataInfo *d) {
+int rftStart(DataInfo *d, RftState &s) {
     float *h = d->fdata;
     const bool timeDomain = d->xFTFlag == 0;
     d->xFTFlag = timeDomain ? 1 : 0;
@@ -243,11 +233,10 @@ int rftStart(DataInfo *d) {
     setParm(h, FDQUADFLAG, 0, 1.0);
     setParm(h, NDQUADFLAG, 1, 1.0);
     d->outQuadState = 1;
-    return rftInit(&rftInfo, d->xSize, rftInvFlag, 1);
+    return rftInit(s.rft.get(), d->xSize, s.invFlag, 1);
 }
 
-int htArgs(DataInfo *d) {
-    hilbNull(&htInfo);
+int htArgs(DataInfo *d, HtState &ht) {
     if (hasFlag(d, "-help")) {
         printLines({"HT: Hilbert Transform", " -ps90-180    Mirror Image Hilbert Transform.",
                     " -zf          Temporary Zero Fill for Speed.", " -td          Set Time-Domain Size to SIZE/2.",
@@ -256,7 +245,6 @@ int htArgs(DataInfo *d) {
                     " -nozf        No Temporary Zero Fill (Default. Also: -nozero)."});
         return 1;
     }
-    ht = HtOptions{};
     setIf(d, "-auto", ht.autoFlag, 1);
     setIf(d, "-td", ht.tdFlag, 1);
     setIf(d, "-warn", ht.warnFlag, 1);
@@ -264,7 +252,7 @@ int htArgs(DataInfo *d) {
     return 0;
 }
 
-int htInit(DataInfo *d) {
+int htInit(DataInfo *d, HtState &ht) {
     float *h = d->fdata;
     if (ht.autoFlag) ht.mirrorFlag = is90_180(h, 1);
     setIf(d, "-ps90-180", ht.mirrorFlag, 1);
@@ -282,7 +270,7 @@ int htInit(DataInfo *d) {
     if (d->debugLevel)
         fprintf(stderr, "HT: %s ZF: %s Mirror: %s\n", ht.htFlag ? "Yes" : "No", ht.zfFlag ? "Yes" : "No",
                 ht.mirrorFlag ? "Yes" : "No");
-    if (int status = hilbInit(&htInfo, d->xSize, ht.zfFlag, ht.mirrorFlag)) return status;
+    if (int status = hilbInit(ht.hilb.get(), d->xSize, ht.zfFlag, ht.mirrorFlag)) return status;
 
     setParm(h, FDQUADFLAG, 0, 0.0);
     setParm(h, NDQUADFLAG, 1, 0.0);
@@ -291,30 +279,21 @@ int htInit(DataInfo *d) {
     return 0;
 }
 
-int ftDone(DataInfo *) {
-    phaseFree(&ftPhase);
-    return dftFree(&ftInfo);
-}
-
-int rftVector(DataInfo *d) {
-    rft(d->rdata, &rftInfo);
-    if (d->quadState == 2) rft(d->idata, &rftInfo);
+int rftVector(DataInfo *d, RftState &s) {
+    rft(d->rdata, s.rft.get());
+    if (d->quadState == 2) rft(d->idata, s.rft.get());
     return putSlice(d);
 }
 
-int rftDone(DataInfo *) { return rftFree(&rftInfo); }
-
-int htVector(DataInfo *d) {
-    if (ht.htFlag && hilbert(d->rdata, d->idata, &htInfo)) return 1;
+int htVector(DataInfo *d, HtState &ht) {
+    if (ht.htFlag && hilbert(d->rdata, d->idata, ht.hilb.get())) return 1;
     return putSlice(d);
 }
-
-int htDone(DataInfo *) { return hilbFree(&htInfo); }
 
 }  // namespace
 
-int uFT(DataInfo *d) { return dispatch(d, ftArgs, ftInit, ftVector, ftDone); }
-int uRFT(DataInfo *d) { return dispatch(d, rftArgs, rftStart, rftVector, rftDone); }
-int uHT(DataInfo *d) { return dispatch(d, htArgs, htInit, htVector, htDone); }
+int uFT(DataInfo *d) { return dispatch(d, ftArgs, ftInit, ftVector); }
+int uRFT(DataInfo *d) { return dispatch(d, rftArgs, rftStart, rftVector); }
+int uHT(DataInfo *d) { return dispatch(d, htArgs, htInit, htVector); }
 
 }  // namespace vl

@@ -1,45 +1,84 @@
-// Module entries of the main processing road: Fourier transforms,
-// transposes, zero fill, reversal, diagonal band, phase correction, window
-// functions and region extraction. Each follows the module protocol of
-// pipeline/nmraux.h.
+// The function list: one line per processing function, in help order. The
+// function table, the module declarations below and the help listings are
+// all made from it.
+//
+//   BUILT(module, names, title, argument summary)    a module of this build
+//   PLANNED(names, title, argument summary)          refused until it is built
+//
+// Names are the function's name and its aliases, blank-separated, upper case.
+// The bars in the summaries are literal characters.
 #pragma once
 
-#include "pipeline/nmraux.h"
+#include "pipeline/module.h"
+
+#define VL_FUNCTION_LIST(BUILT, PLANNED)                                                     \
+    BUILT(uNULL, "NULL", "Null Function", "")                                                \
+    BUILT(uNONE, "NONE", "Null Function", "")                                                \
+    BUILT(uFT, "FT", "Fourier Transform", "[-inv -real -alt -bruk -auto]")                   \
+    BUILT(uRFT, "RFT", "Real Transform", "[-inv]")                                           \
+    BUILT(uHT, "HT", "Hilbert Transform", "[-ps90-180 -zf -td -auto]")                       \
+    PLANNED("MC", "Magnitude Calculation", "[-mod | -pow | -abs | -sqrt | -exp ...]")        \
+    BUILT(uYTP, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]")          \
+    BUILT(uZTP, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]")                          \
+    BUILT(uATP, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]")                      \
+    BUILT(uZF, "ZF", "Zero Fill", "[-zf count | -size xSize -inv ETC...]")                   \
+    BUILT(uREV, "REV", "Reverse Data", "[-sw]")                                              \
+    BUILT(uPS, "PS", "Phase Correct", "[-p0 degP0 -p1 degP1 -ht -inv ETC...]")               \
+    BUILT(uAPOD, "APOD", "Generic Apodization", "[-qName -q1 -q2 -q3 -start -size ETC...]")  \
+    BUILT(uEM, "EM", "Exponential Multiply", "[-lb lbHz -start -size -c ETC...]")            \
+    BUILT(uGM, "GM", "Lorentz-to-Gauss", "[-g1 -g2 -g3 -start -size -c ETC...]")             \
+    BUILT(uGMB, "GMB", "Gauss Broaden Window", "[-gb -lb -start -size -c ETC...]")           \
+    BUILT(uTM, "TM", "Trapezoid Multiply", "[-t1 len -t2 len -start -size -c ETC...]")       \
+    BUILT(uSP, "SP SINE", "Adjustable Sine Bell", "[-off -end -pow -start -size -c ETC...]") \
+    BUILT(uJMOD, "JMOD", "Damped J-Modultion", "[-j -lb -off -cos -sin -start ETC...]")      \
+    BUILT(uTRI, "TRI", "Triangle Window", "[-loc -lHi -rHi -start -size -c ETC...]")         \
+    BUILT(uZD, "ZD", "Zero Diagonal", "[-wide -x0 -slope -func -g]")                         \
+    PLANNED("MIR", "Mirror Image", "[-left | -right -invl -invr | -ps90-180]")               \
+    BUILT(uEXT, "EXT", "Extract Region", "[-left | -time | -x1 -xn -sw ETC...]")             \
+    PLANNED("INTERPOL", "Interpolate", "[-zf count | -size n | -pad p ...]")                 \
+    PLANNED("CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]")          \
+    PLANNED("FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]")                        \
+    PLANNED("MAC", "MACRO Processing", "[-macro macroName -all]")                            \
+    PLANNED("LP LPC", "Linear Prediction", "[-x1 -xn -ord -pred -fb -b ETC...]")             \
+    PLANNED("DX", "Derivative", "")                                                          \
+    PLANNED("INTEG", "Integral", "")                                                         \
+    PLANNED("SOL", "Solvent Filter", "[-mode -fs -fl -sn -sf -head ETC...]")                 \
+    PLANNED("BASE", "Linear Corrections", "[-nl nList -nw nWidth]")                          \
+    PLANNED("POLY", "Polynomial Subtract", "[-sx1 -sxn -nw -nc -nl -ord ETC...]")            \
+    PLANNED("MED", "Median Baseline", "[-nw nodeWidth -sf smothWidth -avg]")                 \
+    PLANNED("SMO", "N-Point Smooth", "[-n nWidth]")                                          \
+    PLANNED("CS", "Circular Shift", "[-rs rsPts | -ls lsPts -neg -sw -nosw]")                \
+    PLANNED("RS", "Right Shift", "[-rs rsPts -sw -nosw]")                                    \
+    PLANNED("LS", "Left Shift", "[-ls lsPts -sw -nosw]")                                     \
+    PLANNED("SHUF", "Shuffle Data", "[-ri2c -c2ri -exlr -rolr ETC...]")                      \
+    PLANNED("CLIP", "Clip Data", "[-above aThresh -below bThresh ...]")                      \
+    PLANNED("SIGN", "Sign Manipulation", "[-r -i -left -right -abs -alt]")                   \
+    PLANNED("SET", "Set Data to Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")          \
+    PLANNED("ADD", "Add a Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")                \
+    PLANNED("MULT", "Multiply Data", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN...]")             \
+    PLANNED("NORM", "Normalize Data", "[-c c -avg -sum -max -var -dev ...]")                 \
+    PLANNED("BIN", "Data Binning", "[-bw w -max | -maxAbs | -sum | -avg ...]")               \
+    PLANNED("COADD COAD", "Co-Addition of Data", "[-c cList -axis aName -time]")             \
+    BUILT(uQMIX, "QMIX", "Complex Mixing", "[-ic -oc -cList -time]")                         \
+    BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
+    PLANNED("DMX", "Digital Oversampling", "[-df df -hdr -auto]")                            \
+    PLANNED("SAVE", "Save Current Data", "[-name]")                                          \
+    PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
+    PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
+    PLANNED("HA", "Hadamard Transform", "[-inv]")                                            \
+    BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
+    PLANNED("THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")                  \
+    BUILT(uWFT, "WFT", "WFT", "[APOD args ZF args FT args PS args]")                         \
+    BUILT(uDEV, "DEV", "Development Use", "")
 
 namespace vl {
 
-// ufft.cpp
-int uFT(DataInfo *dataInfo);
-int uRFT(DataInfo *dataInfo);
-int uHT(DataInfo *dataInfo);
-
-// utransp.cpp
-int uYTP(DataInfo *dataInfo);
-int uZTP(DataInfo *dataInfo);
-int uATP(DataInfo *dataInfo);
-
-// uzf.cpp
-int uZF(DataInfo *dataInfo);
-int uREV(DataInfo *dataInfo);
-int uZD(DataInfo *dataInfo);
-
-// uphase.cpp
-int uPS(DataInfo *dataInfo);
-
-// uapod.cpp
-int uAPOD(DataInfo *dataInfo);
-int uEM(DataInfo *dataInfo);
-int uGM(DataInfo *dataInfo);
-int uGMB(DataInfo *dataInfo);
-int uTM(DataInfo *dataInfo);
-int uSP(DataInfo *dataInfo);
-int uJMOD(DataInfo *dataInfo);
-int uTRI(DataInfo *dataInfo);
-
-// uwft.cpp
-int uWFT(DataInfo *dataInfo);
-
-// uext.cpp
-int uEXT(DataInfo *dataInfo);
+// One entry per built function, each following the module protocol of
+// pipeline/module.h.
+#define VL_DECLARE_MODULE(module, names, title, summary) int module(DataInfo *dataInfo);
+#define VL_NO_DECLARATION(names, title, summary)
+VL_FUNCTION_LIST(VL_DECLARE_MODULE, VL_NO_DECLARATION)
+#undef VL_DECLARE_MODULE
+#undef VL_NO_DECLARATION
 
 }  // namespace vl

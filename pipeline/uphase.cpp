@@ -7,17 +7,15 @@
 #include "numeric/hilbert.h"
 #include "numeric/phase.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
 
-using namespace modutil;
-
 const char *const kPsTitle = "Phase Correction";
 
-struct PsOptions {
+// PS options and work objects.
+struct PsState {
     float p0 = 0.0f;
     float p1 = 0.0f;
     float tc = 0.0f;
@@ -28,15 +26,11 @@ struct PsOptions {
     int swFlag = 0;
     int hdrFlag = 0;
     int saveFlag = 0;  // 1: leave the header's phase record alone
+    EngineRecord<PhaseInfo, phaseNull, phaseFree> phase;
+    EngineRecord<HilbInfo, hilbNull, hilbFree> hilb;
 };
 
-PsOptions ps;
-PhaseInfo psInfo;
-HilbInfo psHilb;
-
-int psArgs(DataInfo *d) {
-    phaseNull(&psInfo);
-    hilbNull(&psHilb);
+int psArgs(DataInfo *d, PsState &ps) {
     if (hasFlag(d, "-help")) {
         printLines({"PS: Phase Correction.",
                     " -p0  p0Deg [0.0] Zero Order Phase, Degrees",
@@ -63,7 +57,6 @@ int psArgs(DataInfo *d) {
                     "    parameter FDDMXVAL."});
         return 1;
     }
-    ps = PsOptions{};
     if (hasFlag(d, "-exp")) ps.psMode = ps.saveFlag = 1;
     setIf(d, "-ht", ps.htFlag, 1);
     setIf(d, "-zf", ps.zfFlag, 1);
@@ -79,7 +72,7 @@ int psArgs(DataInfo *d) {
 
 // -rs and -ls: a shift of the time-domain data is a first-order phase of
 // 360 degrees per point across the spectrum.
-void readShift(DataInfo *d) {
+void readShift(DataInfo *d, PsState &ps) {
     if (const char *text = ptrArg(d->argCount, d->argList, "-rs")) {
         ps.shift = specWidth2rPnt(d->fdata, 1, text);
         ps.p1 = ps.shift * -360.0f;
@@ -91,7 +84,7 @@ void readShift(DataInfo *d) {
     }
 }
 
-void psWarnings(const DataInfo *d) {
+void psWarnings(const DataInfo *d, const PsState &ps) {
     const float *h = d->fdata;
     const int aqSign = getParmI(h, NDAQSIGN, 1);
     const bool realX = isRealAxis(h, 1);
@@ -112,9 +105,9 @@ void psWarnings(const DataInfo *d) {
              " Consider using the HT Function first,  instead", " of using the -ht flag here."});
 }
 
-int psInit(DataInfo *d) {
+int psInit(DataInfo *d, PsState &ps) {
     float *h = d->fdata;
-    readShift(d);
+    readShift(d, ps);
     if (ps.shift != 0.0f && ps.psMode == 1) printWarning(h, kPsTitle, {"Left/Right Shift requires Linear Phase mode."});
     if (ps.hdrFlag) {
         ps.p0 = getParm(h, NDP0, 1);
@@ -140,12 +133,12 @@ int psInit(DataInfo *d) {
         }
         fprintf(stderr, "PS Hilbert Trans: %d\n", ps.htFlag);
     }
-    psWarnings(d);
+    psWarnings(d, ps);
 
-    const int made =
-        ps.psMode == 1 ? phaseExpInit(&psInfo, d->xSize, ps.p0, ps.tc) : phaseInit(&psInfo, d->xSize, ps.p0, ps.p1);
+    const int made = ps.psMode == 1 ? phaseExpInit(ps.phase.get(), d->xSize, ps.p0, ps.tc)
+                                    : phaseInit(ps.phase.get(), d->xSize, ps.p0, ps.p1);
     if (made) return 1;
-    if (ps.htFlag && hilbInit(&psHilb, d->xSize, ps.zfFlag, 0)) return 1;
+    if (ps.htFlag && hilbInit(ps.hilb.get(), d->xSize, ps.zfFlag, 0)) return 1;
 
     if (!ps.saveFlag && !ps.hdrFlag && d->xFTFlag) {
         setParm(h, NDP0, 1, getParm(h, NDP0, 1) + ps.p0);
@@ -164,19 +157,14 @@ int psInit(DataInfo *d) {
     return 0;
 }
 
-int psVector(DataInfo *d) {
-    if (ps.htFlag) hilbert(d->rdata, d->idata, &psHilb);
-    if (ps.p0 != 0.0f || ps.p1 != 0.0f) phase(d->rdata, d->idata, &psInfo);
+int psVector(DataInfo *d, PsState &ps) {
+    if (ps.htFlag) hilbert(d->rdata, d->idata, ps.hilb.get());
+    if (ps.p0 != 0.0f || ps.p1 != 0.0f) phase(d->rdata, d->idata, ps.phase.get());
     return putSlice(d);
-}
-
-int psDone(DataInfo *) {
-    phaseFree(&psInfo);
-    return hilbFree(&psHilb);
 }
 
 }  // namespace
 
-int uPS(DataInfo *d) { return dispatch(d, psArgs, psInit, psVector, psDone); }
+int uPS(DataInfo *d) { return dispatch(d, psArgs, psInit, psVector); }
 
 }  // namespace vl

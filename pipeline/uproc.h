@@ -1,4 +1,5 @@
-// The function table: one row per processing function, in help order.
+// The function table: one row per processing function, in help order, made
+// from the function list of pipeline/ufuncs.h.
 #pragma once
 
 #include "pipeline/nmraux.h"
@@ -7,10 +8,6 @@ namespace vl {
 
 // The table, ended by a row whose module and names are null.
 const FuncInfo *getFuncList();
-
-// The two functions that pass data through unchanged.
-int uNULL(DataInfo *dataInfo);
-int uNONE(DataInfo *dataInfo);
 
 // Stands in for a function whose module is not part of this build: it
 // refuses every use with a message that names the function.

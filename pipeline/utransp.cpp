@@ -10,13 +10,10 @@
 #include "core/vecops.h"
 #include "format/fdatap.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
-
-using namespace modutil;
 
 // Options common to the three transposes.
 struct TransposeOptions {
@@ -27,24 +24,10 @@ struct TransposeOptions {
     int timeOut = 0;
 };
 
-// A gathered block under its tally tag.
-struct Block {
-    const char *tag;
-    float *data = nullptr;
-    int64_t length = 0;
-
-    bool ensure(int64_t floats) {
-        if (data) return true;
-        data = fltMalloc64(tag, floats);
-        if (data) length = floats;
-        return data != nullptr;
-    }
-    void release() {
-        unAlloc64(tag, data, length * 4);
-        data = nullptr;
-        length = 0;
-    }
-};
+// A gathered block, made on the first vector that needs it.
+bool ensure(TalliedBuffer<float> &block, const char *tag, int64_t floats) {
+    return block || block.allocate(tag, floats);
+}
 
 // Mode -2 shared by the three: defaults, the common flags and the refusal
 // of data-type adjustments (they change vectors the block never sees).
@@ -63,11 +46,8 @@ int readCommonArgs(DataInfo *d, TransposeOptions &o) {
         o.maxTries = 1;
         o.timeOut = 0;
     }
-    if (d->xiFlag || d->dtFlag || d->diFlag || d->aiFlag || d->adFlag || d->acFlag) {
-        fprintf(stderr, "Vorlund Error: data type adjustment\n");
-        fprintf(stderr, "is not allowed during Transpose.\n");
-        return 1;
-    }
+    if (d->xiFlag || d->dtFlag || d->diFlag || d->aiFlag || d->adFlag || d->acFlag)
+        return moduleError("Vorlund", ": data type adjustment\nis not allowed during Transpose.\n");
     return 0;
 }
 
@@ -78,22 +58,11 @@ int readCommonArgs(DataInfo *d, TransposeOptions &o) {
 // the axis to exchange would come out as more vectors than the header,
 // which keeps the dimension count, describes.
 int refuseUnorderable(const DataInfo *d, const char *name, int otherDim) {
-    if (d->dimCount < otherDim) {
-        fprintf(stderr, "%s Error: %dD data have no dimension %d to exchange with X.\n", name, d->dimCount, otherDim);
-        return 1;
-    }
-    if (d->inPlace) {
-        fprintf(stderr, "%s Error: a transpose cannot work in place.\n", name);
-        return 1;
-    }
-    if (d->varCount) {
-        fprintf(stderr, "%s Error: a stream of unknown length (status bytes) cannot be transposed.\n", name);
-        return 1;
-    }
-    if (d->selectMode) {
-        fprintf(stderr, "%s Error: -select cannot be used with a transpose.\n", name);
-        return 1;
-    }
+    if (d->dimCount < otherDim)
+        return moduleError(name, ": %dD data have no dimension %d to exchange with X.\n", d->dimCount, otherDim);
+    if (d->inPlace) return moduleError(name, ": a transpose cannot work in place.\n");
+    if (d->varCount) return moduleError(name, ": a stream of unknown length (status bytes) cannot be transposed.\n");
+    if (d->selectMode) return moduleError(name, ": -select cannot be used with a transpose.\n");
     return 0;
 }
 
@@ -119,7 +88,7 @@ void firstVector(DataInfo *d, bool &seen) {
 }
 
 int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_t floats, bool minMax) {
-    if (int status = DataWriteB(d->outUnit, data, floats * 4, o.maxTries, o.timeOut)) return status;
+    if (int status = writeOutput(d, data, floats, o.maxTries, o.timeOut)) return status;
     if (minMax) minMax264(data, floats, &d->dataMin, &d->dataMax);
     return 0;
 }
@@ -128,7 +97,7 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 
 constexpr int TILE_ROWS = 16;
 
-struct {
+struct TpState {
     TransposeOptions o;
     int hdrFlag = 1;
     int autoFlag = 1;
@@ -137,17 +106,13 @@ struct {
     int64_t jump = 0;
     int sliceCount = 0;
     bool seen = false;
-    Block plane{"tp"};
-    Block tile{"tp"};   // rows waiting to be scattered into the plane
-    int tileCount = 0;  // rows in the tile
-    int tileFirst = 0;  // row number of the tile's first row
-} tp;
+    TalliedBuffer<float> plane;
+    TalliedBuffer<float> tile;  // rows waiting to be scattered into the plane
+    int tileCount = 0;          // rows in the tile
+    int tileFirst = 0;          // row number of the tile's first row
+};
 
-int tpArgs(DataInfo *d) {
-    tp.plane.release();
-    tp.tile.release();
-    tp.tileCount = 0;
-    tp.seen = false;
+int tpArgs(DataInfo *d, TpState &tp) {
     if (hasFlag(d, "-help")) {
         printLines(
             {"TP: 2D Plane Transpose. [YTP XY2YX]", "Transpose Mode:", " -hyper     Hypercomplex Transpose Mode.",
@@ -157,9 +122,6 @@ int tpArgs(DataInfo *d) {
              " -exch      Exchange Header Parameters for the Two Dimensions.", " -minMax    Update FDMIN and FDMAX."});
         return 1;
     }
-    tp.hdrFlag = 1;
-    tp.autoFlag = 1;
-    tp.hyperFlag = 0;
     setIf(d, "-auto", tp.autoFlag, 1);
     setIf(d, "-noauto", tp.autoFlag, 0);
     setIf(d, "-hdr", tp.hdrFlag, 1);
@@ -167,7 +129,7 @@ int tpArgs(DataInfo *d) {
     return readCommonArgs(d, tp.o);
 }
 
-int tpInit(DataInfo *d) {
+int tpInit(DataInfo *d, TpState &tp) {
     float *h = d->fdata;
     const bool complexX = !isRealAxis(h, 1), complexY = !isRealAxis(h, 2);
     if (d->quadState == 1) tp.hyperFlag = 0;
@@ -188,10 +150,8 @@ int tpInit(DataInfo *d) {
     if (refuseUnorderable(d, "YTP", 2)) return 1;
     // Hypercomplex placement pairs the rows and needs both parts of X;
     // otherwise rows would land outside the plane or on each other.
-    if (tp.hyperFlag && (d->quadState != 2 || d->ySize % 2 != 0)) {
-        fprintf(stderr, "YTP Error: hypercomplex transpose needs complex vectors and an even Y size.\n");
-        return 1;
-    }
+    if (tp.hyperFlag && (d->quadState != 2 || d->ySize % 2 != 0))
+        return moduleError("YTP", ": hypercomplex transpose needs complex vectors and an even Y size.\n");
 
     if (commonInit(d, tp.o, 2, FDDIMORDER2)) return 1;
     tp.sliceCount = 0;
@@ -221,16 +181,16 @@ int tpInit(DataInfo *d) {
 // Rows are gathered a few at a time and then scattered column by column,
 // so that each column of the plane receives a run of neighbouring values
 // instead of one value per row.
-void scatterTile(const DataInfo *d) {
+void scatterTile(const DataInfo *d, TpState &tp) {
     const int n = d->xSize, rows = tp.tileCount;
     int64_t base[TILE_ROWS];
     for (int t = 0; t < rows; t++) {
         const int k = tp.tileFirst + t;
         base[t] = !tp.hyperFlag ? k - 1 : k % 2 == 1 ? (k - 1) / 2 : d->outSize + k / 2 - 1;
     }
-    const float *tile = tp.tile.data;
+    const float *tile = tp.tile.get();
     const int64_t rowFloats = 2 * int64_t{n};
-    float *p = tp.plane.data;
+    float *p = tp.plane.get();
     for (int i = 0; i < n; i++) {
         float *re, *im;
         if (tp.hyperFlag) {
@@ -247,21 +207,21 @@ void scatterTile(const DataInfo *d) {
     tp.tileCount = 0;
 }
 
-int tpVector(DataInfo *d) {
+int tpVector(DataInfo *d, TpState &tp) {
     const int n = d->xSize;
-    if (!tp.plane.ensure(tp.length64) || !tp.tile.ensure(int64_t{TILE_ROWS} * 2 * n)) return 1;
+    if (!ensure(tp.plane, "tp", tp.length64) || !ensure(tp.tile, "tp", int64_t{TILE_ROWS} * 2 * n)) return 1;
     firstVector(d, tp.seen);
     const int k = ++tp.sliceCount;
     if (tp.tileCount == 0) tp.tileFirst = k;
-    float *slot = tp.tile.data + int64_t{tp.tileCount} * 2 * n;
+    float *slot = tp.tile.get() + int64_t{tp.tileCount} * 2 * n;
     std::memcpy(slot, d->rdata, sizeof(float) * n);
     if (d->quadState != 1) std::memcpy(slot + n, d->idata, sizeof(float) * n);
-    if (++tp.tileCount == TILE_ROWS || k == d->ySize) scatterTile(d);
+    if (++tp.tileCount == TILE_ROWS || k == d->ySize) scatterTile(d, tp);
 
     if (k < d->ySize) return 0;
     tp.sliceCount = 0;
-    if (int status = writeBlock(d, tp.o, tp.plane.data, tp.length64, tp.o.minMaxFlag)) {
-        fprintf(stderr, "YTP Error writing plane.\n");
+    if (int status = writeBlock(d, tp.o, tp.plane.get(), tp.length64, tp.o.minMaxFlag)) {
+        moduleError("YTP", " writing plane.\n");
         return status;
     }
     return 0;
@@ -269,19 +229,17 @@ int tpVector(DataInfo *d) {
 
 // ---- ZTP ------------------------------------------------------------------
 
-struct {
+struct ZtpState {
     TransposeOptions o;
     int qx = 1, qy = 1, qz = 1;
     int yOutSize = 0, zOutSize = 0;
     int64_t sliceJump = 0, pntJump = 0, length64 = 0;
     int xOffset = 0, yOffset = 0, zOffset = 0;
     bool seen = false;
-    Block cube{"ztp"};
-} ztp;
+    TalliedBuffer<float> cube;
+};
 
-int ztpArgs(DataInfo *d) {
-    ztp.cube.release();
-    ztp.seen = false;
+int ztpArgs(DataInfo *d, ZtpState &ztp) {
     if (hasFlag(d, "-help")) {
         printLines({"ZTP: 3D Matrix Transpose. [XYZ2ZYX]", " -noord     No Change to Header FDORDER1 and 3.",
                     " -exch      Exchange Header Parameters for the Two Dimensions.",
@@ -291,7 +249,7 @@ int ztpArgs(DataInfo *d) {
     return readCommonArgs(d, ztp.o);
 }
 
-int ztpInit(DataInfo *d) {
+int ztpInit(DataInfo *d, ZtpState &ztp) {
     float *h = d->fdata;
     if (refuseUnorderable(d, "ZTP", 3)) return 1;
     ztp.qx = getQuad(h, NDQUADFLAG, 1);
@@ -319,10 +277,8 @@ int ztpInit(DataInfo *d) {
     // Quadrature flags that disagree with the vectors (a real X over
     // complex Y rows, say) give an output layout of another size than the
     // cube: its vectors would not match the header written downstream.
-    if (int64_t{d->outSize} * d->outQuadState * ztp.yOutSize * ztp.zOutSize != ztp.length64) {
-        fprintf(stderr, "ZTP Error: the quadrature flags of X, Y and Z do not fit the data.\n");
-        return 1;
-    }
+    if (int64_t{d->outSize} * d->outQuadState * ztp.yOutSize * ztp.zOutSize != ztp.length64)
+        return moduleError("ZTP", ": the quadrature flags of X, Y and Z do not fit the data.\n");
     return 0;
 }
 
@@ -345,18 +301,15 @@ int scatter(float *block, int64_t length, int64_t start, int64_t step, const flo
     return outside;
 }
 
-int ztpVector(DataInfo *d) {
-    if (!ztp.cube.ensure(ztp.length64)) {
-        fprintf(stderr, "ZTP Error allocating memory.\n");
-        return 1;
-    }
+int ztpVector(DataInfo *d, ZtpState &ztp) {
+    if (!ensure(ztp.cube, "ztp", ztp.length64)) return moduleError("ZTP", " allocating memory.\n");
     firstVector(d, ztp.seen);
     const int qx = ztp.qx, qy = ztp.qy, qz = ztp.qz;
     const int y = ztp.yOffset, z = ztp.zOffset, c = ztp.xOffset;
     const int64_t sj = ztp.sliceJump;
     const int m = (qx == 1 && qy == 2 && qz == 2) ? 2 : 1;
     const int64_t hOff = (qz == 2 && z % 2 == 1) ? d->zSize / 2 : 0;
-    float *k = ztp.cube.data;
+    float *k = ztp.cube.get();
 
     int outside = scatter(k, ztp.length64, y * sj * m + c + hOff, ztp.pntJump, d->rdata, d->xSize);
     if (d->quadState != 1) {
@@ -381,7 +334,7 @@ int ztpVector(DataInfo *d) {
 
     ztp.xOffset = ztp.yOffset = ztp.zOffset = 0;
     if (int status = writeBlock(d, ztp.o, k, ztp.length64, ztp.o.minMaxFlag)) {
-        fprintf(stderr, "ZTP Error writing cube.\n");
+        moduleError("ZTP", " writing cube.\n");
         return status;
     }
     return 0;
@@ -389,18 +342,16 @@ int ztpVector(DataInfo *d) {
 
 // ---- ATP ------------------------------------------------------------------
 
-struct {
+struct AtpState {
     TransposeOptions o;
     int qx = 1, qy = 1, qa = 1;
     int xOutSize = 0, yOutSize = 0, zOutSize = 0, aOutSize = 0;
     int64_t vecSize = 0, planeSize = 0, cubeSize = 0, cubeSizeQ = 0, length = 0;
     bool seen = false;
-    Block all{"atp"};
-} atp;
+    TalliedBuffer<float> all;
+};
 
-int atpArgs(DataInfo *d) {
-    atp.all.release();
-    atp.seen = false;
+int atpArgs(DataInfo *d, AtpState &atp) {
     if (hasFlag(d, "-help")) {
         printLines({"ATP: 4D Matrix Transpose. [XYZA2AYZX]", " -noord     No Change to Header FDORDER1 and 4.",
                     " -exch      Exchange Header Parameters for the Two Dimensions.",
@@ -410,7 +361,7 @@ int atpArgs(DataInfo *d) {
     return readCommonArgs(d, atp.o);
 }
 
-int atpInit(DataInfo *d) {
+int atpInit(DataInfo *d, AtpState &atp) {
     float *h = d->fdata;
     if (refuseUnorderable(d, "ATP", 4)) return 1;
     atp.qx = getQuad(h, NDQUADFLAG, 1);
@@ -440,24 +391,21 @@ int atpInit(DataInfo *d) {
     return 0;
 }
 
-int atpWrite(DataInfo *d) {
-    const float *b = atp.all.data;
+int atpWrite(DataInfo *d, const AtpState &atp) {
+    const float *b = atp.all.get();
     long piece = 1;
     for (int64_t at = 0; at < atp.length; at += atp.planeSize, piece++) {
         const int64_t floats = atp.length - at < atp.planeSize ? atp.length - at : atp.planeSize;
         if (int status = writeBlock(d, atp.o, b + at, floats, atp.o.minMaxFlag)) {
-            fprintf(stderr, "ATP Error writing plane %ld.\n", piece);
+            moduleError("ATP", " writing plane %ld.\n", piece);
             return status;
         }
     }
     return 0;
 }
 
-int atpVector(DataInfo *d) {
-    if (!atp.all.ensure(atp.length)) {
-        fprintf(stderr, "ATP Error allocating memory.\n");
-        return 1;
-    }
+int atpVector(DataInfo *d, AtpState &atp) {
+    if (!ensure(atp.all, "atp", atp.length)) return moduleError("ATP", " allocating memory.\n");
     firstVector(d, atp.seen);
     const int qx = atp.qx, qy = atp.qy, qa = atp.qa;
     const int yLoc = d->yLoc;
@@ -480,7 +428,7 @@ int atpVector(DataInfo *d) {
     if (qa == 2 && d->aLoc % 2 == 0) column += atp.xOutSize;
     const int64_t plane = int64_t{d->zLoc - 1} * atp.planeSize;
 
-    float *b = atp.all.data;
+    float *b = atp.all.get();
     int overflowCount = scatter(b, atp.length, plane + realRow + column, atp.cubeSizeQ, d->rdata, d->xSize);
     if (d->quadState != 1) {
         int64_t start = plane + imagRow + column;
@@ -491,30 +439,14 @@ int atpVector(DataInfo *d) {
     if (overflowCount)
         fprintf(stderr, "ATP overflow count: %d Loc Y: %d Z: %d A: %d\n", overflowCount, d->yLoc, d->zLoc, d->aLoc);
 
-    if (d->yLoc == d->ySize && d->zLoc == d->zSize && d->aLoc == d->aSize) return atpWrite(d);
-    return 0;
-}
-
-int tpDone(DataInfo *) {
-    tp.plane.release();
-    tp.tile.release();
-    return 0;
-}
-
-int ztpDone(DataInfo *) {
-    ztp.cube.release();
-    return 0;
-}
-
-int atpDone(DataInfo *) {
-    atp.all.release();
+    if (d->yLoc == d->ySize && d->zLoc == d->zSize && d->aLoc == d->aSize) return atpWrite(d, atp);
     return 0;
 }
 
 }  // namespace
 
-int uYTP(DataInfo *d) { return dispatch(d, tpArgs, tpInit, tpVector, tpDone); }
-int uZTP(DataInfo *d) { return dispatch(d, ztpArgs, ztpInit, ztpVector, ztpDone); }
-int uATP(DataInfo *d) { return dispatch(d, atpArgs, atpInit, atpVector, atpDone); }
+int uYTP(DataInfo *d) { return dispatch(d, tpArgs, tpInit, tpVector); }
+int uZTP(DataInfo *d) { return dispatch(d, ztpArgs, ztpInit, ztpVector); }
+int uATP(DataInfo *d) { return dispatch(d, atpArgs, atpInit, atpVector); }
 
 }  // namespace vl

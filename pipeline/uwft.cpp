@@ -1,35 +1,38 @@
 // WFT: window, zero fill, Fourier transform and phase correction in one
 // stage. The members read one shared set of flags and work on the same
-// vector in turn; each sees the sizes that the one before it produced.
+// vector in turn; each sees the sizes that the one before it produced. Each
+// member keeps its own state record in the WFT instance, apart from any
+// standalone APOD, ZF, FT or PS instance.
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
 
-using namespace modutil;
+constexpr ModuleFn members[] = {uAPOD, uZF, uFT, uPS};
+constexpr int MEMBER_COUNT = sizeof members / sizeof members[0];
 
-// A member and the sizes it works with, as its CODE_INIT left them.
-struct Stage {
-    ModuleFn module;
+// The sizes a member works with, as its CODE_INIT left them.
+struct Sizes {
     int xSize = 0;
     int quadState = 1;
     int outSize = 0;
     int outQuadState = 1;
 };
 
-Stage stages[] = {{uAPOD}, {uZF}, {uFT}, {uPS}};
+struct WftState {
+    Sizes sizes[MEMBER_COUNT];
+};
 
 int callAll(DataInfo *d, bool stopOnFailure) {
-    for (Stage &s : stages) {
-        const int status = s.module(d);
+    for (ModuleFn member : members) {
+        const int status = member(d);
         if (status && stopOnFailure) return status;
     }
     return 0;
 }
 
-int wftArgs(DataInfo *d) {
+int wftArgs(DataInfo *d, WftState &) {
     if (hasFlag(d, "-help")) {
         printLines({"WFT: Combined APOD, FT, ZF, PS:"});
         callAll(d, false);
@@ -40,12 +43,13 @@ int wftArgs(DataInfo *d) {
 
 // Each member's output sizes become the next member's input sizes; the
 // driver keeps reading vectors of the input size.
-int wftInit(DataInfo *d) {
+int wftInit(DataInfo *d, WftState &wft) {
     const int xSize = d->xSize, quadState = d->quadState;
-    for (Stage &s : stages) {
+    for (int i = 0; i < MEMBER_COUNT; i++) {
+        Sizes &s = wft.sizes[i];
         s.xSize = d->xSize;
         s.quadState = d->quadState;
-        if (int status = s.module(d)) return status;
+        if (int status = members[i](d)) return status;
         s.outSize = d->outSize;
         s.outQuadState = d->outQuadState;
         d->xSize = d->outSize;
@@ -56,17 +60,18 @@ int wftInit(DataInfo *d) {
     return 0;
 }
 
-int wftVector(DataInfo *d) {
+int wftVector(DataInfo *d, WftState &wft) {
     const int xSize = d->xSize, quadState = d->quadState;
     const int saved = d->writeFlag;
     d->writeFlag = 0;
     int status = 0;
-    for (Stage &s : stages) {
+    for (int i = 0; i < MEMBER_COUNT; i++) {
+        const Sizes &s = wft.sizes[i];
         d->xSize = s.xSize;
         d->quadState = s.quadState;
         d->outSize = s.outSize;
         d->outQuadState = s.outQuadState;
-        if ((status = s.module(d)) != 0) break;
+        if ((status = members[i](d)) != 0) break;
     }
     d->writeFlag = saved;
     d->xSize = xSize;
@@ -75,7 +80,7 @@ int wftVector(DataInfo *d) {
     return putSlice(d);
 }
 
-int wftDone(DataInfo *d) {
+int wftDone(DataInfo *d, WftState &) {
     callAll(d, false);
     return 0;
 }

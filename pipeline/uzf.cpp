@@ -6,17 +6,14 @@
 #include "format/specunit.h"
 #include "numeric/reorder.h"
 #include "pipeline/ufuncs.h"
-#include "pipeline/umodutil.h"
 
 namespace vl {
 
 namespace {
 
-using namespace modutil;
-
 enum ZfPlace { ZF_TAIL = 0, ZF_MID = 1, ZF_INTER = 2 };
 
-struct ZfOptions {
+struct ZfState {
     int zfCount = 1;
     int padCount = 0;
     bool padGiven = false;
@@ -28,9 +25,7 @@ struct ZfOptions {
     int repFlag = 0;
 };
 
-ZfOptions zf;
-
-int zfArgs(DataInfo *d) {
+int zfArgs(DataInfo *d, ZfState &zf) {
     if (hasFlag(d, "-help")) {
         printLines(
             {"ZF: Extend By Zero Filling;", "Use only one of the following:",
@@ -43,7 +38,6 @@ int zfArgs(DataInfo *d) {
              " -rep   Extend by Repetition (Sets -td, Ignores -mid and -inter)."});
         return 1;
     }
-    zf = ZfOptions{};
     setIf(d, "-rep", zf.repFlag, 1);
     setIf(d, "-norep", zf.repFlag, 0);
     setIf(d, "-mid", zf.midFlag, int{ZF_MID});
@@ -58,14 +52,12 @@ int zfArgs(DataInfo *d) {
     intValue(d, "-size", zf.zfSize);
     if (zf.invFlag && !countGiven) zf.zfCount = 0;
     if (zf.invFlag && zf.midFlag != ZF_TAIL) {
-        fprintf(stderr, "Vorlund Error: Flags -mid/-inter and -inv\n");
-        fprintf(stderr, "cannot be used together.\n");
-        return 1;
+        return moduleError("Vorlund", ": Flags -mid/-inter and -inv\ncannot be used together.\n");
     }
     return 0;
 }
 
-void zfNewSize(DataInfo *d) {
+void zfNewSize(DataInfo *d, ZfState &zf) {
     if (zf.invFlag) {
         int size;
         if (zf.zfCount >= 1) {
@@ -101,7 +93,7 @@ void zfNewSize(DataInfo *d) {
 
 // Time-domain calibration: the new size moves the centre point, and the
 // origin follows so that the carrier keeps its place.
-void zfTimeCalibration(DataInfo *d) {
+void zfTimeCalibration(DataInfo *d, const ZfState &zf) {
     float *h = d->fdata;
     const int m = d->quadState == 1 ? d->outSize / 2 : d->outSize;
     const int centre = m / 2 + 1;
@@ -134,18 +126,17 @@ void zfTimeCalibration(DataInfo *d) {
     }
 }
 
-int zfInit(DataInfo *d) {
+int zfInit(DataInfo *d, ZfState &zf) {
     float *h = d->fdata;
-    zfNewSize(d);
+    zfNewSize(d, zf);
     // A negative -size or -pad can cut the vectors to nothing.
     if (d->outSize < 1) {
-        fprintf(stderr, "ZF Error: final size %d is less than one point.\n", d->outSize);
-        return 1;
+        return moduleError("ZF", ": final size %d is less than one point.\n", d->outSize);
     }
     if (d->xFTFlag)
         setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
     else
-        zfTimeCalibration(d);
+        zfTimeCalibration(d, zf);
 
     setParm(h, NDSIZE, 1, d->outSize);
     if (zf.tdFlag) {
@@ -157,7 +148,7 @@ int zfInit(DataInfo *d) {
     return 0;
 }
 
-void zfExtend(float *v, int n) {
+void zfExtend(const ZfState &zf, float *v, int n) {
     const int extra = zf.zfSize - n;
     if (zf.repFlag)
         zfRep(v, n, extra);
@@ -169,30 +160,31 @@ void zfExtend(float *v, int n) {
         zfTail(v, n, extra);
 }
 
-int zfVector(DataInfo *d) {
+int zfVector(DataInfo *d, ZfState &zf) {
     if (d->xSize < d->outSize) {
-        zfExtend(d->rdata, d->xSize);
-        if (d->quadState == 2) zfExtend(d->idata, d->xSize);
+        zfExtend(zf, d->rdata, d->xSize);
+        if (d->quadState == 2) zfExtend(zf, d->idata, d->xSize);
     }
     return putSlice(d);
 }
 
 // REV
-int revSwFlag = 0;
+struct RevState {
+    int swFlag = 0;
+};
 
-int revArgs(DataInfo *d) {
+int revArgs(DataInfo *d, RevState &rev) {
     if (hasFlag(d, "-help")) {
         printLines({"REV: reverse spectrum.", " -sw         Adjust Sweep Width and ppm calibration."});
         return 1;
     }
-    revSwFlag = 0;
-    setIf(d, "-sw", revSwFlag, 1);
-    setIf(d, "-nosw", revSwFlag, 0);
+    setIf(d, "-sw", rev.swFlag, 1);
+    setIf(d, "-nosw", rev.swFlag, 0);
     return 0;
 }
 
-int revInit(DataInfo *d) {
-    if (!revSwFlag || !d->xFTFlag) return 0;
+int revInit(DataInfo *d, RevState &rev) {
+    if (!rev.swFlag || !d->xFTFlag) return 0;
     float *h = d->fdata;
     const int c = getParmI(h, NDCENTER, 1);
     const double sw = getParm(h, NDSW, 1);
@@ -203,14 +195,14 @@ int revInit(DataInfo *d) {
     return 0;
 }
 
-int revVector(DataInfo *d) {
+int revVector(DataInfo *d, RevState &) {
     std::reverse(d->rdata, d->rdata + d->xSize);
     if (d->quadState == 2) std::reverse(d->idata, d->idata + d->xSize);
     return putSlice(d);
 }
 
 // ZD
-struct ZdOptions {
+struct ZdState {
     int zWidth = 1;
     float zInter = 0.0f;
     float zSlope = 0.0f;
@@ -219,9 +211,7 @@ struct ZdOptions {
     int sliceCount = 1;
 };
 
-ZdOptions zd;
-
-int zdArgs(DataInfo *d) {
+int zdArgs(DataInfo *d, ZdState &zd) {
     if (hasFlag(d, "-help")) {
         printLines({"ZD: Zero Diagonal Band.", "Diagonal Location Parameters;", "Valid Units: Pts Hz ppm %",
                     " -wide  w [1] +/- Band Width, Pts.", " -x0    b [1] Diag Start Loc, Pts.",
@@ -233,13 +223,12 @@ int zdArgs(DataInfo *d) {
                     " -g    gw [1] Gauss Width, Pts.", "              (For -func 3)", "              Pts Hz ppm %"});
         return 1;
     }
-    zd = ZdOptions{};
     intValue(d, "-func", zd.zFunc);
     fltValue(d, "-slope", zd.zSlope);
     return 0;
 }
 
-int zdInit(DataInfo *d) {
+int zdInit(DataInfo *d, ZdState &zd) {
     const float *h = d->fdata;
     wideArgD(d->argCount, d->argList, "-wide", &zd.zWidth, h, 1);
     wideFltArgD(d->argCount, d->argList, "-g", &zd.zParm, h, 1);
@@ -252,7 +241,7 @@ int zdInit(DataInfo *d) {
     return 0;
 }
 
-int zdVector(DataInfo *d) {
+int zdVector(DataInfo *d, ZdState &zd) {
     if (int status = deldiag(d->rdata, d->idata, d->xSize, d->ySize, d->quadState, zd.sliceCount, zd.zSlope, zd.zInter,
                              zd.zParm, zd.zWidth, zd.zFunc))
         return status;

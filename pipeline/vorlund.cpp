@@ -14,14 +14,8 @@ namespace {
 
 using namespace vl;
 
-FuncInfo funcInfo;
-DataInfo dataInfo;
-float fdata[512];
-float inputHeader[512];
-char pathName[NAME_BUFF_SIZE];
-char portFileName[NAME_BUFF_SIZE];
-char serverListName[NAME_BUFF_SIZE];
-
+// Process-wide on purpose: the shutdown ends the process, and a second call
+// (a signal during the first) must find the first one's mark.
 int shutdownCalls = 0;
 
 int shutDownPipe(int status) {
@@ -48,7 +42,7 @@ int shutDownPipe(int status) {
 // A failing step reports itself, sends a null header downstream when asked,
 // and ends the run with its status.
 void fail(int status, const char *message, bool nullHeader, bool evenWhenQuiet = false) {
-    if (message && !dataInfo.quietFlag) fputs(message, stderr);
+    if (message && !glbDataInfoPtr()->quietFlag) fputs(message, stderr);
     if (nullHeader) sendNullHdr(evenWhenQuiet);
     shutDownPipe(status);
 }
@@ -57,6 +51,16 @@ void fail(int status, const char *message, bool nullHeader, bool evenWhenQuiet =
 
 int main(int argc, char **argv) {
     if (nmrPlugin(argc, argv)) return 1;
+
+    // The run's records live in main's frame until the process exits (the
+    // shutdown function ends it without returning here).
+    FuncInfo funcInfo;
+    DataInfo dataInfo;
+    float fdata[512] = {};
+    float inputHeader[512] = {};
+    char pathName[NAME_BUFF_SIZE];
+    char portFileName[NAME_BUFF_SIZE];
+    char serverListName[NAME_BUFF_SIZE];
 
     initNMRAux(argc, argv, &funcInfo, &dataInfo, shutDownPipe);
     setPutSlice(pipePutSlice);

@@ -29,7 +29,8 @@ constexpr int HDR_BYTES = 2048;
 // Blocks of the unbuffered path: about this many bytes move per transfer.
 constexpr int64_t AHEAD_BYTES = 64 * 1024;
 
-// What the stream layer keeps between calls during one run.
+// What the stream layer keeps between calls during one run, among the
+// instance's driver records.
 struct StreamState {
     bool bannerShown = false;
     bool firstFlushDone = false;
@@ -47,7 +48,8 @@ struct StreamState {
     std::vector<float> behind;
     int64_t behindUsed = 0;
 };
-StreamState state;
+
+StreamState &streamOf(DataInfo *d) { return d->driverRecords.get<StreamState>(); }
 
 // A transfer or open that may wait on a pipe, file or socket: an ending
 // signal is acted upon there.
@@ -73,6 +75,7 @@ void sizeReport(const char *kind, const char *what, const char *name, const char
 }
 
 int writeFloats(DataInfo *d, const float *data, int64_t count) {
+    StreamState &state = streamOf(d);
     const int64_t bytes = count * 4;
     if (waitFor([&] { return DataWriteB(d->outUnit, data, bytes, d->maxTries, d->ioTimeout); }) != 0) {
         perror("Vorlund Write Error");
@@ -179,6 +182,7 @@ int64_t waitingBytes(int fd) {
 }
 
 int drainBehind(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (state.behindUsed == 0) return 0;
     const int64_t count = state.behindUsed;
     state.behindUsed = 0;
@@ -188,6 +192,7 @@ int drainBehind(DataInfo *d) {
 // Refills the read-ahead block with as many whole vectors as are there, at
 // least one; what was written goes out first when the read has to wait.
 int refillAhead(DataInfo *d) {
+    StreamState &state = streamOf(d);
     const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
     const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
     if (static_cast<int64_t>(state.ahead.size()) < capacity * vectorFloats) state.ahead.resize(capacity * vectorFloats);
@@ -242,6 +247,7 @@ int sendIdentity(int unit, char identity, const char *failure) {
 }  // namespace
 
 int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
+    StreamState &state = streamOf(d);
     if (d->serverMode == 1 || d->serverMode == 2) {
         fprintf(stderr, "Vorlund Error: client and server pipelines are not built yet.\n");
         return 1;
@@ -287,6 +293,7 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
 }
 
 int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
+    StreamState &state = streamOf(d);
     const bool bannerShown = state.bannerShown;
     state = StreamState{};
     state.bannerShown = bannerShown;
@@ -364,6 +371,7 @@ int procStream(DataInfo *d, FuncInfo *funcInfo) {
 }
 
 int nextSlice64(int64_t *rowCounter, DataInfo *d) {
+    StreamState &state = streamOf(d);
     d->sliceCode = ++*rowCounter;
 
     if (d->varCount) {
@@ -400,6 +408,7 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
 }
 
 int getSlice(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (d->xSize <= 0 || !d->readFlag) return 0;
     const int64_t n = d->xSize;
 
@@ -475,6 +484,7 @@ int procSlice(FuncInfo *funcInfo, DataInfo *d) {
 }
 
 int pipePutSlice(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (!d->writeFlag) return 0;
     // Deleting hypercomplex imaginaries keeps the rows that carry the real
     // part of Y (the first of each pair), as the halved header says.
@@ -494,6 +504,7 @@ int pipePutSlice(DataInfo *d) {
 }
 
 int putSlice2(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (d->outSize <= 0) return 0;
     const int64_t n = d->outSize;
     if (d->outName) minMax264(d->rdata, n, &d->dataMin, &d->dataMax);
@@ -526,6 +537,7 @@ int putSlice2(DataInfo *d) {
 }
 
 int flushSlice(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (drainBehind(d)) return 1;
     int status = 0;
     if (d->outputBuffCount > 0 && d->outBuffUsed > 0) {
@@ -552,6 +564,7 @@ int flushSlice(DataInfo *d) {
 }
 
 int updateScale(DataInfo *d) {
+    StreamState &state = streamOf(d);
     if (!d->outName || isCommand(d->outName)) return 0;
     // Working in place on a named file, a smaller output must not leave the
     // old data's tail behind the new data.

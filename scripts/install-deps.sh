@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev
   csh
   python3 python3-numpy
+  tcl8.6
   libbenchmark-dev libfftw3-dev
+  tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
 )
 
 missing=()

@@ -81,8 +81,17 @@ void swapAfterRead(void *buffer, int64_t bytes) {
     if (byteSwapFlag) reverseWords(buffer, bytes / 4);
 }
 
+// The system's message for the current error number. Printing can change
+// errno (the C library may try other streams first), so it is put back:
+// callers and scripts read the reason of the failure after the message.
+void printSystemError(const char *tag) {
+    const int number = errno;
+    std::perror(tag);
+    errno = number;
+}
+
 void systemMessage(const char *tag) {
-    if (errno != 0) std::perror(tag);
+    if (errno != 0) printSystemError(tag);
 }
 
 enum class Direction { In, Out };
@@ -387,7 +396,7 @@ int dataOpen2(const char *path, int *fd, const char *mode) {
     errno = 0;
     const int opened = open(path, flags, 0666);
     if (opened < 0) {
-        std::perror("DataOpen2 File Error");
+        printSystemError("DataOpen2 File Error");
         *fd = -1;
         return 1;
     }
@@ -423,7 +432,7 @@ int DataRead(int fd, void *buffer, int64_t bytes) {
     int status = 0;
     if (got != bytes) {
         shortTransferLines("Read", errno, bytes, got);
-        std::perror("SYSREAD Message");
+        printSystemError("SYSREAD Message");
         status = 1;
     }
     swapAfterRead(buffer, bytes);

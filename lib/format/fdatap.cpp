@@ -1,250 +1,39 @@
 #include "format/fdatap.h"
 
 #include <strings.h>
+
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vl {
 
 const KeywordList fdataLocList[] = {
-    {"FDMAGIC", FDMAGIC},
-    {"FDFLTFORMAT", FDFLTFORMAT},
-    {"FDFLTORDER", FDFLTORDER},
-    {"FDID", FDID},
-    {"FDSIZE", FDSIZE},
-    {"FDREALSIZE", FDREALSIZE},
-    {"FDSPECNUM", FDSPECNUM},
-    {"FDQUADFLAG", FDQUADFLAG},
-    {"FD2DPHASE", FD2DPHASE},
-    {"FDTRANSPOSED", FDTRANSPOSED},
-    {"FDDIMCOUNT", FDDIMCOUNT},
-    {"FDNUSDIM", FDNUSDIM},
-    {"FDDIMORDER", FDDIMORDER},
-    {"FDDIMORDER1", FDDIMORDER1},
-    {"FDDIMORDER2", FDDIMORDER2},
-    {"FDDIMORDER3", FDDIMORDER3},
-    {"FDDIMORDER4", FDDIMORDER4},
-    {"FDPIPEFLAG", FDPIPEFLAG},
-    {"FDCUBEFLAG", FDCUBEFLAG},
-    {"FDPIPECOUNT", FDPIPECOUNT},
-    {"FDSLICECOUNT", FDSLICECOUNT},
-    {"FDSLICECOUNT0", FDSLICECOUNT0},
-    {"FDSLICECOUNT1", FDSLICECOUNT1},
-    {"FDFILECOUNT", FDFILECOUNT},
-    {"FDFIRSTPLANE", FDFIRSTPLANE},
-    {"FDLASTPLANE", FDLASTPLANE},
-    {"FDPARTITION", FDPARTITION},
-    {"FDPLANELOC", FDPLANELOC},
-    {"FDTHREADCOUNT", FDTHREADCOUNT},
-    {"FDTHREADID", FDTHREADID},
-    {"FDDMXVAL", FDDMXVAL},
-    {"FDDMXFLAG", FDDMXFLAG},
-    {"FDDELTATR", FDDELTATR},
-    {"FDMAX", FDMAX},
-    {"FDMIN", FDMIN},
-    {"FDSCALEFLAG", FDSCALEFLAG},
-    {"FDDISPMAX", FDDISPMAX},
-    {"FDDISPMIN", FDDISPMIN},
-    {"FDPTHRESH", FDPTHRESH},
-    {"FDNTHRESH", FDNTHRESH},
-    {"FDUSER1", FDUSER1},
-    {"FDUSER2", FDUSER2},
-    {"FDUSER3", FDUSER3},
-    {"FDUSER4", FDUSER4},
-    {"FDUSER5", FDUSER5},
-    {"FDUSER6", FDUSER6},
-    {"FDLASTBLOCK", FDLASTBLOCK},
-    {"FDCONTBLOCK", FDCONTBLOCK},
-    {"FDBASEBLOCK", FDBASEBLOCK},
-    {"FDPEAKBLOCK", FDPEAKBLOCK},
-    {"FDBMAPBLOCK", FDBMAPBLOCK},
-    {"FDHISTBLOCK", FDHISTBLOCK},
-    {"FD1DBLOCK", FD1DBLOCK},
-    {"FDMONTH", FDMONTH},
-    {"FDDAY", FDDAY},
-    {"FDYEAR", FDYEAR},
-    {"FDHOURS", FDHOURS},
-    {"FDMINS", FDMINS},
-    {"FDSECS", FDSECS},
-    {"FDMCFLAG", FDMCFLAG},
-    {"FDNOISE", FDNOISE},
-    {"FDRANK", FDRANK},
-    {"FDSCALE", FDSCALE},
-    {"FDSCORE", FDSCORE},
-    {"FDSCANS", FDSCANS},
-    {"FDTEMPERATURE", FDTEMPERATURE},
-    {"FDPRESSURE", FDPRESSURE},
-    {"FD2DVIRGIN", FD2DVIRGIN},
-    {"FDTAU", FDTAU},
-    {"FDDOMINFO", FDDOMINFO},
-    {"FDMETHINFO", FDMETHINFO},
-    {"FDSRCNAME", FDSRCNAME},
-    {"FDUSERNAME", FDUSERNAME},
-    {"FDOPERNAME", FDOPERNAME},
-    {"FDTITLE", FDTITLE},
-    {"FDCOMMENT", FDCOMMENT},
-    {"FDF2LABEL", FDF2LABEL},
-    {"FDF2APOD", FDF2APOD},
-    {"FDF2SW", FDF2SW},
-    {"FDF2OBS", FDF2OBS},
-    {"FDF2OBSMID", FDF2OBSMID},
-    {"FDF2ORIG", FDF2ORIG},
-    {"FDF2UNITS", FDF2UNITS},
-    {"FDF2QUADFLAG", FDF2QUADFLAG},
-    {"FDF2FTFLAG", FDF2FTFLAG},
-    {"FDF2AQSIGN", FDF2AQSIGN},
-    {"FDF2CAR", FDF2CAR},
-    {"FDF2CENTER", FDF2CENTER},
-    {"FDF2OFFPPM", FDF2OFFPPM},
-    {"FDF2P0", FDF2P0},
-    {"FDF2P1", FDF2P1},
-    {"FDF2APODCODE", FDF2APODCODE},
-    {"FDF2APODQ1", FDF2APODQ1},
-    {"FDF2APODQ2", FDF2APODQ2},
-    {"FDF2APODQ3", FDF2APODQ3},
-    {"FDF2APODDF", FDF2APODDF},
-    {"FDF2LB", FDF2LB},
-    {"FDF2GB", FDF2GB},
-    {"FDF2GOFF", FDF2GOFF},
-    {"FDF2C1", FDF2C1},
-    {"FDF2ZF", FDF2ZF},
-    {"FDF2X1", FDF2X1},
-    {"FDF2XN", FDF2XN},
-    {"FDF2FTSIZE", FDF2FTSIZE},
-    {"FDF2TDSIZE", FDF2TDSIZE},
-    {"FDF1LABEL", FDF1LABEL},
-    {"FDF1APOD", FDF1APOD},
-    {"FDF1SW", FDF1SW},
-    {"FDF1OBS", FDF1OBS},
-    {"FDF1OBSMID", FDF1OBSMID},
-    {"FDF1ORIG", FDF1ORIG},
-    {"FDF1UNITS", FDF1UNITS},
-    {"FDF1FTFLAG", FDF1FTFLAG},
-    {"FDF1AQSIGN", FDF1AQSIGN},
-    {"FDF1QUADFLAG", FDF1QUADFLAG},
-    {"FDF1CAR", FDF1CAR},
-    {"FDF1CENTER", FDF1CENTER},
-    {"FDF1OFFPPM", FDF1OFFPPM},
-    {"FDF1P0", FDF1P0},
-    {"FDF1P1", FDF1P1},
-    {"FDF1APODCODE", FDF1APODCODE},
-    {"FDF1APODQ1", FDF1APODQ1},
-    {"FDF1APODQ2", FDF1APODQ2},
-    {"FDF1APODQ3", FDF1APODQ3},
-    {"FDF1LB", FDF1LB},
-    {"FDF1GB", FDF1GB},
-    {"FDF1GOFF", FDF1GOFF},
-    {"FDF1C1", FDF1C1},
-    {"FDF1ZF", FDF1ZF},
-    {"FDF1X1", FDF1X1},
-    {"FDF1XN", FDF1XN},
-    {"FDF1FTSIZE", FDF1FTSIZE},
-    {"FDF1TDSIZE", FDF1TDSIZE},
-    {"FDF3LABEL", FDF3LABEL},
-    {"FDF3APOD", FDF3APOD},
-    {"FDF3OBS", FDF3OBS},
-    {"FDF3OBSMID", FDF3OBSMID},
-    {"FDF3SW", FDF3SW},
-    {"FDF3ORIG", FDF3ORIG},
-    {"FDF3FTFLAG", FDF3FTFLAG},
-    {"FDF3AQSIGN", FDF3AQSIGN},
-    {"FDF3SIZE", FDF3SIZE},
-    {"FDF3QUADFLAG", FDF3QUADFLAG},
-    {"FDF3UNITS", FDF3UNITS},
-    {"FDF3P0", FDF3P0},
-    {"FDF3P1", FDF3P1},
-    {"FDF3CAR", FDF3CAR},
-    {"FDF3CENTER", FDF3CENTER},
-    {"FDF3OFFPPM", FDF3OFFPPM},
-    {"FDF3APODCODE", FDF3APODCODE},
-    {"FDF3APODQ1", FDF3APODQ1},
-    {"FDF3APODQ2", FDF3APODQ2},
-    {"FDF3APODQ3", FDF3APODQ3},
-    {"FDF3LB", FDF3LB},
-    {"FDF3GB", FDF3GB},
-    {"FDF3GOFF", FDF3GOFF},
-    {"FDF3C1", FDF3C1},
-    {"FDF3ZF", FDF3ZF},
-    {"FDF3X1", FDF3X1},
-    {"FDF3XN", FDF3XN},
-    {"FDF3FTSIZE", FDF3FTSIZE},
-    {"FDF3TDSIZE", FDF3TDSIZE},
-    {"FDF4LABEL", FDF4LABEL},
-    {"FDF4APOD", FDF4APOD},
-    {"FDF4OBS", FDF4OBS},
-    {"FDF4OBSMID", FDF4OBSMID},
-    {"FDF4SW", FDF4SW},
-    {"FDF4ORIG", FDF4ORIG},
-    {"FDF4FTFLAG", FDF4FTFLAG},
-    {"FDF4AQSIGN", FDF4AQSIGN},
-    {"FDF4SIZE", FDF4SIZE},
-    {"FDF4QUADFLAG", FDF4QUADFLAG},
-    {"FDF4UNITS", FDF4UNITS},
-    {"FDF4P0", FDF4P0},
-    {"FDF4P1", FDF4P1},
-    {"FDF4CAR", FDF4CAR},
-    {"FDF4CENTER", FDF4CENTER},
-    {"FDF4OFFPPM", FDF4OFFPPM},
-    {"FDF4APODCODE", FDF4APODCODE},
-    {"FDF4APODQ1", FDF4APODQ1},
-    {"FDF4APODQ2", FDF4APODQ2},
-    {"FDF4APODQ3", FDF4APODQ3},
-    {"FDF4LB", FDF4LB},
-    {"FDF4GB", FDF4GB},
-    {"FDF4GOFF", FDF4GOFF},
-    {"FDF4C1", FDF4C1},
-    {"FDF4ZF", FDF4ZF},
-    {"FDF4X1", FDF4X1},
-    {"FDF4XN", FDF4XN},
-    {"FDF4FTSIZE", FDF4FTSIZE},
-    {"FDF4TDSIZE", FDF4TDSIZE},
-    {"NDSIZE", NDSIZE},
-    {"NDAPOD", NDAPOD},
-    {"NDSW", NDSW},
-    {"NDORIG", NDORIG},
-    {"NDOBS", NDOBS},
-    {"NDOBSMID", NDOBSMID},
-    {"NDFTFLAG", NDFTFLAG},
-    {"NDQUADFLAG", NDQUADFLAG},
-    {"NDUNITS", NDUNITS},
-    {"NDLABEL", NDLABEL},
-    {"NDLABEL1", NDLABEL1},
-    {"NDLABEL2", NDLABEL2},
-    {"NDP0", NDP0},
-    {"NDP1", NDP1},
-    {"NDCAR", NDCAR},
-    {"NDCENTER", NDCENTER},
-    {"NDAQSIGN", NDAQSIGN},
-    {"NDAPODCODE", NDAPODCODE},
-    {"NDAPODQ1", NDAPODQ1},
-    {"NDAPODQ2", NDAPODQ2},
-    {"NDAPODQ3", NDAPODQ3},
-    {"NDLB", NDLB},
-    {"NDGB", NDGB},
-    {"NDGOFF", NDGOFF},
-    {"NDC1", NDC1},
-    {"NDZF", NDZF},
-    {"NDX1", NDX1},
-    {"NDXN", NDXN},
-    {"NDOFFPPM", NDOFFPPM},
-    {"NDFTSIZE", NDFTSIZE},
-    {"NDTDSIZE", NDTDSIZE},
-    {"NDACQMETHOD", NDACQMETHOD},
-    {"NDFTDOMAIN", NDFTDOMAIN},
-    {nullptr, 0},
+#define VL_FDATA_LOC_ROW(name, loc) {#name, name},
+    VL_FDATA_LOCATIONS(VL_FDATA_LOC_ROW)
+#undef VL_FDATA_LOC_ROW
+#define VL_ND_CODE_ROW(name, code, f2, f1, f3, f4) {#name, name},
+        VL_ND_PARAMETERS(VL_ND_CODE_ROW)
+#undef VL_ND_CODE_ROW
+            {nullptr, 0},
 };
 
+// A row whose value the code holds as a constant takes it from there.
+#define VL_CONSTANT_ROW(name) \
+    { #name, static_cast < float>(name) }
+
 const KeywordList fdataValList[] = {
-    {"FDATASIZE", 512},
-    {"MAX_NDPARAM", 32},
-    {"IEEECONS", 4008636160.0f},
+    VL_CONSTANT_ROW(FDATASIZE),
+    VL_CONSTANT_ROW(MAX_NDPARAM),
+    VL_CONSTANT_ROW(IEEECONS),
     {"VAXCONS", 286331168.0f},
-    {"ORDERCONS", 2.345f},
-    {"FMTCONS", 4008636160.0f},
-    {"ZERO_EQUIV", -666},
+    VL_CONSTANT_ROW(ORDERCONS),
+    {"FMTCONS", IEEECONS},
+    VL_CONSTANT_ROW(ZERO_EQUIV),
     {"SEC", 1},
     {"HZ", 2},
     {"PPM", 3},
@@ -264,63 +53,62 @@ const KeywordList fdataValList[] = {
     {"ALT_NONE_NEG", 16},
     {"ALT_SEQUENTIAL_NEG", 17},
     {"ALT_STATES_NEG", 18},
-    {"FOLD_INVERT", -1},
-    {"FOLD_BAD", 0},
-    {"FOLD_ORDINARY", 1},
+    VL_CONSTANT_ROW(FOLD_INVERT),
+    VL_CONSTANT_ROW(FOLD_BAD),
+    VL_CONSTANT_ROW(FOLD_ORDINARY),
     {nullptr, 0},
 };
 
-const KeywordList apList[] = {
-    {"None", 0}, {"SP", 1},  {"EM", 2},   {"GM", 3},  {"TM", 4},     {"ZE", 5},
-    {"TRI", 6},  {"GMB", 7}, {"JMOD", 8}, {"TMC", 9}, {"FILE", 101}, {nullptr, 0},
-};
+#undef VL_CONSTANT_ROW
 
-const char *const allValidUnits[] = {
-    "Pts",   "Hz", "ppm", "%",  "WN",  "cm", "mm",  "mic",  "nm",
-    "WL-nm", "in", "c1",  "c2", "pix", "Hi", "sec", "user", nullptr,
+const KeywordList apList[] = {
+#define VL_WINDOW_ROW(id, name, code) {name, code},
+    VL_WINDOW_FUNCTIONS(VL_WINDOW_ROW)
+#undef VL_WINDOW_ROW
+        {nullptr, 0},
 };
 
 namespace {
 
-constexpr int COMPUTED = -1;
+// Unit names by code: the table must hold codes 1, 2, 3, ... in order.
+constexpr bool unitCodesRunFromOne() {
+    int expected = 1;
+    for (const AxisUnit &u : axisUnits)
+        if (u.code != expected++) return false;
+    return true;
+}
+static_assert(unitCodesRunFromOne());
+
+constexpr auto unitNames = [] {
+    std::array<const char *, std::size(axisUnits) + 1> names{};
+    for (size_t i = 0; i < std::size(axisUnits); i++) names[i] = axisUnits[i].name;
+    return names;
+}();
+
+}  // namespace
+
+const char *const *const allValidUnits = unitNames.data();
+
+namespace {
 
 // Locations of each per-dimension code in the F2, F1, F3 and F4 sets, row
-// code - 1001. NDSIZE is chosen by the dimension argument itself; the two
-// flag codes are one bit each of a shared word.
-constexpr int ndLocTable[MAX_NDPARAM][4] = {
-    {COMPUTED, COMPUTED, COMPUTED, COMPUTED},                      // NDSIZE
-    {FDF2APOD, FDF1APOD, FDF3APOD, FDF4APOD},                      // NDAPOD
-    {FDF2SW, FDF1SW, FDF3SW, FDF4SW},                              // NDSW
-    {FDF2ORIG, FDF1ORIG, FDF3ORIG, FDF4ORIG},                      // NDORIG
-    {FDF2OBS, FDF1OBS, FDF3OBS, FDF4OBS},                          // NDOBS
-    {FDF2FTFLAG, FDF1FTFLAG, FDF3FTFLAG, FDF4FTFLAG},              // NDFTFLAG
-    {FDF2QUADFLAG, FDF1QUADFLAG, FDF3QUADFLAG, FDF4QUADFLAG},      // NDQUADFLAG
-    {FDF2UNITS, FDF1UNITS, FDF3UNITS, FDF4UNITS},                  // NDUNITS
-    {FDF2LABEL, FDF1LABEL, FDF3LABEL, FDF4LABEL},                  // NDLABEL
-    {FDF2LABEL + 1, FDF1LABEL + 1, FDF3LABEL + 1, FDF4LABEL + 1},  // NDLABEL2
-    {FDF2P0, FDF1P0, FDF3P0, FDF4P0},                              // NDP0
-    {FDF2P1, FDF1P1, FDF3P1, FDF4P1},                              // NDP1
-    {FDF2CAR, FDF1CAR, FDF3CAR, FDF4CAR},                          // NDCAR
-    {FDF2CENTER, FDF1CENTER, FDF3CENTER, FDF4CENTER},              // NDCENTER
-    {FDF2AQSIGN, FDF1AQSIGN, FDF3AQSIGN, FDF4AQSIGN},              // NDAQSIGN
-    {FDF2APODCODE, FDF1APODCODE, FDF3APODCODE, FDF4APODCODE},      // NDAPODCODE
-    {FDF2APODQ1, FDF1APODQ1, FDF3APODQ1, FDF4APODQ1},              // NDAPODQ1
-    {FDF2APODQ2, FDF1APODQ2, FDF3APODQ2, FDF4APODQ2},              // NDAPODQ2
-    {FDF2APODQ3, FDF1APODQ3, FDF3APODQ3, FDF4APODQ3},              // NDAPODQ3
-    {FDF2C1, FDF1C1, FDF3C1, FDF4C1},                              // NDC1
-    {FDF2ZF, FDF1ZF, FDF3ZF, FDF4ZF},                              // NDZF
-    {FDF2X1, FDF1X1, FDF3X1, FDF4X1},                              // NDX1
-    {FDF2XN, FDF1XN, FDF3XN, FDF4XN},                              // NDXN
-    {FDF2OFFPPM, FDF1OFFPPM, FDF3OFFPPM, FDF4OFFPPM},              // NDOFFPPM
-    {FDF2FTSIZE, FDF1FTSIZE, FDF3FTSIZE, FDF4FTSIZE},              // NDFTSIZE
-    {FDF2TDSIZE, FDF1TDSIZE, FDF3TDSIZE, FDF4TDSIZE},              // NDTDSIZE
-    {FDMETHINFO, FDMETHINFO, FDMETHINFO, FDMETHINFO},              // NDACQMETHOD
-    {FDDOMINFO, FDDOMINFO, FDDOMINFO, FDDOMINFO},                  // NDFTDOMAIN
-    {FDF2LB, FDF1LB, FDF3LB, FDF4LB},                              // NDLB
-    {FDF2GB, FDF1GB, FDF3GB, FDF4GB},                              // NDGB
-    {FDF2GOFF, FDF1GOFF, FDF3GOFF, FDF4GOFF},                      // NDGOFF
-    {FDF2OBSMID, FDF1OBSMID, FDF3OBSMID, FDF4OBSMID},              // NDOBSMID
-};
+// code - NDSIZE, made from the parameter list.
+constexpr auto ndLocTable = [] {
+    std::array<std::array<int, 4>, MAX_NDPARAM> table{};
+    for (auto &row : table) row = {0, 0, 0, 0};
+#define VL_ND_LOC_ROW(name, code, f2, f1, f3, f4) table[code - NDSIZE] = {f2, f1, f3, f4};
+    VL_ND_PARAMETERS(VL_ND_LOC_ROW)
+#undef VL_ND_LOC_ROW
+    return table;
+}();
+
+// Every code from NDSIZE to NDSIZE + MAX_NDPARAM - 1 has its row.
+constexpr bool everyNdCodeHasLocations() {
+    for (const auto &row : ndLocTable)
+        if (row[0] == 0) return false;
+    return true;
+}
+static_assert(everyNdCodeHasLocations());
 
 // Text runs: first location and length in characters. The repair of a
 // byte-reversed header skips exactly these words.
@@ -410,8 +198,9 @@ void putName(const char *name, int value) {
 }
 
 void putUnitName(float word) {
-    int code = static_cast<int>(word);
-    putName(code >= 1 && code <= 17 ? allValidUnits[code - 1] : nullptr, code);
+    const int code = static_cast<int>(word);
+    const AxisUnit *unit = axisUnit(code);
+    putName(unit ? unit->name : nullptr, code);
 }
 
 void putQuadText(float quadWord, float signWord) {

@@ -7,8 +7,12 @@ namespace vl {
 
 namespace {
 
-bool missing(const float *hdr, int loc) { return static_cast<int>(hdr[loc]) == 0; }
-bool missingSize(const float *hdr, int loc) { return static_cast<int>(hdr[loc]) <= 0; }
+// A word whose whole part is 0 is unset. Compared as floats: words such as
+// the format constant lie beyond the int range.
+bool missing(const float *hdr, int loc) { return hdr[loc] > -1.0f && hdr[loc] < 1.0f; }
+// A size below one point is unset; a size too large for an int is kept, so
+// that the reader refuses it instead of taking it as 1.
+bool missingSize(const float *hdr, int loc) { return !(hdr[loc] >= 1.0f); }
 
 void setOrder(float *hdr, float x, float y, float z, float a) {
     hdr[FDDIMORDER1] = x;

@@ -1,6 +1,8 @@
 #include "format/parsehdr.h"
 
 #include <strings.h>
+
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +73,26 @@ const KeywordList ftDomList[] = {
 
 const KeywordList acqMethList[] = {{"FT", 0}, {"Fourier", 0}, {"Dir", 1}, {"Direct", 1}, {nullptr, 0}};
 
-const KeywordList unitLabelList[] = {
-    {"Pts", 1},    {"Hz", 2},  {"ppm", 3}, {"%", 4},   {"WN", 5},   {"cm", 6},  {"mm", 7},    {"mic", 8},   {"nm", 9},
-    {"WL-nm", 10}, {"in", 11}, {"c1", 12}, {"c2", 13}, {"pix", 14}, {"Hi", 15}, {"user", 17}, {nullptr, 0},
-};
+namespace {
+
+constexpr size_t labelUnitCount() {
+    size_t n = 0;
+    for (const AxisUnit &u : axisUnits) n += (u.uses & UNIT_LABEL) ? 1 : 0;
+    return n;
+}
+
+constexpr auto labelUnits = [] {
+    std::array<KeywordList, labelUnitCount() + 1> rows{};
+    size_t i = 0;
+    for (const AxisUnit &u : axisUnits)
+        if (u.uses & UNIT_LABEL) rows[i++] = {u.name, static_cast<float>(u.code)};
+    rows[i] = {nullptr, 0};
+    return rows;
+}();
+
+}  // namespace
+
+const KeywordList *const unitLabelList = labelUnits.data();
 
 namespace {
 
@@ -315,11 +333,16 @@ int parseHdr(int argc, const char *const *argv, float *hdr) {
         const int loc = getParmLoc(hdr, NDLABEL, axis + 1);
         fdTxtD(argc, argv, axisFlag(axis, "LAB").c_str(), 8, hdr + (loc >= 0 ? loc : labelLocs[axis]));
     }
-    fdTxtD(argc, argv, "-srcName", 16, hdr + FDSRCNAME);
-    fdTxtD(argc, argv, "-userName", 16, hdr + FDUSERNAME);
-    fdTxtD(argc, argv, "-operName", 32, hdr + FDOPERNAME);
-    fdTxtD(argc, argv, "-comment", 160, hdr + FDCOMMENT);
-    fdTxtD(argc, argv, "-title", 60, hdr + FDTITLE);
+    // Each text field as long as the header's table of text fields has it.
+    const struct {
+        const char *flag;
+        int loc;
+    } texts[] = {{"-srcName", FDSRCNAME},
+                 {"-userName", FDUSERNAME},
+                 {"-operName", FDOPERNAME},
+                 {"-comment", FDCOMMENT},
+                 {"-title", FDTITLE}};
+    for (const auto &t : texts) fdTxtD(argc, argv, t.flag, isHdrStr0(t.loc), hdr + t.loc);
     return 0;
 }
 

@@ -6,13 +6,13 @@
 
 namespace vl {
 
-extern const KeywordList modeList[];       // acquisition modes to quadrature flags
-extern const KeywordList altList[];        // acquisition modes to sign adjustment codes
-extern const KeywordList aq2DList[];       // 2D acquisition codes
-extern const KeywordList ftList[];         // time or frequency domain
-extern const KeywordList ftDomList[];      // spectral or spatial domain
-extern const KeywordList acqMethList[];    // Fourier or direct acquisition
-extern const KeywordList unitLabelList[];  // axis unit codes
+extern const KeywordList modeList[];            // acquisition modes to quadrature flags
+extern const KeywordList altList[];             // acquisition modes to sign adjustment codes
+extern const KeywordList aq2DList[];            // 2D acquisition codes
+extern const KeywordList ftList[];              // time or frequency domain
+extern const KeywordList ftDomList[];           // spectral or spatial domain
+extern const KeywordList acqMethList[];         // Fourier or direct acquisition
+extern const KeywordList *const unitLabelList;  // axis unit codes
 
 int parseHdr(int argc, const char *const *argv, float *hdr);
 int parseHdr2(int argc, const char *const *argv, float *hdr);

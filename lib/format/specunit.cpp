@@ -1,10 +1,13 @@
 #include "format/specunit.h"
 
 #include <strings.h>
+
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/cmndargs.h"
@@ -15,10 +18,42 @@ namespace vl {
 
 int badSpecUnits = 0;
 
-const char *const validSpecUnits[] = {"Pts", "Hz", "ppm",   "%",   "WN",   "cm",   "mm",
-                                      "mic", "nm", "WL-nm", "sec", "user", nullptr};
+namespace {
 
-const char *const validGraphUnits[] = {"in", "%", "cm", "mm", "c1", "c2", "pix", nullptr};
+// Position texts carry points or a spectral unit.
+constexpr bool isPositionUnit(const AxisUnit &u) { return u.code == 1 || (u.uses & UNIT_SPECTRAL) != 0; }
+
+constexpr size_t positionUnitCount() {
+    size_t n = 0;
+    for (const AxisUnit &u : axisUnits) n += isPositionUnit(u) ? 1 : 0;
+    return n;
+}
+
+constexpr auto specUnitNames = [] {
+    std::array<const char *, positionUnitCount() + 1> names{};
+    size_t i = 0;
+    for (const AxisUnit &u : axisUnits)
+        if (isPositionUnit(u)) names[i++] = u.name;
+    return names;
+}();
+
+// The drawing code's units, in the order it offers them.
+constexpr auto graphUnitNames = [] {
+    constexpr int codes[] = {11, 4, 6, 7, 12, 13, 14};
+    std::array<const char *, std::size(codes) + 1> names{};
+    for (size_t i = 0; i < std::size(codes); i++) names[i] = axisUnit(codes[i])->name;
+    return names;
+}();
+
+bool isSpectralUnit(int code) {
+    const AxisUnit *unit = axisUnit(code);
+    return unit && (unit->uses & UNIT_SPECTRAL);
+}
+
+}  // namespace
+
+const char *const *const validSpecUnits = specUnitNames.data();
+const char *const *const validGraphUnits = graphUnitNames.data();
 
 namespace {
 
@@ -313,17 +348,14 @@ int wideFltArgD(int argc, const char *const *argv, const char *flag, float *valu
 }
 
 int getSpecUnits(const char *name) {
-    static const int codes[] = {3, 2, 4, 5, 7, 6, 8, 9, 10, 16, 17};
-    static const char *const names[] = {"ppm", "Hz", "%", "WN", "mm", "cm", "mic", "nm", "WL-nm", "sec", "user"};
     if (name == nullptr) return 1;
-    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i)
-        if (strcasecmp(names[i], name) == 0) return codes[i];
+    for (const AxisUnit &u : axisUnits)
+        if ((u.uses & UNIT_SPECTRAL) && strcasecmp(u.name, name) == 0) return u.code;
     return 1;
 }
 
 int getSpecLabel(int code, char *buffer) {
-    const bool named = (code >= 2 && code <= 10) || code == 16 || code == 17;
-    std::strcpy(buffer, named ? allValidUnits[code - 1] : "Pts");
+    std::strcpy(buffer, isSpectralUnit(code) ? axisUnit(code)->name : "Pts");
     return 0;
 }
 

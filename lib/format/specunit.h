@@ -3,9 +3,9 @@
 
 namespace vl {
 
-extern int badSpecUnits;                     // set when a unit name is not handled
-extern const char *const validSpecUnits[];   // suffixes read from position texts
-extern const char *const validGraphUnits[];  // suffixes of the drawing code
+extern int badSpecUnits;                          // set when a unit name is not handled
+extern const char *const *const validSpecUnits;   // suffixes read from position texts, then null
+extern const char *const *const validGraphUnits;  // suffixes of the drawing code, then null
 
 float spec2rPnt2(const float *hdr, int dim, const char *text, int mode);
 float spec2rPnt(const float *hdr, int dim, const char *text);

@@ -3,21 +3,21 @@
 // extra exponential and Gaussian broadening, and optional inversion.
 #pragma once
 
+#include "format/fdatap.h"
+
 namespace vl {
 
-// Window codes, stored per dimension in the header and named by apList.
+// Window codes, stored per dimension in the header and named by apList:
+// SP adjustable sine bell (off, end in units of pi, pow); EM exponential
+// (lb Hz); GM Lorentz-to-Gauss (g1 Hz, g2 Hz, g3 centre from 0 to 1); TM
+// linear trapezoid (t1, t2 points); ZE zero region (first, last point; q3 1
+// zeroes outside instead); TRI triangle (apex point, left and right edge
+// heights); GMB Gauss in the lb/gb form; JMOD J-modulation (off in units of
+// pi, j Hz, lb Hz); TMC trapezoid with cosine-square ramps (t1, t2 points).
 enum ApodCode {
-    APOD_NONE = 0,
-    APOD_SP = 1,    // adjustable sine bell: off, end (units of pi), pow
-    APOD_EM = 2,    // exponential: lb (Hz)
-    APOD_GM = 3,    // Lorentz-to-Gauss: g1 (Hz), g2 (Hz), g3 (centre, 0 to 1)
-    APOD_TM = 4,    // linear trapezoid: t1, t2 (points)
-    APOD_ZE = 5,    // zero region: first, last point; q3 = 1 zeroes outside instead
-    APOD_TRI = 6,   // triangle: apex point, left and right edge heights
-    APOD_GMB = 7,   // Gauss in the lb/gb form
-    APOD_JMOD = 8,  // J-modulation: off (units of pi), j (Hz), lb (Hz)
-    APOD_TMC = 9,   // trapezoid with cosine-square ramps: t1, t2 (points)
-    APOD_FILE = 101,
+#define VL_APOD_CODE(id, name, code) APOD_##id = code,
+    VL_WINDOW_FUNCTIONS(VL_APOD_CODE)
+#undef VL_APOD_CODE
 };
 
 // Fills *buffer (tSize floats, allocated under "apod" when null): def outside

@@ -435,15 +435,23 @@ TEST(Pelvaris, RefusesBadArgumentsAndInputs) {
         {"filter mode", "pelvaris -aq_mod Bogus -in " + shortIn + sizes, 1,
          "Pelvaris Error: unknown acquisition mode Bogus\nPelvaris Error extracting arguments.\n"},
         {"missing input", "pelvaris -in " + q(dir.file("none")) + sizes, 1, "Pelvaris Error Opening Input.\n"},
-        {"short file", "pelvaris -in " + shortIn + sizes, 1, "Pelvaris Error Reading Input.\n"},
+        {"short file", "pelvaris -in " + shortIn + sizes, 1,
+         "Pelvaris Error: input file " + dir.file("short") + " holds 12 bytes; data size 8 needs 32.\n"},
         {"short stream", "pelvaris < " + shortIn + sizes, 255, "Pelvaris Error Reading Input (Pipe).\n"},
-        {"offset past the end", "pelvaris -bo 100 -in " + shortIn + sizes, 1, "Pelvaris Error Positioning Input.\n"},
+        {"offset past the end", "pelvaris -bo 100 -in " + shortIn + sizes, 1,
+         "Pelvaris Error: input file " + dir.file("short") + " holds 12 bytes; data size 8 needs 132.\n"},
+        {"offset past the end of a stream", "pelvaris -bo 100 < " + shortIn + sizes, 255,
+         "Pelvaris Error Positioning Input (Pipe).\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RunResult r = run(c.command + " > " + q(dir.file("o")));
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Refused before the output was opened: not even a header.
+        if (c.name != std::string("short stream")) {
+            EXPECT_EQ(readBytes(dir.file("o")).size(), 0u);
+        }
     }
 
     RunResult help = run("pelvaris -help");

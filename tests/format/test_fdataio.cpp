@@ -182,6 +182,24 @@ TEST(FixFdata, FillsMissingDefaults) {
     EXPECT_EQ(isNullHdr(null.data()), 1);
 }
 
+// Sizes below one point are unset and become 1; a size beyond the int
+// range is a size all the same, left for the reader to refuse.
+TEST(FixFdata, RepairsOnlyUnsetSizes) {
+    const struct {
+        float given, repaired;
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {-3.0f, 1.0f}, {7.0f, 7.0f}, {3e9f, 3e9f}, {1e20f, 1e20f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        std::vector<float> h(FDATASIZE, 0.0f);
+        h[FDSIZE] = 64;
+        h[FDSPECNUM] = h[FDF3SIZE] = h[FDF4SIZE] = c.given;
+        ASSERT_EQ(fixfdata(h.data()), 0);
+        EXPECT_EQ(h[FDSPECNUM], c.repaired);
+        EXPECT_EQ(h[FDF3SIZE], c.repaired);
+        EXPECT_EQ(h[FDF4SIZE], c.repaired);
+    }
+}
+
 TEST(FdataIO, SizesOfFilesAndSeries) {
     vltest::TempDir dir;
     std::vector<float> h2 = rawdata::header2D(16, 8, true);

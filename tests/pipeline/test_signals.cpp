@@ -31,7 +31,8 @@ std::vector<uint8_t> firstPart() {
 // A vorlund stage fed and drained through pipes by the test.
 class Stage {
 public:
-    explicit Stage(const vltest::TempDir &dir, std::vector<std::string> words = {}) : errPath_(dir.file("err")) {
+    explicit Stage(const vltest::TempDir &dir, std::vector<std::string> words = {}, const char *function = "NULL")
+        : errPath_(dir.file("err")) {
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
         EXPECT_EQ(pipe(out), 0);
@@ -42,7 +43,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
         const std::string program = vltest::program("vorlund");
-        words.insert(words.begin(), {"vorlund", "-fn", "NULL"});
+        words.insert(words.begin(), {"vorlund", "-fn", function});
         std::vector<char *> argv;
         for (std::string &w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -91,7 +92,19 @@ public:
         return receive(2048).size() == 2048u;
     }
     void signal(int sig) { kill(pid_, sig); }
-    // The exit status, or 128 + the signal that ended it.
+    // The exit status, or 128 + the signal that ended it; -1 when the stage
+    // is still running after a minute (it is then killed).
+    int waitAtMost() {
+        for (int i = 0; i < 6000; i++) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
     int wait() {
         int raw = 0;
         waitpid(pid_, &raw, 0);
@@ -148,6 +161,21 @@ TEST(Signals, SecondSignalDuringShutdownOnlyReportsTheSkip) {
     const std::string err = stage.errors();
     EXPECT_EQ(err.substr(err.find("Vorlund Exiting")),
               "Vorlund Exiting, Status: 1\nVorlund: Skipping Redundant Signal 15.\n");
+}
+
+// A transpose writes its plane straight to the output; a termination that
+// comes while that write waits for a reader must still end the stage.
+TEST(Signals, TerminationEndsATransposeWaitingToWriteItsPlane) {
+    vltest::TempDir dir;
+    const Shape plane{256, 256, 1, true};
+    Stage stage(dir, {"-nohyper"}, "TP");
+    stage.send(makeStream(plane));
+    // The header and the plane's first bytes: from here the stage is in the
+    // plane's write, which the test does not drain.
+    ASSERT_EQ(stage.receive(2048 + 4096).size(), 2048u + 4096u);
+    stage.signal(SIGTERM);
+    EXPECT_EQ(stage.waitAtMost(), 1);
+    EXPECT_NE(stage.errors().find("Vorlund Signal Message: Terminated\n"), std::string::npos) << stage.errors();
 }
 
 TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {

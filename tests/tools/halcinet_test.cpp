@@ -132,19 +132,62 @@ TEST(Halcinet, RowPadsAreSkippedAndTheLastMayBeMissing) {
 }
 
 TEST(Halcinet, ShortInputFailsUnlessPadded) {
-    // Two planes of one row of two floats; the file holds only the first.
+    // Two planes of one row of two floats; the input holds only the first.
     TempDir dir;
     writeBytes(dir.file("in.bin"), floatWords({7, 8}, Order::Big));
-    const std::string cmd = "halcinet -in " + shellQuote(dir.file("in.bin")) +
-                            " -ndim 3 -xN 2 -yN 1 -zN 2 -xMODE Real -yMODE Real -zMODE Real";
-    RunResult failed = run(cmd + " > " + shellQuote(dir.file("o")));
-    EXPECT_NE(failed.status, 0);
-    EXPECT_NE(failed.err.find("Halcinet Error Reading File.\n"), std::string::npos) << failed.err;
+    const std::string sizes = " -ndim 3 -xN 2 -yN 1 -zN 2 -xMODE Real -yMODE Real -zMODE Real";
+    const std::string out = " > " + shellQuote(dir.file("o"));
 
-    RunResult padded = run(cmd + " -pad > " + shellQuote(dir.file("o")));
+    // A named file is measured before anything is written.
+    RunResult file = run("halcinet -in " + shellQuote(dir.file("in.bin")) + sizes + out);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err,
+              "Halcinet Error: input file " + dir.file("in.bin") + " holds 8 bytes; data size 2 x 1 x 2 needs 16.\n");
+    EXPECT_EQ(readBytes(dir.file("o")).size(), 0u);
+
+    // A stream runs dry at the second plane.
+    RunResult stream = run("halcinet < " + shellQuote(dir.file("in.bin")) + sizes + out);
+    EXPECT_EQ(stream.status, 255);
+    EXPECT_NE(stream.err.find("Halcinet Error Reading Input Stream.\n"), std::string::npos) << stream.err;
+
+    RunResult padded = run("halcinet -in " + shellQuote(dir.file("in.bin")) + sizes + " -pad" + out);
     ASSERT_EQ(padded.status, 0) << padded.err;
     EXPECT_EQ(padded.err, "");
     EXPECT_EQ(readVl(dir.file("o")).data, (std::vector<float>{7, 8, 0, 0}));
+}
+
+// Sizes are checked before anything is allocated or written: each a count
+// of the int range, their products with the word sizes within 64 bits.
+TEST(Halcinet, RefusesSizesBeyondWhatCanBeCounted) {
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
+    const struct {
+        const char *name;
+        std::string flags;
+        std::string message;
+    } cases[] = {
+        {"X by Y words overflow", "-ndim 2 -xN 2000000000 -yN 2000000000",
+         "Halcinet Error: data size 2000000000 x 2000000000 is too large.\n"},
+        {"more planes than an int counts", "-ndim 4 -xN 2 -xMODE Real -yN 1 -zN 65536 -aN 65536",
+         "Halcinet Error: data size 2 x 1 x 65536 x 65536 is too large.\n"},
+        {"row pads overflow the input only", "-ndim 3 -xN 2 -xMODE Real -yN 2000000000 -zN 3 -bp 2000000000",
+         "Halcinet Error: data size 2 x 2000000000 x 3 is too large.\n"},
+        {"a size beyond the int range", "-ndim 2 -xN 2 -yN 3000000000",
+         "Halcinet Error: bad sizes 2 3000000000 1 1.\n"},
+        {"no complex point in X", "-ndim 1 -xN 1 -xMODE Complex", "Halcinet Error: bad sizes 1 1 1 1.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &input : {" -in " + shellQuote(dir.file("in.bin")), std::string(" -noIn")}) {
+            RunResult r = run("halcinet" + input + " " + c.flags + " -out " + shellQuote(dir.file("o.fid")));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.message);
+            EXPECT_FALSE(std::filesystem::exists(dir.file("o.fid")));
+        }
+        RunResult toStdout = run("halcinet -noIn " + c.flags + " > " + shellQuote(dir.file("o")));
+        EXPECT_EQ(toStdout.status, 1);
+        EXPECT_EQ(readBytes(dir.file("o")).size(), 0u);
+    }
 }
 
 TEST(Halcinet, TwoInputsInterleaveRows) {

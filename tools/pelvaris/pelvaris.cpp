@@ -4,11 +4,11 @@
 // during conversion.
 #include <strings.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
@@ -16,14 +16,12 @@
 #include "core/memory.h"
 #include "core/namelist.h"
 #include "core/version.h"
-#include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
-#include "format/parsehdr.h"
-#include "format/testsize.h"
 #include "ser2fid.h"
 #include "tools/shared/convframe.h"
 #include "tools/shared/convopen.h"
+#include "tools/shared/convrun.h"
 #include "tools/shared/dmxfilter.h"
 
 using namespace vl;
@@ -45,9 +43,7 @@ constexpr KeywordList dspList[] = {
 
 struct Options {
     std::string inName;
-    char outName[1024] = "";
     int memMB = 4;
-    int overwrite = 0, dirFlag = 1, fsCheck = 1, verbose = 0, checkArgs = 1;
     int extFlag = 0;
     Format format = AMX;
     int i2fFlag = 1;
@@ -103,10 +99,7 @@ void printHelp(const char *prog) {
         " -zf / -nozf     Power-of-Two Transform Size [-zf].\n",
     };
     for (const char *line : lines) std::fputs(line, stderr);
-
-    const char *helpArgv[] = {prog, "-help"};
-    float scratch[512];
-    parseHdr(2, helpArgv, scratch);
+    printHeaderHelp(prog);
 
     const char *notes[] = {
         "Notes:\n",
@@ -141,17 +134,15 @@ bool lookupAqMode(const char *text, int *mode) {
 }
 
 // Reads Pelvaris's own flags; 0, or 1 after a message.
-int readOptions(int argc, char **argv, Options &o) {
+int readOptions(ConverterRun &run, Options &o) {
+    const int argc = run.argc;
+    char **argv = run.argv;
     char inName[1024] = "";
     if (strArgD(argc, argv, "-in", inName)) o.inName = inName;
-    strArgD(argc, argv, "-out", o.outName);
-    o.memMB = (isZFmt(o.outName) || isAZFmt(o.outName)) ? 0 : 4;
+    const char *outName = run.outName.c_str();
+    o.memMB = (isZFmt(outName) || isAZFmt(outName)) ? 0 : 4;
     intArgD(argc, argv, "-mem", &o.memMB);
-    logArgD(argc, argv, "-ov", &o.overwrite);
-    if (flagLoc(argc, argv, "-nodir")) o.dirFlag = 0;
-    if (flagLoc(argc, argv, "-nofs")) o.fsCheck = 0;
-    logArgD(argc, argv, "-verb", &o.verbose);
-    if (flagLoc(argc, argv, "-nocheckArgs")) o.checkArgs = 0;
+    if (flagLoc(argc, argv, "-nocheckArgs")) run.checkArgs = false;
 
     flagLoc(argc, argv, "-AMX");
     if (flagLoc(argc, argv, "-DMX")) o.format = DMX;
@@ -193,12 +184,6 @@ int readOptions(int argc, char **argv, Options &o) {
     if (flagLoc(argc, argv, "-nozf")) o.zfFlag = 0;
     flagLoc(argc, argv, "-zf");
 
-    char unused[1024];
-    int unusedInt = 0;
-    strArgD(argc, argv, "-par", unused);
-    intArgD(argc, argv, "-first", &unusedInt);
-    intArgD(argc, argv, "-last", &unusedInt);
-
     if (o.format == DMX && !o.decimGiven) {
         std::fprintf(stderr, "%s Error: missing DMX -decim value.\n", NAME);
         return 1;
@@ -209,104 +194,6 @@ int readOptions(int argc, char **argv, Options &o) {
     }
     if (o.byteOffset < 0) o.byteOffset = 0;
     return 0;
-}
-
-// File count and storage flags of the output.
-void setStorageFlags(ConverterRun &run, int fmtCount) {
-    float *hdr = run.hdr;
-    if (run.seriesFlag) {
-        setParm(hdr, FDPIPEFLAG, 0, 0.0f);
-        bool cubes = run.dimCount == 4 && fmtCount == 1;
-        setParm(hdr, FDCUBEFLAG, 0, cubes ? 1.0f : 0.0f);
-        setParm(hdr, FDFILECOUNT, 0, static_cast<float>(cubes ? run.aSize : run.planeCount));
-    } else {
-        setParm(hdr, FDPIPEFLAG, 0, run.dimCount >= 3 ? 1.0f : 0.0f);
-        setParm(hdr, FDCUBEFLAG, 0, 0.0f);
-        setParm(hdr, FDFILECOUNT, 0, 1.0f);
-    }
-}
-
-// The digital-filter settings and the extraction size; 0, or 1 after a message.
-int setFilter(ConverterRun &run, const Options &o, int *validSize) {
-    float *hdr = run.hdr;
-    *validSize = getParmI(hdr, NDAPOD, 1);
-    // A valid size beyond the row would announce more points than each
-    // row holds.
-    if (*validSize < 1 || *validSize > run.xPoints) *validSize = run.xPoints;
-
-    if (o.format == DMX) {
-        if (run.quadType != 0) {
-            std::fprintf(stderr, "%s Error: DMX conversion must be complex.\n", NAME);
-            return 1;
-        }
-        int keep = 0;
-        if (dmxInit(run.xPoints, *validSize, o.skip, o.zfFlag, o.decim, o.dspfvs, o.grpdly, o.endScale, o.aqMode,
-                    &keep)) {
-            std::fprintf(stderr, "%s Error Initializing DMX conversion.\n", NAME);
-            return 1;
-        }
-        if (keep < 1) {
-            std::fprintf(stderr, "%s Error: digital filter delay leaves no data in %d points.\n", NAME, *validSize);
-            return 1;
-        }
-        // A negative delay would announce more points than a row holds.
-        if (keep > *validSize) keep = *validSize;
-        setParm(hdr, NDAPOD, 1, static_cast<float>(keep));
-        *validSize = keep;
-    } else if (o.decim != 0) {
-        float delay = 0.0f;
-        getDMXVal(o.aqMode, o.decim, o.dspfvs, &delay, o.grpdly);
-        setParm(hdr, FDDMXVAL, 0, delay);
-        setParm(hdr, FDDMXFLAG, 0, 0.0f);
-    }
-    if (o.extFlag) setParm(hdr, NDSIZE, 1, static_cast<float>(*validSize));
-    return 0;
-}
-
-// Creates the first output once to see that it can be made and that the
-// file system has room for the whole result, then removes it.
-int testOutput(ConverterRun &run, const Options &o, int fmtCount) {
-    char path[1024];
-    int fd = 0;
-    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, 1, run.hdr, o.overwrite, run.seriesFlag, fmtCount,
-                run.dimCount, o.dirFlag, o.verbose)) {
-        std::fprintf(stderr, "%s Error Testing %s\n", NAME, run.outTemplate.c_str());
-        return 1;
-    }
-    dataClose(fd);
-    int status = testNMRout(path, run.hdr, run.seriesFlag, 1);
-    delFile(path);
-    if (status == 2) {
-        std::fprintf(stderr, "\n%s Error: insufficient space for file %s\n", NAME, path);
-        return 1;
-    }
-    if (status == -1) std::fprintf(stderr, "\n%s Warning: can't check size for file %s\n", NAME, path);
-    return 0;
-}
-
-void printSummary(const ConverterRun &run, const Options &o) {
-    static const char *formats[] = {"", "AMX", "DMX", "AM"};
-    std::fprintf(stderr, "\nBruker %s --> Vorlund Conversion.\n", formats[o.format]);
-    if (o.inName.empty())
-        std::fprintf(stderr, "Input File: Standard Input.\n");
-    else
-        std::fprintf(stderr, "Input File: %s\n", o.inName.c_str());
-    if (!run.outTemplate.empty())
-        std::fprintf(stderr, run.seriesFlag ? "Output Template: %s\n" : "Output File: %s\n", run.outTemplate.c_str());
-    else if (!run.childCmd.empty())
-        std::fprintf(stderr, "Output Macro: %s\n", run.macroPath.c_str());
-    else
-        std::fprintf(stderr, "Output File: Standard Output.\n");
-
-    std::fprintf(stderr, "%dD Sizes: ", run.dimCount);
-    const int sizes[4] = {run.xPoints, run.ySize, run.zSize, run.aSize};
-    for (int d = 1; d <= run.dimCount && d <= 4; d++) {
-        bool complex = getParmI(run.hdr, NDQUADFLAG, d) == 0;
-        int size = d == 1 && complex ? 2 * sizes[0] : sizes[d - 1];
-        std::fprintf(stderr, "(%d %s)", size, complex ? "Real+Imag" : "Real");
-    }
-    std::fprintf(stderr, "\nByte Swap Mode: %s\n\n", o.swapFlag ? "ON" : "OFF");
-    std::fflush(stderr);
 }
 
 // Reads exactly `bytes` bytes: one request from a file, the retrying read
@@ -323,142 +210,196 @@ int readInput(int fd, bool isFile, uint8_t *buffer, int64_t bytes, const char *w
     return -1;
 }
 
-int convert(int argc, char **argv) {
-    initArgs(argc, argv, 4);
-    // A reader that stops early must show up as a failed write, not kill us.
-    std::signal(SIGPIPE, SIG_IGN);
-    setConverterName(NAME);
+ConverterStyle brukerStyle() {
+    ConverterStyle s;
+    s.name = NAME;
+    s.macroStem = "bruk_";
+    s.opener = PlaneOpener::ZAIndex;
+    return s;
+}
 
-    ConverterRun run;
-    run.style = {NAME, "bruk_", false};
-    startHeader(run);
-    dmxNull();
-    initDataIO();
+class BrukerFormat : public ConverterFormat {
+public:
+    BrukerFormat() : ConverterFormat(brukerStyle()) {
+        dmxNull();
+        initDataIO();
+    }
+    ~BrukerFormat() override { dmxFree(); }
 
-    Options o;
-    bool help = argc < 2 || flagLoc(argc, argv, "-help");
-    if (help) printHelp(argv[0]);
-    if (help || readOptions(argc, argv, o) || parseHdr(argc, argv, run.hdr)) {
-        std::fprintf(stderr, "%s Error extracting arguments.\n", NAME);
-        return 1;
+    void printHelp(const char *prog) override { ::printHelp(prog); }
+
+    int parseOptions(ConverterRun &run) override { return readOptions(run, o_); }
+
+    int openInput(ConverterRun &) override {
+        if (brukOpen(o_.inName.c_str(), &inFd_)) {
+            std::fprintf(stderr, "%s Error Opening Input.\n", NAME);
+            return 1;
+        }
+        return 0;
     }
 
-    if (setOutputName(run, o.outName)) return 1;
-    const int fmtCount = getFmtCount(o.outName);
-    repairHeader(run);
-    if (setSpecialModes(run, false, run.seriesFlag && run.dimCount >= 3, o.overwrite != 0)) return 1;
-    setAcquisitionGlobals(run, argc, argv);
-    if (setQuadAndSizes(run)) return 1;
-    setStorageFlags(run, fmtCount);
-
-    int validSize = run.xPoints;
-    if (setFilter(run, o, &validSize)) return 1;
-    setAxisDefaults(run, argc, argv);
-    if (parseHdr2(argc, argv, run.hdr)) {
-        std::fprintf(stderr, "%s Error setting User Header.\n", NAME);
-        return 1;
-    }
-    if (o.checkArgs)
-        checkArgs(argc, argv);
-    else if (o.verbose)
-        std::fprintf(stderr, "%s: Skipping Unused/Redundant Argument Checking.\n", NAME);
-
-    if (!run.outTemplate.empty() && o.fsCheck && testOutput(run, o, fmtCount)) return 1;
-
-    int inFd = 0;
-    if (brukOpen(o.inName.c_str(), &inFd)) {
-        std::fprintf(stderr, "%s Error Opening Input.\n", NAME);
-        return 1;
-    }
-    const bool isFile = !o.inName.empty();
-
-    const int64_t rowWords = static_cast<int64_t>(run.xPoints) * run.wordsPerPoint;
-    int64_t chunkRows = run.ySize;
-    if (o.memMB > 0) {
-        int64_t fit = (static_cast<int64_t>(o.memMB) * 1048576 / (o.wordSize + 4) + 1024) / rowWords;
-        if (fit < chunkRows) chunkRows = fit;
-    }
-    if (chunkRows < 1) chunkRows = 1;
-
-    TalliedBuffer<uint8_t> inBuf;
-    TalliedBuffer<float> outBuf;
-    if (!inBuf.allocate(TAG, o.wordSize * (4 * static_cast<int64_t>(o.byteOffset) + rowWords * chunkRows))) {
-        std::fprintf(stderr, "%s Error allocating input memory.\n", NAME);
-        return 1;
-    }
-    if (!outBuf.allocate(TAG, 4 * static_cast<int64_t>(o.byteOffset) + rowWords * chunkRows)) {
-        std::fprintf(stderr, "%s Error allocating output memory.\n", NAME);
-        return 1;
+    int setReshuffle(ConverterRun &run) override {
+        return setSpecialModes(run, false, run.seriesFlag && run.dimCount >= 3, run.overwrite != 0);
     }
 
-    if (o.verbose) printSummary(run, o);
-
-    if (o.byteOffset > 0) {
-        int status = readInput(inFd, isFile, inBuf.get(), o.byteOffset, "Positioning Input");
-        if (status) return status;
-    }
-
-    const bool command = !run.childCmd.empty();
-    const bool cubes = run.dimCount == 4 && fmtCount == 1;
-    const bool extract = o.extFlag && validSize < run.xPoints;
-    const int64_t totalRows = static_cast<int64_t>(run.planeCount) * run.ySize;
-    int64_t rowsDone = 0;
-    int outFd = 0;
-    char path[1024];
-
-    for (int a = 1; a <= run.aSize; a++) {
-        for (int z = 1; z <= run.zSize; z++) {
-            if (fidOpen(run.outTemplate.c_str(), path, run.childCmd, &outFd, z, a, run.hdr, o.overwrite, run.seriesFlag,
-                        fmtCount, run.dimCount, o.dirFlag, o.verbose)) {
-                std::fprintf(stderr, "%s Error Opening Output.\n", NAME);
-                return 1;
-            }
-            for (int64_t left = run.ySize; left > 0;) {
-                int n = static_cast<int>(left < chunkRows ? left : chunkRows);
-                int status = readInput(inFd, isFile, inBuf.get(), n * rowWords * o.wordSize, "Reading Input");
-                if (status) {
-                    closeOutput(outFd, command);
-                    return status;
-                }
-                float *data = outBuf.get();
-                ser2fid2D(inBuf.get(), data, run.xPoints, n, run.wordsPerPoint, run.quadType, o.threshold, o.wordSize,
-                          o.swapFlag, o.i2fFlag, o.verbose);
-                if (o.format == DMX) dmx2fid2D(data, run.xPoints, n);
-                int64_t floats = n * rowWords;
-                if (extract) {
-                    xExt2D(data, run.xPoints, validSize, n * run.wordsPerPoint);
-                    floats = static_cast<int64_t>(n) * run.wordsPerPoint * validSize;
-                }
-                if (DataWrite(outFd, data, 4 * floats)) {
-                    // A failed write is a failed conversion.
-                    std::fprintf(stderr, "%s Writing Output.\n", NAME);
-                    closeOutput(outFd, command);
-                    return 1;
-                }
-                left -= n;
-                rowsDone += n;
-                if (o.verbose) {
-                    std::fprintf(stderr, "Slice %ld of %ld\r", static_cast<long>(rowsDone),
-                                 static_cast<long>(totalRows));
-                    std::fflush(stderr);
-                }
-            }
-            bool lastPlane = a == run.aSize && z == run.zSize;
-            bool fileEnds = run.seriesFlag && !run.outTemplate.empty() ? (!cubes || z == run.zSize) : lastPlane;
-            if (fileEnds && outFd > 1 && closeOutput(outFd, command)) return 1;
+    void setStorageFlags(ConverterRun &run) override {
+        float *hdr = run.hdr;
+        if (run.seriesFlag) {
+            setParm(hdr, FDPIPEFLAG, 0, 0.0f);
+            const bool cubes = run.dimCount == 4 && run.fmtCount == 1;
+            setParm(hdr, FDCUBEFLAG, 0, cubes ? 1.0f : 0.0f);
+            setParm(hdr, FDFILECOUNT, 0, static_cast<float>(cubes ? run.aSize : run.planeCount));
+        } else {
+            setParm(hdr, FDPIPEFLAG, 0, run.dimCount >= 3 ? 1.0f : 0.0f);
+            setParm(hdr, FDCUBEFLAG, 0, 0.0f);
+            setParm(hdr, FDFILECOUNT, 0, 1.0f);
         }
     }
-    if (o.verbose) std::fprintf(stderr, "\n");
-    dmxFree();
-    if (inFd != 0) dataClose(inFd);
-    if (getIODebugFlag()) showDebugIO(argc, argv);
-    return 0;
-}
+
+    // The digital-filter settings and the extraction size.
+    int adjustHeader(ConverterRun &run) override {
+        float *hdr = run.hdr;
+        validSize_ = getParmI(hdr, NDAPOD, 1);
+        // A valid size beyond the row would announce more points than each
+        // row holds.
+        if (validSize_ < 1 || validSize_ > run.xPoints) validSize_ = run.xPoints;
+
+        if (o_.format == DMX) {
+            if (run.quadType != 0) {
+                std::fprintf(stderr, "%s Error: DMX conversion must be complex.\n", NAME);
+                return 1;
+            }
+            int keep = 0;
+            if (dmxInit(run.xPoints, validSize_, o_.skip, o_.zfFlag, o_.decim, o_.dspfvs, o_.grpdly, o_.endScale,
+                        o_.aqMode, &keep)) {
+                std::fprintf(stderr, "%s Error Initializing DMX conversion.\n", NAME);
+                return 1;
+            }
+            if (keep < 1) {
+                std::fprintf(stderr, "%s Error: digital filter delay leaves no data in %lld points.\n", NAME,
+                             static_cast<long long>(validSize_));
+                return 1;
+            }
+            // A negative delay would announce more points than a row holds.
+            if (keep > validSize_) keep = validSize_;
+            setParm(hdr, NDAPOD, 1, static_cast<float>(keep));
+            validSize_ = keep;
+        } else if (o_.decim != 0) {
+            float delay = 0.0f;
+            getDMXVal(o_.aqMode, o_.decim, o_.dspfvs, &delay, o_.grpdly);
+            setParm(hdr, FDDMXVAL, 0, delay);
+            setParm(hdr, FDDMXFLAG, 0, 0.0f);
+        }
+        if (o_.extFlag) setParm(hdr, NDSIZE, 1, static_cast<float>(validSize_));
+        return 0;
+    }
+
+    std::vector<InputNeed> inputNeeds(const ConverterRun &run) const override {
+        const Size64 rows = Size64(run.planeCount) * run.ySize;
+        return {{o_.inName, Size64(o_.byteOffset) + rows * run.xPoints * run.wordsPerPoint * o_.wordSize}};
+    }
+
+    int allocate(ConverterRun &run) override {
+        const int64_t rowWords = run.xPoints * run.wordsPerPoint;
+        chunkRows_ = run.ySize;
+        if (o_.memMB > 0) {
+            int64_t fit = (static_cast<int64_t>(o_.memMB) * 1048576 / (o_.wordSize + 4) + 1024) / rowWords;
+            if (fit < chunkRows_) chunkRows_ = fit;
+        }
+        if (chunkRows_ < 1) chunkRows_ = 1;
+
+        if (!inBuf_.allocate(TAG, o_.wordSize * (4 * static_cast<int64_t>(o_.byteOffset) + rowWords * chunkRows_))) {
+            std::fprintf(stderr, "%s Error allocating input memory.\n", NAME);
+            return 1;
+        }
+        if (!outBuf_.allocate(TAG, 4 * static_cast<int64_t>(o_.byteOffset) + rowWords * chunkRows_)) {
+            std::fprintf(stderr, "%s Error allocating output memory.\n", NAME);
+            return 1;
+        }
+        return 0;
+    }
+
+    void printSummary(const ConverterRun &run) override {
+        static const char *formats[] = {"", "AMX", "DMX", "AM"};
+        std::fprintf(stderr, "\nBruker %s --> Vorlund Conversion.\n", formats[o_.format]);
+        if (o_.inName.empty())
+            std::fprintf(stderr, "Input File: Standard Input.\n");
+        else
+            std::fprintf(stderr, "Input File: %s\n", o_.inName.c_str());
+        if (!run.outTemplate.empty())
+            std::fprintf(stderr, run.seriesFlag ? "Output Template: %s\n" : "Output File: %s\n",
+                         run.outTemplate.c_str());
+        else if (!run.childCmd.empty())
+            std::fprintf(stderr, "Output Macro: %s\n", run.macroPath.c_str());
+        else
+            std::fprintf(stderr, "Output File: Standard Output.\n");
+
+        std::fprintf(stderr, "%dD Sizes: ", run.dimCount);
+        const int64_t sizes[4] = {run.xPoints, run.ySize, run.zSize, run.aSize};
+        for (int d = 1; d <= run.dimCount && d <= 4; d++) {
+            const bool complex = getParmI(run.hdr, NDQUADFLAG, d) == 0;
+            const int64_t size = d == 1 && complex ? 2 * sizes[0] : sizes[d - 1];
+            std::fprintf(stderr, "(%lld %s)", static_cast<long long>(size), complex ? "Real+Imag" : "Real");
+        }
+        std::fprintf(stderr, "\nByte Swap Mode: %s\n\n", o_.swapFlag ? "ON" : "OFF");
+        std::fflush(stderr);
+    }
+
+    int readBlock(ConverterRun &run, const PlanePos &, Block &block) override {
+        const bool isFile = !o_.inName.empty();
+        if (!offsetSkipped_) {
+            offsetSkipped_ = true;
+            if (int status = readInput(inFd_, isFile, inBuf_.get(), o_.byteOffset, "Positioning Input")) return status;
+        }
+        if (rowsLeft_ == 0) rowsLeft_ = run.ySize;
+        const int n = static_cast<int>(rowsLeft_ < chunkRows_ ? rowsLeft_ : chunkRows_);
+        const int64_t rowWords = run.xPoints * run.wordsPerPoint;
+        if (int status = readInput(inFd_, isFile, inBuf_.get(), n * rowWords * o_.wordSize, "Reading Input"))
+            return status;
+
+        float *data = outBuf_.get();
+        ser2fid2D(inBuf_.get(), data, run.xPoints, n, run.wordsPerPoint, run.quadType, o_.threshold, o_.wordSize,
+                  o_.swapFlag, o_.i2fFlag, run.verbose);
+        if (o_.format == DMX) dmx2fid2D(data, run.xPoints, n);
+        int64_t floats = n * rowWords;
+        if (o_.extFlag && validSize_ < run.xPoints) {
+            xExt2D(data, run.xPoints, validSize_, n * run.wordsPerPoint);
+            floats = n * run.wordsPerPoint * validSize_;
+        }
+        rowsLeft_ -= n;
+        rowsDone_ += n;
+        block = {data, floats, rowsLeft_ == 0};
+        return 0;
+    }
+
+    void showProgress(const ConverterRun &run, const PlanePos &, const Block &) override {
+        if (!run.verbose) return;
+        std::fprintf(stderr, "Slice %lld of %lld\r", static_cast<long long>(rowsDone_),
+                     static_cast<long long>(run.planeCount * run.ySize));
+        std::fflush(stderr);
+    }
+
+    void finish(ConverterRun &run) override {
+        if (inFd_ != 0) dataClose(inFd_);
+        inFd_ = 0;
+        if (getIODebugFlag()) showDebugIO(run.argc, run.argv);
+    }
+
+private:
+    Options o_;
+    int inFd_ = 0;
+    int64_t validSize_ = 0;
+    int64_t chunkRows_ = 1;
+    int64_t rowsLeft_ = 0;
+    int64_t rowsDone_ = 0;
+    bool offsetSkipped_ = false;
+    TalliedBuffer<uint8_t> inBuf_;
+    TalliedBuffer<float> outBuf_;
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    int status = convert(argc, argv);
-    dmxFree();
-    return status;
+    BrukerFormat format;
+    return runConverter(argc, argv, format);
 }

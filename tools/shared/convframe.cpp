@@ -1,5 +1,8 @@
 #include "tools/shared/convframe.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,17 @@ struct AxisFlags {
 
 constexpr AxisFlags AXES[4] = {{1, 'x', "X"}, {2, 'y', "Y"}, {3, 'z', "Z"}, {4, 'a', "A"}};
 
+// A size word as a whole number. Values beyond any real size are held at
+// 2^40, still far outside the int range that the size check of the run
+// allows, so that the check can name them.
+int64_t countOf(float value) {
+    constexpr float LIMIT = 1099511627776.0f;
+    if (std::isnan(value)) return 0;
+    if (value >= LIMIT) return static_cast<int64_t>(LIMIT);
+    if (value <= -LIMIT) return -static_cast<int64_t>(LIMIT);
+    return static_cast<int64_t>(value);
+}
+
 std::string axisFlag(const AxisFlags &axis, const char *suffix) { return std::string("-") + axis.letter + suffix; }
 
 bool hasFlag(int argc, char **argv, const std::string &flag) { return flagLoc(argc, argv, flag.c_str()) != 0; }
@@ -48,6 +62,12 @@ void startHeader(ConverterRun &run) {
     for (int i = 0; i < 4; i++) run.hdr[FDDIMORDER1 + i] = order[i];
 }
 
+void printHeaderHelp(const char *prog) {
+    const char *helpArgv[] = {prog, "-help"};
+    float scratch[512];
+    parseHdr(2, helpArgv, scratch);
+}
+
 int setOutputName(ConverterRun &run, const char *name) {
     const char *prefix = run.style.name;
     if (std::strlen(name) > TEXT_LIMIT) {
@@ -60,6 +80,7 @@ int setOutputName(ConverterRun &run, const char *name) {
         return 1;
     }
     run.outTemplate = name;
+    run.fmtCount = getFmtCount(name);
     run.seriesFlag = (isZFmt(name) || isAZFmt(name)) ? 1 : 0;
     return 0;
 }
@@ -90,21 +111,46 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
         std::fprintf(stderr, "%s Warning: %d special acquisition modes;\n", prefix, modeCount);
         std::fprintf(stderr, " Only one special mode is allowed.\n");
     }
+    if (buildReshuffle(run, {{macroFile, allCodes}}, seriesStore, {"-to", "0"}, overwrite)) return 1;
+    run.macroPath = run.childCmd.programs.front()[4];
+    return 0;
+}
 
+int buildReshuffle(ConverterRun &run, const std::vector<ReshuffleMacro> &macros, bool throughWriter,
+                   const std::vector<std::string> &writerWords, bool overwrite) {
+    const char *prefix = run.style.name;
     // The macros live in NMRTXT; without them the data cannot be put in
     // order, and writing them unshuffled would give wrong spectra.
     const char *macroDir = std::getenv("NMRTXT");
-    if (!macroDir || !*macroDir) {
-        std::fprintf(stderr, "%s Error: NMRTXT is not set; cannot find reshuffling macro %s\n", prefix,
-                     macroFile.c_str());
-        return 1;
+    Reshuffle command;
+    for (const ReshuffleMacro &macro : macros) {
+        if (!macroDir || !*macroDir) {
+            std::fprintf(stderr, "%s Error: NMRTXT is not set; cannot find reshuffling macro %s\n", prefix,
+                         macro.file.c_str());
+            return 1;
+        }
+        const std::string path = std::string(macroDir) + "/" + macro.file;
+        if (!fileExists(path.c_str())) {
+            std::fprintf(stderr, "%s Error: reshuffling macro %s not found.\n", prefix, path.c_str());
+            return 1;
+        }
+        if (path.size() > TEXT_LIMIT) {
+            std::fprintf(stderr, "%s Error: reshuffling macro %s is longer than %d characters.\n", prefix, path.c_str(),
+                         static_cast<int>(TEXT_LIMIT));
+            return 1;
+        }
+        // Names go to the programs as single words, whatever they hold.
+        std::vector<std::string> vorlund = {"vorlund", "-fn", "MAC", "-macro", path};
+        if (macro.all) vorlund.push_back("-all");
+        vorlund.insert(vorlund.end(), {"-noRd", "-noWr"});
+        command.programs.push_back(vorlund);
     }
-    run.macroPath = std::string(macroDir) + "/" + macroFile;
-    if (!fileExists(run.macroPath.c_str())) {
-        std::fprintf(stderr, "%s Error: reshuffling macro %s not found.\n", prefix, run.macroPath.c_str());
-        return 1;
-    }
+    return storeThroughCommand(run, command, throughWriter, writerWords, overwrite);
+}
 
+int storeThroughCommand(ConverterRun &run, Reshuffle &command, bool throughWriter,
+                        const std::vector<std::string> &writerWords, bool overwrite) {
+    const char *prefix = run.style.name;
     // The programs of the command store the result; the file writer of a
     // series does not refuse existing files, so the refusal is made here.
     if (!run.outTemplate.empty() && !overwrite) {
@@ -114,23 +160,18 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
             return 1;
         }
     }
-
-    // Names go to the programs as single words, whatever they hold.
-    std::vector<std::string> vorlund = {"vorlund", "-fn", "MAC", "-macro", run.macroPath};
-    if (allCodes) vorlund.push_back("-all");
-    vorlund.insert(vorlund.end(), {"-noRd", "-noWr"});
-    Reshuffle command;
-    command.programs.push_back(vorlund);
     run.seriesFlag = 0;
     if (!run.outTemplate.empty()) {
-        if (seriesStore)
-            command.programs.push_back({"trunovix", "-out", run.outTemplate, "-to", "0"});
-        else
+        if (throughWriter) {
+            command.programs.push_back({"trunovix", "-out", run.outTemplate});
+            command.programs.back().insert(command.programs.back().end(), writerWords.begin(), writerWords.end());
+        } else {
             command.programs.back().insert(command.programs.back().end(), {"-out", run.outTemplate});
+        }
         if (overwrite) command.programs.back().push_back("-ov");
         run.outTemplate.clear();
     }
-    if (command.text().size() > TEXT_LIMIT || run.macroPath.size() > TEXT_LIMIT) {
+    if (command.text().size() > TEXT_LIMIT) {
         std::fprintf(stderr, "%s Error: reshuffling command is longer than %d characters.\n", prefix,
                      static_cast<int>(TEXT_LIMIT));
         return 1;
@@ -155,45 +196,41 @@ int setQuadAndSizes(ConverterRun &run) {
     float *hdr = run.hdr;
     run.dimCount = getParmI(hdr, FDDIMCOUNT, 0);
     run.quadType = getParmI(hdr, FDQUADFLAG, 0);
-    run.xSize = getParmI(hdr, NDSIZE, 1);
-    run.ySize = run.dimCount >= 2 ? getParmI(hdr, NDSIZE, 2) : 1;
-    run.zSize = run.dimCount >= 3 ? getParmI(hdr, NDSIZE, 3) : 1;
-    run.aSize = run.dimCount >= 4 ? getParmI(hdr, NDSIZE, 4) : 1;
+    run.xSize = countOf(getParm(hdr, NDSIZE, 1));
+    run.ySize = run.dimCount >= 2 ? countOf(getParm(hdr, NDSIZE, 2)) : 1;
+    run.zSize = run.dimCount >= 3 ? countOf(getParm(hdr, NDSIZE, 3)) : 1;
+    run.aSize = run.dimCount >= 4 ? countOf(getParm(hdr, NDSIZE, 4)) : 1;
 
-    switch (run.quadType) {
-    case 0:
+    const bool sequential = run.quadType == 2 && run.style.sequentialX;
+    if (run.quadType == 0) {
         run.xPoints = run.xSize / 2;
         run.wordsPerPoint = 2;
-        setParm(hdr, NDSIZE, 1, static_cast<float>(run.xSize / 2));
-        break;
-    case 2:
-        setParm(hdr, NDQUADFLAG, 1, 1.0f);
-        setParm(hdr, FDQUADFLAG, 0, 1.0f);
-        [[fallthrough]];
-    case 1:
+        setParm(hdr, NDSIZE, 1, static_cast<float>(run.xPoints));
+    } else if (run.quadType == 1 || sequential) {
+        if (sequential) {
+            setParm(hdr, NDQUADFLAG, 1, 1.0f);
+            setParm(hdr, FDQUADFLAG, 0, 1.0f);
+        }
         run.xPoints = run.xSize;
         run.wordsPerPoint = 1;
-        break;
-    default:
+    } else {
         std::fprintf(stderr, "%s Error:", run.style.name);
         std::fprintf(stderr, " bad quad type %d.\n", run.quadType);
         return 1;
     }
-    if (run.xPoints < 1 || run.ySize < 1 || run.zSize < 1 || run.aSize < 1) {
-        std::fprintf(stderr, "%s Error: bad sizes %d %d %d %d.\n", run.style.name, run.xSize, run.ySize, run.zSize,
-                     run.aSize);
-        return 1;
-    }
-    run.planeCount = run.zSize * run.aSize;
+    auto fitsInt = [](int64_t v) { return v >= -INT_MAX && v <= INT_MAX; };
+    run.planeCount = fitsInt(run.zSize) && fitsInt(run.aSize) ? run.zSize * run.aSize : 0;
     return 0;
 }
 
 void setAxisDefaults(ConverterRun &run, int argc, char **argv) {
     float *hdr = run.hdr;
-    const int sizes[4] = {run.xSize, run.ySize, run.zSize, run.aSize};
+    const int64_t sizes[4] = {run.xSize, run.ySize, run.zSize, run.aSize};
     for (int k = 0; k < 4; k++) {
         const AxisFlags &axis = AXES[k];
-        int size = sizes[k];
+        // The size check refuses what does not fit; until then a size only
+        // has to give defined arithmetic.
+        const int size = static_cast<int>(std::clamp<int64_t>(sizes[k], INT_MIN, INT_MAX));
 
         int fd = 0;
         bool fdGiven = intArgD(argc, argv, axisFlag(axis, "FD").c_str(), &fd) != 0;
@@ -235,19 +272,27 @@ int finishHeader(ConverterRun &run, int argc, char **argv) {
         std::fprintf(stderr, "%s Error setting User Header.\n", run.style.name);
         return 1;
     }
-    checkArgs(argc, argv);
+    if (run.checkArgs)
+        checkArgs(argc, argv);
+    else if (run.verbose)
+        std::fprintf(stderr, "%s: Skipping Unused/Redundant Argument Checking.\n", run.style.name);
     return 0;
 }
 
-int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose) {
+int testOutput(ConverterRun &run) {
     const char *prefix = run.style.name;
     char path[PLANE_NAME_SIZE] = "";
     int fd = 0;
-    if (fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, run.hdr, overwrite, run.seriesFlag, dirFlag, verbose)) {
+    const bool zaIndex = run.style.opener == PlaneOpener::ZAIndex;
+    const int failed = zaIndex ? fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, 1, run.hdr, run.overwrite,
+                                         run.seriesFlag, run.fmtCount, run.dimCount, run.dirFlag, run.verbose)
+                               : fidOpen(run.outTemplate.c_str(), path, {}, &fd, 1, run.hdr, run.overwrite,
+                                         run.seriesFlag, run.dirFlag, run.verbose);
+    if (failed) {
         std::fprintf(stderr, "%s Error Testing %s\n", prefix, *path ? path : run.outTemplate.c_str());
         return 1;
     }
-    if (run.seriesFlag) {
+    if (run.seriesFlag && run.style.seriesBounds) {
         // These bounds start the running maximum and minimum of the series.
         setParm(run.hdr, FDSCALEFLAG, 0, 1.0f);
         setParm(run.hdr, FDMAX, 0, -1e17f);
@@ -264,13 +309,12 @@ int testOutput(ConverterRun &run, int overwrite, int dirFlag, int verbose) {
     dataClose(fd);
 
     int status = testNMRout(path, run.hdr, run.seriesFlag, 1);
+    delFile(path);
     if (status == 2) {
         std::fprintf(stderr, "\n%s Error: insufficient space for file %s\n", prefix, path);
-        delFile(path);
         return 1;
     }
     if (status == -1) std::fprintf(stderr, "\n%s Warning: can't check size for file %s\n", prefix, path);
-    delFile(path);
     return 0;
 }
 

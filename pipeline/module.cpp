@@ -1,0 +1,34 @@
+// The module-facing helpers of pipeline/module.h that are not inline.
+#include "pipeline/module.h"
+
+#include <cstdarg>
+
+#include "core/dataio.h"
+#include "pipeline/nmraux.h"
+
+namespace vl {
+
+int writeOutput(DataInfo *d, const float *data, int64_t floats, int maxTries, int timeout) {
+    WaitWindow window;
+    return DataWriteB(d->outUnit, data, floats * 4, maxTries, timeout);
+}
+
+int moduleError(const char *name, const char *format, ...) {
+    fprintf(stderr, "%s Error", name);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    return 1;
+}
+
+void printLines(std::initializer_list<const char *> lines) {
+    for (const char *line : lines) fprintf(stderr, "%s\n", line);
+}
+
+void printWarning(const float *fdata, const char *title, std::initializer_list<const char *> lines) {
+    fprintf(stderr, "\nVorlund %s Warning, Function %d:\n", title, getParmI(fdata, FDPIPECOUNT, 0));
+    printLines(lines);
+}
+
+}  // namespace vl

@@ -1,0 +1,97 @@
+#include "shell/pending.h"
+
+#include "shell/tclcmd.h"
+
+namespace vl::shell {
+
+namespace {
+
+// Core commands by the family that will supply them.
+const char *const colourCmnds[] = {"rgb2hsv", "hsv2rgb"};
+
+const char *const utilityCmnds[] = {
+    "chi2Test", "setRecursion", "getToken",   "cntToken", "genMask",      "lindexm",     "lindexv",
+    "gaussVol", "lorentzVol",   "rand",       "srand",    "gammaq",       "igammaq",     "chiDist",
+    "chiInv",   "strcmp",       "strcasecmp", "strmatch", "strcasematch", "stridentity",
+};
+
+const char *const vendorHdrCmnds[] = {"getVBlockHdrInfo", "setVBlockHdrInfo", "getVHdrInfo", "setVHdrInfo"};
+
+const char *const structureCmnds[] = {"hashCode", "coordTransform"};
+
+const char *const modelCmnds[] = {"zenquil", "decoNMR", "nimbrate", "bexilor", "plimsa"};
+
+const char *const vectorCmnds[] = {
+    "svdLinSol",  "vLinSol",     "vInterpShift", "vInterp",   "vFShift",     "vResize",     "vAbsCor",
+    "vPDFCoords", "vPDF",        "vByteSwap",    "vImage",    "vHole",       "vPlateau",    "vSurface",
+    "vShowStat",  "vvProd",      "vvCast",       "vvMove2",   "vvCoordDist", "vvTranspose", "vBin",
+    "vLabel",     "vPairDistro", "vCircle2D",    "vSphere3D",
+};
+
+const char *const gdbCmnds[] = {
+    "gdbInit",    "gdbFirst", "gdbLast",       "gdbGetInfo", "gdbSetInfo",     "gdbGetVal",      "gdbSetVal",
+    "gdbTestVal", "gdbGet",   "gdbSet",        "gdbTest",    "gdbGetValByVar", "gdbSetValByVar", "gdbNext",
+    "gdbPrev",    "gdbEast",  "gdbWest",       "gdbNorth",   "gdbSouth",       "gdbCreate",      "gdbDestroy",
+    "gdbFree",    "gdbRead",  "gdbWrite",      "gdbAppend",  "gdbJoin",        "gdbSort",        "gdbBilvosta",
+    "gdbSelect",  "gdbFind",  "gdbFindByName", "gdbSwap",    "gdbReverse",     "gdbAddNote",     "gdbDelNote",
+    "gdbSpecial", "gdbCheck", "pkLabelROI",
+};
+
+const char *const pdbCmnds[] = {"pdbCoords", "pdbDist", "pdbAngle"};
+
+const char *const roiCmnds[] = {
+    "readROI",    "resampleROI",    "setROIKey",    "writeROI",     "writeImage",  "pkFindROI",
+    "drawROI",    "drawROIScatter", "plotROI",      "freeROI",      "freeCell",    "newScreen",
+    "getScreen",  "putScreen",      "drawSettings", "plotSettings", "drawText",    "drawLine",
+    "drawBox",    "drawCross",      "drawXMark",    "drawRec",      "drawCircle",  "drawDiamond",
+    "defineCell", "setCellKey",     "plotOpen",     "plotWrite",    "plotClose",   "plotSend",
+    "spec2pix",   "pix2spec",       "getROIInfo",   "getROICenter", "getCellInfo", "getROIPixelBounds",
+};
+
+const char *const dynCmnds[] = {
+    "dynInit",          "dynRead",        "dynWrite",       "dynCreate",      "dynGet",       "dynSet",
+    "dynCopy",          "dynStore",       "dynRestore",     "dynSelect",      "dynTransform", "dynTranslate",
+    "dynRotate",        "dynEuler",       "dynGetInfo",     "dynSetInfo",     "dynGetDist",   "dynGetAngle",
+    "dynGetTorsion",    "dynGetPhiPsi",   "dynSetPhiPsi",   "dynGetPhi",      "dynGetPsi",    "dynGetAlpha",
+    "dynGetKappa",      "dynGetOmega",    "dynSetOmega",    "dynGetChi",      "dynSetChi",    "dynGetNAAngles",
+    "dynGetCoord",      "dynSetCoord",    "dynGetAtomInfo", "dynSetAtomInfo", "dynGetPDBStr", "dynSetTemperature",
+    "dynSetTempFactor", "dynSetAtomName", "dynSetResName",  "dynSetChain",    "dynSetSeg",    "dynSetChainMode",
+    "dynSetSegMode",    "dynSetTensor",   "dynSearch",      "dynUpdateAC",    "dynEval",      "dynSimulate",
+    "dynEnergy",        "dynDynamics",    "dynAlign",       "dynHomology",    "dynRama",      "dynSurface",
+    "dynFree",          "dynDestroy",
+};
+
+}  // namespace
+
+void registerPendingCoreCommands(Tcl_Interp *interp) {
+    registerNotBuilt(interp, colourCmnds);
+    registerNotBuilt(interp, utilityCmnds);
+    registerNotBuilt(interp, vendorHdrCmnds);
+    registerNotBuilt(interp, structureCmnds);
+    registerNotBuilt(interp, modelCmnds);
+    registerNotBuilt(interp, vectorCmnds);
+}
+
+int Tcl_gdbAppInit(Tcl_Interp *interp) {
+    registerNotBuilt(interp, gdbCmnds);
+    return TCL_OK;
+}
+
+int Tcl_gdbPDBAppInit(Tcl_Interp *interp) {
+    registerNotBuilt(interp, pdbCmnds);
+    return TCL_OK;
+}
+
+int Tcl_roiAppInit(Tcl_Interp *interp) {
+    registerNotBuilt(interp, roiCmnds);
+    return TCL_OK;
+}
+
+int Tcl_dynAppInit(Tcl_Interp *interp) {
+    registerNotBuilt(interp, dynCmnds);
+    return TCL_OK;
+}
+
+void initROI(int) {}
+
+}  // namespace vl::shell

@@ -1,0 +1,25 @@
+// Command families that this build does not carry yet. Each is registered
+// under its own names on a procedure that answers "... not built yet." with
+// TCL_ERROR, so that a script that needs one fails clearly. A family that
+// lands replaces its list here by its own table or registration.
+#pragma once
+
+#include <tcl.h>
+
+namespace vl::shell {
+
+// Rows of the core command table whose procedures come with later families.
+void registerPendingCoreCommands(Tcl_Interp *interp);
+
+// The family registrations of the start-up, in start-up order; each returns
+// TCL_OK.
+int Tcl_gdbAppInit(Tcl_Interp *interp);
+int Tcl_gdbPDBAppInit(Tcl_Interp *interp);
+int Tcl_roiAppInit(Tcl_Interp *interp);
+int Tcl_dynAppInit(Tcl_Interp *interp);
+
+// The first call of the drawing state for the shell's mode; nothing to set
+// up until the drawing families are built.
+void initROI(int tkMode);
+
+}  // namespace vl::shell

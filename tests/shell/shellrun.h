@@ -1,0 +1,52 @@
+// Running brannel on scripts, numpy checks through Debian's Python, and a
+// private X server for Tk mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace shelltest {
+
+// Writes the script into the directory and runs brannel on it there, in Tcl
+// mode (no DISPLAY) unless a display is given. args follow the script name.
+vltest::RunResult runScript(const vltest::TempDir &dir, const std::string &script, const std::string &args = "",
+                            const std::string &display = "");
+
+// Runs a Python program with numpy in the directory.
+vltest::RunResult runPython(const vltest::TempDir &dir, const std::string &program);
+
+// A header of dimCount real axes with the format words and the usual axis
+// order; tests add sizes and parameters. putText stores a text of up to 8
+// characters at a header location.
+std::vector<float> baseHeader(int dimCount);
+void putText(std::vector<float> &header, int loc, const char *text);
+
+// The lines of a text, without their ends.
+std::vector<std::string> lines(const std::string &text);
+
+// True when the text holds the piece.
+bool contains(const std::string &text, const std::string &piece);
+
+// An X server of its own for one test, on a display number it picks itself;
+// stopped when the object goes.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb &) = delete;
+    Xvfb &operator=(const Xvfb &) = delete;
+
+    bool running() const { return pid_ > 0 && !display_.empty(); }
+    const std::string &display() const { return display_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace shelltest
+
+// Fails the test with the script's output when brannel did not succeed.
+#define EXPECT_RAN(result) EXPECT_EQ((result).status, 0) << "stdout:\n" << (result).out << "\nstderr:\n" << (result).err
