@@ -86,7 +86,7 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
         {"ml", "ML Error: function not built yet.\n"},
-        {"LPC", "LPC Error: function not built yet.\n"},
+        {"mem", "MEM Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");
