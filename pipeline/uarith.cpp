@@ -37,6 +37,13 @@ Parts selectParts(const DataInfo *d) {
 
 XRegion processingRegion(const DataInfo *d) { return readXRegion(d, "-x1", {"-x3", "-xn"}); }
 
+// -c for both constants, then -r and -i for each alone.
+void readConstants(const DataInfo *d, float &cR, float &cI) {
+    if (fltValue(d, "-c", cR)) cI = cR;
+    fltValue(d, "-r", cR);
+    fltValue(d, "-i", cI);
+}
+
 // ---- ADD ---------------------------------------------------------------------
 
 struct AddState {
@@ -61,9 +68,7 @@ int addArgs(DataInfo *d, AddState &s) {
     }
     setIf(d, "-ri", s.riFlag, 1);
     s.parts = selectParts(d);
-    if (fltValue(d, "-c", s.cR)) s.cI = s.cR;
-    fltValue(d, "-r", s.cR);
-    fltValue(d, "-i", s.cI);
+    readConstants(d, s.cR, s.cI);
     fltValue(d, "-g", s.cG);
     intValue(d, "-iseed", s.iseed);
     return 0;
@@ -208,9 +213,7 @@ int setArgs(DataInfo *d, SetState &s) {
         s.parts.rFlag = 0;
     }
     if (s.locIFlag) s.parts.iFlag = 0;
-    if (fltValue(d, "-c", s.cR)) s.cI = s.cR;
-    fltValue(d, "-r", s.cR);
-    fltValue(d, "-i", s.cI);
+    readConstants(d, s.cR, s.cI);
     return 0;
 }
 

@@ -64,6 +64,18 @@ void doubleY(DataInfo *d) {
     if (!d->varCount) setFDATASliceCount64(d->fdata, 2 * d->sliceCount);
 }
 
+// Interleaving or separating: the X sizes and the quadrature of the output.
+void setXLayout(DataInfo *d) {
+    float *h = d->fdata;
+    const double quadFlag = d->outQuadState == 1 ? 1.0 : 0.0;
+    setParm(h, NDSIZE, 1, d->outSize);
+    setParm(h, NDAPOD, 1, d->apodSize);
+    setParm(h, NDTDSIZE, 1, d->apodSize);
+    setParm(h, FDREALSIZE, 0, d->apodSize);
+    setParm(h, FDQUADFLAG, 0, quadFlag);
+    setParm(h, NDQUADFLAG, 1, quadFlag);
+}
+
 int shufInit(DataInfo *d, ShufState &s) {
     float *h = d->fdata;
     const bool xComplex = !isRealAxis(h, 1), yComplex = !isRealAxis(h, 2);
@@ -73,23 +85,13 @@ int shufInit(DataInfo *d, ShufState &s) {
         d->maxSize *= 2;
         d->apodSize *= 2;
         d->outQuadState = 1;
-        setParm(h, NDSIZE, 1, d->outSize);
-        setParm(h, NDAPOD, 1, d->apodSize);
-        setParm(h, NDTDSIZE, 1, d->apodSize);
-        setParm(h, FDREALSIZE, 0, d->apodSize);
-        setParm(h, FDQUADFLAG, 0, 1.0);
-        setParm(h, NDQUADFLAG, 1, 1.0);
+        setXLayout(d);
         break;
     case SHUF_C2RI:
         d->outSize /= 2;
         d->apodSize /= 2;
         d->outQuadState = 2;
-        setParm(h, NDSIZE, 1, d->outSize);
-        setParm(h, NDAPOD, 1, d->apodSize);
-        setParm(h, NDTDSIZE, 1, d->apodSize);
-        setParm(h, FDREALSIZE, 0, d->apodSize);
-        setParm(h, FDQUADFLAG, 0, 0.0);
-        setParm(h, NDQUADFLAG, 1, 0.0);
+        setXLayout(d);
         break;
     case SHUF_BSWAP: d->scaleFlag = 0; break;
     case SHUF_RR2RI:
