@@ -95,13 +95,19 @@ int shufInit(DataInfo *d, ShufState &s) {
         break;
     case SHUF_BSWAP: d->scaleFlag = 0; break;
     case SHUF_RR2RI:
-        // Each real vector goes out as the complex vector of its halves, one
-        // vector for one, so the header keeps its Y size and vector count.
-        if (d->quadState != 1) return moduleError(kShuf, ": -rr2ri needs real X data.\n");
+        if (xComplex) return moduleError(kShuf, ": -rr2ri needs real X data.\n");
         if (d->xSize % 2 != 0) return moduleError(kShuf, ": -rr2ri needs an even X size, not %d.\n", d->xSize);
         d->outQuadState = 2;
-        d->outSize = d->xSize / 2;
-        setParm(h, NDSIZE, 1, d->outSize);
+        if (d->quadState == 2) {
+            // With complex Y the rows come in pairs, and each row of the pair
+            // goes out as a complex vector of its own: the bytes pass as
+            // they are, and Y counts rows now.
+            doubleY(d);
+        } else {
+            // Each real row goes out as the complex vector of its halves.
+            d->outSize = d->xSize / 2;
+        }
+        setParm(h, NDSIZE, 1, d->xSize / 2);
         setParm(h, NDQUADFLAG, 1, 0.0);
         setParm(h, FDQUADFLAG, 0, 0.0);
         break;
@@ -109,8 +115,13 @@ int shufInit(DataInfo *d, ShufState &s) {
         d->outSize *= 2;
         d->maxSize *= 2;
         d->outQuadState = 1;
-        // One vector goes out for each one in: Y and the count stay.
-        if (!yComplex) setParm(h, FDQUADFLAG, 0, 1.0);
+        if (!yComplex) {
+            setParm(h, FDQUADFLAG, 0, 1.0);
+        } else if (xComplex) {
+            // Rows of real X with complex Y are read in pairs.
+            setParm(h, NDSIZE, 2, d->ySize / 2);
+            if (!d->varCount) setFDATASliceCount64(h, d->sliceCount / 2);
+        }
         setParm(h, NDSIZE, 1, d->outSize);
         setParm(h, NDQUADFLAG, 1, 1.0);
         break;
@@ -129,9 +140,9 @@ int shufInit(DataInfo *d, ShufState &s) {
         } else {
             setParm(h, FDQUADFLAG, 0, 1.0);
             setParm(h, NDQUADFLAG, 2, 1.0);
-            // Real X counts as complex with a zero imaginary part: both
-            // halves, (r, 0) and (0, r), go out, two vectors per input
-            // vector as the doubled count says.
+            // Both halves go out, two vectors for each one in as the
+            // doubled count says, also when the header calls the data real
+            // and each row arrives alone: (r, 0) and (0, r).
             d->outQuadState = 2;
         }
         break;

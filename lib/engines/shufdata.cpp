@@ -48,9 +48,10 @@ int shufData(float *r, float *i, int n, int quadState, int code, int invFlag) {
     case SHUF_R2I: eachPart(r, i, cx, [&](float *x) { vR2I(x, n); }); break;
     case SHUF_I2R: eachPart(r, i, cx, [&](float *x) { vI2R(x, n); }); break;
     case SHUF_RR2RI:
-        // Real points followed by imaginary points: the halves become the
-        // two parts of n/2 complex points.
-        std::copy(r + n / 2, r + 2 * (n / 2), i);
+        // Real points followed by imaginary points: the halves of a real
+        // vector become the two parts of n/2 complex points. Complex data
+        // already hold two such vectors.
+        if (!cx) std::copy(r + n / 2, r + 2 * (n / 2), i);
         break;
     case SHUF_RI2RR:
         std::copy(i, i + n, r + n);

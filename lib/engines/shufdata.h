@@ -23,7 +23,7 @@ enum ShufCode {
     SIGN_SIGN = 14,    // -1, 0 or 1
     SHUF_R2I = 15,     // float values to 32-bit integer words
     SHUF_I2R = 16,     // 32-bit integer words to float values
-    SHUF_RR2RI = 17,   // the second half of r becomes the imaginary part
+    SHUF_RR2RI = 17,   // real data: the second half of r becomes the imaginary part
     SHUF_RI2RR = 18,   // append i to r (2n words), clear i
     SHUF_RCPI = 19,    // copy r into i
     SHUF_RIIR = 20,    // r = (r, i), i = (-i, r): 2n words each

@@ -101,17 +101,35 @@ check('copied', y.reshape(2, 2, 4), np.stack([r, r], axis=1), 0)
 )PY");
 }
 
-TEST(ShuffleFunction, RealXSplitsIntoWhatTheHeaderSays) {
+// Real X with complex Y: the stream carries each complex Y point as a pair
+// of real rows, read as one vector; the header's Y size counts the pairs.
+DataSet rowPairs(int n, int pairs) {
+    DataSet d = makeData({n, pairs}, {false, true});
+    d.hdr[vl::FDQUADFLAG] = 0.0f;
+    for (int p = 0; p < pairs; p++) {
+        V vec;
+        for (int k = 0; k < 2 * n; k++) vec.push_back(float(10 * p + k) + 0.5f);
+        d.vectors.push_back(vec);
+    }
+    return d;
+}
+
+TEST(ShuffleFunction, RealXWritesWhatTheHeaderSays) {
     vltest::TempDir dir;
-    // Real X, complex Y: a complex decomposition doubles Y, and each input
-    // vector goes out as two real vectors of twice the length.
-    writeData(dir, "ry.dat", ramps(4, 2, false, true));
-    RUN_OK(dir, "vorlund -in ry.dat -fn SHUF -riir -out riir.dat -ov");
+    // A complex decomposition doubles Y: each pair of rows A, B goes out as
+    // the real rows (A, B) and (-B, A) of twice the length.
+    writeData(dir, "pairs.dat", rowPairs(4, 2));
+    RUN_OK(dir, "vorlund -in pairs.dat -fn SHUF -riir -out riir.dat -ov");
     const Output riir = readOutput(dir, "riir.dat");
     EXPECT_EQ(riir.get(vl::NDSIZE, 1), 8.0f);
     EXPECT_EQ(riir.get(vl::NDSIZE, 2), 4.0f);
     EXPECT_EQ(riir.get(vl::NDQUADFLAG, 2), 1.0f);
-    expectStreamMatchesHeader(riir, "riir on real X");
+    expectStreamMatchesHeader(riir, "riir on row pairs");
+    // A header that calls the data real hands each row over alone: it goes
+    // out as (r, 0) and (0, r), as many vectors as the doubled count says.
+    writeData(dir, "ry.dat", ramps(4, 2, false, true));
+    RUN_OK(dir, "vorlund -in ry.dat -fn SHUF -riir -out riir1.dat -ov");
+    expectStreamMatchesHeader(readOutput(dir, "riir1.dat"), "riir on single rows");
     // Appended real and imaginary halves become one complex vector.
     writeData(dir, "r.dat", ramps(6, 2, false));
     RUN_OK(dir, "vorlund -in r.dat -fn SHUF -rr2ri -out rr2ri.dat -ov");
@@ -119,17 +137,29 @@ TEST(ShuffleFunction, RealXSplitsIntoWhatTheHeaderSays) {
     EXPECT_EQ(rr2ri.get(vl::NDSIZE, 1), 3.0f);
     EXPECT_EQ(rr2ri.get(vl::FDQUADFLAG), 0.0f);
     expectStreamMatchesHeader(rr2ri, "rr2ri");
-    // Read downstream as complex data: real part the first half.
     RUN_OK(dir, "vorlund -in rr2ri.dat -fn MC -pow -out pow.dat -ov");
+    // Row pairs: each row becomes a complex vector of its own, Y counts rows.
+    RUN_OK(dir, "vorlund -in pairs.dat -fn SHUF -rr2ri -out rr2ri2.dat -ov");
+    const Output rr2ri2 = readOutput(dir, "rr2ri2.dat");
+    EXPECT_EQ(rr2ri2.get(vl::NDSIZE, 1), 2.0f);
+    EXPECT_EQ(rr2ri2.get(vl::NDSIZE, 2), 4.0f);
+    expectStreamMatchesHeader(rr2ri2, "rr2ri on row pairs");
+    EXPECT_EQ(rr2ri2.data, readOutput(dir, "pairs.dat").data);
     EXPECT_NUMPY_OK(dir, "check.py", R"PY(
+h, x = read('pairs.dat')
+x = x.reshape(2, 2, 4)
+a, b = x[:, 0, :], x[:, 1, :]
+h, y = read('riir.dat')
+check('row pair decomposition', y.reshape(2, 2, 8), np.stack([np.hstack([a, b]), np.hstack([-b, a])], axis=1), 0)
 h, x = read('ry.dat')
 x = x.reshape(2, 4)
 z = np.zeros_like(x)
-h, y = read('riir.dat')
-check('real X decomposition', y.reshape(2, 2, 8), np.stack([np.hstack([x, z]), np.hstack([z, x])], axis=1), 0)
+h, y = read('riir1.dat')
+check('single row decomposition', y.reshape(2, 2, 8), np.stack([np.hstack([x, z]), np.hstack([z, x])], axis=1), 0)
 h, x = read('r.dat')
 x = x.reshape(2, 6)
 h, y = read('pow.dat')
+# Read downstream as complex data: the real part is the first half.
 check('halves as parts', y.reshape(2, 3), x[:, :3] ** 2 + x[:, 3:] ** 2, 1e-3)
 )PY");
     writeData(dir, "c.dat", ramps(6, 1, true));
@@ -139,6 +169,27 @@ check('halves as parts', y.reshape(2, 3), x[:, :3] ** 2 + x[:, 3:] ** 2, 1e-3)
         EXPECT_NE(r.status, 0) << file;
         EXPECT_EQ(r.err.rfind("SHUF Error: -rr2ri needs", 0), 0u) << r.err;
     }
+}
+
+TEST(ShuffleFunction, HypercomplexRowsPairUp) {
+    vltest::TempDir dir;
+    // Appending turns complex X real; with complex Y its rows are then read
+    // in pairs, so Y and the count halve, and un-appending doubles them back.
+    writeData(dir, "xy.dat", ramps(4, 4, true, true));
+    RUN_OK(dir,
+           "vorlund -in xy.dat -fn SHUF -ri2rr -out rr.dat -ov && "
+           "vorlund -in rr.dat -fn SHUF -rr2ri -out ri.dat -ov");
+    const Output rr = readOutput(dir, "rr.dat"), ri = readOutput(dir, "ri.dat"), in = readOutput(dir, "xy.dat");
+    EXPECT_EQ(rr.get(vl::NDSIZE, 1), 8.0f);
+    EXPECT_EQ(rr.get(vl::NDSIZE, 2), 2.0f);
+    EXPECT_EQ(rr.get(vl::FDQUADFLAG), 0.0f);
+    expectStreamMatchesHeader(rr, "ri2rr");
+    EXPECT_EQ(ri.get(vl::NDSIZE, 1), 4.0f);
+    EXPECT_EQ(ri.get(vl::NDSIZE, 2), 4.0f);
+    EXPECT_EQ(vl::getFDATASliceCount64(ri.hdr.data()), 4);
+    expectStreamMatchesHeader(ri, "rr2ri");
+    EXPECT_EQ(rr.data, in.data);
+    EXPECT_EQ(ri.data, in.data);
 }
 
 TEST(ShuffleFunction, SortsAndRepairs) {
