@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/shufdata.h"
 
 namespace vl {
@@ -95,7 +95,7 @@ TEST(ShufData, WordConversionsAndRepairs) {
 
 TEST(ShufData, UnknownCodeIsReported) {
     V r = {1, 2}, i = {3, 4};
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(shufData(r.data(), i.data(), 2, 2, 25, 0), 1);
     EXPECT_EQ(err.text(), "SHUF Error: unknown code 25.\n");
     EXPECT_EQ(r, (V{1, 2}));
