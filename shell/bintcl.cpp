@@ -6,13 +6,80 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cmndargs.h"
+#include "engines/binning.h"
 #include "format/mask.h"
 #include "numeric/vutil.h"
 #include "shell/vecargs.h"
+#include "shell/vectcl.h"
 
 namespace vl::shell {
 
 namespace {
+
+// Binning modes in the order in which they win.
+constexpr FlagMode binModes[] = {
+    {"-last", BIN_LAST},     {"-first", BIN_FIRST},   {"-stdDev", BIN_STDDEV}, {"-variance", BIN_VARIANCE},
+    {"-range", BIN_RANGE},   {"-median", BIN_MEDIAN}, {"-amax", BIN_AMAX},     {"-amin", BIN_AMIN},
+    {"-maxAbs", BIN_MAXABS}, {"-minAbs", BIN_MINABS}, {"-max", BIN_MAX},       {"-min", BIN_MIN},
+    {"-rms", BIN_RMS},       {"-sum", BIN_SUM},
+};
+
+// A size of 0 or less is 1; a bin is at most its axis.
+int binSize(int bin, int axis) { return std::min(bin < 1 ? 1 : bin, axis); }
+
+int vecBin(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 2 || w.hasWord("-help"))
+        return usage(interp, w.name(),
+                     {"%s: Reduce Data Size by Binning.",
+                      " -ptr                   Pointer to Data.",
+                      " -xSize    xSize        X-Axis Size of Input Data.",
+                      " -ySize    ySize        Y-Axis Size of Input Data.",
+                      "Bin Size:",
+                      " -xBinSize xBinSize [1] X-Axis Size of Bin, Pts.",
+                      " -yBinSize yBinSize [1] Y-Axis Size of Bin, Pts.",
+                      "Binning Modes:",
+                      " -avg                   Average (Default).",
+                      " -sum                   Sum.",
+                      " -min                   Minimum.",
+                      " -max                   Maximum.",
+                      " -range                 Range.",
+                      " -minAbs                Minimum Absolute Value.",
+                      " -maxAbs                Maximum Absolute Value.",
+                      " -amin                  Minimum Absolute Value, Retaining Sign.",
+                      " -amax                  Maximum Absolute Value, Retaining Sign.",
+                      " -rms                   Root Mean Square.",
+                      " -variance              Variance.",
+                      " -stdDev                Standard Deviation.",
+                      " -median                Median.",
+                      " -first                 First Point in Bin.",
+                      " -last                  Last Point in Bin.",
+                      "Notes:",
+                      " 1. Binning is done in-place.",
+                      " 2. Return Value: totalSize newXSize newYSize ..."});
+    setResult(interp, "0 0 0 0 0");
+    float *data = flagHandle(w, "-ptr");
+    if (!data) return fail("%s Error: Bad or Missing -ptr Option.", w.name());
+    int xSize = 0, ySize = 1, xBin = 1, yBin = 1;
+    intArgD(w.argc(), w.cargv(), "-xSize", &xSize);
+    intArgD(w.argc(), w.cargv(), "-ySize", &ySize);
+    intArgD(w.argc(), w.cargv(), "-xBinSize", &xBin);
+    intArgD(w.argc(), w.cargv(), "-yBinSize", &yBin);
+    if (xSize < 1) return TCL_OK;
+    ySize = std::max(ySize, 1);
+    xBin = binSize(xBin, xSize);
+    yBin = binSize(yBin, ySize);
+
+    CommandWork &work = commandWork();
+    if (!work.grow(int64_t{xBin} * yBin + int64_t{xSize} * ySize)) return TCL_ERROR;
+    int newX = 0, newY = 0;
+    const int total = binningFunc2D(data, xSize, ySize, xBin, yBin, firstFlagMode(w, binModes, BIN_AVG), &newX, &newY,
+                                    work.work1.get());
+    if (total < 0) return fail("%s Error Performing Binning.", w.name());
+    setResultF(interp, "%d %d %d 1 1", total, newX, newY);
+    return TCL_OK;
+}
 
 int vecLabel(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     const Words w(objc, objv);
@@ -110,8 +177,8 @@ int vecBall(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 }  // namespace
 
 const CmndEntry binCmndList[] = {
-    {"vLabel", vecLabel, 0}, {"vPairDistro", vecPairDistro, 0}, {"vCircle2D", vecBall, 2}, {"vSphere3D", vecBall, 3},
-    {nullptr, nullptr, 0},
+    {"vBin", vecBin, 0},       {"vLabel", vecLabel, 0},   {"vPairDistro", vecPairDistro, 0},
+    {"vCircle2D", vecBall, 2}, {"vSphere3D", vecBall, 3}, {nullptr, nullptr, 0},
 };
 
 }  // namespace vl::shell

@@ -18,22 +18,12 @@ namespace vl::shell {
 
 namespace {
 
-// Mode flags of vImage; the first present wins.
-struct ModeFlag {
-    const char *flag;
-    int mode;
-};
-constexpr ModeFlag imageModes[] = {
+// Filter modes in the order in which they win.
+constexpr FlagMode imageModes[] = {
     {"-range", IPL_RANGE}, {"-rms", IPL_RMS},   {"-dev", IPL_STDDEV},    {"-avg", IPL_AVG},
     {"-amax", IPL_AMAX},   {"-amin", IPL_AMIN}, {"-maxAbs", IPL_MAXABS}, {"-minAbs", IPL_MINABS},
     {"-max", IPL_MAX},     {"-min", IPL_MIN},   {"-median", IPL_MEDIAN},
 };
-
-int imageMode(const Words &w) {
-    for (const ModeFlag &m : imageModes)
-        if (flagLoc(w.argc(), w.cargv(), m.flag)) return m.mode;
-    return IPL_CONV;
-}
 
 // The -src and -dest matrices (dest defaults to src); null after no
 // message when either is missing.
@@ -88,7 +78,7 @@ int vecImage(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     intArgD(w.argc(), w.cargv(), "-ySize", &ySize);
     intArgD(w.argc(), w.cargv(), "-dx", &dx);
     intArgD(w.argc(), w.cargv(), "-dy", &dy);
-    const int mode = imageMode(w);
+    const int mode = firstFlagMode(w, imageModes, IPL_CONV);
     if (xSize < 1 || ySize < 1 || dx < 0 || dy < 0) return fail("%s Error initializing image structure.", w.name());
 
     const int k = (2 * dx + 1) * (2 * dy + 1);

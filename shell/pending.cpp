@@ -13,8 +13,6 @@ const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
 
-const char *const vectorCmnds[] = {"vBin"};
-
 const char *const gdbCmnds[] = {
     "gdbInit",    "gdbFirst", "gdbLast",       "gdbGetInfo", "gdbSetInfo",     "gdbGetVal",      "gdbSetVal",
     "gdbTestVal", "gdbGet",   "gdbSet",        "gdbTest",    "gdbGetValByVar", "gdbSetValByVar", "gdbNext",
@@ -54,7 +52,6 @@ void registerPendingCoreCommands(Tcl_Interp *interp) {
     registerNotBuilt(interp, colourCmnds);
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
-    registerNotBuilt(interp, vectorCmnds);
 }
 
 int Tcl_gdbAppInit(Tcl_Interp *interp) {

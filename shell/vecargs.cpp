@@ -26,6 +26,12 @@ float *flagHandle(const Words &w, const char *flag) {
     return handleAddress(text);
 }
 
+int firstFlagMode(const Words &w, std::span<const FlagMode> table, int otherwise) {
+    for (const FlagMode &m : table)
+        if (flagLoc(w.argc(), w.cargv(), m.flag)) return m.mode;
+    return otherwise;
+}
+
 int typeByName(const char *name) {
     for (const KeywordList *row = ptrNameList; row->name; row++)
         if (strcasecmp(row->name, name) == 0) return static_cast<int>(row->value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/memory.h"
@@ -21,6 +22,14 @@ float *flagHandle(const Words &w, const char *flag);
 // The float handle of an address into text (PTR_NAME_LENGTH + 1 bytes);
 // false when it cannot be built.
 bool floatHandle(char *text, const void *address);
+
+// A flag that chooses a mode of a command: of a table of them, the first
+// present among the words wins, `otherwise` when none is.
+struct FlagMode {
+    const char *flag;
+    int mode;
+};
+int firstFlagMode(const Words &w, std::span<const FlagMode> table, int otherwise);
 
 // The element type of a type name (any case), or -1 after "Pointer Error:
 // bad type <name>." when the name is not one.

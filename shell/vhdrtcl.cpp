@@ -131,15 +131,19 @@ bool readHeader(const Words &w, const char *handle, const HeaderKind &kind, unsi
     return true;
 }
 
+// The block header's fields, for the usage of its getter and its setter.
+int blockFieldUsage(Tcl_Interp *interp, const Words &w) {
+    return usage(interp, w.name(),
+                 {" Scale      (Two-byte Integer Value)", " Status     (Two-byte Integer Value)",
+                  " Index      (Two-byte Integer Value)", " Mode       (Two-byte Integer Value)",
+                  " CTCount    (Four-byte Integer Value)", " LPVal      (Four-byte Float Value)",
+                  " RPVal      (Four-byte Float Value)", " Level      (Four-byte Float Value)",
+                  " Tilt       (Four-byte Float Value)"});
+}
+
 int getUsage(Tcl_Interp *interp, const Words &w, bool block) {
     usage(interp, w.name(), {"%s vHdrPtr [-swap|-noswap|-aswap|-noaswap (Default)]", "Example Return Info:"});
-    if (block)
-        return usage(interp, w.name(),
-                     {" Scale      (Two-byte Integer Value)", " Status     (Two-byte Integer Value)",
-                      " Index      (Two-byte Integer Value)", " Mode       (Two-byte Integer Value)",
-                      " CTCount    (Four-byte Integer Value)", " LPVal      (Four-byte Float Value)",
-                      " RPVal      (Four-byte Float Value)", " Level      (Four-byte Float Value)",
-                      " Tilt       (Four-byte Float Value)"});
+    if (block) return blockFieldUsage(interp, w);
     return usage(interp, w.name(),
                  {" LengthType long    (Keyword: short long)", " WordType   int     (Keyword: int   float)",
                   " QuadType   complex (Keyword: real  complex)", " WordSize   4       (Integer Value)",
@@ -151,13 +155,7 @@ int setUsage(Tcl_Interp *interp, const Words &w, bool block) {
     usage(interp, w.name(),
           {"%s vHdrPtr keywordValuePairs [-swap|-noswap|-aswap|-noaswap (Default)]",
            "Possible Keywords for Values to Set:"});
-    if (block)
-        return usage(interp, w.name(),
-                     {" Scale      (Two-byte Integer Value)", " Status     (Two-byte Integer Value)",
-                      " Index      (Two-byte Integer Value)", " Mode       (Two-byte Integer Value)",
-                      " CTCount    (Four-byte Integer Value)", " LPVal      (Four-byte Float Value)",
-                      " RPVal      (Four-byte Float Value)", " Level      (Four-byte Float Value)",
-                      " Tilt       (Four-byte Float Value)"});
+    if (block) return blockFieldUsage(interp, w);
     return usage(interp, w.name(),
                  {" LengthType long    (Value Keyword: short long)", " WordType   int     (Value Keyword: int   float)",
                   " QuadType   complex (Value Keyword: real  complex)", " WordSize   4       (Four-byte Integer Value)",

@@ -4,8 +4,6 @@
 // in points and ppm, and surface elements against their half-height widths.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "format/fdatap.h"
 #include "shellrun.h"
 
@@ -160,13 +158,6 @@ print(np.allclose(f('hole.bin').reshape(12, 16), (1 - w) * src, atol=1e-6),
 )py");
     ASSERT_EQ(py.status, 0) << py.err;
     EXPECT_EQ(py.out, "True True True True\n");
-}
-
-std::vector<double> numbers(const std::string &text) {
-    std::vector<double> values;
-    std::istringstream in(text);
-    for (double v; in >> v;) values.push_back(v);
-    return values;
 }
 
 TEST(Image, SurfaceElements) {

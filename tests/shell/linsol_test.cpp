@@ -3,21 +3,12 @@
 // errors are sigma times the square roots of the diagonal of (X'X)^-1.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "shellrun.h"
 
 using namespace shelltest;
 using vltest::TempDir;
 
 namespace {
-
-std::vector<double> numbers(const std::string &text) {
-    std::vector<double> values;
-    std::istringstream in(text);
-    for (double v; in >> v;) values.push_back(v);
-    return values;
-}
 
 TEST(SvdLinSol, ExactSystemsFromListsAndBuffers) {
     TempDir dir;

@@ -1,4 +1,5 @@
-// Labels of connected regions, pair-distance histograms in 2D and 3D
+// Binning in place against numpy (bins past the last row or column take
+// their points from the first ones), labels of connected regions, pair-distance histograms in 2D and 3D
 // against numpy, and discs and balls counted point by point.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,65 @@ using namespace shelltest;
 using vltest::TempDir;
 
 namespace {
+
+TEST(Shapes, BinningInPlace) {
+    TempDir dir;
+    const auto r = runScript(dir, std::string(kBufferProcs) + R"tcl(
+set p [vec {1 2 3 4 5 6 7 8}]
+puts "[vBin -ptr $p -xSize 4 -ySize 2 -xBinSize 2 -yBinSize 2 -sum] [vShow $p 2]"
+set p [vec {1 2 3 4 5 6 7 8}]
+puts "[vBin -ptr $p -xSize 4 -ySize 2 -xBinSize 3 -first] [vShow $p 4]"
+set p [vec {1 2 3 4 5 6 7 8}]
+puts "[vBin -ptr $p -xSize 4 -ySize 2 -xBinSize 3 -sum -max] [vShow $p 4]"
+set m [sysMalloc 30 float]
+for {set k 0} {$k < 30} {incr k} { setPtrVal $m $k [expr {round(10 * sin(1.7 * $k))}] }
+save m.bin $m 30
+foreach mode {sum avg rms min max minAbs maxAbs amin amax median stdDev variance range first last} {
+    set p [load m.bin 30]
+    set r [vBin -ptr $p -xSize 6 -ySize 5 -xBinSize 2 -yBinSize 2 -$mode]
+    save $mode.bin $p 9
+}
+puts $r
+puts "[catch {vBin -xSize 4} message] {$message} [vBin -ptr $p -xSize 0] [vBin -ptr $p -xSize 2 -ySize 0 -xBinSize 9]"
+puts <[vBin -help]>
+)tcl");
+    EXPECT_RAN(r);
+    const std::vector<std::string> expected = {
+        "2 2 1 1 1 1.400000e+01 2.200000e+01",
+        // Columns {0, 1, 2} and {3, 0, 1} of each row.
+        "4 2 2 1 1 1.000000e+00 4.000000e+00 5.000000e+00 8.000000e+00",
+        "4 2 2 1 1 3.000000e+00 4.000000e+00 7.000000e+00 8.000000e+00",
+        "9 3 3 1 1",
+        "1 {0 0 0 0 0} 0 0 0 0 0 1 1 1 1 1",
+        "<>",
+    };
+    EXPECT_EQ(lines(r.out), expected);
+    EXPECT_TRUE(contains(r.err, "vBin Error: Bad or Missing -ptr Option.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "vBin: Reduce Data Size by Binning.\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, " 2. Return Value: totalSize newXSize newYSize ...\n")) << r.err;
+    const auto py = runPython(dir, R"py(
+import numpy as np
+m = np.fromfile('m.bin', '<f4').astype(np.float64).reshape(5, 6)
+def bins():
+    for by in range(3):
+        rows = [(2 * by + i) % 5 for i in range(2)]
+        for bx in range(3):
+            yield m[np.ix_(rows, [2 * bx, 2 * bx + 1])].ravel()
+signed = lambda b, pick: b[pick(np.abs(b))]
+modes = {
+    'sum': np.sum, 'avg': np.mean, 'rms': lambda b: np.sqrt(np.mean(b * b)), 'min': np.min, 'max': np.max,
+    'minAbs': lambda b: np.min(np.abs(b)), 'maxAbs': lambda b: np.max(np.abs(b)),
+    'amin': lambda b: signed(b, np.argmin), 'amax': lambda b: signed(b, np.argmax),
+    'median': lambda b: np.sort(b)[(len(b) + 1) // 2 - 1], 'stdDev': lambda b: np.std(b, ddof=1),
+    'variance': np.var, 'range': np.ptp, 'first': lambda b: b[0], 'last': lambda b: b[-1],
+}
+bad = [name for name, fn in modes.items()
+       if not np.allclose(np.fromfile(name + '.bin', '<f4'), [fn(b) for b in bins()], atol=1e-5)]
+print('OK' if not bad else 'FAIL %s' % bad)
+)py");
+    ASSERT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out, "OK\n");
+}
 
 TEST(Shapes, LabelsNumberTheRegionsInScanOrder) {
     TempDir dir;

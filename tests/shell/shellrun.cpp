@@ -83,6 +83,13 @@ std::vector<std::string> lines(const std::string &text) {
     return out;
 }
 
+std::vector<double> numbers(const std::string &text) {
+    std::vector<double> values;
+    std::istringstream in(text);
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
 bool contains(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }
 
 Xvfb::Xvfb() {

@@ -33,6 +33,10 @@ void putText(std::vector<float> &header, int loc, const char *text);
 // The lines of a text, without their ends.
 std::vector<std::string> lines(const std::string &text);
 
+// The white-space separated numbers of a text, up to the first word that
+// is not one.
+std::vector<double> numbers(const std::string &text);
+
 // True when the text holds the piece.
 bool contains(const std::string &text, const std::string &piece);
 

@@ -14,13 +14,6 @@ using vltest::TempDir;
 
 namespace {
 
-std::vector<double> numbers(const std::string &text) {
-    std::vector<double> values;
-    std::istringstream in(text);
-    for (double v; in >> v;) values.push_back(v);
-    return values;
-}
-
 // Twelve points of a line with a little structure that is not a line.
 const char *const kLineData = R"tcl(
 set xs {}
