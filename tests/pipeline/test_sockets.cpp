@@ -141,16 +141,4 @@ TEST(Sockets, SeparateInputAndOutputConnections) {
     EXPECT_EQ(afterHeader(received), dataOf(shape));
 }
 
-TEST(Sockets, ClientAndServerModesRefused) {
-    vltest::TempDir dir;
-    vltest::writeBytes(dir.file("in.fid"), makeStream(shape));
-    // A server sends nothing downstream of its own; a client does.
-    for (const char *mode : {"-client servers.txt", "-server port.txt"}) {
-        auto r = runIn(dir, std::string("vorlund -fn NULL ") + mode + " < in.fid");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Vorlund Error: client and server pipelines are not built yet.\n"), std::string::npos);
-        EXPECT_EQ(isNullHeader(r.out), mode[1] == 'c') << mode;
-    }
-}
-
 }  // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# FT of 4096 x 2048 complex points through one vorlund stage and, side by
+# side in one run, through THREAD with 2, 4 and 8 child pipelines and
+# through a client with 2 and 4 servers on this host; prints the wall times
+# and the speed-ups over the one stage, and checks that every output equals
+# the one stage's byte for byte.
+#
+#   bench/parallel_ft.sh [build-dir]
+#
+# The servers start through a stand-in remote shell that runs the command on
+# this host (no remote login is needed). Environment: VL_BENCH_RUNS (best
+# of, default 5), VL_BENCH_X and VL_BENCH_Y (complex points per vector and
+# vectors, default 4096 and 2048).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${1:-build}
+bin=$(cd "$build/bin" && pwd)
+[ -x "$bin/vorlund" ] || { echo "no vorlund in $build/bin" >&2; exit 1; }
+
+runs=${VL_BENCH_RUNS:-5}
+x=${VL_BENCH_X:-4096}
+y=${VL_BENCH_Y:-2048}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vlbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+/usr/bin/python3 - fid "$x" "$y" <<'PY'
+import struct, sys
+import numpy as np
+path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+h = [0.0] * 512
+h[1], h[2], h[9] = 4008636160.0, 2.345, 2
+h[24:28] = [2, 1, 3, 4]
+h[99] = h[97] = h[95] = x
+h[219], h[15], h[32] = y, 1, 1
+h[55], h[56], h[106] = 1, 0, 0
+h[442], h[443] = 1, y
+with open(path, "wb") as f:
+    f.write(struct.pack("512f", *h))
+    f.write(np.random.default_rng(1).standard_normal(2 * x * y).astype(np.float32).tobytes())
+PY
+
+mkdir rshbin
+cat > rshbin/rsh <<'SH'
+#!/bin/sh
+[ "$1" = -n ] && shift
+shift
+exec /bin/sh -c "$*" < /dev/null
+SH
+chmod +x rshbin/rsh
+export PATH="$work/rshbin:$bin:$PATH"
+for n in 2 4; do
+    for _ in $(seq "$n"); do echo "localhost 1"; done > "servers$n.txt"
+done
+
+source "$here/timing.sh"
+
+names=(one-stage thread-2 thread-4 thread-8 client-2 client-4)
+commands=(
+    "vorlund -fn FT"
+    "vorlund -fn THREAD -threadCount 2 -thread vorlund -fn FT"
+    "vorlund -fn THREAD -threadCount 4 -thread vorlund -fn FT"
+    "vorlund -fn THREAD -threadCount 8 -thread vorlund -fn FT"
+    "vorlund -fn FT -client servers2.txt"
+    "vorlund -fn FT -client servers4.txt"
+)
+
+declare -a best
+# Runs alternate between the forms, so that all see the same machine load.
+for _ in $(seq "$runs"); do
+    for i in "${!commands[@]}"; do
+        t=$(timed "${commands[$i]} < fid > out$i")
+        best[$i]=$(smaller "$t" "${best[$i]:-}")
+    done
+done
+
+printf 'FT of %d x %d complex points, best of %d runs, %d cores\n' "$x" "$y" "$runs" "$(nproc)"
+printf '%-10s %9s %9s\n' form seconds speed-up
+for i in "${!commands[@]}"; do
+    cmp -s out0 "out$i" || { echo "${names[$i]}: output differs from one stage" >&2; exit 1; }
+    awk -v n="${names[$i]}" -v t="${best[$i]}" -v t0="${best[0]}" \
+        'BEGIN { printf "%-10s %9.3f %8.2fx\n", n, t, t0 / t }'
+done
