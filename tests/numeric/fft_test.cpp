@@ -2,6 +2,7 @@
 // transform properties (impulse, linearity, shift).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -26,10 +27,11 @@ const int kExtraSizes[] = {3, 5, 6, 9, 12, 15, 30, 49, 77, 121, 210, 512};
 // X_k = sum_j x_j exp(sign 2 pi i jk / n), in double precision.
 std::vector<Cd> directDft(const std::vector<Cd> &x, int sign) {
     const size_t n = x.size();
-    std::vector<Cd> out(n);
+    std::vector<Cd> roots(n), out(n);
+    for (size_t m = 0; m < n; ++m) roots[m] = std::polar(1.0, sign * 2 * kPi * double(m) / double(n));
     for (size_t k = 0; k < n; ++k) {
         Cd acc = 0;
-        for (size_t j = 0; j < n; ++j) acc += x[j] * std::polar(1.0, sign * 2 * kPi * double(j * k % n) / double(n));
+        for (size_t j = 0; j < n; ++j) acc += x[j] * roots[j * k % n];
         out[k] = acc;
     }
     return out;
@@ -133,6 +135,116 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FftpackSizes, ::testing::ValuesIn(kSizes));
 INSTANTIATE_TEST_SUITE_P(Radices, FftpackSizes, ::testing::ValuesIn(kExtraSizes));
+
+// ---- every pass shape on both vector widths --------------------------------
+
+// Each size gives some pass its particular shape (complex factors tried 3, 4, 2,
+// 5; real ones 4, 2, 3, 5; then odd numbers):
+//   27, 81, 125   last pass across blocks that the vector length does not divide
+//   36, 48        a middle pass of four offsets per block (3*3*4, 3*4*4)
+//   54            real passes on a two and threes (2*3*3*3)
+//   64, 256       real passes of 16 and 4 offsets per block (4^3, 4^4)
+//   250           a middle pass of five offsets per block (2*5*5*5)
+//   448           ends on a general radix (4*4*4*7)
+//   1000, 6000    offset counts that the vector length does not divide
+//   2048          the power-of-two passes with a two in front
+//   2310, 1009    several general radices (2*3*5*7*11), a prime
+const int kShapeSizes[] = {12, 27, 36, 48, 54, 64, 81, 100, 125, 250, 256, 448, 1000, 1009, 2048, 2310, 6000};
+
+// Switches to the narrow vectors for its lifetime.
+struct NarrowVectors {
+    NarrowVectors() { vl::fftUseNarrowVectors(true); }
+    ~NarrowVectors() { vl::fftUseNarrowVectors(false); }
+};
+
+struct Transforms {
+    std::vector<float> forward, backward, real;
+};
+
+// The four transforms of one signal, checked against the direct DFT.
+Transforms checkedTransforms(const std::vector<Cd> &x, const char *width) {
+    const int n = int(x.size());
+    Transforms got;
+    std::vector<float> table(4 * size_t(n) + 16), realTable(2 * size_t(n) + 16);
+    vl::cffti(n, table.data());
+    got.forward = got.backward = interleave(x);
+    vl::cfftf(n, got.forward.data(), table.data());
+    vl::cfftb(n, got.backward.data(), table.data());
+    EXPECT_LT(relError(got.forward, directDft(x, -1)), 3e-6) << width << " n " << n;
+    EXPECT_LT(relError(got.backward, directDft(x, 1)), 3e-6) << width << " n " << n;
+
+    std::vector<Cd> re(n);
+    for (int j = 0; j < n; ++j) {
+        re[j] = x[j].real();
+        got.real.push_back(float(x[j].real()));
+    }
+    vl::rffti(n, realTable.data());
+    vl::rfftf(n, got.real.data(), realTable.data());
+    // Unpacked from the half-complex order, the spectrum up to n/2 must match.
+    const auto want = directDft(re, -1);
+    std::vector<float> unpacked{got.real[0], 0.0f};
+    for (int k = 1; 2 * k < n; ++k) unpacked.insert(unpacked.end(), {got.real[2 * k - 1], got.real[2 * k]});
+    if (n % 2 == 0) unpacked.insert(unpacked.end(), {got.real[n - 1], 0.0f});
+    EXPECT_LT(relError(unpacked, {want.begin(), want.begin() + n / 2 + 1}), 3e-6) << width << " n " << n;
+    auto back = got.real;
+    vl::rfftb(n, back.data(), realTable.data());
+    double err = 0;
+    for (int j = 0; j < n; ++j) err = std::max(err, std::abs(back[j] / n - x[j].real()));
+    EXPECT_LT(err, 3e-6) << width << " n " << n;
+
+    // The transforms write their data and the scratch part of the table only:
+    // twiddles and factors are as a fresh table has them.
+    std::vector<float> fresh(table.size()), freshReal(realTable.size());
+    vl::cffti(n, fresh.data());
+    vl::rffti(n, freshReal.data());
+    EXPECT_TRUE(std::equal(table.begin() + 2 * n, table.end(), fresh.begin() + 2 * n)) << width << " n " << n;
+    EXPECT_TRUE(std::equal(realTable.begin() + n, realTable.end(), freshReal.begin() + n)) << width << " n " << n;
+    return got;
+}
+
+class FftpackShapes : public ::testing::TestWithParam<int> {};
+
+// The narrow vectors are what processors without AVX2 run; the results must
+// agree to the bit, or the same data would give different spectra on
+// different machines.
+TEST_P(FftpackShapes, BothVectorWidthsMatchTheDirectDftAndEachOther) {
+    const auto x = randomSignal(GetParam(), 21u + GetParam());
+    const Transforms wide = checkedTransforms(x, "wide");
+    NarrowVectors narrowOnly;
+    const Transforms narrow = checkedTransforms(x, "narrow");
+    EXPECT_EQ(wide.forward, narrow.forward);
+    EXPECT_EQ(wide.backward, narrow.backward);
+    EXPECT_EQ(wide.real, narrow.real);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FftpackShapes, ::testing::ValuesIn(kShapeSizes));
+
+// Forward then backward gives n times the input, at primes (one general pass)
+// and at products of many different radices.
+TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
+    for (bool narrow : {false, true}) {
+        vl::fftUseNarrowVectors(narrow);
+        for (int n : {2, 3, 5, 11, 13, 4099, 6, 10, 14, 30, 4620, 30030, 65536}) {
+            const auto x = randomSignal(n, 31u + n);
+            std::vector<float> table(4 * size_t(n) + 16), realTable(2 * size_t(n) + 16), c = interleave(x), r(n);
+            for (int j = 0; j < n; ++j) r[j] = c[2 * j];
+            vl::cffti(n, table.data());
+            vl::cfftf(n, c.data(), table.data());
+            vl::cfftb(n, c.data(), table.data());
+            vl::rffti(n, realTable.data());
+            vl::rfftf(n, r.data(), realTable.data());
+            vl::rfftb(n, r.data(), realTable.data());
+            double err = 0, realErr = 0;
+            for (int j = 0; j < n; ++j) {
+                err = std::max(err, std::abs(Cd(c[2 * j], c[2 * j + 1]) / double(n) - x[j]));
+                realErr = std::max(realErr, std::abs(r[j] / double(n) - x[j].real()));
+            }
+            EXPECT_LT(err, 3e-6) << "n " << n << " narrow " << narrow;
+            EXPECT_LT(realErr, 3e-6) << "n " << n << " narrow " << narrow;
+        }
+    }
+    vl::fftUseNarrowVectors(false);
+}
 
 // ---- the complex transform object -----------------------------------------
 
