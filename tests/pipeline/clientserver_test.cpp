@@ -32,8 +32,6 @@ extern char **environ;
 
 namespace {
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 DataSet fid(int x, int vectors) {
     DataSet d = makeData({x, vectors}, {true, false});
     for (int v = 0; v < vectors; v++) {
@@ -100,7 +98,7 @@ TEST_P(ClientOutput, ByteIdenticalToPlainStage) {
     ASSERT_GT(want.size(), 2048u);
     EXPECT_EQ(vltest::readBytes(dir.file("got")), want);
     // Servers end by themselves after an orderly run.
-    EXPECT_FALSE(has(r.err, "Error")) << r.err;
+    EXPECT_FALSE(vltest::has(r.err, "Error")) << r.err;
     EXPECT_TRUE(killedPids(rsh).empty());
     EXPECT_TRUE(portFilesLeft(dir).empty());
 }
@@ -133,11 +131,12 @@ TEST(ClientCommand, ServersGetTheStageWithoutItsInputAndOutput) {
         const std::string &call = calls[i];
         SCOPED_TRACE(call);
         EXPECT_EQ(call.rfind("localhost|'vorlund' -server ", 0), 0u);
-        EXPECT_TRUE(has(call, " -sID " + std::to_string(i + 1) + " -buff " + std::to_string(3 * (i + 1)) + " "));
-        EXPECT_TRUE(has(call, " '-fn' 'FT' '-title' 'a;touch pwned'\\''$HOME' '-smt' '3000'"));
+        EXPECT_TRUE(
+            vltest::has(call, " -sID " + std::to_string(i + 1) + " -buff " + std::to_string(3 * (i + 1)) + " "));
+        EXPECT_TRUE(vltest::has(call, " '-fn' 'FT' '-title' 'a;touch pwned'\\''$HOME' '-smt' '3000'"));
         for (const char *gone :
              {"'-in'", "'fid'", "'-out'", "'got'", "'-noWr'", "'-obuff'", "'-ibuff'", "-client", "servers.txt"})
-            EXPECT_FALSE(has(call, gone)) << gone;
+            EXPECT_FALSE(vltest::has(call, gone)) << gone;
     }
     // -noWr is the client's own: it writes the header only.
     EXPECT_EQ(vltest::readBytes(dir.file("got")).size(), 2048u);
@@ -163,8 +162,8 @@ TEST(ClientServerList, RefusedWithMessages) {
         if (c.list) vltest::writeText(dir.file("servers.txt"), c.list);
         const auto r = runIn(dir, rsh.env() + "vorlund -fn FT -client servers.txt < fid");
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(has(r.err, c.message)) << r.err;
-        EXPECT_TRUE(has(r.err, "Vorlund Error starting servers.\n"));
+        EXPECT_TRUE(vltest::has(r.err, c.message)) << r.err;
+        EXPECT_TRUE(vltest::has(r.err, "Vorlund Error starting servers.\n"));
         EXPECT_EQ(r.out, std::string(2048, '\0'));
         EXPECT_TRUE(rsh.calls().empty());
         EXPECT_FALSE(std::filesystem::exists(dir.file("touch_pwned")));
@@ -178,9 +177,9 @@ TEST(ClientFailure, NoPortInTimeKillsTheServersStarted) {
     vltest::writeText(dir.file("servers.txt"), "localhost 1\n" + std::string(StandInRsh::DOWN_HOST) + " 1\n");
     const auto r = runIn(dir, rsh.env() + "vorlund -fn FT -client servers.txt -smt 100 < fid");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "DAZOvozad Client Error: no port from server after 1 seconds.\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "DAZOvozad Client Error reading port file "));
-    EXPECT_TRUE(has(r.err, "DAZOvozad Client Error starting server.\n"));
+    EXPECT_TRUE(vltest::has(r.err, "DAZOvozad Client Error: no port from server after 1 seconds.\n")) << r.err;
+    EXPECT_TRUE(vltest::has(r.err, "DAZOvozad Client Error reading port file "));
+    EXPECT_TRUE(vltest::has(r.err, "DAZOvozad Client Error starting server.\n"));
     const auto killed = killedPids(rsh, 2, 1);
     ASSERT_EQ(killed.size(), 1u) << r.err;
     EXPECT_TRUE(processGone(killed[0]));
@@ -196,7 +195,7 @@ TEST(ClientFailure, ShortInputKillsEveryServer) {
     vltest::writeText(dir.file("servers.txt"), "localhost 1\nlocalhost 1\n");
     const auto r = runIn(dir, rsh.env() + "vorlund -fn FT -client servers.txt -smt 3000 < fid > got");
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(has(r.err, "Vorlund Read Error.\n")) << r.err;
+    EXPECT_TRUE(vltest::has(r.err, "Vorlund Read Error.\n")) << r.err;
     const auto killed = killedPids(rsh, 2, 2);
     ASSERT_EQ(killed.size(), 2u) << r.err;
     for (int pid : killed) EXPECT_TRUE(processGone(pid)) << pid;
@@ -211,7 +210,7 @@ TEST(ClientCommand, OverlongCommandRefusedNotCut) {
     const auto r = runIn(
         dir, rsh.env() + "vorlund -fn FT -title " + std::string(1000, 'x') + " -nocheckArgs -client servers.txt < fid");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "DAZOvozad Client Error: remote command longer than 1023 characters.\n")) << r.err;
+    EXPECT_TRUE(vltest::has(r.err, "DAZOvozad Client Error: remote command longer than 1023 characters.\n")) << r.err;
     EXPECT_TRUE(rsh.calls().empty());
     EXPECT_TRUE(portFilesLeft(dir).empty());
 }
@@ -294,8 +293,8 @@ TEST(ServerMeeting, AcceptsTheClientAddressOnlyAndSendsNoHeader) {
         close(sock);
         EXPECT_EQ(server.finish(), 1);
         const std::string err = vltest::readText(dir.file("server.err"));
-        EXPECT_TRUE(has(err, " Warning: refused connection from 127.0.0.1.\n")) << err;
-        EXPECT_TRUE(has(err, " Error: no connection from the client after 3 seconds.\n")) << err;
+        EXPECT_TRUE(vltest::has(err, " Warning: refused connection from 127.0.0.1.\n")) << err;
+        EXPECT_TRUE(vltest::has(err, " Error: no connection from the client after 3 seconds.\n")) << err;
         std::filesystem::remove(server.marker());
     }
     // From the client's address: the header with its share, the vectors,

@@ -14,8 +14,6 @@ using namespace vltest;
 
 namespace {
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 // A script with a quote and a blank in its name, writing its arguments and
 // twenty numbered lines.
 const std::string SCRIPT = "job's run.sh";

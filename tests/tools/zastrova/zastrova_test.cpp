@@ -24,8 +24,6 @@ extern char **environ;
 
 namespace {
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 int count(const std::string &text, const std::string &part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
@@ -102,10 +100,6 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
-
-RunResult runIn(const TempDir &dir, const std::string &command) {
-    return run("cd " + shellQuote(dir.path().string()) + " && " + command);
-}
 
 // Script names of this test alone: the process table is shared with every
 // other test that runs at the same time.
