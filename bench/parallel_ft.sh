@@ -26,21 +26,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vlbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-/usr/bin/python3 - fid "$x" "$y" <<'PY'
-import struct, sys
-import numpy as np
-path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-h = [0.0] * 512
-h[1], h[2], h[9] = 4008636160.0, 2.345, 2
-h[24:28] = [2, 1, 3, 4]
-h[99] = h[97] = h[95] = x
-h[219], h[15], h[32] = y, 1, 1
-h[55], h[56], h[106] = 1, 0, 0
-h[442], h[443] = 1, y
-with open(path, "wb") as f:
-    f.write(struct.pack("512f", *h))
-    f.write(np.random.default_rng(1).standard_normal(2 * x * y).astype(np.float32).tobytes())
-PY
+source "$here/timing.sh"
+complex_stream fid "$x" "$y" noise
 
 mkdir rshbin
 cat > rshbin/rsh <<'SH'
@@ -54,8 +41,6 @@ export PATH="$work/rshbin:$bin:$PATH"
 for n in 2 4; do
     for _ in $(seq "$n"); do echo "localhost 1"; done > "servers$n.txt"
 done
-
-source "$here/timing.sh"
 
 names=(one-stage thread-2 thread-4 thread-8 client-2 client-4)
 commands=(

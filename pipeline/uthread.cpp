@@ -68,12 +68,14 @@ struct ThreadState {
 };
 
 int threadError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// One write per message: the children write on the same standard error.
 int threadError(const char *format, ...) {
-    fputs("Vorlund THREAD Error", stderr);
+    char text[2 * NAME_BUFF_SIZE];
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    fprintf(stderr, "Vorlund THREAD Error%s", text);
     return 1;
 }
 

@@ -6,14 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,26 +18,14 @@
 #include <thread>
 
 #include "funcfixture.h"
+#include "spawned.h"
 #include "standinrsh.h"
 
 using namespace functest;
 using vltest::StandInRsh;
 using vltest::TempDir;
 
-extern char **environ;
-
 namespace {
-
-DataSet fid(int x, int vectors) {
-    DataSet d = makeData({x, vectors}, {true, false});
-    for (int v = 0; v < vectors; v++) {
-        std::vector<cfloat> points(x);
-        for (int j = 0; j < x; j++)
-            points[j] = (1.0 + 0.1 * v) * std::polar(std::exp(-j / 12.0), 2 * M_PI * (2 + v % 5) * j / x + 0.3 * v);
-        d.vectors.push_back(joined(points));
-    }
-    return d;
-}
 
 // Port files and markers that a meeting could have left behind.
 std::vector<std::string> portFilesLeft(const TempDir &dir) {
@@ -89,7 +73,7 @@ TEST_P(ClientOutput, ByteIdenticalToPlainStage) {
     const ClientCase &c = GetParam();
     TempDir dir;
     StandInRsh rsh(dir);
-    writeData(dir, "fid", fid(64, 37));
+    writeData(dir, "fid", varyingFid({64, 37}));
     vltest::writeText(dir.file("servers.txt"), c.servers);
     RUN_OK(dir, "vorlund " + c.stage + " < fid > want");
     const auto r =
@@ -117,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClientCommand, ServersGetTheStageWithoutItsInputAndOutput) {
     TempDir dir;
     StandInRsh rsh(dir);
-    writeData(dir, "fid", fid(32, 12));
+    writeData(dir, "fid", varyingFid({32, 12}));
     vltest::writeText(dir.file("servers.txt"), "localhost 1\nlocalhost 2\n");
     // A word that the shells must not read as syntax.
     const std::string title = "a;touch pwned'$HOME";
@@ -158,7 +142,7 @@ TEST(ClientServerList, RefusedWithMessages) {
         SCOPED_TRACE(c.message);
         TempDir dir;
         StandInRsh rsh(dir);
-        writeData(dir, "fid", fid(16, 4));
+        writeData(dir, "fid", varyingFid({16, 4}));
         if (c.list) vltest::writeText(dir.file("servers.txt"), c.list);
         const auto r = runIn(dir, rsh.env() + "vorlund -fn FT -client servers.txt < fid");
         EXPECT_EQ(r.status, 1);
@@ -173,7 +157,7 @@ TEST(ClientServerList, RefusedWithMessages) {
 TEST(ClientFailure, NoPortInTimeKillsTheServersStarted) {
     TempDir dir;
     StandInRsh rsh(dir);
-    writeData(dir, "fid", fid(16, 8));
+    writeData(dir, "fid", varyingFid({16, 8}));
     vltest::writeText(dir.file("servers.txt"), "localhost 1\n" + std::string(StandInRsh::DOWN_HOST) + " 1\n");
     const auto r = runIn(dir, rsh.env() + "vorlund -fn FT -client servers.txt -smt 100 < fid");
     EXPECT_EQ(r.status, 1);
@@ -189,7 +173,7 @@ TEST(ClientFailure, NoPortInTimeKillsTheServersStarted) {
 TEST(ClientFailure, ShortInputKillsEveryServer) {
     TempDir dir;
     StandInRsh rsh(dir);
-    auto bytes = streamBytes(fid(16, 20));
+    auto bytes = streamBytes(varyingFid({16, 20}));
     bytes.resize(bytes.size() - 16 * 8 * 5);
     vltest::writeBytes(dir.file("fid"), bytes);
     vltest::writeText(dir.file("servers.txt"), "localhost 1\nlocalhost 1\n");
@@ -205,7 +189,7 @@ TEST(ClientFailure, ShortInputKillsEveryServer) {
 TEST(ClientCommand, OverlongCommandRefusedNotCut) {
     TempDir dir;
     StandInRsh rsh(dir);
-    writeData(dir, "fid", fid(16, 4));
+    writeData(dir, "fid", varyingFid({16, 4}));
     vltest::writeText(dir.file("servers.txt"), "localhost 1\n");
     const auto r = runIn(
         dir, rsh.env() + "vorlund -fn FT -title " + std::string(1000, 'x') + " -nocheckArgs -client servers.txt < fid");
@@ -218,29 +202,13 @@ TEST(ClientCommand, OverlongCommandRefusedNotCut) {
 // A vorlund server started by hand with a port file written here.
 class HandStartedServer {
 public:
-    HandStartedServer(const TempDir &dir, const std::string &clientAddress) : port_(dir.file("pipe1.001")) {
-        vltest::writeText(port_, "pid 1 " + clientAddress + "\n");
-        const std::string program = vltest::program("vorlund");
-        std::vector<std::string> words = {"vorlund", "-server", port_, "-sID", "1", "-buff",
-                                          "2",       "-smt",    "300", "-fn",  "FT"};
-        std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, dir.file("server.err").c_str(), O_WRONLY | O_CREAT, 0600);
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~HandStartedServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    HandStartedServer(const TempDir &dir, const std::string &clientAddress)
+        : port_(writePortFile(dir, clientAddress)),
+          server_({"vorlund", "-server", port_, "-sID", "1", "-buff", "2", "-smt", "300", "-fn", "FT"},
+                  dir.file("server.err")) {}
     // The port once the marker is there (-1 if it never comes).
     int port() {
-        for (int i = 0; i < 600 && !std::filesystem::exists(port_ + "."); i++)
+        for (int i = 0; i < 600 && !std::filesystem::exists(marker()); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(port_);
         int port = -1, pid = 0;
@@ -248,16 +216,16 @@ public:
         return port;
     }
     std::string marker() const { return port_ + "."; }
-    int finish() {
-        int raw = 0;
-        waitpid(pid_, &raw, 0);
-        pid_ = -1;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    }
+    int finish() { return server_.finish(); }
 
 private:
+    static std::string writePortFile(const TempDir &dir, const std::string &clientAddress) {
+        const std::string name = dir.file("pipe1.001");
+        vltest::writeText(name, "pid 1 " + clientAddress + "\n");
+        return name;
+    }
     std::string port_;
-    pid_t pid_ = -1;
+    vltest::Spawned server_;
 };
 
 int connectLoopback(int port) {
@@ -267,13 +235,6 @@ int connectLoopback(int port) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ? sock : -1;
-}
-
-std::vector<uint8_t> readAll(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + n);
-    return bytes;
 }
 
 TEST(ServerMeeting, AcceptsTheClientAddressOnlyAndSendsNoHeader) {
@@ -289,7 +250,7 @@ TEST(ServerMeeting, AcceptsTheClientAddressOnlyAndSendsNoHeader) {
         EXPECT_EQ(marker.st_mode & 0777, 0600u);
         const int sock = connectLoopback(port);
         ASSERT_GE(sock, 0);
-        EXPECT_TRUE(readAll(sock).empty());
+        EXPECT_TRUE(vltest::readAll(sock).empty());
         close(sock);
         EXPECT_EQ(server.finish(), 1);
         const std::string err = vltest::readText(dir.file("server.err"));
@@ -302,17 +263,17 @@ TEST(ServerMeeting, AcceptsTheClientAddressOnlyAndSendsNoHeader) {
     HandStartedServer server(dir, "127.0.0.1");
     const int sock = connectLoopback(server.port());
     ASSERT_GE(sock, 0);
-    DataSet data = fid(16, 6);
+    DataSet data = varyingFid({16, 6});
     data.set(vl::FDPARTITION, 0, 3);
     auto bytes = streamBytes(data);
     bytes.resize(2048 + 3 * 16 * 8);
     ASSERT_EQ(write(sock, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     shutdown(sock, SHUT_WR);
-    const auto results = readAll(sock);
+    const auto results = vltest::readAll(sock);
     close(sock);
     EXPECT_EQ(server.finish(), 0);
 
-    writeData(dir, "three", fid(16, 3));
+    writeData(dir, "three", varyingFid({16, 3}));
     RUN_OK(dir, "vorlund -fn FT < three > want");
     const auto want = vltest::readBytes(dir.file("want"));
     EXPECT_EQ(results, std::vector<uint8_t>(want.begin() + 2048, want.end()));

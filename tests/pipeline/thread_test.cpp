@@ -12,22 +12,6 @@ using vltest::TempDir;
 
 namespace {
 
-// A complex FID of x points per vector: a decaying exponential whose
-// frequency, amplitude and phase differ on every vector.
-DataSet fid(std::vector<int> sizes) {
-    DataSet d = makeData(sizes, {true, false, false});
-    const int x = sizes[0];
-    int vectors = 1;
-    for (size_t i = 1; i < sizes.size(); i++) vectors *= sizes[i];
-    for (int v = 0; v < vectors; v++) {
-        std::vector<cfloat> points(x);
-        for (int j = 0; j < x; j++)
-            points[j] = (1.0 + 0.1 * v) * std::polar(std::exp(-j / 15.0), 2 * M_PI * (3 + v % 7) * j / x + 0.2 * v);
-        d.vectors.push_back(joined(points));
-    }
-    return d;
-}
-
 // Files the children's script could have left in the directory.
 std::vector<std::string> scriptsLeft(const TempDir &dir) {
     std::vector<std::string> left;
@@ -50,7 +34,7 @@ class ThreadOutput : public ::testing::TestWithParam<SameAsStage> {};
 TEST_P(ThreadOutput, ByteIdenticalToPlainStages) {
     const SameAsStage &c = GetParam();
     TempDir dir;
-    writeData(dir, "fid", fid(c.sizes));
+    writeData(dir, "fid", varyingFid(c.sizes));
     RUN_OK(dir, "cat fid | " + c.plain + " > want");
     RUN_OK(dir,
            "vorlund -fn THREAD -threadCount " + std::to_string(c.count) + " -thread " + c.childWords + " < fid > got");
@@ -92,7 +76,7 @@ TEST(ThreadCount, ClampedToThirtyTwoAndToTheRows) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.asked ? c.asked : "no count");
         TempDir dir;
-        writeData(dir, "fid", fid(c.sizes));
+        writeData(dir, "fid", varyingFid(c.sizes));
         RUN_OK(dir, "vorlund -fn FT < fid > want");
         const std::string count = c.asked ? std::string(" -threadCount ") + c.asked : "";
         const auto r = RUN_OK(dir, "vorlund -fn THREAD -verb 1" + count + " -thread vorlund -fn FT < fid > got");
@@ -148,9 +132,9 @@ TEST(ThreadRefusals, MessageNullHeaderAndNoScriptLeft) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.statusBytes)
-            writeStatusStream(dir, "fid", fid(c.sizes));
+            writeStatusStream(dir, "fid", varyingFid(c.sizes));
         else
-            writeData(dir, "fid", fid(c.sizes));
+            writeData(dir, "fid", varyingFid(c.sizes));
         const auto r = runIn(dir, "vorlund -fn THREAD " + c.flags + " -thread " + c.child + " < fid");
         EXPECT_NE(r.status, 0);
         for (const std::string &m : c.messages) EXPECT_TRUE(r.err.find(m) != std::string::npos) << m << r.err;
@@ -162,7 +146,7 @@ TEST(ThreadRefusals, MessageNullHeaderAndNoScriptLeft) {
 
 TEST(ThreadScript, NamedScriptNeverReplacesAFile) {
     TempDir dir;
-    writeData(dir, "fid", fid({16, 8}));
+    writeData(dir, "fid", varyingFid({16, 8}));
     vltest::writeText(dir.file("mine.com"), "keep\n");
     const auto r = runIn(dir, "vorlund -fn THREAD -threadCount 2 -threadScript mine.com -thread vorlund -fn FT < fid");
     EXPECT_NE(r.status, 0);
@@ -178,7 +162,7 @@ TEST(ThreadScript, NamedScriptNeverReplacesAFile) {
 // shell would make of them.
 TEST(ThreadScript, ChildWordsAreNotShellSyntax) {
     TempDir dir;
-    writeData(dir, "fid", fid({16, 8}));
+    writeData(dir, "fid", varyingFid({16, 8}));
     const std::string title = "a;touch pwned!x'$HOME";
     RUN_OK(dir, "vorlund -fn THREAD -threadCount 2 -thread vorlund -fn NULL -title " + vltest::shellQuote(title) +
                     " < fid > out");
