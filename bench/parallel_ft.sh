@@ -3,7 +3,9 @@
 # side in one run, through THREAD with 2, 4 and 8 child pipelines and
 # through a client with 2 and 4 servers on this host; prints the wall times
 # and the speed-ups over the one stage, and checks that every output equals
-# the one stage's byte for byte.
+# the one stage's byte for byte. A NULL stage (input and output alone) is
+# timed too: the FT's own share of the one stage is what the parallel forms
+# can spread, while every vector still passes through the parent or client.
 #
 #   bench/parallel_ft.sh [build-dir]
 #
@@ -42,8 +44,9 @@ for n in 2 4; do
     for _ in $(seq "$n"); do echo "localhost 1"; done > "servers$n.txt"
 done
 
-names=(one-stage thread-2 thread-4 thread-8 client-2 client-4)
+names=(null-stage one-stage thread-2 thread-4 thread-8 client-2 client-4)
 commands=(
+    "vorlund -fn NULL"
     "vorlund -fn FT"
     "vorlund -fn THREAD -threadCount 2 -thread vorlund -fn FT"
     "vorlund -fn THREAD -threadCount 4 -thread vorlund -fn FT"
@@ -64,7 +67,11 @@ done
 printf 'FT of %d x %d complex points, best of %d runs, %d cores\n' "$x" "$y" "$runs" "$(nproc)"
 printf '%-10s %9s %9s\n' form seconds speed-up
 for i in "${!commands[@]}"; do
-    cmp -s out0 "out$i" || { echo "${names[$i]}: output differs from one stage" >&2; exit 1; }
-    awk -v n="${names[$i]}" -v t="${best[$i]}" -v t0="${best[0]}" \
-        'BEGIN { printf "%-10s %9.3f %8.2fx\n", n, t, t0 / t }'
+    if [ "$i" = 0 ]; then
+        awk -v t="${best[0]}" 'BEGIN { printf "%-10s %9.3f %9s\n", "null-stage", t, "(I/O)" }'
+        continue
+    fi
+    cmp -s out1 "out$i" || { echo "${names[$i]}: output differs from one stage" >&2; exit 1; }
+    awk -v n="${names[$i]}" -v t="${best[$i]}" -v t1="${best[1]}" \
+        'BEGIN { printf "%-10s %9.3f %8.2fx\n", n, t, t1 / t }'
 done
