@@ -46,8 +46,11 @@ struct PendingPort {
 
 PendingPort &pendingOf(DataInfo *d) { return d->driverRecords.get<PendingPort>(); }
 
+// Also called on the way out after a signal: nothing is allocated here.
 void removePortFiles(const char *portFileName) {
-    unlink(markerName(portFileName).c_str());
+    char marker[NAME_BUFF_SIZE + 2];
+    snprintf(marker, sizeof marker, "%s.", portFileName);
+    unlink(marker);
     unlink(portFileName);
 }
 
@@ -232,7 +235,8 @@ std::string serverCommand(const DataInfo *d, const char *portFileName, int serve
             continue;
         }
         if (droppedAlone(word)) continue;
-        command += " " + shQuote(word);
+        command += ' ';
+        command += shQuote(word);
     }
     return command;
 }
@@ -400,9 +404,11 @@ int nmrCloseServers(DataInfo *d, int orderly) {
         if (d->servers[i].sock >= 0) close(d->servers[i].sock);
         d->servers[i].sock = -1;
     }
-    PendingPort &pending = pendingOf(d);
-    if (pending.name[0]) removePortFiles(pending.name);
-    pending.name[0] = '\0';
+    if (d->serverMode == 1) {
+        PendingPort &pending = pendingOf(d);
+        if (pending.name[0]) removePortFiles(pending.name);
+        pending.name[0] = '\0';
+    }
     return 0;
 }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,8 +66,8 @@ struct ThreadState {
     }
 };
 
-int threadError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One write per message: the children write on the same standard error.
+int threadError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int threadError(const char *format, ...) {
     char text[2 * NAME_BUFF_SIZE];
     va_list args;
@@ -98,10 +97,11 @@ std::string pipelineLine(DataInfo *d) {
     int stages = 0;
     for (int i = d->argCount; i < d->allArgCount; i++) {
         const char *word = getNthArg(d->allArgCount, d->argList, i);
+        if (!line.empty()) line += ' ';
         if (strcmp(word, "vorlund") == 0)
-            line += stages++ == 0 ? (line.empty() ? "vorlund -tty" : " vorlund -tty") : " | vorlund";
+            line += stages++ == 0 ? "vorlund -tty" : "| vorlund";
         else
-            line += (line.empty() ? "" : " ") + cshQuote(word);
+            line += cshQuote(word);
     }
     if (stages == 0) return "";
     if (stages >= 2) line += " -tty";
@@ -156,7 +156,9 @@ int writeScript(DataInfo *d, ThreadState &s, const std::string &line) {
 // pipe, so the children start side by side.
 int startChild(DataInfo *d, ThreadState &s, int t, const std::string &line) {
     Child &c = s.children[t];
-    const std::string command = "'" + std::string(s.script) + "'";
+    std::string command = "'";
+    command += s.script;
+    command += '\'';
     c.pid = pipeOpenU(command.c_str(), &c.fromChild, &c.toChild, 1, 1);
     if (c.pid <= 0) {
         c = Child{};
