@@ -1,5 +1,6 @@
 // The registry, the memory tally and the empty records of the table
 // database, its start-up and its reset.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,6 +27,15 @@ const char *const kTag = "gdb";
 // comes first, so the contents keep the strictest alignment.
 constexpr int64_t kRecordBytes = sizeof(GdbObjNode);
 static_assert(sizeof(GdbObjNode) % alignof(std::max_align_t) == 0);
+
+// Large tables touch many pages: where the system offers huge pages, the
+// chunks ask for them.
+void adviseHugePages(void *chunk, int64_t bytes) {
+    constexpr uintptr_t huge = 2 << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(huge - 1);
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
 
 void traceBlock(const void *block, int64_t size) {
     if (gdbState().debugFlag >= 2) fprintf(stderr, "%p % 6ld bytes.\n", block, static_cast<long>(size));
@@ -96,10 +106,54 @@ void GdbHandleTable::clear() {
     base_ = next_;
 }
 
+// ---- Object memory.
+
+void *GdbObjectPool::take(int64_t bytes) {
+    if (bytes > kLargest) return voidMallocNull64(kTag, bytes);
+    const int64_t size = (bytes + kGrain - 1) / kGrain * kGrain;
+    FreeBlock *&head = free_[size / kGrain];
+    void *block = head;
+    if (head) {
+        head = head->next;
+    } else {
+        if (!cursor_ || end_ - cursor_ < size) {
+            void *chunk = voidMalloc64(kTag, kChunkBytes);
+            if (!chunk) return nullptr;
+            adviseHugePages(chunk, kChunkBytes);
+            chunks_.push_back(chunk);
+            cursor_ = static_cast<char *>(chunk);
+            end_ = cursor_ + kChunkBytes;
+        }
+        block = cursor_;
+        cursor_ += size;
+    }
+    memset(block, 0, static_cast<size_t>(size));
+    return block;
+}
+
+void GdbObjectPool::give(void *block, int64_t bytes) {
+    if (!block) return;
+    if (bytes > kLargest) {
+        unAlloc64(kTag, block, bytes);
+        return;
+    }
+    const int64_t size = (bytes + kGrain - 1) / kGrain * kGrain;
+    auto *b = static_cast<FreeBlock *>(block);
+    b->next = free_[size / kGrain];
+    free_[size / kGrain] = b;
+}
+
+void GdbObjectPool::releaseAll() {
+    for (void *chunk : chunks_) unAlloc64(kTag, chunk, kChunkBytes);
+    chunks_.clear();
+    cursor_ = end_ = nullptr;
+    for (FreeBlock *&head : free_) head = nullptr;
+}
+
 // ---- Memory.
 
 void *gdbMalloc(int64_t size) {
-    void *block = voidMallocNull64(kTag, size);
+    void *block = voidMalloc64(kTag, size);
     if (!block) return nullptr;
     gdbState().bytesUsed += size;
     traceBlock(block, size);
@@ -161,11 +215,13 @@ int gdbCleanDir() { return 0; }
 void *gdbMallocObject(GdbObjNode **record, int kind, int64_t size) {
     GdbState &s = gdbState();
     *record = nullptr;
-    void *block = gdbMalloc(kRecordBytes + size);
+    void *block = s.pool.take(kRecordBytes + size);
     if (!block) {
         fputs(size > 0 ? "GDB Error allocating object contents.\n" : "GDB Error allocating object.\n", stderr);
         return nullptr;
     }
+    s.bytesUsed += kRecordBytes + size;
+    traceBlock(block, kRecordBytes + size);
     auto *r = new (block) GdbObjNode{};
     r->contents = size > 0 ? static_cast<char *>(block) + kRecordBytes : nullptr;
     r->size = size;
@@ -347,7 +403,10 @@ int gdbDestroyObject(GdbObjNode *record) {
     unlinkRecord(record);
     s.handles.remove(record->handle);
     s.objectCount--;
-    gdbDeAlloc(record, kRecordBytes + record->size);
+    const int64_t bytes = kRecordBytes + record->size;
+    s.bytesUsed -= bytes;
+    traceBlock(record, -bytes);
+    s.pool.give(record, bytes);
     return 0;
 }
 
@@ -362,6 +421,7 @@ int gdbDestroyAll(int verbose) {
     // What no database owned (note lists handed out) goes with the registry.
     while (s.objectList) gdbDestroyObject(s.objectList);
     s.handles.clear();
+    s.pool.releaseAll();
     s.rootObject.contents = nullptr;
     s.bytesUsed = 0;
     s.objectCount = 0;

@@ -25,9 +25,16 @@ const SortKeys *activeKeys = nullptr;
 
 int sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
-int compareValues(const GdbVarNode *v, const GdbDataNode *a, const GdbDataNode *b, int absolute) {
-    if (!a || !b) return a ? 1 : b ? -1 : 0;
-    const GdbValue &x = a->value, &y = b->value;
+// A key value of one row, copied out of its cell so that the sort reads
+// one contiguous array.
+struct Key {
+    bool present;
+    GdbValue value;
+};
+
+int compareValues(const GdbVarNode *v, const Key &a, const Key &b, int absolute) {
+    if (!a.present || !b.present) return a.present ? 1 : b.present ? -1 : 0;
+    const GdbValue &x = a.value, &y = b.value;
     switch (v->type) {
     case GDB_VAR_TEXT: return sign(strcmp(x.text ? x.text : "", y.text ? y.text : ""));
     case GDB_VAR_INT:
@@ -45,10 +52,10 @@ int compareValues(const GdbVarNode *v, const GdbDataNode *a, const GdbDataNode *
     }
 }
 
-// One row of the array: the entry and its key values (none for null).
+// One row of the array: the entry and its keys.
 struct Item {
     GdbEntryNode *entry;
-    const GdbDataNode *const *keys;
+    const Key *keys;
 };
 
 int compareItems(const SortKeys &k, const Item &a, const Item &b) {
@@ -56,7 +63,7 @@ int compareItems(const SortKeys &k, const Item &a, const Item &b) {
         const GdbVarNode *v = k.vars[i];
         int r = 0;
         if (!v) {
-            const int p = a.entry->obj->id, q = b.entry->obj->id;
+            const int64_t p = a.keys[i].value.i, q = b.keys[i].value.i;
             r = p > q ? 1 : p < q ? -1 : 0;
         } else {
             r = compareValues(v, a.keys[i], b.keys[i], k.absolute);
@@ -64,6 +71,13 @@ int compareItems(const SortKeys &k, const Item &a, const Item &b) {
         if (r) return k.directions[i] <= 0 ? -r : r;
     }
     return 0;
+}
+
+Key keyOf(GdbEntryNode *e, const GdbVarNode *v) {
+    if (!v) return {true, GdbValue{.i = e->obj->id}};
+    const GdbCellNode *c = gdbGetCellByVar(e, v);
+    if (!c || !c->data) return {false, GdbValue{.i = 0}};
+    return {true, c->data->value};
 }
 
 // A merge sort that stays within its arrays whatever the comparison says,
@@ -120,12 +134,10 @@ bool relink(GdbTableNode *table, const std::vector<Item> &items) {
 
 int gdbSortProc(const GdbEntryNode *a, const GdbEntryNode *b) {
     if (!activeKeys || !a || !b) return 0;
-    std::vector<const GdbDataNode *> keysA, keysB;
+    std::vector<Key> keysA, keysB;
     for (int i = 0; i < activeKeys->count; i++) {
-        const GdbCellNode *ca = gdbGetCellByVar(const_cast<GdbEntryNode *>(a), activeKeys->vars[i]);
-        const GdbCellNode *cb = gdbGetCellByVar(const_cast<GdbEntryNode *>(b), activeKeys->vars[i]);
-        keysA.push_back(ca ? ca->data : nullptr);
-        keysB.push_back(cb ? cb->data : nullptr);
+        keysA.push_back(keyOf(const_cast<GdbEntryNode *>(a), activeKeys->vars[i]));
+        keysB.push_back(keyOf(const_cast<GdbEntryNode *>(b), activeKeys->vars[i]));
     }
     return compareItems(*activeKeys, Item{const_cast<GdbEntryNode *>(a), keysA.data()},
                         Item{const_cast<GdbEntryNode *>(b), keysB.data()});
@@ -149,17 +161,14 @@ int gdbSort(GdbTableNode *table, GdbVarNode *const *keys, const int *directions,
     const size_t n = static_cast<size_t>(table->entryCount);
     const size_t k = static_cast<size_t>(keyCount);
     std::vector<Item> items;
-    std::vector<const GdbDataNode *> keyData;
+    std::vector<Key> keyData;
     items.reserve(n);
     keyData.reserve(n * k);
     // In natural order, so rows that tie keep their order.
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
         if (items.size() == n) break;
         items.push_back({e, nullptr});
-        for (size_t i = 0; i < k; i++) {
-            const GdbCellNode *c = keys[i] ? gdbGetCellByVar(e, keys[i]) : nullptr;
-            keyData.push_back(c ? c->data : nullptr);
-        }
+        for (size_t i = 0; i < k; i++) keyData.push_back(keyOf(e, keys[i]));
     }
     if (items.size() != n || table->entry != items.back().entry) {
         fputs("GDB Error (sort) bad entry list.\n", stderr);

@@ -37,6 +37,35 @@ private:
     std::vector<std::unique_ptr<Block>> blocks_;
 };
 
+// The memory of registry objects: blocks of the tallied allocator carved by
+// size class, so that the many small records of a table cost no allocator
+// header each; a destroyed object's memory serves the next object of its
+// size. Everything goes back with the reset of the whole system.
+class GdbObjectPool {
+public:
+    GdbObjectPool() = default;
+    ~GdbObjectPool() { releaseAll(); }
+    GdbObjectPool(const GdbObjectPool &) = delete;
+    GdbObjectPool &operator=(const GdbObjectPool &) = delete;
+
+    // A zeroed block of `bytes`, or none when memory is short.
+    void *take(int64_t bytes);
+    void give(void *block, int64_t bytes);
+    void releaseAll();
+
+private:
+    static constexpr int64_t kGrain = 16;
+    static constexpr int64_t kLargest = 512;
+    static constexpr int64_t kChunkBytes = 4 << 20;
+    struct FreeBlock {
+        FreeBlock *next;
+    };
+    std::vector<void *> chunks_;
+    char *cursor_ = nullptr;
+    char *end_ = nullptr;
+    FreeBlock *free_[kLargest / kGrain + 1] = {};
+};
+
 struct GdbState {
     GdbObjNode *objectList = nullptr;
     int currentID = 1;
@@ -46,6 +75,7 @@ struct GdbState {
     GdbObjNode rootObject{nullptr, nullptr, nullptr, 0, GDB_ROOT, 1, 1};
     Tcl_Interp *gdbInterp = nullptr;
     GdbHandleTable handles;
+    GdbObjectPool pool;
 
     // The selection list of the last selection (entry pointers; for
     // combinations, one group per combination in table order).
