@@ -434,6 +434,9 @@ void gdbResetQuery(int saveFlag) {
     GdbState &s = gdbState();
     if (s.tclCondition) Tcl_DecrRefCount(s.tclCondition);
     s.tclCondition = nullptr;
+    for (const std::string &name : s.tclNames)
+        if (s.gdbInterp) Tcl_UnsetVar(s.gdbInterp, name.c_str(), 0);
+    s.tclNames.clear();
     s.resultSym = s.entrySym = nullptr;
     s.queryEntryList.clear();
     s.querySelectCount = 0;

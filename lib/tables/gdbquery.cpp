@@ -56,9 +56,16 @@ void handRow(GdbEntryNode *entry, const char *suffix, int mode) {
     for (GdbCellNode *c = entry->cell; c; c = c->east) {
         GdbVarNode *v = c->var;
         if (!v || !v->useFlag) continue;
-        if (mode == GDB_QUERY_TCL)
-            Tcl_SetVar(gdbState().gdbInterp, conditionName(v, suffix, name), gdbFmtCell2(c, value), 0);
-        else
+        if (mode == GDB_QUERY_TCL) {
+            GdbState &s = gdbState();
+            const char *varName = conditionName(v, suffix, name);
+            // The column's binding marks that its name is recorded.
+            if (!v->binding) {
+                s.tclNames.emplace_back(varName);
+                v->binding = &s.tclNames;
+            }
+            Tcl_SetVar(s.gdbInterp, varName, gdbFmtCell2(c, value), 0);
+        } else
             M_gdbSetVar(v->binding ? nullptr : conditionName(v, suffix, name), c);
     }
 }

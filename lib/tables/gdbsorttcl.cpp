@@ -101,6 +101,8 @@ std::string conditionText(const Words &w, int mode) {
     std::string text;
     const int end = nextFlagAfter(w, at);
     for (int i = at + 1; i < end; i++) text += (i > at + 1 ? " " : "") + std::string(w[i]);
+    // An empty condition selects every row, as no condition does.
+    if (text.find_first_not_of(" \t\n") == std::string::npos) return "1";
     if (mode != GDB_QUERY_M) return text;
     text = "(void)" + text + ";";
     if (text == "(void)0;") return "0";

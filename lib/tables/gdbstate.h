@@ -88,6 +88,9 @@ struct GdbState {
     // The Tcl condition of the selection, kept as one object so that Tcl
     // compiles it once; the macro variables read and set on every row.
     Tcl_Obj *tclCondition = nullptr;
+    // The Tcl variables the selection set, unset before the next one so
+    // that no condition reads a value another selection left behind.
+    std::vector<std::string> tclNames;
     void *resultSym = nullptr;
     void *entrySym = nullptr;
 };
