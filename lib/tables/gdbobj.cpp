@@ -413,10 +413,11 @@ int gdbDestroyObject(GdbObjNode *record) {
 int gdbDestroyAll(int verbose) {
     GdbState &s = gdbState();
     while (GdbDBaseNode *d = gdbFirstDBase()) gdbDestroyDBase(d);
-    if (s.gdbInterp) Tcl_DeleteInterp(s.gdbInterp);
-    s.gdbInterp = nullptr;
+    // The condition compiled in the interpreter goes before the interpreter.
     s.queryEntryList = {};
     gdbResetQuery(0);
+    if (s.gdbInterp) Tcl_DeleteInterp(s.gdbInterp);
+    s.gdbInterp = nullptr;
     if (verbose) fprintf(stderr, "\nREMARK GDB Exit Status: %d Objects, %ld Bytes\n", s.objectCount, s.bytesUsed);
     // What no database owned (note lists handed out) goes with the registry.
     while (s.objectList) gdbDestroyObject(s.objectList);
