@@ -13,15 +13,6 @@ const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
 
-const char *const gdbCmnds[] = {
-    "gdbInit",    "gdbFirst", "gdbLast",       "gdbGetInfo", "gdbSetInfo",     "gdbGetVal",      "gdbSetVal",
-    "gdbTestVal", "gdbGet",   "gdbSet",        "gdbTest",    "gdbGetValByVar", "gdbSetValByVar", "gdbNext",
-    "gdbPrev",    "gdbEast",  "gdbWest",       "gdbNorth",   "gdbSouth",       "gdbCreate",      "gdbDestroy",
-    "gdbFree",    "gdbRead",  "gdbWrite",      "gdbAppend",  "gdbJoin",        "gdbSort",        "gdbBilvosta",
-    "gdbSelect",  "gdbFind",  "gdbFindByName", "gdbSwap",    "gdbReverse",     "gdbAddNote",     "gdbDelNote",
-    "gdbSpecial", "gdbCheck", "pkLabelROI",
-};
-
 const char *const pdbCmnds[] = {"pdbCoords", "pdbDist", "pdbAngle"};
 
 const char *const roiCmnds[] = {
@@ -52,11 +43,6 @@ void registerPendingCoreCommands(Tcl_Interp *interp) {
     registerNotBuilt(interp, colourCmnds);
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
-}
-
-int Tcl_gdbAppInit(Tcl_Interp *interp) {
-    registerNotBuilt(interp, gdbCmnds);
-    return TCL_OK;
 }
 
 int Tcl_gdbPDBAppInit(Tcl_Interp *interp) {

@@ -241,6 +241,11 @@ int cntToken(const char *text) {
     return static_cast<int>(plainTokens(text).size());
 }
 
+void splitTokenS(const char *text, std::vector<std::string_view> &tokens) {
+    tokens.clear();
+    for (const QuotedToken &t : quotedTokens(text)) tokens.push_back(view(text, t.inner));
+}
+
 int cntTokenS(const char *text) {
     badToken = 0;
     return static_cast<int>(quotedTokens(text).size());

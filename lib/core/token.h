@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace vl {
 
@@ -19,6 +21,10 @@ int cntToken(const char *text);
 int cntTokenS(const char *text);
 // Fields split at any character of delimiters; quoted parts do not split.
 int cntTokenC(const char *text, const char *delimiters);
+
+// Every quote-aware token at once, as the texts they stand for (quotes
+// removed): views into the text.
+void splitTokenS(const char *text, std::vector<std::string_view> &tokens);
 
 char *getToken(int n, const char *text);
 char *getTokenS(int n, const char *text);

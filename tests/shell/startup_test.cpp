@@ -135,19 +135,19 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {rgb2hsv gdbInit pdbDist readROI dynInit hashCode} {
+foreach name {rgb2hsv gdbSpecial pdbDist readROI dynInit hashCode} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "rgb2hsv 1 {rgb2hsv not built yet.}", "gdbInit 1 {gdbInit not built yet.}",
+        "rgb2hsv 1 {rgb2hsv not built yet.}", "gdbSpecial 1 {gdbSpecial not built yet.}",
         "pdbDist 1 {pdbDist not built yet.}", "readROI 1 {readROI not built yet.}",
         "dynInit 1 {dynInit not built yet.}", "hashCode 1 {hashCode not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
-    EXPECT_TRUE(contains(r.err, "gdbInit Error: command not built yet.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "gdbSpecial Error: command not built yet.")) << r.err;
 }
 
 TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {

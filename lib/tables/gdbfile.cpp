@@ -1,0 +1,309 @@
+// Table files: reading a text table into a table of the database and
+// writing a table back in the same layout.
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stralloc.h"
+#include "core/token.h"
+#include "format/rdtable.h"
+#include "tables/gdbfile.h"
+
+namespace vl {
+
+namespace {
+
+constexpr size_t kMaxWord = GDB_TEXTLEN - 1;
+
+std::string wordText(std::string_view word) { return std::string(word.substr(0, kMaxWord)); }
+
+bool isBlankLine(const char *line) {
+    for (; *line; line++)
+        if (!isspace(static_cast<unsigned char>(*line))) return false;
+    return true;
+}
+
+bool wordIs(std::string_view word, const char *keyword) {
+    return word.size() == strlen(keyword) && strncasecmp(word.data(), keyword, word.size()) == 0;
+}
+
+// What pass 1 keeps: the first VARS and FORMAT lines (as words, keyword
+// first) and the largest word count of any line.
+struct Header {
+    bool hasVars = false, hasFormat = false;
+    std::vector<std::string> vars, format;
+    std::string varsLine, formatLine;
+    int maxWords = 0;
+};
+
+// Pass 1: notes and the column lines. False after a note failed.
+bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks, int keepBlank, Header &h) {
+    LineReader reader;
+    std::vector<std::string_view> words;
+    int lineNumber = 0;
+    for (const char *line; (line = reader.next(stream, true)); lineNumber++) {
+        splitTokenS(line, words);
+        if (static_cast<int>(words.size()) > h.maxWords) h.maxWords = static_cast<int>(words.size());
+        bool note = false;
+        if (isBlankLine(line)) {
+            if (!keepBlank) continue;
+            note = true;
+            line = "";
+        } else {
+            const std::string first = getToken(1, line);
+            if (wordIs(first, "FORMAT") || wordIs(first, "VARS")) {
+                const bool vars = wordIs(first, "VARS");
+                if (vars ? !h.hasVars : !h.hasFormat) {
+                    (vars ? h.hasVars : h.hasFormat) = true;
+                    (vars ? h.varsLine : h.formatLine) = line;
+                    for (std::string_view w : words) (vars ? h.vars : h.format).push_back(wordText(w));
+                }
+            } else if (first[0] == '#' || wordIs(first, "REMARK")) {
+                note = keepRemarks != 0;
+            } else if (wordIs(first, "DATA")) {
+                note = keepData != 0;
+            }
+        }
+        if (note && !gdbAnnotateTable(line, table, lineNumber)) {
+            fputs("GDB Error (text) reading table.\n", stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The columns from the header, in file order. False after a failure.
+bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<GdbVarNode *> &columns) {
+    const int names = h.hasVars ? static_cast<int>(h.vars.size()) - 1 : 0;
+    const int formats = h.hasFormat ? static_cast<int>(h.format.size()) - 1 : 0;
+    int count = h.maxWords;
+    if (names > 0 && formats > 0) {
+        if (names != formats) {
+            if (!quiet) {
+                fputs("GDB Error: VARS/FORMAT mismatch:\n", stderr);
+                fprintf(stderr, "%s\n%s\n", h.varsLine.c_str(), h.formatLine.c_str());
+            }
+            return false;
+        }
+        count = names;
+    }
+    for (int i = 1; i <= count; i++) {
+        std::string name;
+        if (!h.hasVars)
+            name = "V" + std::to_string(i);
+        else if (i < static_cast<int>(h.vars.size()))
+            name = h.vars[i];
+        std::string format = "%s";
+        if (h.hasFormat) format = i < static_cast<int>(h.format.size()) ? h.format[i] : "";
+        GdbVarNode *v = nullptr;
+        if (!gdbCreateVariable(name.c_str(), gdbFmtVarType(format.c_str()), format.c_str(), &v, table)) {
+            if (!quiet) fputs("GDB Error (variable) while reading table.\n", stderr);
+            return false;
+        }
+        columns.push_back(v);
+    }
+    return true;
+}
+
+// Pass 2: one entry per data line. False after a failure.
+bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, size_t columnCount) {
+    LineReader reader;
+    std::vector<std::string_view> words;
+    std::vector<GdbCellNode *> row;
+    std::string word;
+    int missing = 0;
+    bool ok = true;
+    while (const char *line = reader.next(stream, true)) {
+        if (!isDataLine(line)) continue;
+        GdbEntryNode *e = nullptr;
+        if (!gdbCreateEntry(&e, table)) {
+            if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
+            ok = false;
+            break;
+        }
+        // The row runs from the newest column: the file's last.
+        row.clear();
+        for (GdbCellNode *c = e->cell; c; c = c->east) row.push_back(c);
+        splitTokenS(line, words);
+        for (size_t i = 0; i < columnCount; i++) {
+            if (i >= words.size()) {
+                missing++;
+                continue;
+            }
+            word = wordText(words[i]);
+            if (wordIs(word, "(Null)")) continue;
+            GdbCellNode *cell = row[columnCount - 1 - i];
+            GdbValue value;
+            const int64_t size = gdbStr2Val(word.c_str(), &value, cell->var->type);
+            if (!gdbSetCellValueL(cell, &value, size)) {
+                if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) break;
+    }
+    if (missing && !quiet) fprintf(stderr, "GDB Notice: %d missing values in table file %s\n", missing, path);
+    return ok;
+}
+
+// A text that must be quoted to come back as the same one word: empty, or
+// beginning with a quote; in the first column also a text that the reader
+// would take for a comment or a keyword line.
+bool needsQuotes(const char *text, bool firstColumn) {
+    if (!*text || *text == '"' || *text == '\'') return true;
+    if (!firstColumn) return false;
+    if (*text == '#') return true;
+    return !isDataLine(text);
+}
+
+const char *quotedAlways(const char *text, std::string &hold) {
+    const char quote = strchr(text, '"') ? '\'' : '"';
+    hold.assign(1, quote);
+    hold.append(text, strnlen(text, GDB_TEXTLEN - 3));
+    hold += quote;
+    return hold.c_str();
+}
+
+// A text cell in its data-row form; false when it is not a text that needs
+// the quoting of table files.
+bool writeQuotedText(const GdbCellNode *cell, FILE *stream, bool firstColumn) {
+    if (!cell->data || !cell->var || cell->var->type != GDB_VAR_TEXT) return false;
+    const char *text = cell->data->value.text ? cell->data->value.text : "";
+    // A blank between the first and last non-blank characters.
+    const char *first = text;
+    while (*first && isspace(static_cast<unsigned char>(*first))) first++;
+    const char *last = text + strlen(text);
+    while (last > first && isspace(static_cast<unsigned char>(last[-1]))) last--;
+    bool inner = false;
+    for (const char *p = first; p < last; p++) inner |= isspace(static_cast<unsigned char>(*p)) != 0;
+    std::string hold;
+    const char *word = nullptr;
+    if (inner)
+        word = addQuotes(text);
+    else if (needsQuotes(text, firstColumn))
+        word = quotedAlways(text, hold);
+    else
+        return false;
+    const char *format = cell->var->format && *cell->var->format ? cell->var->format : "%s";
+    GdbValue v;
+    v.text = const_cast<char *>(word);
+    char buffer[GDB_TEXTLEN];
+    GdbValueFormat(format, GDB_VAR_TEXT).apply(buffer, v);
+    fputs(buffer, stream);
+    return true;
+}
+
+void writeName(const char *name, FILE *stream) {
+    std::string hold;
+    const char *text = name ? name : "";
+    if (!*text)
+        text = quotedAlways(text, hold);
+    else
+        text = addQuotes(text);
+    fprintf(stream, " %s", text);
+}
+
+}  // namespace
+
+int gdbReadTable(const char *path, const char *tableName, GdbTableNode **table, GdbDBaseNode *database, int keepData,
+                 int keepRemarks, int keepBlank, int quiet) {
+    *table = nullptr;
+    if (!gdbCreateTable(tableName, table, database)) {
+        if (!quiet) fputs("GDB Error (read table) creating table.\n", stderr);
+        return 0;
+    }
+    FILE *stream = path ? fopen(path, "r") : nullptr;
+    if (!stream) {
+        if (!quiet) fprintf(stderr, "GDB Error opening table file %s\n", path ? path : "");
+        return 0;
+    }
+    Header h;
+    std::vector<GdbVarNode *> columns;
+    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h) && makeColumns(h, *table, quiet, columns);
+    if (ok) {
+        rewind(stream);
+        ok = readRows(stream, path, *table, quiet, columns.size());
+    }
+    fclose(stream);
+    return ok ? (*table)->obj->id : 0;
+}
+
+int gdbShowText(GdbTextNode *firstNote, FILE *stream) {
+    bool lastBlank = false;
+    for (GdbTextNode *t = gdbGetLastText(firstNote); t; t = t->prev) {
+        if (!t->text) continue;
+        const bool blank = isBlankLine(t->text);
+        if (blank && lastBlank) continue;
+        fprintf(stream, "%s\n", t->text);
+        lastBlank = blank;
+    }
+    return lastBlank;
+}
+
+int gdbShowCell(GdbCellNode *cell, FILE *stream) {
+    if (!cell) return 0;
+    if (!writeQuotedText(cell, stream, false)) {
+        char buffer[GDB_TEXTLEN];
+        fputs(gdbFmtCell(cell, buffer), stream);
+    }
+    return 0;
+}
+
+int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int writeNotes, int writeVarsFormat,
+                 int writeHeader) {
+    if (!table || !stream) return 0;
+    const char *name = table->name ? table->name : "";
+    if (writeHeader) {
+        char stamp[GDB_TEXTLEN];
+        showTime(stamp, "%a %h %c (%Y.%j.%H.%M)");
+        fprintf(stream, "REMARK GDB System %s\n", stamp);
+        fprintf(stream, "REMARK Table %s, File %s, ID %d\n", name, fileName ? fileName : "", table->obj->id);
+        fprintf(stream, "REMARK %d Variables, %d Entries\n", table->varCount, table->entryCount);
+        fprintf(stream, "\n");
+        fprintf(stream, "DATA DB_NAME  %s\n", table->parent && table->parent->name ? table->parent->name : "");
+        fprintf(stream, "DATA TAB_NAME %s\n", name);
+        fprintf(stream, "DATA TAB_ID   %d\n", table->obj->id);
+        fprintf(stream, "\n");
+    }
+    if (writeNotes && !gdbShowText(table->notes, stream)) fputc('\n', stream);
+
+    // Columns in natural order, each with its format made safe once.
+    std::vector<GdbVarNode *> columns;
+    for (GdbVarNode *v = gdbGetLastVariable(table->var); v; v = v->prev) columns.push_back(v);
+    if (writeVarsFormat) {
+        fputs("VARS  ", stream);
+        for (GdbVarNode *v : columns) writeName(v->name, stream);
+        fputs("\nFORMAT", stream);
+        for (GdbVarNode *v : columns) writeName(v->format, stream);
+        fputs("\n\n", stream);
+    }
+    std::vector<GdbValueFormat> formats;
+    for (GdbVarNode *v : columns) formats.emplace_back(v->format, v->type);
+
+    char buffer[GDB_TEXTLEN];
+    std::vector<GdbCellNode *> row;
+    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
+        row.clear();
+        for (GdbCellNode *c = gdbGetEasternCell(e->cell); c; c = c->west) row.push_back(c);
+        for (size_t i = 0; i < row.size(); i++) {
+            if (i) fputc(' ', stream);
+            GdbCellNode *c = row[i];
+            if (writeQuotedText(c, stream, i == 0)) continue;
+            if (!c->data || i >= formats.size() || c->var != columns[i]) {
+                fputs(gdbFmtCell(c, buffer), stream);
+                continue;
+            }
+            formats[i].apply(buffer, c->data->value);
+            fputs(buffer, stream);
+        }
+        fputc('\n', stream);
+    }
+    return 0;
+}
+
+}  // namespace vl

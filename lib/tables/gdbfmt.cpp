@@ -1,0 +1,269 @@
+// Values as text and text as values: the cell formatters, word conversion
+// by column type, number trimming and quoting for table files.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/token.h"
+#include "tables/gdbfile.h"
+
+namespace vl {
+
+namespace {
+
+// Widths and precisions beyond what a cell text can hold are held to it.
+constexpr long kMaxField = GDB_TEXTLEN - 1;
+
+// The one conversion of a format: where it starts and ends, its flags,
+// width and precision (as read) and its letter.
+struct Conversion {
+    size_t start = 0, end = 0;
+    std::string flags;
+    long width = -1, precision = -1;
+    char letter = 0;
+};
+
+long readNumber(const char *&p) {
+    long n = 0;
+    while (isdigit(static_cast<unsigned char>(*p))) {
+        if (n <= kMaxField) n = n * 10 + (*p - '0');
+        p++;
+    }
+    return n > kMaxField ? kMaxField : n;
+}
+
+// False unless the format holds exactly one conversion that takes one
+// value ("%%" is text; "*" and "n" are not accepted).
+bool findConversion(const char *format, Conversion &c) {
+    int found = 0;
+    for (const char *p = format; *p; p++) {
+        if (*p != '%') continue;
+        if (p[1] == '%') {
+            p++;
+            continue;
+        }
+        Conversion here;
+        here.start = static_cast<size_t>(p - format);
+        const char *q = p + 1;
+        while (*q && strchr("-+ #0'", *q)) here.flags += *q++;
+        if (isdigit(static_cast<unsigned char>(*q))) here.width = readNumber(q);
+        if (*q == '.') {
+            q++;
+            here.precision = readNumber(q);
+        }
+        while (*q && strchr("hlLqjzt", *q)) q++;
+        if (!*q || !strchr("diouxXeEfFgGaAcsp", *q)) return false;
+        here.letter = *q;
+        here.end = static_cast<size_t>(q - format) + 1;
+        c = here;
+        found++;
+        p = q;
+    }
+    return found == 1;
+}
+
+// The flags a conversion letter is defined with.
+std::string keepFlags(const std::string &flags, const char *allowed) {
+    std::string kept;
+    for (char f : flags)
+        if (strchr(allowed, f)) kept += f;
+    return kept;
+}
+
+// The format with its conversion rebuilt for a value of the column type.
+std::string safeFormat(const char *format, const Conversion &c, int type, char *letterOut) {
+    std::string spec = "%";
+    char letter = c.letter;
+    const char *modifier = "";
+    const char *flags = "-+ #0'";
+    bool precision = true;
+    switch (type) {
+    case GDB_VAR_INT:
+        if (!strchr("diouxX", letter)) letter = 'd';
+        modifier = "l";
+        if (strchr("di", letter)) flags = "-+ 0'";
+        break;
+    case GDB_VAR_FLOAT:
+    case GDB_VAR_DOUBLE:
+        if (!strchr("eEfFgGaA", letter)) letter = 'f';
+        break;
+    case GDB_VAR_PTR:
+        if (letter == 'p') {
+            flags = "-";
+            precision = false;
+        } else {
+            if (!strchr("ouxX", letter)) letter = 'u';
+            modifier = "l";
+            flags = "-#0'";
+        }
+        break;
+    default:
+        letter = 's';
+        flags = "-";
+        break;
+    }
+    spec += keepFlags(c.flags, flags);
+    if (c.width >= 0) spec += std::to_string(c.width);
+    if (precision && c.precision >= 0) spec += "." + std::to_string(c.precision);
+    spec += modifier;
+    spec += letter;
+    *letterOut = letter;
+    return std::string(format, c.start) + spec + (format + c.end);
+}
+
+const char *defaultFormat(int type) {
+    switch (type) {
+    case GDB_VAR_INT: return "%ld";
+    case GDB_VAR_FLOAT: return "%f";
+    case GDB_VAR_DOUBLE: return "%lf";
+    case GDB_VAR_PTR: return "%lu";
+    default: return "%s";
+    }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+GdbValueFormat::GdbValueFormat(const char *format, int type) : type_(type) {
+    Conversion c;
+    if (format && findConversion(format, c)) {
+        format_ = safeFormat(format, c, type, &letter_);
+    } else {
+        format_ = defaultFormat(type);
+        letter_ = format_.back();
+    }
+}
+
+void GdbValueFormat::apply(char *buffer, const GdbValue &value) const {
+    const char *f = format_.c_str();
+    int n = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    switch (type_) {
+    case GDB_VAR_INT:
+        n = strchr("di", letter_) ? snprintf(buffer, GDB_TEXTLEN, f, static_cast<long>(value.i))
+                                  : snprintf(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.i));
+        break;
+    case GDB_VAR_FLOAT: n = snprintf(buffer, GDB_TEXTLEN, f, static_cast<double>(value.f)); break;
+    case GDB_VAR_DOUBLE: n = snprintf(buffer, GDB_TEXTLEN, f, value.d); break;
+    case GDB_VAR_PTR:
+        n = letter_ == 'p' ? snprintf(buffer, GDB_TEXTLEN, f, reinterpret_cast<void *>(value.p))
+                           : snprintf(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.p));
+        break;
+    default: n = snprintf(buffer, GDB_TEXTLEN, f, value.text ? value.text : ""); break;
+    }
+#pragma GCC diagnostic pop
+    if (n < 0) buffer[0] = '\0';
+}
+
+int gdbFmtValue(char *buffer, const char *format, int type, const GdbValue &value) {
+    GdbValueFormat(format, type).apply(buffer, value);
+    return 0;
+}
+
+int64_t gdbStr2Val(const char *text, GdbValue *value, int type) {
+    value->p = 0;
+    switch (type) {
+    case GDB_VAR_INT: value->i = text ? atol(text) : 0; return 0;
+    case GDB_VAR_FLOAT: value->f = text ? static_cast<float>(atof(text)) : 0.0f; return 0;
+    case GDB_VAR_DOUBLE: value->d = text ? atof(text) : 0.0; return 0;
+    case GDB_VAR_PTR: {
+        const char *p = text ? text : "";
+        while (isspace(static_cast<unsigned char>(*p))) p++;
+        value->p = isdigit(static_cast<unsigned char>(*p)) ? strtoull(p, nullptr, 10) : 0;
+        return 0;
+    }
+    case GDB_VAR_TEXT: value->text = const_cast<char *>(text); return text ? static_cast<int64_t>(strlen(text)) + 1 : 1;
+    default: return 0;
+    }
+}
+
+int gdbFmtVarType(const char *format) {
+    const size_t n = format ? strlen(format) : 0;
+    if (n == 0) return GDB_VAR_TEXT;
+    const char last = format[n - 1];
+    if (last == 'd') return GDB_VAR_INT;
+    if (last == 'e' || last == 'f' || last == 'g')
+        return n >= 3 && format[n - 2] == 'l' ? GDB_VAR_DOUBLE : GDB_VAR_FLOAT;
+    if (last == 'p' || last == 'u') return GDB_VAR_PTR;
+    return GDB_VAR_TEXT;
+}
+
+char *gdbFmtCell(const GdbCellNode *cell, char *buffer) {
+    if (!cell || !cell->data || !cell->var) {
+        strcpy(buffer, "(Null)");
+        return buffer;
+    }
+    const int type = cell->var->type;
+    if (type < GDB_VAR_TEXT || type > GDB_VAR_PTR) {
+        strcpy(buffer, "(?)");
+        return buffer;
+    }
+    gdbFmtValue(buffer, cell->var->format, type, cell->data->value);
+    return buffer;
+}
+
+char *gdbFmtCell2(const GdbCellNode *cell, char *buffer) {
+    if (!cell || !cell->data || !cell->var) {
+        strcpy(buffer, "(Null)");
+        return buffer;
+    }
+    const GdbValue &v = cell->data->value;
+    switch (cell->var->type) {
+    case GDB_VAR_TEXT: {
+        const char *text = v.text ? v.text : "";
+        while (isspace(static_cast<unsigned char>(*text))) text++;
+        size_t n = strnlen(text, GDB_TEXTLEN - 1);
+        while (n > 0 && isspace(static_cast<unsigned char>(text[n - 1]))) n--;
+        memcpy(buffer, text, n);
+        buffer[n] = '\0';
+        break;
+    }
+    case GDB_VAR_INT: snprintf(buffer, GDB_TEXTLEN, "%ld", static_cast<long>(v.i)); break;
+    case GDB_VAR_PTR: snprintf(buffer, GDB_TEXTLEN, "%lu", static_cast<unsigned long>(v.p)); break;
+    case GDB_VAR_FLOAT:
+    case GDB_VAR_DOUBLE:
+        gdbFmtValue(buffer, cell->var->format, cell->var->type, v);
+        trimNumber(buffer, buffer);
+        break;
+    default: strcpy(buffer, "(?)"); break;
+    }
+    return buffer;
+}
+
+char *trimNumber(char *destination, const char *source) {
+    if (!source) {
+        destination[0] = '\0';
+        return destination;
+    }
+    while (isBlank(*source) || *source == '+') source++;
+    size_t n = strlen(source);
+    while (n > 0 && isBlank(source[n - 1])) n--;
+    memmove(destination, source, n);
+    destination[n] = '\0';
+    return destination;
+}
+
+const char *addQuotes(const char *text) {
+    // Process-wide: the next call reuses it, as the callers expect.
+    static char quoted[GDB_TEXTLEN];
+    if (!text) return "";
+    bool blank = false, single = false, dbl = false;
+    for (const char *p = text; *p; p++) {
+        blank |= isspace(static_cast<unsigned char>(*p)) != 0;
+        single |= *p == '\'';
+        dbl |= *p == '"';
+    }
+    if (!blank && !single && !dbl) return text;
+    const char quote = dbl ? '\'' : '"';
+    const size_t n = strnlen(text, GDB_TEXTLEN - 3);
+    quoted[0] = quote;
+    memcpy(quoted + 1, text, n);
+    quoted[n + 1] = quote;
+    quoted[n + 2] = '\0';
+    return quoted;
+}
+
+}  // namespace vl

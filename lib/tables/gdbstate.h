@@ -1,0 +1,110 @@
+// The table database's process-wide state: the registry, the memory tally,
+// the handle table, the database's own Tcl interpreter and the state of the
+// selection in progress. One set per process: the shell runs one database,
+// on one thread.
+#pragma once
+
+#include <tcl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tables/gdb.h"
+
+namespace vl {
+
+// Live objects by handle. Handles are handed out in rising order and never
+// reused; the slots are kept in blocks, and a block whose objects are all
+// gone is released, so a long session keeps no memory for the dead.
+class GdbHandleTable {
+public:
+    uint64_t add(GdbObjNode *record);
+    void remove(uint64_t handle);
+    GdbObjNode *find(uint64_t handle) const;
+    // Forgets every object; handles go on rising.
+    void clear();
+
+private:
+    static constexpr uint64_t kBlockSlots = 4096;
+    struct Block {
+        GdbObjNode *slots[kBlockSlots] = {};
+        uint64_t live = 0;
+    };
+    uint64_t base_ = 2;  // handle of slot 0 of block 0; 1 is the root's
+    uint64_t next_ = 2;
+    std::vector<std::unique_ptr<Block>> blocks_;
+};
+
+// The memory of registry objects: blocks of the tallied allocator carved by
+// size class, so that the many small records of a table cost no allocator
+// header each; a destroyed object's memory serves the next object of its
+// size. Everything goes back with the reset of the whole system.
+class GdbObjectPool {
+public:
+    GdbObjectPool() = default;
+    ~GdbObjectPool() { releaseAll(); }
+    GdbObjectPool(const GdbObjectPool &) = delete;
+    GdbObjectPool &operator=(const GdbObjectPool &) = delete;
+
+    // A zeroed block of `bytes`, or none when memory is short.
+    void *take(int64_t bytes);
+    void give(void *block, int64_t bytes);
+    void releaseAll();
+
+private:
+    static constexpr int64_t kGrain = 16;
+    static constexpr int64_t kLargest = 512;
+    static constexpr int64_t kChunkBytes = 4 << 20;
+    struct FreeBlock {
+        FreeBlock *next;
+    };
+    std::vector<void *> chunks_;
+    char *cursor_ = nullptr;
+    char *end_ = nullptr;
+    FreeBlock *free_[kLargest / kGrain + 1] = {};
+};
+
+struct GdbState {
+    GdbObjNode *objectList = nullptr;
+    int currentID = 1;
+    int objectCount = 0;
+    long bytesUsed = 0;
+    int debugFlag = 0;
+    GdbObjNode rootObject{nullptr, nullptr, nullptr, 0, GDB_ROOT, 1, 1};
+    Tcl_Interp *gdbInterp = nullptr;
+    GdbHandleTable handles;
+    GdbObjectPool pool;
+
+    // The selection list of the last selection (entry pointers; for
+    // combinations, one group per combination in table order).
+    std::vector<GdbEntryNode *> queryEntryList;
+    int querySelectCount = 0;
+    int querySaveFlag = 0;
+    int queryCompileFlag = 0;
+    // Why the last selection failed, for the command to hand back.
+    std::string queryError;
+    // The Tcl condition of the selection, kept as one object so that Tcl
+    // compiles it once; the macro variables read and set on every row.
+    Tcl_Obj *tclCondition = nullptr;
+    // The Tcl variables the selection set, unset before the next one so
+    // that no condition reads a value another selection left behind.
+    std::vector<std::string> tclNames;
+    void *resultSym = nullptr;
+    void *entrySym = nullptr;
+};
+
+GdbState &gdbState();
+
+// The first database under the root.
+inline GdbDBaseNode *gdbFirstDBase() { return static_cast<GdbDBaseNode *>(gdbState().rootObject.contents); }
+
+// Starts the system when nothing has yet, without a notice.
+void gdbInitQuietly();
+
+// Resets the selection state (called by every selection and by the reset
+// of the whole system).
+void gdbResetQuery(int saveFlag);
+
+}  // namespace vl
