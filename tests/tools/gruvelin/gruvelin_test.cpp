@@ -412,9 +412,9 @@ TEST(Gruvelin, ChainsOneReshufflingMacroPerAxis) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readVl(dir.file("n.fid")).axis(AxisWord::QUAD, 2), 0);
 
-    r = run("unset NMRTXT; gruvelin -in " + q(in) + sizes + " -out " + q(dir.file("m.fid")));
+    r = run("NMRTXT=" + q(dir.file("fake")) + " gruvelin -in " + q(in) + sizes + " -out " + q(dir.file("m.fid")));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Gruvelin Error: NMRTXT is not set; cannot find reshuffling macro var_ranceY.M\n"),
+    EXPECT_NE(r.err.find("Gruvelin Error: reshuffling macro " + dir.file("fake") + "/var_ranceY.M not found.\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.fid")));
