@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engines/dx.h"
 #include "macro/calls.h"
 #include "numeric/reorder.h"
 
@@ -142,8 +143,7 @@ void reverseM(Machine &m) {
 
 void vIntegralM(Machine &m) {
     const OneArray a = popAE(m);
-    float sum = 0.0f;
-    for (int64_t i = 0; i < a.n; ++i) a.x[i] = sum += a.x[i];
+    integ64(a.x, static_cast<uint64_t>(a.n));
     m.push(0.0);
 }
 
@@ -151,9 +151,7 @@ void vDerivativeM(Machine &m) {
     const OneArray a = popAE(m);
     if (a.n > 2) {
         float *w = callState(m).work(a.n);
-        w[0] = a.x[1] - a.x[0];
-        w[a.n - 1] = a.x[a.n - 1] - a.x[a.n - 2];
-        for (int64_t i = 1; i < a.n - 1; ++i) w[i] = a.x[i + 1] - a.x[i - 1];
+        dx64(a.x, w, a.n);
         std::copy(w, w + a.n, a.x);
     }
     m.push(0.0);
