@@ -54,6 +54,14 @@ void checkArrays(std::initializer_list<const MSymbol *> arrays);
 void fits(const MSymbol *sp, int64_t count);
 inline float *floats(const MSymbol *sp) { return static_cast<float *>(sp->data); }
 
+// The arguments of the two-array class (array x, array y, count), checked.
+struct ArrayPair {
+    MSymbol *xs, *ys;
+    float *x, *y;
+    int64_t n;
+};
+ArrayPair popArrayPair(Machine &m);
+
 // A text argument: a string constant, or an array's storage up to its first
 // NUL. An array without storage reads as the empty text.
 std::string textOf(const MSymbol *sp);

@@ -64,6 +64,16 @@ void checkArrays(std::initializer_list<const MSymbol *> arrays) {
         if (!sp->data) execerror("Attempt to dereference null pointer:", sp->name);
 }
 
+ArrayPair popArrayPair(Machine &m) {
+    MSymbol *ys = m.popSym();
+    MSymbol *xs = m.popSym();
+    const int64_t n = countOf(m.popVal());
+    checkArrays({xs, ys});
+    fits(xs, n);
+    fits(ys, n);
+    return {xs, ys, floats(xs), floats(ys), n};
+}
+
 void fits(const MSymbol *sp, int64_t count) {
     if (count < 0 || count > wordsOf(sp)) execerror("Array length out of bounds:", sp->name);
 }

@@ -43,21 +43,6 @@ OneArrayValue popAEE(Machine &m) {
     return {{sp, floats(sp), n}, v};
 }
 
-struct TwoArrays {
-    float *x, *y;
-    int64_t n;
-};
-
-TwoArrays popAAE(Machine &m) {
-    MSymbol *ys = m.popSym();
-    MSymbol *xs = m.popSym();
-    const int64_t n = countOf(m.popVal());
-    checkArrays({xs, ys});
-    fits(xs, n);
-    fits(ys, n);
-    return {floats(xs), floats(ys), n};
-}
-
 template <typename F>
 void eachElement(Machine &m, F f) {
     const OneArray a = popAE(m);
@@ -74,7 +59,7 @@ void eachWithValue(Machine &m, F f) {
 
 template <typename F>
 void eachPair(Machine &m, F f) {
-    const TwoArrays a = popAAE(m);
+    const ArrayPair a = popArrayPair(m);
     for (int64_t i = 0; i < a.n; ++i) a.x[i] = f(a.x[i], a.y[i]);
     m.push(0.0);
 }
@@ -284,13 +269,13 @@ void phaM(Machine &m) {
 }
 
 void vvSwapM(Machine &m) {
-    const TwoArrays a = popAAE(m);
+    const ArrayPair a = popArrayPair(m);
     for (int64_t i = 0; i < a.n; ++i) std::swap(a.x[i], a.y[i]);
     m.push(0.0);
 }
 
 void vvScaleM(Machine &m) {
-    const TwoArrays a = popAAE(m);
+    const ArrayPair a = popArrayPair(m);
     float xy = 0.0f, yy = 0.0f;
     for (int64_t i = 0; i < a.n; ++i) {
         xy += a.x[i] * a.y[i];
@@ -300,7 +285,7 @@ void vvScaleM(Machine &m) {
 }
 
 void vvRMSDM(Machine &m) {
-    const TwoArrays a = popAAE(m);
+    const ArrayPair a = popArrayPair(m);
     float sum = 0.0f;
     for (int64_t i = 0; i < a.n; ++i) sum += (a.x[i] - a.y[i]) * (a.x[i] - a.y[i]);
     m.push(a.n > 0 ? std::sqrt(static_cast<double>(sum) / static_cast<double>(a.n)) : 0.0);

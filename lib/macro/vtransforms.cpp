@@ -34,21 +34,6 @@ void tooLong(int64_t n, const char *message, const MSymbol *sp) {
     if (n >= LENGTH_LIMIT) execerror(message, sp->name);
 }
 
-struct Pair {
-    MSymbol *xs, *ys;
-    int64_t n;
-};
-
-Pair popPair(Machine &m) {
-    MSymbol *ys = m.popSym();
-    MSymbol *xs = m.popSym();
-    const int64_t n = countOf(m.popVal());
-    checkArrays({xs, ys});
-    fits(xs, n);
-    fits(ys, n);
-    return {xs, ys, n};
-}
-
 struct Single {
     MSymbol *sym;
     float *x;
@@ -67,16 +52,16 @@ Single popWithValues(Machine &m, float *out, int values) {
 }
 
 void transform(Machine &m, bool inverse) {
-    const Pair p = popPair(m);
+    const ArrayPair p = popArrayPair(m);
     tooLong(p.n, inverse ? "Array too large for IFT:" : "Array too large for FFT:", p.ys);
-    if (p.n > 0) dft(floats(p.xs), floats(p.ys), callState(m).fft(static_cast<int>(p.n), inverse));
+    if (p.n > 0) dft(p.x, p.y, callState(m).fft(static_cast<int>(p.n), inverse));
     m.push(0.0);
 }
 
 void hilbertTransform(Machine &m, bool mirror) {
-    const Pair p = popPair(m);
+    const ArrayPair p = popArrayPair(m);
     tooLong(p.n, "Array too large for Hilbert Transform:", p.ys);
-    if (p.n > 0) hilbert(floats(p.xs), floats(p.ys), callState(m).hilb(static_cast<int>(p.n), mirror));
+    if (p.n > 0) hilbert(p.x, p.y, callState(m).hilb(static_cast<int>(p.n), mirror));
     m.push(0.0);
 }
 
@@ -119,12 +104,12 @@ void hilbM(Machine &m) { hilbertTransform(m, false); }
 void hilb180M(Machine &m) { hilbertTransform(m, true); }
 
 void vvMatInvM(Machine &m) {
-    const Pair p = popPair(m);
+    const ArrayPair p = popArrayPair(m);
     const int64_t cells = product(p.n, p.n);
     // The checks above were of n elements; the matrices hold n times n.
     fits(p.xs, cells);
     fits(p.ys, cells);
-    m.push(p.n > 0 && matInv64(p.n, floats(p.ys), floats(p.xs)) != 0 ? 1.0 : 0.0);
+    m.push(p.n > 0 && matInv64(p.n, p.y, p.x) != 0 ? 1.0 : 0.0);
 }
 
 void vFShiftM(Machine &m) {

@@ -64,7 +64,8 @@ TEST(Units, HeaderParametersAndUnits) {
     // 1024 points over 1000 Hz: neighbouring points lie 1000/1024 Hz apart,
     // and a position written in ppm reads back as the same point.
     const std::string text =
-        "float h[512];\nchar t[64];\nh[FDDIMORDER1] = 2;\nh[FDDIMORDER2] = 1;\nh[FDDIMCOUNT] = 1;\nsetParm(h, NDSIZE, 1024, CUR_XDIM);\nsetParm(h, NDSW, 1000, CUR_XDIM);\n"
+        "float h[512];\nchar t[64];\nh[FDDIMORDER1] = 2;\nh[FDDIMORDER2] = 1;\nh[FDDIMCOUNT] = 1;\nsetParm(h, NDSIZE, "
+        "1024, CUR_XDIM);\nsetParm(h, NDSW, 1000, CUR_XDIM);\n"
         "setParm(h, NDOBS, 100, CUR_XDIM);\nsetParm(h, NDORIG, 500, CUR_XDIM);\ngetParm(h, NDSW, CUR_XDIM);\n"
         "abs(pnt2spec(h, CUR_XDIM, 1, \"Hz\") - pnt2spec(h, CUR_XDIM, 2, \"Hz\"));\n"
         "(void) sprintf(t, \"%.6fppm\", pnt2spec(h, CUR_XDIM, 100, \"ppm\"));\n"
