@@ -517,7 +517,8 @@ TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("Halcinet Error: reshuffling command failed.\n"), std::string::npos) << r.err;
             for (const char *plane : {"ft/t001.ft3", "ft/t002.ft3"})
-                EXPECT_FALSE(std::filesystem::exists(dir.file(plane)) && std::filesystem::file_size(dir.file(plane)) > 2048)
+                EXPECT_FALSE(std::filesystem::exists(dir.file(plane)) &&
+                             std::filesystem::file_size(dir.file(plane)) > 2048)
                     << plane;
             continue;
         }

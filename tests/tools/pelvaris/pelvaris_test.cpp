@@ -490,8 +490,9 @@ TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro) {
 
     RunResult noMacros = run("NMRTXT=" + q(dir.file("fake")) + " " + command);
     EXPECT_EQ(noMacros.status, 1);
-    EXPECT_NE(noMacros.err.find("Pelvaris Error: reshuffling macro " + dir.file("fake") + "/bruk_ranceY.M not found.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        noMacros.err.find("Pelvaris Error: reshuffling macro " + dir.file("fake") + "/bruk_ranceY.M not found.\n"),
+        std::string::npos)
         << noMacros.err;
 }
 
@@ -506,8 +507,11 @@ TEST(Pelvaris, ConvertsEchoAntiEchoDataIntoStatesOrder) {
         std::vector<std::string> outputs;  // one file, or the planes of a template
     } cases[] = {
         {"Y, 2D", " -ndim 2 -xN 8 -yN 4 -yMODE Rance-Kay -out a.fid", 4, 1, {"a.fid"}},
-        {"Z sensitivity-enhanced, 3D series", " -ndim 3 -xN 8 -yN 3 -zN 2 -yMODE Complex -zMODE SE -out 'p%02d.fid'",
-         6, 3, {"p01.fid", "p02.fid"}},
+        {"Z sensitivity-enhanced, 3D series",
+         " -ndim 3 -xN 8 -yN 3 -zN 2 -yMODE Complex -zMODE SE -out 'p%02d.fid'",
+         6,
+         3,
+         {"p01.fid", "p02.fid"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,8 +526,8 @@ TEST(Pelvaris, ConvertsEchoAntiEchoDataIntoStatesOrder) {
                 words.push_back(acquired[v + 4 + k]);
             }
         writeBytes(dir.file("ser"), encode(words, 4, false, true));
-        const RunResult r = run("cd " + q(dir.path().string()) + " && env -u NMRTXT pelvaris -in ser -xMODE Complex" +
-                                c.flags);
+        const RunResult r =
+            run("cd " + q(dir.path().string()) + " && env -u NMRTXT pelvaris -in ser -xMODE Complex" + c.flags);
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<float> data;
         for (const std::string &file : c.outputs) {
