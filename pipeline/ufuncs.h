@@ -67,7 +67,7 @@
     PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
     BUILT(uHA, "HA", "Hadamard Transform", "[-inv]")                                         \
     BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
-    PLANNED("THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")                  \
+    BUILT(uTHREAD, "THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")           \
     BUILT(uWFT, "WFT", "WFT", "[APOD args ZF args FT args PS args]")                         \
     BUILT(uDEV, "DEV", "Development Use", "")
 
