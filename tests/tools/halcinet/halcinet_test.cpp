@@ -469,6 +469,30 @@ TEST(Halcinet, ConvertsEchoAntiEchoDataIntoStatesOrder) {
     }
 }
 
+// As a spectroscopist processes them: one peak acquired in echo/anti-echo
+// or sensitivity-enhanced mode, converted, transformed on X and Y, lands
+// where its frequencies belong, with no quadrature image.
+TEST(Halcinet, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
+    const struct {
+        const char *mode;
+        double f1, f2;
+    } cases[] = {{"Rance-Kay", 0.25, 0.1875}, {"SE", -0.375, -0.25}, {"Echo-AntiEcho", 0.125, 0.3125}};
+    const int points = 16, pairs = 8;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        writeBytes(dir.file("in.bin"), floatWords(onePeakData(points, pairs, c.f1, c.f2, true), Order::Big));
+        const RunResult r = run("cd " + shellQuote(dir.path().string()) +
+                                " && env -u NMRTXT halcinet -in in.bin -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
+                                " -xMODE Complex -yMODE " +
+                                c.mode +
+                                " -out fid -ov && vorlund -in fid -fn FT | vorlund -fn TP | vorlund -fn FT"
+                                " | vorlund -fn TP -out spec -ov");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
+    }
+}
+
 // The run's status is that of every reshuffling program, not only the last
 // one in the pipe: trunovix ends quietly on an empty stream, so a failed
 // vorlund before it used to leave a successful run with no planes. A small

@@ -538,6 +538,38 @@ TEST(Pelvaris, ConvertsEchoAntiEchoDataIntoStatesOrder) {
     }
 }
 
+// One peak acquired in echo/anti-echo or sensitivity-enhanced mode,
+// converted, transformed on X and Y: it lands where its frequencies belong,
+// with no quadrature image.
+TEST(Pelvaris, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
+    const struct {
+        const char *mode;
+        double f1, f2;
+    } cases[] = {{"Rance-Kay", -0.25, 0.1875}, {"SE", 0.375, -0.125}};
+    const int points = 16, pairs = 8;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        // Whole numbers for the integer words of the serial file.
+        const std::vector<float> acquired = onePeakData(points, pairs, c.f1, c.f2, true);
+        std::vector<double> words;
+        for (size_t v = 0; v < acquired.size(); v += 2 * points)
+            for (int k = 0; k < points; k++) {
+                words.push_back(std::round(1e6 * acquired[v + k]));
+                words.push_back(std::round(1e6 * acquired[v + points + k]));
+            }
+        writeBytes(dir.file("ser"), encode(words, 4, false, true));
+        const RunResult r = run("cd " + q(dir.path().string()) +
+                                " && env -u NMRTXT pelvaris -in ser -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
+                                " -xMODE Complex -yMODE " +
+                                c.mode +
+                                " -out fid -ov && vorlund -in fid -fn FT | vorlund -fn TP | vorlund -fn FT"
+                                " | vorlund -fn TP | vorlund -fn MULT -c 1e-6 -out spec -ov");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
+    }
+}
+
 TEST(Pelvaris, AFailedWriteIsAFailedConversion) {
     TempDir dir;
     writeBytes(dir.file("ser"), encode(std::vector<double>(40 * 8192, 5), 4, false, true));
