@@ -46,7 +46,7 @@ double erfFn(Machine &, double x) { return std::erf(x); }
 double sqrtFn(Machine &, double x) { return std::sqrt(x); }
 double besselJ0M(Machine &, double x) { return j0(x); }
 double besselJ1M(Machine &, double x) { return j1(x); }
-double integerFn(Machine &, double x) { return static_cast<double>(truncToInt64(x)); }
+double integer(Machine &, double x) { return static_cast<double>(truncToInt64(x)); }
 double absFn(Machine &, double x) { return std::fabs(x); }
 
 // A fraction formed in single precision can round up to exactly 1.

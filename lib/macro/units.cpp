@@ -59,7 +59,7 @@ FILE *dUnit(Machine &m, double unit) {
     return hasSlot(u) ? callState(m).units[u] : nullptr;
 }
 
-void dOpenM(Machine &m) {
+void dOpen(Machine &m) {
     const std::string mode = textOf(m.popSym());
     const std::string name = textOf(m.popSym());
     int fd = -1;
@@ -87,7 +87,7 @@ void dOpenM(Machine &m) {
     m.push(fd);
 }
 
-void dCloseM(Machine &m) {
+void dClose(Machine &m) {
     const int64_t unit = countOf(m.popVal());
     CallState &calls = callState(m);
     int status = 0;
@@ -105,7 +105,7 @@ void dCloseM(Machine &m) {
     m.push(status);
 }
 
-void dSeekM(Machine &m) {
+void dSeek(Machine &m) {
     const int64_t offset = countOf(m.popVal());
     const int fd = static_cast<int>(countOf(m.popVal()));
     if (FILE *stream = dUnit(m, fd)) std::fflush(stream);
