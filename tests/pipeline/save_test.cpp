@@ -9,10 +9,12 @@ using vltest::TempDir;
 
 namespace {
 
-// Complex vectors of 4 points, y by z of them; every word distinct.
-DataSet cube(int y, int z) {
-    DataSet d = z > 1 ? makeData({4, y, z}, {true, false, false}) : makeData({4, y}, {true, false});
-    for (int v = 0; v < y * z; v++) {
+// Complex vectors of 4 points, y by z (by a) of them; every word distinct.
+DataSet cube(int y, int z, int a = 1) {
+    DataSet d = a > 1   ? makeData({4, y, z, a}, {true, false, false, false})
+                : z > 1 ? makeData({4, y, z}, {true, false, false})
+                        : makeData({4, y}, {true, false});
+    for (int v = 0; v < y * z * a; v++) {
         std::vector<float> words;
         for (int i = 0; i < 8; i++) words.push_back(static_cast<float>(100 * v + i));
         d.vectors.push_back(words);
@@ -39,19 +41,32 @@ TEST(Save, DefaultFileKeepsACopyAndPassesTheStreamOn) {
     EXPECT_EQ(saved.get(vl::FDPIPEFLAG), 0);
 }
 
-TEST(Save, TemplateWritesOnePlaneFilePerZ) {
-    TempDir dir;
-    const DataSet d = cube(2, 3);
-    writeData(dir, "fid", d);
-    RUN_OK(dir, "vorlund -in fid -fn SAVE -name planes/p%03d.fid -out out -ov");
-    EXPECT_EQ(readOutput(dir, "out").data, allWords(d));
-    for (int z = 1; z <= 3; z++) {
-        char name[64];
-        std::snprintf(name, sizeof name, "planes/p%03d.fid", z);
-        const Output plane = readOutput(dir, name);
-        EXPECT_EQ(plane.data, allWords(d, 2 * (z - 1), 2)) << name;
-        EXPECT_EQ(plane.get(vl::FDFILECOUNT), 3) << name;
-        EXPECT_EQ(plane.get(vl::FDPIPEFLAG), 0) << name;
+// One file per Z plane of 3D data; for 4D data one per A and Z, named by
+// A then Z with two fields, by A alone (a cube each) with one.
+TEST(Save, TemplateWritesOnePlaneFilePerPlane) {
+    const struct {
+        int z, a;
+        const char *name;
+        std::vector<const char *> files;  // in the order of the stream
+        int vectorsPerFile;
+    } cases[] = {
+        {3, 1, "planes/p%03d.fid", {"planes/p001.fid", "planes/p002.fid", "planes/p003.fid"}, 2},
+        {2, 2, "sv/a%02d_z%03d.fid", {"sv/a01_z001.fid", "sv/a01_z002.fid", "sv/a02_z001.fid", "sv/a02_z002.fid"}, 2},
+        {2, 2, "cube%d.fid", {"cube1.fid", "cube2.fid"}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const DataSet d = cube(2, c.z, c.a);
+        writeData(dir, "fid", d);
+        RUN_OK(dir, std::string("vorlund -in fid -fn SAVE -name '") + c.name + "' -out out -ov");
+        EXPECT_EQ(readOutput(dir, "out").data, allWords(d));
+        for (size_t f = 0; f < c.files.size(); f++) {
+            const Output plane = readOutput(dir, c.files[f]);
+            EXPECT_EQ(plane.data, allWords(d, c.vectorsPerFile * static_cast<int>(f), c.vectorsPerFile)) << c.files[f];
+            EXPECT_EQ(plane.get(vl::FDFILECOUNT), c.z * c.a) << c.files[f];
+            EXPECT_EQ(plane.get(vl::FDPIPEFLAG), 0) << c.files[f];
+        }
     }
 }
 
