@@ -70,6 +70,10 @@ inline std::vector<float> onePeakData(int points, int pairs, double f1, double f
     return words;
 }
 
+// The processing of a converted 2D file "fid": FT on X and on Y, and the
+// spectrum laid out with X vectors again, as checkOnePeak reads it.
+inline const std::string FT_BOTH_AXES = "vorlund -in fid -fn FT | vorlund -fn TP | vorlund -fn FT | vorlund -fn TP";
+
 // Checks the 2D spectrum of onePeakData after FT on X and Y, laid out with
 // X vectors again (Y-real and Y-imaginary rows alternating, each row the
 // real then the imaginary X points): the one peak lies where frequency f

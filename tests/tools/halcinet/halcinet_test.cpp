@@ -485,9 +485,7 @@ TEST(Halcinet, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
         const RunResult r = run("cd " + shellQuote(dir.path().string()) +
                                 " && env -u NMRTXT halcinet -in in.bin -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
                                 " -xMODE Complex -yMODE " +
-                                c.mode +
-                                " -out fid -ov && vorlund -in fid -fn FT | vorlund -fn TP | vorlund -fn FT"
-                                " | vorlund -fn TP -out spec -ov");
+                                c.mode + " -out fid -ov && " + FT_BOTH_AXES + " -out spec -ov");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
     }

@@ -559,12 +559,11 @@ TEST(Pelvaris, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
                 words.push_back(std::round(1e6 * acquired[v + points + k]));
             }
         writeBytes(dir.file("ser"), encode(words, 4, false, true));
-        const RunResult r = run("cd " + q(dir.path().string()) +
-                                " && env -u NMRTXT pelvaris -in ser -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
-                                " -xMODE Complex -yMODE " +
-                                c.mode +
-                                " -out fid -ov && vorlund -in fid -fn FT | vorlund -fn TP | vorlund -fn FT"
-                                " | vorlund -fn TP | vorlund -fn MULT -c 1e-6 -out spec -ov");
+        const RunResult r =
+            run("cd " + q(dir.path().string()) +
+                " && env -u NMRTXT pelvaris -in ser -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
+                " -xMODE Complex -yMODE " +
+                c.mode + " -out fid -ov && " + FT_BOTH_AXES + " | vorlund -fn MULT -c 1e-6 -out spec -ov");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
     }
