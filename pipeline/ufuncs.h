@@ -38,7 +38,7 @@
     BUILT(uINTERPOL, "INTERPOL", "Interpolate", "[-zf count | -size n | -pad p ...]")        \
     BUILT(uCBF, "CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]")      \
     BUILT(uFSH, "FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]")                    \
-    PLANNED("MAC", "MACRO Processing", "[-macro macroName -all]")                            \
+    BUILT(uMAC, "MAC", "MACRO Processing", "[-macro macroName -all]")                        \
     BUILT(uLPC, "LP LPC", "Linear Prediction", "[-x1 -xn -ord -pred -fb -b ETC...]")         \
     BUILT(uDX, "DX", "Derivative", "")                                                       \
     BUILT(uINTEG, "INTEG", "Integral", "")                                                   \
@@ -62,7 +62,7 @@
     BUILT(uQMIX, "QMIX", "Complex Mixing", "[-ic -oc -cList -time]")                         \
     BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
     BUILT(uDMX, "DMX", "Digital Oversampling", "[-df df -hdr -auto]")                        \
-    PLANNED("SAVE", "Save Current Data", "[-name]")                                          \
+    BUILT(uSAVE, "SAVE", "Save Current Data", "[-name]")                                     \
     PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
     PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
     BUILT(uHA, "HA", "Hadamard Transform", "[-inv]")                                         \

@@ -41,6 +41,7 @@ enum MTokenType : int {
 
 struct MSymbol;
 class Machine;
+struct CallState;
 
 // An opcode: the machine calls it with the program counter already past its
 // own word; it reads its inline words by advancing the counter.
@@ -307,6 +308,10 @@ public:
     FILE *outUnitM = stderr;
 
     MSymbol *resultSym = nullptr;  // `_result`, found on first use
+
+    // What the calls keep between calls (work storage, transform set-ups,
+    // file units), made on first use.
+    std::unique_ptr<CallState> calls;
 
     // Parser stack blocks, released when a parse is abandoned by an error.
     std::vector<void *> parseStacks;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/fdatap.h"
+#include "macro/calls.h"
 #include "macro/machine.h"
 #include "macro/opcodes.h"
 

@@ -8,25 +8,13 @@
 
 #include "mhostrun.h"
 
+using mtest::Case;
 using mtest::error;
+using mtest::expectInBothModes;
 using mtest::Mode;
 using mtest::repeat;
 
 namespace {
-
-struct Case {
-    const char *name;
-    std::string text;
-    std::string expected;
-};
-
-void expectInBothModes(const std::vector<Case> &cases) {
-    for (const Case &c : cases)
-        for (Mode mode : {Mode::Interpreted, Mode::Compiled}) {
-            const mtest::Output o = mtest::runMacro(c.text, mode);
-            EXPECT_EQ(o.out, c.expected) << c.name << " (" << mtest::modeName(mode) << ")";
-        }
-}
 
 TEST(Language, PrecedenceAndAssociativity) {
     expectInBothModes({

@@ -2,6 +2,8 @@
 // macro writer would run a file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -65,6 +67,21 @@ inline std::string repeat(const std::string &piece, int count) {
     std::string s;
     for (int i = 0; i < count; ++i) s += piece;
     return s;
+}
+
+// A macro and what the host prints for it, run in both modes.
+struct Case {
+    const char *name;
+    std::string text;
+    std::string expected;
+};
+
+inline void expectInBothModes(const std::vector<Case> &cases, const std::string &options = "") {
+    for (const Case &c : cases)
+        for (Mode mode : {Mode::Interpreted, Mode::Compiled}) {
+            const Output o = runMacro(c.text, mode, options);
+            EXPECT_EQ(o.out, c.expected) << c.name << " (" << modeName(mode) << ")";
+        }
 }
 
 // A macro error line as the language writes it.

@@ -11,6 +11,7 @@
 #include "core/cmndargs.h"
 #include "core/memory.h"
 #include "core/text2argv.h"
+#include "core/textdir.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/parsehdr.h"
@@ -101,8 +102,7 @@ void listMacros(float *hdr, DeltaRun &run) {
         if (getParmI(hdr, NDQUADFLAG, k + 1) != 4) continue;
         run.macros.push_back(std::string("delta_rance") + AXIS_UPPER[k] + ".M");
         if (run.verbose) {
-            const char *dir = std::getenv("NMRTXT");
-            std::fprintf(stderr, "Output Macro: %s/%s\n", dir ? dir : "", run.macros.back().c_str());
+            std::fprintf(stderr, "Output Macro: %s/%s\n", nmrTextDir().c_str(), run.macros.back().c_str());
         }
         setParm(hdr, NDQUADFLAG, k + 1, 0.0f);
     }

@@ -12,6 +12,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
+#include "core/textdir.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
@@ -119,17 +120,17 @@ int setSpecialModes(ConverterRun &run, bool noReshuffle, bool seriesStore, bool 
 int buildReshuffle(ConverterRun &run, const std::vector<ReshuffleMacro> &macros, bool throughWriter,
                    const std::vector<std::string> &writerWords, bool overwrite) {
     const char *prefix = run.style.name;
-    // The macros live in NMRTXT; without them the data cannot be put in
-    // order, and writing them unshuffled would give wrong spectra.
-    const char *macroDir = std::getenv("NMRTXT");
+    // The macros live in the text directory; without them the data cannot
+    // be put in order, and writing them unshuffled would give wrong spectra.
+    const std::string macroDir = nmrTextDir();
     Reshuffle command;
     for (const ReshuffleMacro &macro : macros) {
-        if (!macroDir || !*macroDir) {
-            std::fprintf(stderr, "%s Error: NMRTXT is not set; cannot find reshuffling macro %s\n", prefix,
+        if (macroDir.empty()) {
+            std::fprintf(stderr, "%s Error: no text directory (NMRTXT); cannot find reshuffling macro %s\n", prefix,
                          macro.file.c_str());
             return 1;
         }
-        const std::string path = std::string(macroDir) + "/" + macro.file;
+        const std::string path = macroDir + "/" + macro.file;
         if (!fileExists(path.c_str())) {
             std::fprintf(stderr, "%s Error: reshuffling macro %s not found.\n", prefix, path.c_str());
             return 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "echoantiecho.h"
 #include "peakppm.h"
 #include "testutil.h"
 #include "varfile.h"
@@ -412,12 +413,52 @@ TEST(Gruvelin, ChainsOneReshufflingMacroPerAxis) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readVl(dir.file("n.fid")).axis(AxisWord::QUAD, 2), 0);
 
-    r = run("unset NMRTXT; gruvelin -in " + q(in) + sizes + " -out " + q(dir.file("m.fid")));
+    r = run("NMRTXT=" + q(dir.file("fake")) + " gruvelin -in " + q(in) + sizes + " -out " + q(dir.file("m.fid")));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Gruvelin Error: NMRTXT is not set; cannot find reshuffling macro var_ranceY.M\n"),
+    EXPECT_NE(r.err.find("Gruvelin Error: reshuffling macro " + dir.file("fake") + "/var_ranceY.M not found.\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.fid")));
+}
+
+// Echo/anti-echo data, converted with the default sign adjustment and the
+// macros of the default text directory, come out as the States data they
+// were made from do.
+TEST(Gruvelin, EchoAntiEchoDataConvertLikeTheirStatesData) {
+    const struct {
+        const char *name, *states, *echo;
+        int vectors, blockVectors;
+    } cases[] = {
+        {"Y, 2D", " -ndim 2 -xN 8 -yN 6 -yMODE Complex", " -ndim 2 -xN 8 -yN 6 -yMODE Rance-Kay", 6, 1},
+        {"Z sensitivity-enhanced, 3D", " -ndim 3 -xN 8 -yN 2 -zN 4 -yMODE Complex -zMODE Complex",
+         " -ndim 3 -xN 8 -yN 2 -zN 4 -yMODE Complex -zMODE SE", 8, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<float> states = statesData(c.vectors, 4, 5);
+        // Each FID interleaves the real and imaginary words of its points.
+        auto varFile = [](const std::vector<float> &vectors) {
+            VarFile f;
+            f.fidSize = 8;
+            for (size_t v = 0; v < vectors.size(); v += 8) {
+                std::vector<double> fid;
+                for (size_t k = 0; k < 4; k++) {
+                    fid.push_back(vectors[v + k]);
+                    fid.push_back(vectors[v + 4 + k]);
+                }
+                f.fids.push_back(fid);
+            }
+            return f;
+        };
+        const std::string statesIn = write(dir, "states", varFile(states));
+        const std::string echoIn = write(dir, "echo", varFile(echoAntiEcho(states, 4, c.blockVectors)));
+        const RunResult r = run("env -u NMRTXT gruvelin -in " + q(statesIn) + " -xMODE Complex" + c.states + " -out " +
+                                q(dir.file("s.fid")) + " && env -u NMRTXT gruvelin -in " + q(echoIn) +
+                                " -xMODE Complex" + c.echo + " -out " + q(dir.file("e.fid")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readVl(dir.file("e.fid")).data, readVl(dir.file("s.fid")).data);
+    }
 }
 
 TEST(Gruvelin, RefusesWhatItCannotRead) {

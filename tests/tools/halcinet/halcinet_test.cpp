@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "echoantiecho.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -418,12 +419,76 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand) {
               "-fn MAC -macro " + dir.file("txt/bin_ranceY.M") + " -noRd -noWr -out a b;touch hacked.fid\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("hacked.fid")));
 
-    // Without the macro directory nothing is written at all.
-    RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin " +
-                            "-ndim 2 -xN 2 -yN 2 -xMODE Real -yMODE Rance-Kay -out other.fid");
+    // A text directory without the macro: nothing is written at all.
+    RunResult missing = run("cd " + shellQuote(dir.path().string()) + " && NMRTXT=" + shellQuote(dir.file("bin")) +
+                            " halcinet -in in.bin -ndim 2 -xN 2 -yN 2 -xMODE Real -yMODE Rance-Kay -out other.fid");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("NMRTXT"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Halcinet Error: reshuffling macro " + dir.file("bin") + "/bin_ranceY.M not found.\n"),
+              std::string::npos)
+        << missing.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.fid")));
+}
+
+// Echo/anti-echo and sensitivity-enhanced data on each indirect axis come
+// out as the States data they were made from, through the suite's own
+// vorlund and trunovix and the macros of the default text directory.
+TEST(Halcinet, ConvertsEchoAntiEchoDataIntoStatesOrder) {
+    const struct {
+        const char *name;
+        std::string flags;
+        int vectors, blockVectors;
+        const char *out;  // a file, a plane template, or empty: standard output
+    } cases[] = {
+        {"Y, 2D file", " -ndim 2 -xN 8 -yN 6 -yMODE Rance-Kay", 6, 1, "test.fid"},
+        {"Z, 3D series", " -ndim 3 -xN 8 -yN 2 -zN 4 -yMODE Complex -zMODE Echo-AntiEcho", 8, 2, "ft/t%03d.ft3"},
+        {"Y sensitivity-enhanced, 3D stream", " -ndim 3 -xN 8 -yN 4 -zN 2 -yMODE SE", 8, 1, ""},
+        {"A, 4D stream", " -ndim 4 -xN 8 -yN 2 -zN 2 -aN 2 -aMODE Rance-Kay", 8, 4, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<float> states = statesData(c.vectors, 4, 7);
+        writeBytes(dir.file("in.bin"), floatWords(echoAntiEcho(states, 4, c.blockVectors), Order::Big));
+        const std::string out = *c.out ? std::string(" -out '") + c.out + "'" : std::string(" > stream.out");
+        const RunResult r = run("cd " + shellQuote(dir.path().string()) + " && env -u NMRTXT halcinet -in in.bin" +
+                                " -xMODE Complex" + c.flags + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<float> data;
+        if (std::string(c.out).find('%') != std::string::npos) {
+            for (const char *plane : {"ft/t001.ft3", "ft/t002.ft3", "ft/t003.ft3", "ft/t004.ft3"}) {
+                const VlData d = readVl(dir.file(plane));
+                EXPECT_EQ(d.axis(AxisWord::QUAD, 3), 0) << plane;
+                data.insert(data.end(), d.data.begin(), d.data.end());
+            }
+        } else {
+            const VlData d = readVl(dir.file(*c.out ? c.out : "stream.out"));
+            EXPECT_EQ(d.axis(AxisWord::QUAD, 2), 0);
+            data = d.data;
+        }
+        EXPECT_EQ(data, states);
+    }
+}
+
+// As a spectroscopist processes them: one peak acquired in echo/anti-echo
+// or sensitivity-enhanced mode, converted, transformed on X and Y, lands
+// where its frequencies belong, with no quadrature image.
+TEST(Halcinet, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
+    const struct {
+        const char *mode;
+        double f1, f2;
+    } cases[] = {{"Rance-Kay", 0.25, 0.1875}, {"SE", -0.375, -0.25}, {"Echo-AntiEcho", 0.125, 0.3125}};
+    const int points = 16, pairs = 8;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        writeBytes(dir.file("in.bin"), floatWords(onePeakData(points, pairs, c.f1, c.f2, true), Order::Big));
+        const RunResult r = run("cd " + shellQuote(dir.path().string()) +
+                                " && env -u NMRTXT halcinet -in in.bin -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
+                                " -xMODE Complex -yMODE " +
+                                c.mode + " -out fid -ov && " + FT_BOTH_AXES + " -out spec -ov");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
+    }
 }
 
 // The run's status is that of every reshuffling program, not only the last
@@ -440,7 +505,8 @@ TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes) {
         const char *message;
     };
     const Case cases[] = {
-        {"suite's vorlund without the macro language", nullptr, " -out 'ft/t%03d.ft3'", false, "MAC Error"},
+        {"suite's vorlund with a broken macro", nullptr, " -out 'ft/t%03d.ft3'", false,
+         "MACRO Error executing commands."},
         {"vorlund fails after reading", "cat > /dev/null\nexit 3\n", " -out 'ft/t%03d.ft3'", false,
          "'vorlund -fn MAC -macro "},
         {"vorlund killed", "cat > /dev/null\nkill -9 $$\n", " -out 'ft/t%03d.ft3'", false, "ended by signal 9"},
@@ -473,7 +539,8 @@ TEST(Halcinet, ReshufflingSucceedsOnlyWhenEveryProgramDoes) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("Halcinet Error: reshuffling command failed.\n"), std::string::npos) << r.err;
             for (const char *plane : {"ft/t001.ft3", "ft/t002.ft3"})
-                EXPECT_FALSE(std::filesystem::exists(dir.file(plane)) && readVl(dir.file(plane)).data.size() > 0)
+                EXPECT_FALSE(std::filesystem::exists(dir.file(plane)) &&
+                             std::filesystem::file_size(dir.file(plane)) > 2048)
                     << plane;
             continue;
         }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "echoantiecho.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -487,9 +488,85 @@ TEST(Pelvaris, SendsSpecialAcquisitionModesThroughTheReshufflingMacro) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("Pelvaris Error: reshuffling command failed.\n"), std::string::npos) << failed.err;
 
-    RunResult noMacros = run("unset NMRTXT; " + command);
+    RunResult noMacros = run("NMRTXT=" + q(dir.file("fake")) + " " + command);
     EXPECT_EQ(noMacros.status, 1);
-    EXPECT_NE(noMacros.err.find("NMRTXT is not set"), std::string::npos) << noMacros.err;
+    EXPECT_NE(
+        noMacros.err.find("Pelvaris Error: reshuffling macro " + dir.file("fake") + "/bruk_ranceY.M not found.\n"),
+        std::string::npos)
+        << noMacros.err;
+}
+
+// Echo/anti-echo and sensitivity-enhanced data come out as the States data
+// they were made from, through the suite's own programs and the macros of
+// the default text directory.
+TEST(Pelvaris, ConvertsEchoAntiEchoDataIntoStatesOrder) {
+    const struct {
+        const char *name;
+        std::string flags;
+        int vectors, blockVectors;
+        std::vector<std::string> outputs;  // one file, or the planes of a template
+    } cases[] = {
+        {"Y, 2D", " -ndim 2 -xN 8 -yN 4 -yMODE Rance-Kay -out a.fid", 4, 1, {"a.fid"}},
+        {"Z sensitivity-enhanced, 3D series",
+         " -ndim 3 -xN 8 -yN 3 -zN 2 -yMODE Complex -zMODE SE -out 'p%02d.fid'",
+         6,
+         3,
+         {"p01.fid", "p02.fid"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<float> states = statesData(c.vectors, 4, 11);
+        const std::vector<float> acquired = echoAntiEcho(states, 4, c.blockVectors);
+        // The serial file interleaves the real and imaginary words of a point.
+        std::vector<double> words;
+        for (size_t v = 0; v < acquired.size(); v += 8)
+            for (size_t k = 0; k < 4; k++) {
+                words.push_back(acquired[v + k]);
+                words.push_back(acquired[v + 4 + k]);
+            }
+        writeBytes(dir.file("ser"), encode(words, 4, false, true));
+        const RunResult r =
+            run("cd " + q(dir.path().string()) + " && env -u NMRTXT pelvaris -in ser -xMODE Complex" + c.flags);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<float> data;
+        for (const std::string &file : c.outputs) {
+            const VlData d = readVl(dir.file(file));
+            data.insert(data.end(), d.data.begin(), d.data.end());
+        }
+        EXPECT_EQ(data, states);
+    }
+}
+
+// One peak acquired in echo/anti-echo or sensitivity-enhanced mode,
+// converted, transformed on X and Y: it lands where its frequencies belong,
+// with no quadrature image.
+TEST(Pelvaris, EchoAntiEchoSpectrumHasOnePeakWithoutImage) {
+    const struct {
+        const char *mode;
+        double f1, f2;
+    } cases[] = {{"Rance-Kay", -0.25, 0.1875}, {"SE", 0.375, -0.125}};
+    const int points = 16, pairs = 8;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        // Whole numbers for the integer words of the serial file.
+        const std::vector<float> acquired = onePeakData(points, pairs, c.f1, c.f2, true);
+        std::vector<double> words;
+        for (size_t v = 0; v < acquired.size(); v += 2 * points)
+            for (int k = 0; k < points; k++) {
+                words.push_back(std::round(1e6 * acquired[v + k]));
+                words.push_back(std::round(1e6 * acquired[v + points + k]));
+            }
+        writeBytes(dir.file("ser"), encode(words, 4, false, true));
+        const RunResult r =
+            run("cd " + q(dir.path().string()) +
+                " && env -u NMRTXT pelvaris -in ser -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8"
+                " -xMODE Complex -yMODE " +
+                c.mode + " -out fid -ov && " + FT_BOTH_AXES + " | vorlund -fn MULT -c 1e-6 -out spec -ov");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(checkOnePeak(readVl(dir.file("spec")).data, points, pairs, c.f1, c.f2), "");
+    }
 }
 
 TEST(Pelvaris, AFailedWriteIsAFailedConversion) {

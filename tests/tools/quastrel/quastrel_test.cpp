@@ -569,8 +569,10 @@ TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
               "-fn MAC -macro " + dir.file("txt/delta_ranceY.M") + " -noRd -noWr\n");
     EXPECT_EQ(readText(dir.file("trunovix.args")), "-out " + dir.file("p%03d.fid") + "\n");
 
-    r = run("unset NMRTXT; quastrel -in " + q(in) + " -yMODE Rance-Kay -out " + q(dir.file("c.fid")));
+    r = run("NMRTXT=" + q(dir.file("fake")) + " quastrel -in " + q(in) + " -yMODE Rance-Kay -out " +
+            q(dir.file("c.fid")));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("NMRTXT is not set"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("reshuffling macro " + dir.file("fake") + "/delta_ranceY.M not found.\n"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("c.fid")));
 }
