@@ -63,8 +63,8 @@
     BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
     PLANNED("DMX", "Digital Oversampling", "[-df df -hdr -auto]")                            \
     PLANNED("SAVE", "Save Current Data", "[-name]")                                          \
-    PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
-    PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
+    BUILT(uMEM, "MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")          \
+    BUILT(uML, "ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                 \
     PLANNED("HA", "Hadamard Transform", "[-inv]")                                            \
     BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
     PLANNED("THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")                  \
