@@ -75,8 +75,8 @@ TEST(Help, FunctionHelpAndAllHelp) {
                     "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
                     "MC: Modulus/Magnitude, Etc:\n"));
     EXPECT_TRUE(has(r.err,
-                    "ML: Maximum Likelihood.\nArguments: [-sigma timeDomNoise -w wName]\nOutline:\n\n"
-                    "ML Error: function not built yet.\n\n"));
+                    "SAVE: Save Current Data.\nArguments: [-name]\nOutline:\n\n"
+                    "SAVE Error: function not built yet.\n\n"));
 }
 
 TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
@@ -86,8 +86,8 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
         std::string fn, message;
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
-        {"ml", "ML Error: function not built yet.\n"},
-        {"mem", "MEM Error: function not built yet.\n"},
+        {"save", "SAVE Error: function not built yet.\n"},
+        {"mac", "MAC Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");
