@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -89,6 +90,46 @@ for name in ('mem.dat', 'fmem.dat'):
         mask[p - 12:p + 13] = False
     check(name + ' baseline', np.abs(m[mask]).max() < 0.05 * m.max(), True, 0)
 )PY");
+}
+
+// The numpy helpers below turn a real spectrum back into the time data it
+// stands for: along each axis the inverse transform, the negative times
+// dropped and the positive ones doubled (the signal is causal).
+const char *const kCausal = R"PY(
+def causal(s, axis):
+    m = s.shape[axis]
+    t = np.moveaxis(np.fft.fft(np.fft.ifftshift(s, axes=axis), axis=axis) / m, axis, 0).copy()
+    t[1:m // 2] *= 2
+    t[m // 2:] = 0
+    return np.moveaxis(t, 0, axis)
+)PY";
+
+// Three lines of equal width at 4 : 2 : 1; the reconstruction convolved
+// back with its EM window (a closed form) must meet the data to the
+// chi-square it reports, at or below the aim, and the lines' areas must keep
+// the ratio of their amplitudes.
+TEST(MemFunction, ConvolvedBackTheMapMeetsTheData) {
+    vltest::TempDir dir;
+    writeData(dir, "fid.dat", fid({{8.0, 60, 0.02}, {4.0, -100, 0.02}, {2.0, 150, 0.02}}, 0.1));
+    const auto r =
+        RUN_OK(dir, "vorlund -in fid.dat -fn MEM -sigma 0.1 -nozero -conv EM -cQ1 20 -report 1 -out mem.dat -ov");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(C/N:\s+([0-9.]+) .* CHI2\n)"))) << r.err;
+    std::ostringstream py;
+    py << kCausal << "reported = " << m[1] << R"PY(
+h, x = read('fid.dat')
+d = x[:128] + 1j * x[128:]
+d[0] *= 0.5                       # the first point is halved before the fit
+hm, f = read('mem.dat')
+mock = causal(f, 0)[:128] * np.exp(-np.pi * 20 * np.arange(128) / 5000.0)
+r = (d - mock) / 0.1
+chiN = (1 + np.sum(np.abs(r[1:]) ** 2)) / 2 / 128    # the first point counts 1
+check('chi/N as reported', chiN, reported, 0.006)
+check('chi/N at the aim', chiN <= 1.0, True, 0)
+area = [f[256 - k - 20:256 - k + 21].sum() for k in (60, -100, 150)]
+check('areas', np.array(area) / area[0], [1.0, 0.5, 0.25], 0.03)
+)PY";
+    EXPECT_NUMPY_OK(dir, "chi.py", py.str());
 }
 
 TEST(MemFunction, ChiSquareFallsToTheAim) {
@@ -198,6 +239,86 @@ spec = (fy(fx(re).real + 1j * fx(im).real)).real
 hm, m = read('freq.dat')
 m = m.reshape(64, 256)
 check('maximum', np.unravel_index(np.argmax(m), m.shape), np.unravel_index(np.argmax(spec), spec.shape), 0)
+)PY");
+}
+
+// A plane's iterates go to one file each under dat/, which the run makes,
+// and the header tool turns each but the last into a spectrum of the plane's
+// size.
+TEST(MemFunction, PlaneLogsOneFilePerIterate) {
+    vltest::TempDir dir;
+    writeData(dir, "plane.dat", plane());
+    const auto r =
+        RUN_OK(dir, "vorlund -in plane.dat -fn MEM -ndim 2 -sigma 0.05 -itmin 3 -itmax 3 -report 3 -out m.dat -ov");
+    EXPECT_TRUE(vltest::has(r.err, "MEM-ND Notice: creating log directory dat/\n")) << r.err;
+    EXPECT_TRUE(
+        vltest::has(r.err, "MEM Report: Updating dat/mem1_F%03d.dat\nMEM Report: Updating dat/mem1_dC%03d.dat\n"))
+        << r.err;
+    for (const char *name : {"dat/mem1_F001.dat", "dat/mem1_F002.dat", "dat/mem1_dC002.dat"}) {
+        const Output log = readOutput(dir, name);
+        EXPECT_EQ(log.data.size(), 256u * 64u) << name;
+        EXPECT_EQ(log.get(vl::FDDIMCOUNT), 3.0f) << name;
+        EXPECT_EQ(log.get(vl::NDSIZE, 1), 256.0f) << name;
+        EXPECT_EQ(log.get(vl::NDSIZE, 2), 64.0f) << name;
+        EXPECT_EQ(log.get(vl::NDSIZE, 3), 2.0f) << name;
+        EXPECT_EQ(log.get(vl::NDFTFLAG, 2), 1.0f) << name;
+    }
+    EXPECT_EQ(readOutput(dir, "dat/mem1_F003.dat").data.size(), 256u * 64u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dat/mem1_F004.dat")));
+}
+
+// One line in a cube of 16 x 8 x 8 complex points (Z-real and Z-imaginary
+// planes alternate, as do the Y rows). The whole cube is reconstructed at
+// once: the maximum sits on the line's grid point, and the time-domain
+// result, read back in the order it was written, is the causal signal of the
+// spectrum the same run gives.
+TEST(MemFunction, CubeReconstructedWhole) {
+    vltest::TempDir dir;
+    DataSet d = makeData({16, 16, 16}, {true, true, true});
+    const int kx = 5, ky = -3, kz = 4;  // on the 32 x 16 x 16 grid of one zero fill
+    for (int z = 0; z < 8; z++)
+        for (int zPart = 0; zPart < 2; zPart++)
+            for (int y = 0; y < 8; y++)
+                for (int yPart = 0; yPart < 2; yPart++) {
+                    const double az = 2 * M_PI * kz * z / 16.0, ay = 2 * M_PI * ky * y / 16.0;
+                    const double f = std::exp(-0.05 * (y + z)) * (zPart ? std::sin(az) : std::cos(az)) *
+                                     (yPart ? std::sin(ay) : std::cos(ay));
+                    std::vector<cfloat> row(16);
+                    for (int x = 0; x < 16; x++)
+                        row[x] = 5.0 * f * std::exp(cfloat(-0.05 * x, 2 * M_PI * kx * x / 32.0));
+                    d.vectors.push_back(joined(row));
+                }
+    writeData(dir, "cube.dat", d);
+    const std::string mem = "vorlund -in cube.dat -fn MEM -ndim 3 -zf 1 -yzf 1 -zzf 1 -sigma 0.02 -itmax 20";
+    RUN_OK(dir, mem + " -out freq.dat -ov");
+    RUN_OK(dir, mem + " -time -out time.dat -ov");
+    const Output freq = readOutput(dir, "freq.dat");
+    ASSERT_EQ(freq.data.size(), 32u * 16u * 16u);
+    EXPECT_EQ(freq.get(vl::NDSIZE, 3), 16.0f);
+    EXPECT_EQ(freq.get(vl::NDFTFLAG, 3), 1.0f);
+    const size_t at = std::max_element(freq.data.begin(), freq.data.end()) - freq.data.begin();
+    EXPECT_EQ(at % 32, size_t(16 - kx));
+    EXPECT_EQ(at / 32 % 16, size_t(8 - ky));
+    EXPECT_EQ(at / 512, size_t(8 - kz));
+    const Output time = readOutput(dir, "time.dat");
+    EXPECT_EQ(time.get(vl::NDSIZE, 2), 16.0f);
+    EXPECT_EQ(time.get(vl::NDSIZE, 3), 16.0f);
+    EXPECT_NUMPY_OK(dir, "cube.py", std::string(kCausal) + R"PY(
+h, f = read('freq.dat')
+f = f.reshape(16, 16, 32)
+# Causal along Z, then Y, then X: bit 0 of a component is X-imaginary,
+# bit 1 Y-imaginary, bit 2 Z-imaginary.
+want = {0: f}
+for axis, bit in ((0, 4), (1, 2), (2, 1)):
+    for k in list(want):
+        t = causal(want[k], axis)
+        want[k], want[k + bit] = t.real, t.imag
+ht, t = read('time.dat')
+t = t.reshape(8, 2, 8, 2, 2, 16)     # z, z part, y, y part, re/im, x
+scale = np.abs(f).max()
+for k in range(8):
+    got = t[:, k >> 2 & 1, :, k >> 1 & 1, k & 1, :]
+    check('component %d' % k, got / scale, want[k][:8, :8, :16] / scale, 1e-4)
 )PY");
 }
 
