@@ -130,6 +130,15 @@ area = [f[256 - k - 20:256 - k + 21].sum() for k in (60, -100, 150)]
 check('areas', np.array(area) / area[0], [1.0, 0.5, 0.25], 0.03)
 )PY";
     EXPECT_NUMPY_OK(dir, "chi.py", py.str());
+
+    // The same window from its default file, apod.x, written here.
+    std::vector<float> window(128);
+    for (int t = 0; t < 128; t++) window[t] = static_cast<float>(std::exp(-M_PI * 20 * t / 5000.0));
+    vltest::writeVl(dir.file("apod.x"), makeData({128}, {false}).hdr, window);
+    RUN_OK(dir, "vorlund -in fid.dat -fn MEM -sigma 0.1 -nozero -xconv FILE -out file.dat -ov");
+    const Output closed = readOutput(dir, "mem.dat");
+    expectNear(readOutput(dir, "file.dat").data, closed.data,
+               1e-4 * *std::max_element(closed.data.begin(), closed.data.end()), "window file");
 }
 
 TEST(MemFunction, ChiSquareFallsToTheAim) {
@@ -267,28 +276,14 @@ TEST(MemFunction, PlaneLogsOneFilePerIterate) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("dat/mem1_F004.dat")));
 }
 
-// One line in a cube of 16 x 8 x 8 complex points (Z-real and Z-imaginary
-// planes alternate, as do the Y rows). The whole cube is reconstructed at
+// One line in a cube of 16 x 8 x 8 complex points. The whole cube is reconstructed at
 // once: the maximum sits on the line's grid point, and the time-domain
 // result, read back in the order it was written, is the causal signal of the
 // spectrum the same run gives.
 TEST(MemFunction, CubeReconstructedWhole) {
     vltest::TempDir dir;
-    DataSet d = makeData({16, 16, 16}, {true, true, true});
     const int kx = 5, ky = -3, kz = 4;  // on the 32 x 16 x 16 grid of one zero fill
-    for (int z = 0; z < 8; z++)
-        for (int zPart = 0; zPart < 2; zPart++)
-            for (int y = 0; y < 8; y++)
-                for (int yPart = 0; yPart < 2; yPart++) {
-                    const double az = 2 * M_PI * kz * z / 16.0, ay = 2 * M_PI * ky * y / 16.0;
-                    const double f = std::exp(-0.05 * (y + z)) * (zPart ? std::sin(az) : std::cos(az)) *
-                                     (yPart ? std::sin(ay) : std::cos(ay));
-                    std::vector<cfloat> row(16);
-                    for (int x = 0; x < 16; x++)
-                        row[x] = 5.0 * f * std::exp(cfloat(-0.05 * x, 2 * M_PI * kx * x / 32.0));
-                    d.vectors.push_back(joined(row));
-                }
-    writeData(dir, "cube.dat", d);
+    writeData(dir, "cube.dat", hypercomplexCube({16, 8, 8, kx, ky, kz, 32, 16, 16}));
     const std::string mem = "vorlund -in cube.dat -fn MEM -ndim 3 -zf 1 -yzf 1 -zzf 1 -sigma 0.02 -itmax 20";
     RUN_OK(dir, mem + " -out freq.dat -ov");
     RUN_OK(dir, mem + " -time -out time.dat -ov");

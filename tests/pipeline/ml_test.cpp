@@ -108,6 +108,22 @@ TEST(MlFunction, PlaneMaximumAndSizes) {
     EXPECT_EQ(at / 64, size_t(8 - -3));
 }
 
+TEST(MlFunction, CubeMaximumAndSizes) {
+    vltest::TempDir dir;
+    // On the grid of the 32 x 16 x 16 output.
+    writeData(dir, "cube.dat", hypercomplexCube({16, 8, 8, 5, -3, 4, 32, 16, 16}));
+    RUN_OK(dir, "vorlund -in cube.dat -fn ML -ndim 3 -out ml.dat -ov");
+    const Output ml = readOutput(dir, "ml.dat");
+    ASSERT_EQ(ml.data.size(), 32u * 16u * 16u);
+    EXPECT_EQ(ml.get(vl::NDSIZE, 3), 16.0f);
+    EXPECT_EQ(ml.get(vl::NDFTFLAG, 3), 1.0f);
+    EXPECT_EQ(vl::getFDATASliceCount64(ml.hdr.data()), 16 * 16);
+    const size_t at = argmax(ml.data);
+    EXPECT_EQ(at % 32, size_t(16 - 5));
+    EXPECT_EQ(at / 32 % 16, size_t(8 - -3));
+    EXPECT_EQ(at / 512, size_t(8 - 4));
+}
+
 // A window file of the given sizes and values (X fastest).
 void writeWindow(const vltest::TempDir &dir, const std::string &name, std::vector<int> sizes,
                  const std::vector<float> &values) {
