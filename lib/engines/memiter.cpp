@@ -326,7 +326,10 @@ int Run::reconstruct() {
         }
         const float norms = vNorm64(r.sGrad.get(), M) * vNorm64(G0, M);
         r.zStat = norms == 0.0f ? 1.0f : std::fabs(vvDot64(G0, r.sGrad.get(), M)) / norms;
-        r.divCount = r.iteration >= 2 && r.chi > r.prevChi ? r.divCount + 1 : 0;
+        // A chi-square that is no longer a number has diverged as surely
+        // as one that rose; comparisons with it are all false.
+        const bool rose = !(r.chi <= r.prevChi);
+        r.divCount = r.iteration >= 2 && rose ? r.divCount + 1 : 0;
         if (r.report >= 2)
             fprintf(stderr, "| %3d. Chi/N: %8.2f A: %.3e S: % .3e La: %6.3f Z: %5.3f  |\n", r.iteration,
                     static_cast<double>(chiN), static_cast<double>(r.aVal), static_cast<double>(r.entropy),

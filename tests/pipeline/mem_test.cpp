@@ -158,6 +158,37 @@ TEST(MemFunction, ChiSquareFallsToTheAim) {
     EXPECT_EQ(m[3], "CHI2");
 }
 
+// How a run ends: the iteration of the final line and its reason, with the
+// stop tests made only from -itmin on and in their order.
+TEST(MemFunction, StopRules) {
+    vltest::TempDir dir;
+    writeData(dir, "fid.dat", fid(kTwoLines, 0.3));
+    const struct {
+        const char *flags;
+        int iteration;
+        const char *reason;
+    } cases[] = {
+        // No test before -itmin: the loop runs out after -itmax.
+        {"-itmin 9 -itmax 5", 6, "NONE"},
+        {"-itmin 1 -itmax 4", 4, "MAXIT"},
+        {"-itmin 2 -zLim 0.01", 2, "CONV"},
+        // Too large an update: chi-square rises, then is no number at all;
+        // both count as divergence.
+        {"-alpha 0.5 -div 1", 0, "DIV"},
+        {"-alpha 0.5", 0, "DIV"},
+    };
+    for (const auto &c : cases) {
+        const auto r =
+            RUN_OK(dir, std::string("vorlund -in fid.dat -fn MEM -sigma 0.3 -report 2 -out m.dat -ov ") + c.flags);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(  1\. It:\s+(\d+) .* (\w+)\n)"))) << r.err;
+        EXPECT_EQ(m[2], c.reason) << c.flags << "\n" << r.err;
+        if (c.iteration) EXPECT_EQ(std::stoi(m[1]), c.iteration) << c.flags;
+        // The map of lowest chi-square is the result, whatever came after it.
+        for (float v : readOutput(dir, "m.dat").data) ASSERT_TRUE(std::isfinite(v)) << c.flags;
+    }
+}
+
 TEST(MemFunction, ReportLevelThreeLogsEveryIterate) {
     vltest::TempDir dir;
     writeData(dir, "fid.dat", fid(kTwoLines, 0.3));
