@@ -63,8 +63,8 @@
     BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
     BUILT(uDMX, "DMX", "Digital Oversampling", "[-df df -hdr -auto]")                        \
     BUILT(uSAVE, "SAVE", "Save Current Data", "[-name]")                                     \
-    PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
-    PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
+    BUILT(uMEM, "MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")          \
+    BUILT(uML, "ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                 \
     BUILT(uHA, "HA", "Hadamard Transform", "[-inv]")                                         \
     BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
     BUILT(uTHREAD, "THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")           \

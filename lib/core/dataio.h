@@ -76,4 +76,25 @@ int getStdBufIn();
 int getStdBufOut();
 int stdBufFree();
 
+// Reads a file of either byte order: while the guard lives, automatic
+// byte-order detection is on and forced swapping is off; both switches
+// return to what they were when it goes.
+class AnyByteOrder {
+public:
+    AnyByteOrder() : autoSwap_((initDataIO(), getAutoSwapFlag())), byteSwap_(getByteSwapFlag()) {
+        setAutoSwapFlag(1);
+        setByteSwapFlag(0);
+    }
+    ~AnyByteOrder() {
+        setAutoSwapFlag(autoSwap_);
+        setByteSwapFlag(byteSwap_);
+    }
+    AnyByteOrder(const AnyByteOrder &) = delete;
+    AnyByteOrder &operator=(const AnyByteOrder &) = delete;
+
+private:
+    int autoSwap_;
+    int byteSwap_;
+};
+
 }  // namespace vl

@@ -75,19 +75,17 @@ TEST(Help, FunctionHelpAndAllHelp) {
                     "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
                     "MC: Modulus/Magnitude, Etc:\n"));
     EXPECT_TRUE(has(r.err,
-                    "ML: Maximum Likelihood.\nArguments: [-sigma timeDomNoise -w wName]\nOutline:\n\n"
-                    "ML Error: function not built yet.\n\n"));
+                    "SAVE: Save Current Data.\nArguments: [-name]\nOutline:\n\n"
+                    "SAVE: Save Current Data.\nOutput Method (Use Only One):\n"));
 }
 
-TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
+TEST(Failure, UnknownFunctionsSendNullHeader) {
     TempDir dir;
     writeBytes(dir.file("in.fid"), makeStream(Shape{}));
     struct Case {
         std::string fn, message;
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
-        {"ml", "ML Error: function not built yet.\n"},
-        {"mem", "MEM Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");

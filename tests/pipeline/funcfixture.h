@@ -163,6 +163,34 @@ inline std::vector<cfloat> directDFT(const std::vector<cfloat> &x) {
     return out;
 }
 
+// One damped line in a cube of nx x ny x nz complex points, held as the
+// stream delivers hypercomplex data: the Z-real and Z-imaginary planes of a
+// Z point alternate, as do the Y-real and Y-imaginary rows of a Y point.
+// The line's frequency along an axis is k cycles over `grid` points.
+struct CubeLine {
+    int nx, ny, nz;
+    int kx, ky, kz;
+    int gridX, gridY, gridZ;
+    double amp = 5.0, decay = 0.05;
+};
+
+inline DataSet hypercomplexCube(const CubeLine &c) {
+    DataSet d = makeData({c.nx, 2 * c.ny, 2 * c.nz}, {true, true, true});
+    for (int z = 0; z < c.nz; z++)
+        for (int zPart = 0; zPart < 2; zPart++)
+            for (int y = 0; y < c.ny; y++)
+                for (int yPart = 0; yPart < 2; yPart++) {
+                    const double az = 2 * M_PI * c.kz * z / c.gridZ, ay = 2 * M_PI * c.ky * y / c.gridY;
+                    const double f = c.amp * std::exp(-c.decay * (y + z)) * (zPart ? std::sin(az) : std::cos(az)) *
+                                     (yPart ? std::sin(ay) : std::cos(ay));
+                    std::vector<cfloat> row(c.nx);
+                    for (int x = 0; x < c.nx; x++)
+                        row[x] = f * std::exp(cfloat(-c.decay * x, 2 * M_PI * c.kx * x / c.gridX));
+                    d.vectors.push_back(joined(row));
+                }
+    return d;
+}
+
 inline void expectNear(const std::vector<float> &got, const std::vector<float> &want, double tolerance,
                        const std::string &what) {
     ASSERT_EQ(got.size(), want.size()) << what;
