@@ -134,6 +134,15 @@ inline bool isNullHeader(const std::string &out) {
 
 inline std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
 
+// A shell command that writes the file in pieces of the given size, with a
+// pause after each, so that a stage reading it finds vectors (and words)
+// cut across its reads.
+inline std::string inPieces(const std::string &file, int bytes) {
+    const std::string b = std::to_string(bytes);
+    return "{ n=$(stat -c %s " + file + "); i=0; while [ $((i * " + b + ")) -lt $n ]; do dd if=" + file + " bs=" + b +
+           " skip=$i count=1 2>/dev/null; sleep 0.002; i=$((i + 1)); done; }";
+}
+
 // Runs a shell command in the test's directory with vorlund on PATH.
 inline vltest::RunResult runIn(const vltest::TempDir &dir, const std::string &command) {
     return vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && " + command);
