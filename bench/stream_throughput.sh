@@ -30,31 +30,13 @@ args=${VL_BENCH_ARGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vlbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A 2D complex stream header, then counted words: NULL never looks at the
-# values, and distinct words show a misplaced block when the outputs are
-# compared.
-vectors=$(( mb * 1024 * 1024 / (x * 8) ))
-/usr/bin/python3 - "$work/stream.fid" "$x" "$vectors" <<'PY'
-import struct, sys
-import numpy as np
-path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-h = [0.0] * 512
-h[1], h[2], h[9] = 4008636160.0, 2.345, 2
-h[24:28] = [2, 1, 3, 4]
-h[99] = h[97] = h[95] = x
-h[219], h[15], h[32] = y, 1, 1
-h[55], h[56], h[106] = 1, 0, 0
-h[57], h[442], h[443] = 1, 1, y
-with open(path, "wb") as f:
-    f.write(struct.pack("512f", *h))
-    block = np.arange(64 * 2 * x, dtype=np.float32)
-    for first in range(0, y, 64):
-        rows = min(64, y - first)
-        f.write((block[: rows * 2 * x] + np.float32(first % 4096)).tobytes())
-PY
-bytes=$(stat -c %s "$work/stream.fid")
-
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
+
+# NULL never looks at the values; distinct ones show a misplaced block when
+# the outputs are compared.
+vectors=$(( mb * 1024 * 1024 / (x * 8) ))
+complex_stream "$work/stream.fid" "$x" "$vectors" noise
+bytes=$(stat -c %s "$work/stream.fid")
 
 stages() {
     local stage=$1 n=$2 out=$3 line="cat '$work/stream.fid'"
@@ -65,7 +47,7 @@ stages() {
 printf 'stream: %d MB, %d vectors of %d complex points, wall time in s, best of %d\n' \
     $(( bytes / 1048576 )) "$vectors" "$x" "$runs"
 if [ -n "$other" ]; then
-    printf '%-7s %8s %9s %7s %9s %7s %7s\n' stages cat vorlund ratio other ratio "new/old"
+    printf '%-7s %8s %9s %7s %9s %7s %10s\n' stages cat vorlund ratio other ratio this/other
 else
     printf '%-7s %8s %9s %7s\n' stages cat vorlund ratio
 fi
@@ -85,7 +67,7 @@ for n in $chains; do
     if [ -n "$other" ]; then
         cmp -s "$work/new" "$work/old" || { echo "the two builds' outputs differ" >&2; exit 1; }
         awk -v n="$n" -v tc="$tc" -v tv="$tv" -v to="$to" 'BEGIN {
-            printf "%-7s %8.3f %9.3f %7.2f %9.3f %7.2f %7.2f\n", n, tc, tv, tv / tc, to, to / tc, tv / to }'
+            printf "%-7s %8.3f %9.3f %7.2f %9.3f %7.2f %10.2f\n", n, tc, tv, tv / tc, to, to / tc, tv / to }'
     else
         awk -v n="$n" -v tc="$tc" -v tv="$tv" 'BEGIN { printf "%-7s %8.3f %9.3f %7.2f\n", n, tc, tv, tv / tc }'
     fi

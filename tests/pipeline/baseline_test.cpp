@@ -11,7 +11,6 @@
 
 #include "funcfixture.h"
 #include "numpyref.h"
-#include "streamfixture.h"
 
 using namespace functest;
 using vltest::TempDir;
@@ -242,7 +241,7 @@ TEST(Med, RefusesNegativeWidths) {
     for (const char *flags : {"-nw -3", "-sf -1"}) {
         const auto r = runIn(dir, std::string("vorlund -in spec -fn MED ") + flags + " > out");
         EXPECT_NE(r.status, 0) << flags;
-        EXPECT_TRUE(pipetest::has(r.err, "MED Error: widths -nw")) << flags << ": " << r.err;
+        EXPECT_TRUE(vltest::has(r.err, "MED Error: widths -nw")) << flags << ": " << r.err;
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include "funcfixture.h"
 #include "numpyref.h"
-#include "streamfixture.h"
 
 using namespace functest;
 using vltest::TempDir;
@@ -147,8 +146,8 @@ TEST(Lp, ReducesAnOrderAboveHalfTheDataWithAWarning) {
     TempDir dir;
     writeData(dir, "fid", fids(64, {kDamped}));
     const auto r = RUN_OK(dir, "vorlund -in fid -fn LP -ord 40 -out lp");
-    EXPECT_TRUE(pipetest::has(r.err, "\nVorlund Linear Prediction Warning, Function "));
-    EXPECT_TRUE(pipetest::has(r.err, " The LP order is too high. It has been reduced to 32.\n")) << r.err;
+    EXPECT_TRUE(vltest::has(r.err, "\nVorlund Linear Prediction Warning, Function "));
+    EXPECT_TRUE(vltest::has(r.err, " The LP order is too high. It has been reduced to 32.\n")) << r.err;
     const auto got = points(readOutput(dir, "lp").vector(0, 256), true);
     EXPECT_LT(relativeError(got, continuation(dir, {kDamped}, 128)[0], 64, 127), 1e-3);
 }
@@ -199,7 +198,7 @@ TEST(Lp, RefusesMirrorImagesItCannotMake) {
                           Case{"-ps0-0 -ps90-180", "LP Mirror Error: use only one of -ps90-180 and -ps0-0.\n"}}) {
         const auto r = runIn(dir, "vorlund -in fid -fn LP " + c.flags + " > out");
         EXPECT_NE(r.status, 0) << c.flags;
-        EXPECT_TRUE(pipetest::has(r.err, c.message)) << c.flags << ": " << r.err;
+        EXPECT_TRUE(vltest::has(r.err, c.message)) << c.flags << ": " << r.err;
     }
 }
 
@@ -209,7 +208,7 @@ TEST(Lp, HelpListsItsFlags) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 47) << r.err;
     EXPECT_EQ(r.err.rfind("LP: Complex Linear Prediction.\n", 0), 0u) << r.err;
-    EXPECT_TRUE(pipetest::has(r.err, "\nNotes:\n 1. Use -ord 0 for max order SIZE/2.\n"));
+    EXPECT_TRUE(vltest::has(r.err, "\nNotes:\n 1. Use -ord 0 for max order SIZE/2.\n"));
 }
 
 }  // namespace

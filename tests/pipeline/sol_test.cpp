@@ -10,7 +10,6 @@
 
 #include "funcfixture.h"
 #include "numpyref.h"
-#include "streamfixture.h"
 
 using namespace functest;
 using vltest::TempDir;
@@ -181,7 +180,7 @@ TEST(Sol, RefusesWhatItCannotFilter) {
                                "SOLVENT Error: head skip of 60 points leaves too few data points for the filter.\n"}}) {
         const auto r = runIn(dir, "vorlund -in fid -fn SOL " + c.flags + " > out");
         EXPECT_NE(r.status, 0) << c.flags;
-        EXPECT_TRUE(pipetest::has(r.err, c.message)) << c.flags << ": " << r.err;
+        EXPECT_TRUE(vltest::has(r.err, c.message)) << c.flags << ": " << r.err;
     }
 }
 
