@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/dataio.h"
 #include "core/memory.h"
@@ -246,6 +247,19 @@ int tpVector(DataInfo *d, TpState &tp) {
 
 // ---- ZTP ------------------------------------------------------------------
 
+// Point i of an input vector goes to output plane i, so storing each vector
+// as it comes writes one value per plane, a plane apart. Instead the vectors
+// of GROUP planes along Z are staged and then stored point by point: the
+// values of one point from neighbouring planes lie side by side in the cube,
+// so each store fills whole cache lines, and a tile of TILE points of every
+// staged vector of a row stays in the cache while it is read.
+constexpr int GROUP = 16;
+
+struct ZtpStart {
+    int64_t re = 0, im = 0;  // where point 0 of each part goes
+    bool staged = false;     // false: stored as it came (parts outside the cube)
+};
+
 struct ZtpState {
     TransposeOptions o;
     int qx = 1, qy = 1, qz = 1;
@@ -254,6 +268,8 @@ struct ZtpState {
     int xOffset = 0, yOffset = 0, zOffset = 0;
     bool seen = false;
     TalliedBuffer<float> cube;
+    TalliedBuffer<float> stage;    // up to GROUP planes of input vectors, in their order
+    std::vector<ZtpStart> starts;  // one per staged vector
 };
 
 int ztpArgs(DataInfo *d, ZtpState &ztp) {
@@ -318,8 +334,41 @@ int scatter(float *block, int64_t length, int64_t start, int64_t step, const flo
     return outside;
 }
 
+// Stores the staged vectors: for each row and part, point by point across
+// the staged planes, a tile of points at a time.
+void storeStaged(const DataInfo *d, ZtpState &ztp, int planes) {
+    const int n = d->xSize, q = d->quadState, rows = d->ySize;
+    const int64_t slot = int64_t{n} * q;
+    float *k = ztp.cube.get();
+    for (int y = 0; y < rows; y++) {
+        for (int part = 0; part < q; part++) {
+            const float *from[GROUP];
+            int64_t to[GROUP];
+            int count = 0;
+            for (int p = 0; p < planes; p++) {
+                const int64_t v = int64_t{p} * rows + y;
+                const ZtpStart &start = ztp.starts[v];
+                if (!start.staged) continue;
+                from[count] = ztp.stage.get() + v * slot + int64_t{part} * n;
+                to[count++] = part ? start.im : start.re;
+            }
+            for (int i0 = 0; i0 < n; i0 += TILE) {
+                const int i1 = std::min(n, i0 + TILE);
+                for (int i = i0; i < i1; i++) {
+                    float *plane = k + i * ztp.pntJump;
+                    for (int v = 0; v < count; v++) plane[to[v]] = from[v][i];
+                }
+            }
+        }
+    }
+}
+
 int ztpVector(DataInfo *d, ZtpState &ztp) {
-    if (!ensure(ztp.cube, "ztp", ztp.length64)) return moduleError("ZTP", " allocating memory.\n");
+    const int64_t slot = int64_t{d->xSize} * d->quadState, stagedVectors = int64_t{GROUP} * d->ySize;
+    if (!ensure(ztp.cube, "ztp", ztp.length64) ||
+        !ensure(ztp.stage, "ztp", std::min<int64_t>(GROUP, d->zSize) * d->ySize * slot))
+        return moduleError("ZTP", " allocating memory.\n");
+    if (ztp.starts.empty()) ztp.starts.resize(size_t(stagedVectors));
     firstVector(d, ztp.seen);
     const int qx = ztp.qx, qy = ztp.qy, qz = ztp.qz;
     const int y = ztp.yOffset, z = ztp.zOffset, c = ztp.xOffset;
@@ -328,7 +377,8 @@ int ztpVector(DataInfo *d, ZtpState &ztp) {
     const int64_t hOff = (qz == 2 && z % 2 == 1) ? d->zSize / 2 : 0;
     float *k = ztp.cube.get();
 
-    int outside = scatter(k, ztp.length64, y * sj * m + c + hOff, ztp.pntJump, d->rdata, d->xSize);
+    ZtpStart start;
+    start.re = y * sj * m + c + hOff;
     if (d->quadState != 1) {
         int64_t b;
         if (qx == 1 && qy == 2 && qz == 2)
@@ -337,14 +387,28 @@ int ztpVector(DataInfo *d, ZtpState &ztp) {
             b = y * sj + d->zSize;
         else
             b = y * sj + ztp.pntJump / 2;
-        outside += scatter(k, ztp.length64, b + c + hOff, ztp.pntJump, d->idata, d->xSize);
+        start.im = b + c + hOff;
     }
-    if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);
+    const int64_t span = int64_t{d->xSize - 1} * ztp.pntJump;
+    auto inside = [&](int64_t at) { return at >= 0 && at + span < ztp.length64; };
+    start.staged = inside(start.re) && (d->quadState == 1 || inside(start.im));
+    const int64_t v = int64_t{z % GROUP} * d->ySize + y;
+    ztp.starts[v] = start;
+    if (start.staged) {
+        float *to = ztp.stage.get() + v * slot;
+        std::memcpy(to, d->rdata, sizeof(float) * d->xSize);
+        if (d->quadState != 1) std::memcpy(to + d->xSize, d->idata, sizeof(float) * d->xSize);
+    } else {
+        int outside = scatter(k, ztp.length64, start.re, ztp.pntJump, d->rdata, d->xSize);
+        if (d->quadState != 1) outside += scatter(k, ztp.length64, start.im, ztp.pntJump, d->idata, d->xSize);
+        if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);
+    }
 
     if (++ztp.yOffset == d->ySize) {
         ztp.yOffset = 0;
         if (qz == 1 || z % 2 == 1) ztp.xOffset++;
         ztp.zOffset++;
+        if (ztp.zOffset % GROUP == 0 || ztp.zOffset == d->zSize) storeStaged(d, ztp, z % GROUP + 1);
     }
     if (ztp.xOffset == d->zSize / qz) ztp.xOffset = 0;
     if (ztp.zOffset < d->zSize) return 0;

@@ -230,6 +230,33 @@ TEST(CubeTranspose, HypercomplexCube) {
     EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
 }
 
+// Cubes longer than one staged group of Z planes (with a part group at the
+// end) and X longer than one tile: every value still lands where the index
+// map of the small cubes above puts it.
+TEST(CubeTranspose, LargeCubesFollowTheIndexMap) {
+    struct Case {
+        int x, y, z;
+        bool cx, cy, cz;
+    };
+    for (const Case &c : {Case{37, 3, 40, false, false, false}, Case{37, 3, 38, true, false, false},
+                          Case{19, 2, 36, false, false, true}, Case{17, 4, 34, true, true, true}}) {
+        TempDir dir;
+        writeData(dir, "in", numbered({c.x, c.y, c.z}, {c.cx, c.cy, c.cz}));
+        RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+        std::vector<float> want;
+        for (int i = 0; i < c.x; i++)
+            for (bool imagX : {false, true}) {
+                if (imagX && !c.cx) continue;
+                for (int y = 0; y < c.y; y++) {
+                    for (int z = 0; z < c.z; z += c.cz ? 2 : 1) want.push_back(value(z * c.y + y, i, imagX));
+                    if (c.cz)
+                        for (int z = 1; z < c.z; z += 2) want.push_back(value(z * c.y + y, i, imagX));
+                }
+            }
+        EXPECT_EQ(readOutput(dir, "out").data, want) << c.x << " x " << c.y << " x " << c.z;
+    }
+}
+
 TEST(CubeTranspose, TwiceRestoresRealCube) {
     TempDir dir;
     const DataSet d = numbered({4, 3, 5}, {false, false, false});
