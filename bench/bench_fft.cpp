@@ -1,5 +1,7 @@
 // The suite's mixed-radix FFT against FFTW's single-precision plans, complex
-// and real, for 1k to 64k points (powers of two and mixed radices). Each side
+// and real, for 1k to 64k points (powers of two, mixed radices, and counts with
+// a prime factor on either side of the bound past which the chirp-z takes
+// over: 29 * 1024, 37 * 1024, and the primes 4099 and 65537). Each side
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
 // usual benchmark output tables give the time per transform of each side and
@@ -25,7 +27,8 @@
 
 namespace {
 
-const int kSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536, 1000, 6000, 60000};
+const int kSizes[] = {1024, 2048, 4096,  8192,      16384,     32768, 65536,
+                      1000, 6000, 60000, 29 * 1024, 37 * 1024, 4099,  65537};
 
 std::vector<float> signal(size_t count) {
     std::vector<float> v(count);
@@ -64,7 +67,7 @@ void timePlans(benchmark::State &state, float *data, size_t count, int n, fftwf_
 
 void suiteComplex(benchmark::State &state) {
     const int n = int(state.range(0));
-    std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
+    std::vector<float> c = signal(2 * size_t(n)), table(vl::cfftTableSize(n));
     vl::cffti(n, table.data());
     timeRoundTrips(
         state, c.data(), c.size(), n, [&] { vl::cfftf(n, c.data(), table.data()); },
@@ -92,7 +95,7 @@ void fftwComplex(benchmark::State &state) {
 
 void suiteReal(benchmark::State &state) {
     const int n = int(state.range(0));
-    std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
+    std::vector<float> r = signal(size_t(n)), table(vl::rfftTableSize(n));
     vl::rffti(n, table.data());
     timeRoundTrips(
         state, r.data(), r.size(), n, [&] { vl::rfftf(n, r.data(), table.data()); },

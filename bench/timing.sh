@@ -36,3 +36,13 @@ with open(path, "wb") as f:
         f.write(rng.standard_normal(2 * x).astype(np.float32).tobytes() if noise else zeros)
 PY
 }
+
+# The 2D processing scheme (window, zero fill, FT, phase, transpose, and the
+# same along Y, imaginaries deleted) of the vorlund given, reading the file
+# given; the caller adds where the output goes.
+scheme2d() {
+    local v="'$1'" window="-fn SP -off 0.5 -end 0.98 -pow 2 -c 0.5"
+    local line="$v -in '$2' $window | $v -fn ZF -auto | $v -fn FT | $v -fn PS -p0 43 -p1 0 | $v -fn TP"
+    line+=" | $v $window | $v -fn ZF -auto | $v -fn FT | $v -fn PS -p0 -12 -p1 0 -di | $v -fn TP"
+    echo "$line"
+}

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,17 +19,20 @@ namespace vl {
 
 namespace {
 
-std::vector<std::string> splitList(std::string text, bool upper) {
-    for (char &c : text) {
-        if (c == ':')
-            c = ' ';
-        else if (upper)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    }
-    std::istringstream in(text);
+// The words of a list separated by colons or white space.
+std::vector<std::string> splitList(const char *text, bool upper) {
     std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
+    std::string word;
+    for (const char *c = text;; c++) {
+        const auto ch = static_cast<unsigned char>(*c);
+        if (ch == '\0' || ch == ':' || isspace(ch)) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (ch == '\0') return words;
+            continue;
+        }
+        word += static_cast<char>(upper ? toupper(ch) : ch);
+    }
 }
 
 const char *wordAfter(int argc, char **argv, const char *flag) {

@@ -2,8 +2,10 @@
 // cube by cube, ATP exchanges X and A over the whole 4D data set. Each
 // gathers its block in memory and writes it straight to the output
 // descriptor once the block is complete.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/dataio.h"
 #include "core/memory.h"
@@ -24,9 +26,10 @@ struct TransposeOptions {
     int timeOut = 0;
 };
 
-// A gathered block, made on the first vector that needs it.
+// A gathered block, made on the first vector that needs it; it is walked
+// across, so it is a large block.
 bool ensure(TalliedBuffer<float> &block, const char *tag, int64_t floats) {
-    return block || block.allocate(tag, floats);
+    return block || block.allocateLarge(tag, floats);
 }
 
 // Mode -2 shared by the three: defaults, the common flags and the refusal
@@ -95,7 +98,14 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 
 // ---- TP -------------------------------------------------------------------
 
-constexpr int TILE_ROWS = 16;
+// The plane is gathered as it comes, row after row, and transposed on the way
+// out, a cache-sized run of output vectors at a time. Each run is filled in
+// square tiles of one cache line's worth of values along both rows and
+// columns, turned in a small local block: every line read from the plane and
+// every line written to the run is used whole at once, however the plane's
+// rows fall on the cache.
+constexpr int64_t RUN_FLOATS = 256 * 1024;
+constexpr int TILE = 16;
 
 struct TpState {
     TransposeOptions o;
@@ -103,13 +113,10 @@ struct TpState {
     int autoFlag = 1;
     int hyperFlag = 0;
     int64_t length64 = 0;
-    int64_t jump = 0;
     int sliceCount = 0;
     bool seen = false;
-    TalliedBuffer<float> plane;
-    TalliedBuffer<float> tile;  // rows waiting to be scattered into the plane
-    int tileCount = 0;          // rows in the tile
-    int tileFirst = 0;          // row number of the tile's first row
+    TalliedBuffer<float> plane;  // the input rows in their order
+    TalliedBuffer<float> run;    // output vectors on their way out
 };
 
 int tpArgs(DataInfo *d, TpState &tp) {
@@ -161,12 +168,10 @@ int tpInit(DataInfo *d, TpState &tp) {
         setParm(h, NDSIZE, 1, d->ySize / 2);
         setParm(h, NDSIZE, 2, 2 * d->xSize);
         d->outSize = d->ySize / 2;
-        tp.jump = d->ySize;
     } else {
         setParm(h, NDSIZE, 1, d->ySize);
         setParm(h, NDSIZE, 2, d->xSize);
         d->outSize = d->ySize;
-        tp.jump = int64_t{d->ySize} * d->quadState;
     }
     if (getParmI(h, FD2DPHASE, 0) == 0) {
         const float q1 = getParm(h, NDQUADFLAG, 1);
@@ -178,56 +183,82 @@ int tpInit(DataInfo *d, TpState &tp) {
     return 0;
 }
 
-// Rows are gathered a few at a time and then scattered column by column,
-// so that each column of the plane receives a run of neighbouring values
-// instead of one value per row.
-void scatterTile(const DataInfo *d, TpState &tp) {
-    const int n = d->xSize, rows = tp.tileCount;
-    int64_t base[TILE_ROWS];
-    for (int t = 0; t < rows; t++) {
-        const int k = tp.tileFirst + t;
-        base[t] = !tp.hyperFlag ? k - 1 : k % 2 == 1 ? (k - 1) / 2 : d->outSize + k / 2 - 1;
-    }
-    const float *tile = tp.tile.get();
-    const int64_t rowFloats = 2 * int64_t{n};
-    float *p = tp.plane.get();
-    for (int i = 0; i < n; i++) {
-        float *re, *im;
-        if (tp.hyperFlag) {
-            re = p + 2 * i * tp.jump;
-            im = re + tp.jump;
-        } else {
-            re = p + i * tp.jump;
-            im = d->quadState != 1 ? re + d->outSize : nullptr;
+// Output row o of the plane (ySize values; an output vector is one of
+// these, or two for complex output without -hyper) holds part o % q (real,
+// imaginary) of input point o / q from each input row in turn; in
+// hypercomplex mode the odd rows (real Y) come first, then the even ones.
+// This fills output rows first .. first + count - 1 into the run.
+void transposeRun(const DataInfo *d, const TpState &tp, int64_t first, int64_t count) {
+    const int n = d->xSize, q = d->quadState;
+    const int64_t rows = d->ySize, rowFloats = int64_t{n} * q, half = rows / 2;
+    const int64_t firstPoint = first / q, points = count / q;
+    float *run = tp.run.get();
+    float tile[TILE][TILE];
+    for (int64_t j0 = 0; j0 < rows; j0 += TILE) {
+        const int64_t height = std::min<int64_t>(TILE, rows - j0);
+        const float *from[TILE];
+        for (int64_t j = 0; j < height; j++) {
+            const int64_t row = !tp.hyperFlag ? j0 + j : j0 + j < half ? 2 * (j0 + j) : 2 * (j0 + j - half) + 1;
+            from[j] = tp.plane.get() + row * rowFloats + firstPoint;
         }
-        for (int t = 0; t < rows; t++) re[base[t]] = tile[t * rowFloats + i];
-        if (im)
-            for (int t = 0; t < rows; t++) im[base[t]] = tile[t * rowFloats + n + i];
+        for (int part = 0; part < q; part++) {
+            for (int64_t c0 = 0; c0 < points; c0 += TILE) {
+                const int64_t width = std::min<int64_t>(TILE, points - c0);
+                const int64_t at = int64_t{part} * n + c0;
+                for (int64_t j = 0; j < height; j++)
+                    for (int64_t c = 0; c < width; c++) tile[c][j] = from[j][at + c];
+                for (int64_t c = 0; c < width; c++) {
+                    float *to = run + ((c0 + c) * q + part) * rows + j0;
+                    for (int64_t j = 0; j < height; j++) to[j] = tile[c][j];
+                }
+            }
+        }
     }
-    tp.tileCount = 0;
 }
 
-int tpVector(DataInfo *d, TpState &tp) {
-    const int n = d->xSize;
-    if (!ensure(tp.plane, "tp", tp.length64) || !ensure(tp.tile, "tp", int64_t{TILE_ROWS} * 2 * n)) return 1;
-    firstVector(d, tp.seen);
-    const int k = ++tp.sliceCount;
-    if (tp.tileCount == 0) tp.tileFirst = k;
-    float *slot = tp.tile.get() + int64_t{tp.tileCount} * 2 * n;
-    std::memcpy(slot, d->rdata, sizeof(float) * n);
-    if (d->quadState != 1) std::memcpy(slot + n, d->idata, sizeof(float) * n);
-    if (++tp.tileCount == TILE_ROWS || k == d->ySize) scatterTile(d, tp);
-
-    if (k < d->ySize) return 0;
-    tp.sliceCount = 0;
-    if (int status = writeBlock(d, tp.o, tp.plane.get(), tp.length64, tp.o.minMaxFlag)) {
-        moduleError("YTP", " writing plane.\n");
-        return status;
+int writePlane(DataInfo *d, TpState &tp) {
+    const int64_t rows = d->ySize, q = d->quadState, outRows = int64_t{d->xSize} * q;
+    const int64_t perRun = std::max<int64_t>(1, RUN_FLOATS / rows / q) * q;
+    for (int64_t first = 0; first < outRows; first += perRun) {
+        const int64_t count = std::min(perRun, outRows - first);
+        transposeRun(d, tp, first, count);
+        if (int status = writeBlock(d, tp.o, tp.run.get(), count * rows, tp.o.minMaxFlag)) {
+            moduleError("YTP", " writing plane.\n");
+            return status;
+        }
     }
     return 0;
 }
 
+int tpVector(DataInfo *d, TpState &tp) {
+    const int64_t n = d->xSize, rowFloats = n * d->quadState;
+    const int64_t runFloats = std::min(tp.length64, std::max<int64_t>(RUN_FLOATS, int64_t{d->quadState} * d->ySize));
+    if (!ensure(tp.plane, "tp", tp.length64) || !ensure(tp.run, "tp", runFloats)) return 1;
+    firstVector(d, tp.seen);
+    const int k = ++tp.sliceCount;
+    float *row = tp.plane.get() + (k - 1) * rowFloats;
+    std::memcpy(row, d->rdata, sizeof(float) * n);
+    if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
+
+    if (k < d->ySize) return 0;
+    tp.sliceCount = 0;
+    return writePlane(d, tp);
+}
+
 // ---- ZTP ------------------------------------------------------------------
+
+// Point i of an input vector goes to output plane i, so storing each vector
+// as it comes writes one value per plane, a plane apart. Instead the vectors
+// of GROUP planes along Z are staged and then stored point by point: the
+// values of one point from neighbouring planes lie side by side in the cube,
+// so each store fills whole cache lines, and a tile of TILE points of every
+// staged vector of a row stays in the cache while it is read.
+constexpr int GROUP = 16;
+
+struct ZtpStart {
+    int64_t re = 0, im = 0;  // where point 0 of each part goes
+    bool staged = false;     // false: stored as it came (parts outside the cube)
+};
 
 struct ZtpState {
     TransposeOptions o;
@@ -237,6 +268,8 @@ struct ZtpState {
     int xOffset = 0, yOffset = 0, zOffset = 0;
     bool seen = false;
     TalliedBuffer<float> cube;
+    TalliedBuffer<float> stage;    // up to GROUP planes of input vectors, in their order
+    std::vector<ZtpStart> starts;  // one per staged vector
 };
 
 int ztpArgs(DataInfo *d, ZtpState &ztp) {
@@ -301,8 +334,41 @@ int scatter(float *block, int64_t length, int64_t start, int64_t step, const flo
     return outside;
 }
 
+// Stores the staged vectors: for each row and part, point by point across
+// the staged planes, a tile of points at a time.
+void storeStaged(const DataInfo *d, ZtpState &ztp, int planes) {
+    const int n = d->xSize, q = d->quadState, rows = d->ySize;
+    const int64_t slot = int64_t{n} * q;
+    float *k = ztp.cube.get();
+    for (int y = 0; y < rows; y++) {
+        for (int part = 0; part < q; part++) {
+            const float *from[GROUP];
+            int64_t to[GROUP];
+            int count = 0;
+            for (int p = 0; p < planes; p++) {
+                const int64_t v = int64_t{p} * rows + y;
+                const ZtpStart &start = ztp.starts[v];
+                if (!start.staged) continue;
+                from[count] = ztp.stage.get() + v * slot + int64_t{part} * n;
+                to[count++] = part ? start.im : start.re;
+            }
+            for (int i0 = 0; i0 < n; i0 += TILE) {
+                const int i1 = std::min(n, i0 + TILE);
+                for (int i = i0; i < i1; i++) {
+                    float *plane = k + i * ztp.pntJump;
+                    for (int v = 0; v < count; v++) plane[to[v]] = from[v][i];
+                }
+            }
+        }
+    }
+}
+
 int ztpVector(DataInfo *d, ZtpState &ztp) {
-    if (!ensure(ztp.cube, "ztp", ztp.length64)) return moduleError("ZTP", " allocating memory.\n");
+    const int64_t slot = int64_t{d->xSize} * d->quadState, stagedVectors = int64_t{GROUP} * d->ySize;
+    if (!ensure(ztp.cube, "ztp", ztp.length64) ||
+        !ensure(ztp.stage, "ztp", std::min<int64_t>(GROUP, d->zSize) * d->ySize * slot))
+        return moduleError("ZTP", " allocating memory.\n");
+    if (ztp.starts.empty()) ztp.starts.resize(size_t(stagedVectors));
     firstVector(d, ztp.seen);
     const int qx = ztp.qx, qy = ztp.qy, qz = ztp.qz;
     const int y = ztp.yOffset, z = ztp.zOffset, c = ztp.xOffset;
@@ -311,7 +377,8 @@ int ztpVector(DataInfo *d, ZtpState &ztp) {
     const int64_t hOff = (qz == 2 && z % 2 == 1) ? d->zSize / 2 : 0;
     float *k = ztp.cube.get();
 
-    int outside = scatter(k, ztp.length64, y * sj * m + c + hOff, ztp.pntJump, d->rdata, d->xSize);
+    ZtpStart start;
+    start.re = y * sj * m + c + hOff;
     if (d->quadState != 1) {
         int64_t b;
         if (qx == 1 && qy == 2 && qz == 2)
@@ -320,14 +387,28 @@ int ztpVector(DataInfo *d, ZtpState &ztp) {
             b = y * sj + d->zSize;
         else
             b = y * sj + ztp.pntJump / 2;
-        outside += scatter(k, ztp.length64, b + c + hOff, ztp.pntJump, d->idata, d->xSize);
+        start.im = b + c + hOff;
     }
-    if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);
+    const int64_t span = int64_t{d->xSize - 1} * ztp.pntJump;
+    auto inside = [&](int64_t at) { return at >= 0 && at + span < ztp.length64; };
+    start.staged = inside(start.re) && (d->quadState == 1 || inside(start.im));
+    const int64_t v = int64_t{z % GROUP} * d->ySize + y;
+    ztp.starts[v] = start;
+    if (start.staged) {
+        float *to = ztp.stage.get() + v * slot;
+        std::memcpy(to, d->rdata, sizeof(float) * d->xSize);
+        if (d->quadState != 1) std::memcpy(to + d->xSize, d->idata, sizeof(float) * d->xSize);
+    } else {
+        int outside = scatter(k, ztp.length64, start.re, ztp.pntJump, d->rdata, d->xSize);
+        if (d->quadState != 1) outside += scatter(k, ztp.length64, start.im, ztp.pntJump, d->idata, d->xSize);
+        if (outside) fprintf(stderr, "ZTP overflow count: %d Loc Y: %d Z: %d\n", outside, y + 1, z + 1);
+    }
 
     if (++ztp.yOffset == d->ySize) {
         ztp.yOffset = 0;
         if (qz == 1 || z % 2 == 1) ztp.xOffset++;
         ztp.zOffset++;
+        if (ztp.zOffset % GROUP == 0 || ztp.zOffset == d->zSize) storeStaged(d, ztp, z % GROUP + 1);
     }
     if (ztp.xOffset == d->zSize / qz) ztp.xOffset = 0;
     if (ztp.zOffset < d->zSize) return 0;

@@ -1,14 +1,15 @@
 // Stream input and output of a pipeline stage.
 #include "pipeline/vorlundio.h"
 
-#include <sys/ioctl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -26,8 +27,13 @@ namespace {
 constexpr int HDR_WORDS = 512;
 constexpr int HDR_BYTES = 2048;
 
-// Blocks of the unbuffered path: about this many bytes move per transfer.
-constexpr int64_t AHEAD_BYTES = 64 * 1024;
+// Blocks of the unbuffered path: a small part of the stream, so that the
+// stages of a pipeline work on different blocks at once, within these
+// bounds. The pipes between stages are asked to hold a block, so that it
+// passes from one stage to the next in one write and one read.
+constexpr int64_t MIN_BLOCK_BYTES = 64 * 1024;
+constexpr int64_t MAX_BLOCK_BYTES = 1024 * 1024;
+constexpr int64_t BLOCKS_PER_STREAM = 64;
 
 // What the stream layer keeps between calls during one run, among the
 // instance's driver records.
@@ -38,14 +44,17 @@ struct StreamState {
     int64_t vectorsWritten = 0;  // vectors that reached the output
     int64_t bytesWritten = 0;    // header and data written to outUnit
 
-    // Without -ibuff and -obuff a fixed-count stream still moves several
-    // vectors per transfer: reads take the whole vectors that the input
-    // already holds (never waiting for more than the next vector, never
-    // reading past the stream's end), and written vectors collect until the
-    // block is full or the stage is about to wait for input.
-    std::vector<float> ahead;
-    int64_t aheadPos = 0, aheadLeft = 0;
-    std::vector<float> behind;
+    // Without -ibuff and -obuff a fixed-count stream still moves blocks of
+    // vectors: a read takes what the input holds (waiting only for the rest
+    // of the next vector, never reading past the stream's end), and written
+    // vectors collect until the block is full or the stage reads again.
+    // Neither block is cleared: only what was read or written is used.
+    std::unique_ptr<float[]> ahead;
+    int64_t aheadBytes = 0;                   // capacity, whole vectors
+    int64_t aheadPos = 0, aheadLeft = 0;      // next vector (in floats), whole vectors not yet taken
+    int64_t partialAt = 0, partialBytes = 0;  // the start of the next vector, read with the last block
+    std::unique_ptr<float[]> behind;
+    int64_t behindFloats = 0;  // capacity
     int64_t behindUsed = 0;
 };
 
@@ -175,10 +184,20 @@ int openOutputFile(DataInfo *d) {
 bool readsAhead(const DataInfo *d) { return d->inputBuffCount < 1 && !d->varCount; }
 bool writesBehind(const DataInfo *d) { return d->outputBuffCount < 1 && !d->varCount; }
 
-// Bytes that the input holds now, 0 when it cannot tell.
-int64_t waitingBytes(int fd) {
-    int count = 0;
-    return ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? count : 0;
+// The block of a stream of so many vectors of the given size: whole
+// vectors, at least one.
+int64_t blockBytes(int64_t vectors, int64_t vectorBytes) {
+    const int64_t wanted = std::clamp(vectors * vectorBytes / BLOCKS_PER_STREAM, MIN_BLOCK_BYTES, MAX_BLOCK_BYTES);
+    return std::max<int64_t>(1, wanted / vectorBytes) * vectorBytes;
+}
+
+// A pipe between stages holds one block, where the system lets it grow (it
+// counts a pipe's size against its user whether it is used or not).
+void growPipe(int fd, int64_t vectors, int64_t vectorBytes) {
+    struct stat info;
+    if (vectors <= 0 || vectorBytes <= 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    const int64_t wanted = std::min(blockBytes(vectors, vectorBytes), MAX_BLOCK_BYTES);
+    if (fcntl(fd, F_GETPIPE_SZ) < wanted) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(wanted));
 }
 
 int drainBehind(DataInfo *d) {
@@ -186,26 +205,39 @@ int drainBehind(DataInfo *d) {
     if (state.behindUsed == 0) return 0;
     const int64_t count = state.behindUsed;
     state.behindUsed = 0;
-    return writeFloats(d, state.behind.data(), count);
+    return writeFloats(d, state.behind.get(), count);
 }
 
-// Refills the read-ahead block with as many whole vectors as are there, at
-// least one; what was written goes out first when the read has to wait.
+// Refills the read-ahead block with what the input holds, at least the rest
+// of the next vector. What was written goes out first, since the read may
+// wait for the next stage's input.
 int refillAhead(DataInfo *d) {
     StreamState &state = streamOf(d);
-    const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
-    const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
-    if (static_cast<int64_t>(state.ahead.size()) < capacity * vectorFloats) state.ahead.resize(capacity * vectorFloats);
-    const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
-    if (waiting < 1 && drainBehind(d)) return 1;
-    const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
-    if (waitFor([&] {
-            return DataReadB(d->inUnit, state.ahead.data(), count * vectorFloats * 4, d->maxTries, d->ioTimeout);
-        }) != 0)
-        return 1;
+    const int64_t vectorBytes = 4 * int64_t{d->xSize} * d->quadState;
+    // The unread vectors, the one begun included: the read stops there.
+    const int64_t streamBytes = std::max<int64_t>(d->slicesLeft, 1) * vectorBytes;
+    if (!state.ahead) {
+        state.aheadBytes = std::min(blockBytes(d->sliceCount, vectorBytes), streamBytes);
+        state.ahead = std::make_unique_for_overwrite<float[]>(state.aheadBytes / 4);
+    }
+    if (drainBehind(d)) return 1;
+
+    char *block = reinterpret_cast<char *>(state.ahead.get());
+    int64_t have = state.partialBytes;
+    if (have) memmove(block, block + state.partialAt, have);
+    const int64_t want = std::min(state.aheadBytes, streamBytes);
+    while (have < vectorBytes) {
+        const int64_t got = waitFor([&] { return dataReadSomeC(d->inUnit, block + have, want - have); });
+        if (got <= 0) return 1;
+        have += got;
+    }
+    const int64_t whole = have / vectorBytes;
+    state.partialAt = whole * vectorBytes;
+    state.partialBytes = have - state.partialAt;
+    if (getByteSwapFlag()) byteSwapV(block, state.partialAt / 4);
     state.aheadPos = 0;
-    state.aheadLeft = count;
-    d->slicesLeft -= count;
+    state.aheadLeft = whole;
+    d->slicesLeft -= whole;
     return 0;
 }
 
@@ -375,6 +407,7 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     }
     initNMRSizes(fdata, d);
     unbufferStatusStream(d);
+    if (!d->varCount) growPipe(d->inUnit, d->sliceCount, 4 * int64_t{d->xSize} * d->quadState);
     return 0;
 }
 
@@ -390,6 +423,7 @@ int putHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     if (d->serverMode == 1)
         if (int status = sendServerHeaders(d, inputHeader)) return status;
     if (d->serverMode == 2) return 0;
+    growPipe(d->outUnit, getFDATASliceCount64(fdata), 4 * int64_t{d->outSize} * d->outQuadState);
 
     float header[HDR_WORDS];
     outputCopy(fdata, d, header);
@@ -466,7 +500,7 @@ int getSlice(DataInfo *d) {
 
     if (readsAhead(d)) {
         if (state.aheadLeft == 0 && refillAhead(d)) return 1;
-        const float *vector = state.ahead.data() + state.aheadPos;
+        const float *vector = state.ahead.get() + state.aheadPos;
         memcpy(d->rdata, vector, n * sizeof(float));
         if (d->quadState == 2)
             memcpy(d->idata, vector + n, n * sizeof(float));
@@ -573,11 +607,15 @@ int putSlice2(DataInfo *d) {
     }
     if (writesBehind(d)) {
         const int64_t vectorFloats = n * d->outQuadState;
-        const int64_t blockFloats = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats;
-        if (static_cast<int64_t>(state.behind.size()) < blockFloats) state.behind.resize(blockFloats);
-        if (state.behindUsed + vectorFloats > static_cast<int64_t>(state.behind.size()) && drainBehind(d)) return 1;
-        memcpy(state.behind.data() + state.behindUsed, d->rdata, n * sizeof(float));
-        if (d->outQuadState == 2) memcpy(state.behind.data() + state.behindUsed + n, d->idata, n * sizeof(float));
+        if (state.behindFloats < vectorFloats) {
+            if (drainBehind(d)) return 1;
+            state.behindFloats = blockBytes(d->sliceCount, 4 * vectorFloats) / 4;
+            state.behind = std::make_unique_for_overwrite<float[]>(state.behindFloats);
+        }
+        if (state.behindUsed + vectorFloats > state.behindFloats && drainBehind(d)) return 1;
+        float *slot = state.behind.get() + state.behindUsed;
+        memcpy(slot, d->rdata, n * sizeof(float));
+        if (d->outQuadState == 2) memcpy(slot + n, d->idata, n * sizeof(float));
         state.behindUsed += vectorFloats;
         return 0;
     }

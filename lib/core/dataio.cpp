@@ -498,6 +498,22 @@ int DataSendCB(int fd, const void *buffer, int64_t bytes, int, int pause) {
     return exactCount(fd, bytePointer(buffer), bytes, pause, Direction::Out, sendCall);
 }
 
+int64_t dataReadSomeC(int fd, void *buffer, int64_t bytes) {
+    initDataIO();
+    for (;;) {
+        if (selectFlag) waitReady(fd, Direction::In);
+        const ssize_t got = read(fd, buffer, static_cast<size_t>(bytes));
+        if (got < 0 && errno == EINTR) continue;
+        // A descriptor left non-blocking by another process has nothing yet.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitReady(fd, Direction::In);
+            continue;
+        }
+        if (ioDebugFlag) rdCount++;
+        return got < 0 ? -1 : got;
+    }
+}
+
 int DataPos(int fd, int64_t offset) {
     errno = 0;
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return 0;

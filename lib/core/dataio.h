@@ -62,6 +62,12 @@ int dataWriteCB(int fd, const void *buffer, int64_t bytes, int unused, int pause
 int DataSendB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
 int DataSendCB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
 
+// One read of at most 'bytes' bytes: what the descriptor holds now, waiting
+// only while it holds nothing. Gives the count read, 0 at the end of the data,
+// -1 on a hard error; an interrupted call is tried again. Never swaps: the
+// count need not be whole words.
+int64_t dataReadSomeC(int fd, void *buffer, int64_t bytes);
+
 // Positioning, truncation and byte order.
 int DataPos(int fd, int64_t offset);
 int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize);

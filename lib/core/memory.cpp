@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace vl {
 
 namespace {
@@ -37,8 +39,8 @@ void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t eleme
     void *block = nullptr;
     if (bytes >= 0) {
         bytesUsed += bytes;
-        block = std::malloc(static_cast<size_t>(bytes));
-        if (block && zeroFill) std::memset(block, 0, static_cast<size_t>(bytes));
+        // calloc skips the clearing of memory that comes fresh from the system.
+        block = zeroFill ? std::calloc(static_cast<size_t>(bytes), 1) : std::malloc(static_cast<size_t>(bytes));
     }
     if (verboseAlloc) traceAlloc(kind, tag, block, bytes);
     if (!block) failureLine();
@@ -65,6 +67,35 @@ void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCoun
                      static_cast<long>(oldBytes), static_cast<long>(bytesUsed));
     if (!block) failureLine();
     return block;
+}
+
+void untally(const char *tag, const void *block, int64_t bytes) {
+    if (block) bytesUsed -= bytes;
+    if (verboseAlloc)
+        std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p Delete: %ld Now: %ld Reused: %ld\n",
+                     block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes), static_cast<long>(bytesUsed),
+                     static_cast<long>(bytesReused));
+}
+
+// Large blocks are mapped on their own, aligned to and rounded up to the huge
+// page size; smaller ones come from the ordinary allocator.
+constexpr int64_t hugePageBytes = 2 * 1024 * 1024;
+constexpr int64_t largeBlockBytes = 4 * hugePageBytes;
+
+int64_t mappedBytes(int64_t bytes) { return (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes; }
+
+void *mapHugeBlock(int64_t bytes) {
+    const size_t length = static_cast<size_t>(mappedBytes(bytes));
+    // One huge page more than needed, so that an aligned start lies inside.
+    void *mapped = mmap(nullptr, length + hugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + length + hugePageBytes;
+    if (end > aligned + length) munmap(reinterpret_cast<void *>(aligned + length), end - aligned - length);
+    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
 }
 
 char *copyText(const char *tag, const char *text) {
@@ -163,16 +194,30 @@ void *voidMalloc64(const char *tag, int64_t count) { return tallyAlloc("VOI_ALLO
 
 void *voidMallocNull64(const char *tag, int64_t count) { return tallyAlloc("VOI_ALLOC", tag, count, 1, true); }
 
+void *voidMallocLarge64(const char *tag, int64_t bytes) {
+    if (bytes < largeBlockBytes) return voidMallocNull64(tag, bytes);
+    bytesUsed += bytes;
+    void *block = mapHugeBlock(bytes);
+    if (verboseAlloc) traceAlloc("VOI_ALLOC", tag, block, bytes);
+    if (!block) failureLine();
+    return block;
+}
+
+void unAllocLarge64(const char *tag, void *block, int64_t bytes) {
+    if (bytes < largeBlockBytes) {
+        unAlloc64(tag, block, bytes);
+        return;
+    }
+    untally(tag, block, bytes);
+    if (block) munmap(block, static_cast<size_t>(mappedBytes(bytes)));
+}
+
 char *strDup(const char *text) { return copyText("strDup", text); }
 
 char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
 
 void unAlloc64(const char *tag, void *block, int64_t bytes) {
-    if (block) bytesUsed -= bytes;
-    if (verboseAlloc)
-        std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p Delete: %ld Now: %ld Reused: %ld\n",
-                     block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes), static_cast<long>(bytesUsed),
-                     static_cast<long>(bytesReused));
+    untally(tag, block, bytes);
     std::free(block);
 }
 

@@ -25,6 +25,13 @@ void *voidMallocNull64(const char *tag, int64_t count);
 char *strDup(const char *text);
 char *strDup2(const char *tag, const char *text);
 
+// A zeroed block for large work memory that is walked across rather than
+// along (a transpose's plane): from a few megabytes on it lies on huge pages
+// where the system offers them, so that a strided walk does not miss the
+// address cache at every step. Given back only with unAllocLarge64.
+void *voidMallocLarge64(const char *tag, int64_t bytes);
+void unAllocLarge64(const char *tag, void *block, int64_t bytes);
+
 // Releases: the byte count is the one the block was allocated with.
 void unAlloc64(const char *tag, void *block, int64_t bytes);
 void unAllocS64(const char *tag, void *block, int64_t bytes);
@@ -75,17 +82,16 @@ public:
 
     // Takes `count` zeroed elements under `tag`; false when memory is short
     // (the allocator has printed its message).
-    bool allocate(const char *tag, int64_t count) {
-        release();
-        tag_ = tag;
-        count_ = count > 0 ? count : 1;
-        data_ = static_cast<T *>(voidMallocNull64(tag_, count_ * static_cast<int64_t>(sizeof(T))));
-        if (!data_) count_ = 0;
-        return data_ != nullptr;
-    }
+    bool allocate(const char *tag, int64_t count) { return take(tag, count, false); }
+
+    // The same as a large block (voidMallocLarge64).
+    bool allocateLarge(const char *tag, int64_t count) { return take(tag, count, true); }
 
     void release() {
-        if (data_) unAlloc64(tag_, data_, count_ * static_cast<int64_t>(sizeof(T)));
+        if (data_ && large_)
+            unAllocLarge64(tag_, data_, count_ * static_cast<int64_t>(sizeof(T)));
+        else if (data_)
+            unAlloc64(tag_, data_, count_ * static_cast<int64_t>(sizeof(T)));
         data_ = nullptr;
         count_ = 0;
     }
@@ -106,10 +112,22 @@ public:
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
+    bool take(const char *tag, int64_t count, bool large) {
+        release();
+        tag_ = tag;
+        large_ = large;
+        count_ = count > 0 ? count : 1;
+        const int64_t bytes = count_ * static_cast<int64_t>(sizeof(T));
+        data_ = static_cast<T *>(large ? voidMallocLarge64(tag_, bytes) : voidMallocNull64(tag_, bytes));
+        if (!data_) count_ = 0;
+        return data_ != nullptr;
+    }
+
     void take(TalliedBuffer &other) {
         tag_ = other.tag_;
         data_ = other.data_;
         count_ = other.count_;
+        large_ = other.large_;
         other.data_ = nullptr;
         other.count_ = 0;
     }
@@ -117,6 +135,7 @@ private:
     const char *tag_ = "";
     T *data_ = nullptr;
     int64_t count_ = 0;
+    bool large_ = false;
 };
 
 }  // namespace vl

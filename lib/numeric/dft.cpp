@@ -35,7 +35,7 @@ int dftInit(DFTInfo *info, int n, int inverse, int scale) {
     info->n = n;
     info->inverse = inverse;
     info->scale = scale;
-    info->tableSize = 4 * n + 16;
+    info->tableSize = cfftTableSize(n);
     if (!(info->table = fltMalloc64(kTag, info->tableSize))) return 1;
     if (!(info->work = fltMalloc64(kTag, 2 * int64_t(n)))) return 1;
     if (!(info->work2 = fltMalloc64(kTag, 2 * int64_t(n)))) return 1;
@@ -111,7 +111,7 @@ int rftInit(RFTInfo *info, int n, int inverse, int scale) {
     info->n = n;
     info->inverse = inverse;
     info->scale = scale;
-    if (!(info->table = fltMalloc64(kRealTag, 2 * int64_t(n) + 16))) return 1;
+    if (!(info->table = fltMalloc64(kRealTag, rfftTableSize(n)))) return 1;
     if (!(info->buffer = fltMalloc64(kRealTag, n))) return 1;
     rffti(n, info->table);
     return 0;
@@ -131,7 +131,7 @@ int rft(float *x, RFTInfo *info) {
 }
 
 int rftFree(RFTInfo *info) {
-    unAlloc64(kRealTag, info->table, 8 * int64_t(info->n) + 64);
+    unAlloc64(kRealTag, info->table, 4 * rfftTableSize(info->n));
     unAlloc64(kRealTag, info->buffer, 4 * int64_t(info->n));
     info->table = nullptr;
     info->buffer = nullptr;

@@ -7,6 +7,8 @@
 // transforms any number of vectors without allocating.
 #pragma once
 
+#include <cstdint>
+
 namespace vl {
 
 struct DFTInfo {
@@ -15,15 +17,15 @@ struct DFTInfo {
     float *table = nullptr;  // complex FFTPACK table
     float *spare = nullptr;  // set by users only; released by dftFree
     int n = 0;
-    int tableSize = 0;  // floats: 4n + 16
-    int spareSize = 0;  // floats
+    int64_t tableSize = 0;  // floats: 4n + 16, more for a chirp-z size
+    int spareSize = 0;      // floats
     int inverse = 0;
     int scale = 0;  // inverse only: multiply by 1/n
 };
 
 struct RFTInfo {
     float *buffer = nullptr;  // n floats, kept for users of the record
-    float *table = nullptr;   // real FFTPACK table, 2n + 16 floats
+    float *table = nullptr;   // real FFTPACK table, 2n + 16 floats, more for a chirp-z size
     int n = 0;
     int inverse = 0;
     int scale = 0;

@@ -939,8 +939,161 @@ __attribute__((target("avx2"), flatten)) void transformWide(Transform which, int
 // the process, and the tables do not depend on it; tests turn the wide ones off.
 std::atomic<bool> narrowOnly{false};
 
+// ---- sizes with a large prime factor: chirp-z ------------------------------
+// A pass of radix p costs p operations per point, so a large prime factor makes
+// the transform quadratic. Such sizes go through Bluestein's chirp-z instead:
+// with c_j = exp(i pi j^2/n), jk = (j^2 + k^2 - (k-j)^2)/2 turns the transform
+// into c_k times the convolution of x_j c_j with conj(c), which a power-of-two
+// transform of m >= 2n - 1 points computes in O(n log n). The table keeps its
+// usual first part (scratch, twiddles, factor list with a count no factoring
+// gives and then m) and holds the chirp after it.
+
+// The largest factor the passes handle directly: past about 30 the chirp-z
+// costs less (bench/bench_fft.cpp has sizes on either side).
+constexpr int kLargestDirectFactor = 32;
+// m = 2^30 is the largest power of two an int holds.
+constexpr int kLargestChirpSize = 1 << 29;
+constexpr int kChirpMark = kMaxFactors + 1;  // the factor count of a chirp-z table
+
+constexpr int kComplexTries[4] = {3, 4, 2, 5};
+constexpr int kRealTries[4] = {4, 2, 3, 5};
+
+// The power-of-two length of the chirp's convolution for n points, or 0 when
+// the passes take n directly.
+int chirpLength(int n, const int (&tries)[4]) {
+    if (n <= kLargestDirectFactor || n > kLargestChirpSize) return 0;
+    int fac[kMaxFactors];
+    const int nf = factorize(n, tries, fac);
+    int largest = 1;
+    for (int f = 0; f < nf; ++f) largest = fac[f] > largest ? fac[f] : largest;
+    if (largest <= kLargestDirectFactor) return 0;
+    int m = 1;
+    while (m < 2 * n - 1) m *= 2;
+    return m;
+}
+
+int64_t chirpFloats(int n, int m) { return m ? 2L * n + 8L * m + 16 : 0; }
+
+// The chirp's part of a table: c_j for j < n, the transform of the wrapped
+// conj(c) divided by m, the m-point table and the convolution's work space.
+struct Chirp {
+    int n, m;
+    float *c, *filter, *table, *work;
+};
+
+Chirp chirpAt(float *at, int n, int m) {
+    Chirp z{n, m, at, at + 2L * n, nullptr, nullptr};
+    z.table = z.filter + 2L * m;
+    z.work = z.table + 4L * m + 16;
+    return z;
+}
+
+// Where the chirp starts after the usual part of a complex or real table.
+float *chirpArea(float *table, int n, bool real) { return table + (real ? 2L : 4L) * n + 16; }
+
+void chirpInit(float *list, float *area, int n, int m) {
+    putInt(list, n);
+    putInt(list + 1, kChirpMark);
+    putInt(list + 2, m);
+    const Chirp z = chirpAt(area, n, m);
+    const long long twoN = 2LL * n;
+    for (int j = 0; j < n; ++j) {
+        // j^2 mod 2n keeps the angle exact for large j.
+        const double a = M_PI * double((long long)j * j % twoN) / double(n);
+        z.c[2 * j] = float(std::cos(a));
+        z.c[2 * j + 1] = float(std::sin(a));
+    }
+    std::memset(z.filter, 0, sizeof(float) * 2 * size_t(m));
+    for (int j = 0; j < n; ++j) {
+        const float re = z.c[2 * j] / float(m), im = -z.c[2 * j + 1] / float(m);
+        z.filter[2 * j] = re;
+        z.filter[2 * j + 1] = im;
+        if (j) {
+            z.filter[2L * (m - j)] = re;
+            z.filter[2L * (m - j) + 1] = im;
+        }
+    }
+    cffti(m, z.table);
+    cfftf(m, z.filter, z.table);
+}
+
+bool usesChirp(const float *list) { return getInt(list + 1) == kChirpMark; }
+
+// y_k = sum_j x_j exp(Sign 2 pi i jk/n) for x_j = get(j), handed to put(k, y_k).
+// The negative exponent is the positive one on conjugates.
+template <int Sign, class Get, class Put>
+void chirpTransform(const Chirp &z, Get get, Put put) {
+    const int n = z.n, m = z.m;
+    float *w = z.work;
+    for (int j = 0; j < n; ++j) {
+        Cx x = get(j);
+        if (Sign < 0) x = conj(x);
+        const Cx v = rot<1>(x, z.c[2 * j], z.c[2 * j + 1]);
+        w[2 * j] = v.re;
+        w[2 * j + 1] = v.im;
+    }
+    std::memset(w + 2L * n, 0, sizeof(float) * 2 * size_t(m - n));
+    cfftf(m, w, z.table);
+    for (long k = 0; k < m; ++k) {
+        const Cx v = rot<1>(Cx{w[2 * k], w[2 * k + 1]}, z.filter[2 * k], z.filter[2 * k + 1]);
+        w[2 * k] = v.re;
+        w[2 * k + 1] = v.im;
+    }
+    cfftb(m, w, z.table);
+    for (int k = 0; k < n; ++k) {
+        Cx y = rot<1>(Cx{w[2 * k], w[2 * k + 1]}, z.c[2 * k], z.c[2 * k + 1]);
+        put(k, Sign < 0 ? conj(y) : y);
+    }
+}
+
+void chirpRun(Transform which, int n, float *x, float *table) {
+    const bool real = which == kRealForward || which == kRealBackward;
+    const float *list = table + (real ? 2L : 4L) * n;
+    const Chirp z = chirpAt(chirpArea(table, n, real), n, getInt(list + 2));
+    auto getComplex = [x](int j) { return Cx{x[2 * j], x[2 * j + 1]}; };
+    auto putComplex = [x](int k, Cx v) {
+        x[2 * k] = v.re;
+        x[2 * k + 1] = v.im;
+    };
+    switch (which) {
+    case kComplexForward: return chirpTransform<-1>(z, getComplex, putComplex);
+    case kComplexBackward: return chirpTransform<1>(z, getComplex, putComplex);
+    case kRealForward:
+        // Half-complex order out: X_0, then (re, im) of X_k for k < n/2, and
+        // the real X_{n/2} last for even n.
+        return chirpTransform<-1>(
+            z,
+            [x](int j) {
+                return Cx{x[j], 0.0f};
+            },
+            [x, n](int k, Cx v) {
+                if (k == 0)
+                    x[0] = v.re;
+                else if (2 * k < n) {
+                    x[2 * k - 1] = v.re;
+                    x[2 * k] = v.im;
+                } else if (2 * k == n) {
+                    x[n - 1] = v.re;
+                }
+            });
+    case kRealBackward:
+        // The whole Hermitian spectrum rebuilt from the half-complex order.
+        return chirpTransform<1>(
+            z,
+            [x, n](int k) {
+                if (k == 0) return Cx{x[0], 0.0f};
+                if (2 * k == n) return Cx{x[n - 1], 0.0f};
+                if (2 * k < n) return Cx{x[2 * k - 1], x[2 * k]};
+                return Cx{x[2 * (n - k) - 1], -x[2 * (n - k)]};
+            },
+            [x](int j, Cx v) { x[j] = v.re; });
+    }
+}
+
 void run(Transform which, int n, float *x, float *table) {
     if (n <= 1) return;
+    const bool real = which == kRealForward || which == kRealBackward;
+    if (usesChirp(table + (real ? 2L : 4L) * n)) return chirpRun(which, n, x, table);
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide && !narrowOnly.load(std::memory_order_relaxed)) return transformWide(which, n, x, table);
@@ -950,10 +1103,14 @@ void run(Transform which, int n, float *x, float *table) {
 
 }  // namespace
 
+int64_t cfftTableSize(int n) { return 4L * (n > 0 ? n : 0) + 16 + chirpFloats(n, chirpLength(n, kComplexTries)); }
+int64_t rfftTableSize(int n) { return 2L * (n > 0 ? n : 0) + 16 + chirpFloats(n, chirpLength(n, kRealTries)); }
+
 void cffti(int n, float *table) {
     if (n < 1) return;
+    if (const int m = chirpLength(n, kComplexTries)) return chirpInit(table + 4L * n, chirpArea(table, n, false), n, m);
     int fac[kMaxFactors];
-    int nf = storeFactors(n, {3, 4, 2, 5}, table + 4L * n, fac);
+    int nf = storeFactors(n, kComplexTries, table + 4L * n, fac);
     float *wa = table + 2L * n;
     int l1 = 1;
     for (int f = 0; f < nf; ++f) {
@@ -976,8 +1133,9 @@ void cfftb(int n, float *c, float *table) { run(kComplexBackward, n, c, table); 
 
 void rffti(int n, float *table) {
     if (n < 1) return;
+    if (const int m = chirpLength(n, kRealTries)) return chirpInit(table + 2L * n, chirpArea(table, n, true), n, m);
     int fac[kMaxFactors];
-    int nf = storeFactors(n, {4, 2, 3, 5}, table + 2L * n, fac);
+    int nf = storeFactors(n, kRealTries, table + 2L * n, fac);
     float *stage = table + n;
     int l1 = 1;
     for (int f = 0; f < nf; ++f) {

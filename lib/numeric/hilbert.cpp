@@ -25,7 +25,7 @@ int hilbInit(HilbInfo *info, int n, int zeroFill, int mirror) {
     info->size = mirror ? 2 * n : (info->zeroFill ? nextPower2(n) : n);
     const int64_t points = 2 * int64_t(info->size);
     if (!info->result.allocate(kTag, points) || !info->spectrum.allocate(kTag, points) ||
-        !info->table.allocate(kTag, 4 * int64_t(info->size) + 16))
+        !info->table.allocate(kTag, cfftTableSize(info->size)))
         return 1;
     cffti(info->size, info->table.get());
     return 0;

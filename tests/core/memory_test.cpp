@@ -151,6 +151,47 @@ TEST_F(TallyTrace, MatrixIsOneDataBlockAndItsRowPointers) {
     EXPECT_NE(trace.find("Delete: 24", trace.find("DEALLOC", del60 + 1)), std::string::npos);
 }
 
+// Large blocks are traced and counted like any other; from a few megabytes
+// on they are mapped on their own, so the sizes here take both ways.
+TEST_F(TallyTrace, LargeBlocksAreZeroedTracedAndGivenBack) {
+    for (const int64_t bytes : {int64_t{1000}, int64_t{9 << 20} + 5}) {
+        SCOPED_TRACE(bytes);
+        const long before = inUse();
+        StreamCapture err;
+        auto *block = static_cast<unsigned char *>(vl::voidMallocLarge64("big", bytes));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+        block[0] = block[bytes - 1] = 7;
+        EXPECT_EQ(inUse(), before + bytes);
+        vl::unAllocLarge64("big", block, bytes);
+        EXPECT_EQ(err.text(), "\n_MEM VOI_ALLOC Name: big" +
+                                  format(" Alloc: %p Add: %ld Now: %ld\n", block, bytes, before + bytes) +
+                                  "\n_MEM DEALLOC Name: big" +
+                                  format(" Free: %p Delete: %ld Now: %ld", block, bytes, before) +
+                                  " Reused: " + std::to_string(reusedTotal()) + "\n");
+        EXPECT_EQ(inUse(), before);
+    }
+}
+
+// A moved buffer gives its large block back the way it was taken, also when
+// it is given another block.
+TEST(TallyMemory, LargeBufferKeepsItsKindWhenMoved) {
+    const long before = inUse();
+    const int64_t count = int64_t{3} << 20;
+    vl::TalliedBuffer<float> first;
+    ASSERT_TRUE(first.allocateLarge("big", count));
+    first[count - 1] = 2.0f;
+    vl::TalliedBuffer<float> second = std::move(first);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second[count - 1], 2.0f);
+    EXPECT_EQ(inUse(), before + count * 4);
+    ASSERT_TRUE(second.allocate("small", 10));
+    EXPECT_EQ(second[9], 0.0f);
+    EXPECT_EQ(inUse(), before + 40);
+    second = vl::TalliedBuffer<float>();
+    EXPECT_EQ(inUse(), before);
+}
+
 TEST(TallyMemory, RowPointerArraysReachTheRightElements) {
     std::vector<float> block(400);
     for (size_t i = 0; i < block.size(); i++) block[i] = static_cast<float>(i);
@@ -225,9 +266,10 @@ TEST(TallyMemory, RefusedAllocationIsReportedAndStaysCounted) {
     StreamCapture err;
     EXPECT_EQ(vl::charMalloc64("huge", huge), nullptr);
     EXPECT_EQ(vl::MatMalloc64("huge", huge / 4, 16), nullptr);
+    EXPECT_EQ(vl::voidMallocLarge64("huge", huge), nullptr);
     const std::string text = err.text();
-    EXPECT_EQ(text, "Memory allocation failure.\nMemory allocation failure.\n");
-    EXPECT_EQ(inUse(), before + huge + huge * 16);
+    EXPECT_EQ(text, "Memory allocation failure.\nMemory allocation failure.\nMemory allocation failure.\n");
+    EXPECT_EQ(inUse(), before + huge + huge * 16 + huge);
 
     StreamCapture report;
     vl::showAlloc();

@@ -68,7 +68,7 @@ class FftpackSizes : public ::testing::TestWithParam<int> {};
 TEST_P(FftpackSizes, ComplexPassesMatchTheDirectDft) {
     const int n = GetParam();
     const auto x = randomSignal(n, 11u + n);
-    std::vector<float> table(4 * n + 16);
+    std::vector<float> table(vl::cfftTableSize(n));
     vl::cffti(n, table.data());
     for (int sign : {-1, 1}) {
         auto c = interleave(x);
@@ -86,7 +86,7 @@ TEST_P(FftpackSizes, RealPassesUseTheHalfComplexOrder) {
         x[j] = z[j].real();
         r[j] = float(z[j].real());
     }
-    std::vector<float> table(2 * n + 16);
+    std::vector<float> table(vl::rfftTableSize(n));
     vl::rffti(n, table.data());
     vl::rfftf(n, r.data(), table.data());
 
@@ -110,7 +110,7 @@ TEST_P(FftpackSizes, RealPassesUseTheHalfComplexOrder) {
 // are taken together as one general factor.
 TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     const int n = 2 * 1594323;
-    std::vector<float> c(2 * size_t(n)), table(4 * size_t(n) + 16);
+    std::vector<float> c(2 * size_t(n)), table(vl::cfftTableSize(n));
     std::srand(4);
     for (auto &v : c) v = std::rand() / float(RAND_MAX) - 0.5f;
     const auto x = c;
@@ -125,7 +125,7 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     vl::cfftb(n, c.data(), table.data());
     for (size_t i = 0; i < c.size(); i += 9973) EXPECT_NEAR(c[i] / n, x[i], 1e-5);
 
-    std::vector<float> r(n), rt(2 * size_t(n) + 16);
+    std::vector<float> r(n), rt(vl::rfftTableSize(n));
     for (int i = 0; i < n; ++i) r[i] = x[i];
     vl::rffti(n, rt.data());
     vl::rfftf(n, r.data(), rt.data());
@@ -133,8 +133,61 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     for (int i = 0; i < n; i += 9973) EXPECT_NEAR(r[i] / n, x[i], 1e-5);
 }
 
+// A prime factor above 32 sends the whole count through the chirp-z: primes
+// just past that bound and far from it, times small factors of either parity.
+const int kChirpSizes[] = {37, 67, 134, 303, 1028, 2053, 2545, 8191};
+
+// 65537 is prime: without the chirp-z one transform took seconds. Single
+// bins against their direct sums, and the round trips of both kinds.
+TEST(Fftpack, LargePrimeCountsMatchTheirDirectSums) {
+    for (int n : {65537, 3 * 32771}) {
+        std::vector<float> c(2 * size_t(n)), table(vl::cfftTableSize(n));
+        ASSERT_GT(table.size(), 4 * size_t(n) + 16);  // the chirp's part
+        std::srand(9);
+        for (auto &v : c) v = std::rand() / float(RAND_MAX) - 0.5f;
+        const auto x = c;
+        vl::cffti(n, table.data());
+        for (int sign : {-1, 1}) {
+            c = x;
+            (sign < 0 ? vl::cfftf : vl::cfftb)(n, c.data(), table.data());
+            double mag = 0;
+            for (int k : {0, 1, 4097, n / 2, n / 2 + 1, n - 1}) {
+                Cd want = 0;
+                for (int j = 0; j < n; ++j)
+                    want +=
+                        Cd(x[2 * j], x[2 * j + 1]) * std::polar(1.0, sign * 2 * kPi * double(int64_t(j) * k % n) / n);
+                mag = std::max(mag, std::abs(want));
+                // sqrt(n) is the size of a bin of random data; single precision
+                // keeps about six digits of it.
+                EXPECT_LT(std::abs(Cd(c[2 * k], c[2 * k + 1]) - want), 2e-5 * std::sqrt(double(n)))
+                    << "n " << n << " k " << k << " sign " << sign;
+            }
+            EXPECT_GT(mag, 1.0);
+        }
+        c = x;
+        vl::cfftf(n, c.data(), table.data());
+        vl::cfftb(n, c.data(), table.data());
+        double err = 0;
+        for (size_t i = 0; i < c.size(); ++i) err = std::max(err, std::abs(c[i] / double(n) - x[i]));
+        EXPECT_LT(err, 3e-6) << n;
+
+        std::vector<float> r(x.begin(), x.begin() + n), rt(vl::rfftTableSize(n));
+        vl::rffti(n, rt.data());
+        vl::rfftf(n, r.data(), rt.data());
+        Cd want = 0;
+        const int k = 777;
+        for (int j = 0; j < n; ++j) want += double(x[j]) * std::polar(1.0, -2 * kPi * double(int64_t(j) * k % n) / n);
+        EXPECT_LT(std::abs(Cd(r[2 * k - 1], r[2 * k]) - want), 2e-5 * std::sqrt(double(n))) << n;
+        vl::rfftb(n, r.data(), rt.data());
+        err = 0;
+        for (int i = 0; i < n; ++i) err = std::max(err, std::abs(r[i] / double(n) - x[i]));
+        EXPECT_LT(err, 3e-6) << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FftpackSizes, ::testing::ValuesIn(kSizes));
 INSTANTIATE_TEST_SUITE_P(Radices, FftpackSizes, ::testing::ValuesIn(kExtraSizes));
+INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes));
 
 // ---- every pass shape on both vector widths --------------------------------
 
@@ -165,7 +218,7 @@ struct Transforms {
 Transforms checkedTransforms(const std::vector<Cd> &x, const char *width) {
     const int n = int(x.size());
     Transforms got;
-    std::vector<float> table(4 * size_t(n) + 16), realTable(2 * size_t(n) + 16);
+    std::vector<float> table(vl::cfftTableSize(n)), realTable(vl::rfftTableSize(n));
     vl::cffti(n, table.data());
     got.forward = got.backward = interleave(x);
     vl::cfftf(n, got.forward.data(), table.data());
@@ -193,12 +246,21 @@ Transforms checkedTransforms(const std::vector<Cd> &x, const char *width) {
     EXPECT_LT(err, 3e-6) << width << " n " << n;
 
     // The transforms write their data and the scratch part of the table only:
-    // twiddles and factors are as a fresh table has them.
+    // twiddles and factors are as a fresh table has them, and a used table
+    // (a chirp-z one too) transforms as a fresh one does, to the bit.
     std::vector<float> fresh(table.size()), freshReal(realTable.size());
     vl::cffti(n, fresh.data());
     vl::rffti(n, freshReal.data());
-    EXPECT_TRUE(std::equal(table.begin() + 2 * n, table.end(), fresh.begin() + 2 * n)) << width << " n " << n;
-    EXPECT_TRUE(std::equal(realTable.begin() + n, realTable.end(), freshReal.begin() + n)) << width << " n " << n;
+    EXPECT_TRUE(std::equal(table.begin() + 2 * n, table.begin() + 4 * n + 16, fresh.begin() + 2 * n))
+        << width << " n " << n;
+    EXPECT_TRUE(std::equal(realTable.begin() + n, realTable.begin() + 2 * n + 16, freshReal.begin() + n))
+        << width << " n " << n;
+    auto again = interleave(x), againReal = back;
+    vl::cfftf(n, again.data(), table.data());
+    vl::rfftb(n, againReal.data(), realTable.data());
+    EXPECT_EQ(again, got.forward) << width << " n " << n;
+    vl::rfftb(n, back.data(), freshReal.data());
+    EXPECT_EQ(againReal, back) << width << " n " << n;
     return got;
 }
 
@@ -226,7 +288,7 @@ TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
         vl::fftUseNarrowVectors(narrow);
         for (int n : {2, 3, 5, 11, 13, 4099, 6, 10, 14, 30, 4620, 30030, 65536}) {
             const auto x = randomSignal(n, 31u + n);
-            std::vector<float> table(4 * size_t(n) + 16), realTable(2 * size_t(n) + 16), c = interleave(x), r(n);
+            std::vector<float> table(vl::cfftTableSize(n)), realTable(vl::rfftTableSize(n)), c = interleave(x), r(n);
             for (int j = 0; j < n; ++j) r[j] = c[2 * j];
             vl::cffti(n, table.data());
             vl::cfftf(n, c.data(), table.data());

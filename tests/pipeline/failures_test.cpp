@@ -142,17 +142,21 @@ TEST(Failure, ExclusiveTypeFlags) {
     EXPECT_TRUE(isNullHeader(r.out));
 }
 
+// From a file or from a pipe that delivers it in pieces.
 TEST(Failure, ShortStreamStopsAtTheMissingRow) {
     TempDir dir;
     Shape s{8, 5, 1, true};
     auto stream = makeStream(s);
     stream.resize(stream.size() - 2 * 64 - 10);  // vector 3 cut short
     writeBytes(dir.file("in.fid"), stream);
-    auto r = runIn(dir, "vorlund -fn NULL < in.fid > out.fid");
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(has(r.err, "Vorlund Read Error, row 3.\nVorlund Error processing stream.\n")) << r.err;
-    // A header already went downstream, so no null header follows it.
-    EXPECT_EQ(readBytes(dir.file("out.fid")).size(), 2048u + 2 * 64);
+    for (const std::string &command : {std::string("vorlund -fn NULL < in.fid > out.fid"),
+                                       inPieces("in.fid", 100) + " | vorlund -fn NULL > out.fid"}) {
+        auto r = runIn(dir, command);
+        EXPECT_NE(r.status, 0) << command;
+        EXPECT_TRUE(has(r.err, "Vorlund Read Error, row 3.\nVorlund Error processing stream.\n")) << r.err;
+        // A header already went downstream, so no null header follows it.
+        EXPECT_EQ(readBytes(dir.file("out.fid")).size(), 2048u + 2 * 64) << command;
+    }
 }
 
 TEST(Failure, InputFileSizeChecked) {

@@ -164,6 +164,48 @@ TEST(PassThroughByteOrder, SwappedInputIsWrittenInNativeOrder) {
     EXPECT_EQ(hb[ORDER], he[ORDER]);
 }
 
+// A stage reads what its input holds: vectors, even words, cut across its
+// reads come out whole, in either byte order; and a stream long enough for
+// blocks of several vectors (not filling the pipes between the stages
+// evenly) passes a chain unchanged.
+TEST(PassThroughPieces, VectorsCutAcrossReadsArriveWhole) {
+    struct Case {
+        const char *name;
+        Shape shape;
+        bool swap;
+        std::string source;
+    };
+    for (const Case &c : {Case{"pieces", {100, 6, 1, true}, false, inPieces("in.fid", 333)},
+                          Case{"swapped pieces", {100, 6, 1, true}, true, inPieces("in.fid", 333)},
+                          Case{"large blocks", {3000, 300, 1, true}, false, "cat in.fid"}}) {
+        TempDir dir;
+        const auto stream = makeStream(c.shape);
+        writeBytes(dir.file("in.fid"), c.swap ? swapped(stream) : stream);
+        auto r = runIn(dir, c.source + " | vorlund -fn NULL | vorlund -fn NULL | vorlund -fn NULL > out.fid");
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        const auto out = readBytes(dir.file("out.fid"));
+        EXPECT_TRUE(afterHeader(out) == dataOf(c.shape)) << c.name << ": " << out.size() << " bytes";
+        EXPECT_EQ(headerOf(out)[XSIZE], c.shape.x) << c.name;
+    }
+}
+
+// A stage reads no further than its own stream, however its input arrives:
+// the next command reading the same input finds the next stream.
+TEST(PassThroughPieces, StageStopsAtTheEndOfItsStream) {
+    TempDir dir;
+    const Shape first{100, 6, 1, true}, second{30, 4, 1, false};
+    auto both = makeStream(first);
+    const auto next = makeStream(second);
+    both.insert(both.end(), next.begin(), next.end());
+    writeBytes(dir.file("both.fid"), both);
+    for (const std::string &source : {std::string("cat both.fid"), inPieces("both.fid", 333)}) {
+        auto r = runIn(dir, source + " | { vorlund -fn NULL > a.fid && vorlund -fn NULL > b.fid; }");
+        ASSERT_EQ(r.status, 0) << source << "\n" << r.err;
+        EXPECT_EQ(afterHeader(readBytes(dir.file("a.fid"))), dataOf(first)) << source;
+        EXPECT_EQ(afterHeader(readBytes(dir.file("b.fid"))), dataOf(second)) << source;
+    }
+}
+
 TEST(PassThroughInPlace, SameFileRewrittenAndGrowthRefused) {
     TempDir dir;
     Shape s{8, 4, 1, true};

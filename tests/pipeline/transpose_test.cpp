@@ -3,6 +3,7 @@
 // because its blocks bypass the ordinary output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "funcfixture.h"
@@ -35,6 +36,34 @@ std::vector<float> flat(const DataSet &d) {
     return all;
 }
 
+// Every word its position among the data words: exact and distinct up to
+// 2^24 words, so that large planes show any misplaced value.
+DataSet positions(std::vector<int> sizes, std::vector<bool> complexAxes) {
+    DataSet d = makeData(sizes, complexAxes);
+    const int words = complexAxes[0] ? 2 * sizes[0] : sizes[0];
+    long count = 1;
+    for (size_t a = 1; a < sizes.size(); a++) count *= sizes[a];
+    float next = 0.0f;
+    for (long v = 0; v < count; v++) {
+        std::vector<float> vec(words);
+        for (float &word : vec) word = next++;
+        d.vectors.push_back(std::move(vec));
+    }
+    return d;
+}
+
+// The first place where two outputs differ (and their lengths): a large
+// plane is not printed whole.
+std::string firstDifference(const std::vector<float> &got, const std::vector<float> &want) {
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (at.first == got.end() && at.second == want.end()) return "";
+    return "lengths " + std::to_string(got.size()) + " and " + std::to_string(want.size()) + ", first difference at " +
+           std::to_string(at.first - got.begin());
+}
+
+// The plane transpose works in tiles of 16 x 16 values and writes runs of
+// 256K values; the larger cases have edges in both, runs of one X point
+// (very many rows), and a plane that takes the large-block allocation.
 struct TpCase {
     const char *name;
     int x, y, z;
@@ -51,8 +80,7 @@ TEST_P(PlaneTranspose, FollowsIndexMapAndRecordsSizes) {
     std::vector<int> sizes{c.x, c.y};
     std::vector<bool> cplx{c.cx, c.cy};
     if (c.z > 1) sizes.push_back(c.z), cplx.push_back(false);
-    const DataSet d = numbered(sizes, cplx);
-    writeData(dir, "in", d);
+    writeData(dir, "in", positions(sizes, cplx));
     RUN_OK(dir, "vorlund -in in -fn TP " + c.flags + " -out out");
     const Output o = readOutput(dir, "out");
 
@@ -60,7 +88,9 @@ TEST_P(PlaneTranspose, FollowsIndexMapAndRecordsSizes) {
     std::vector<float> want;
     const int q = c.cx ? 2 : 1;
     for (int p = 0; p < c.z; p++) {
-        auto in = [&](int row, int i, bool imag) { return value(p * c.y + row, i, imag); };
+        auto in = [&](int row, int i, bool imag) {
+            return static_cast<float>((int64_t{p} * c.y + row) * q * c.x + (imag ? c.x : 0) + i);
+        };
         for (int i = 0; i < c.x; i++) {
             if (!c.hyper) {
                 for (int r = 0; r < c.y; r++) want.push_back(in(r, i, false));
@@ -74,7 +104,7 @@ TEST_P(PlaneTranspose, FollowsIndexMapAndRecordsSizes) {
             }
         }
     }
-    EXPECT_EQ(o.data, want);
+    EXPECT_EQ(firstDifference(o.data, want), "");
     EXPECT_EQ(o.get(vl::NDSIZE, 1), c.hyper ? c.y / 2 : c.y);
     EXPECT_EQ(o.get(vl::NDSIZE, 2), c.hyper ? 2 * c.x : c.x);
     EXPECT_EQ(o.get(vl::FDTRANSPOSED), 1.0f);
@@ -89,7 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlaneTranspose,
                                            TpCase{"Hypercomplex", 4, 6, 1, true, true, "", true},
                                            TpCase{"HypercomplexSuppressed", 4, 6, 1, true, true, "-nohyper", false},
                                            TpCase{"EachPlaneOf3D", 3, 2, 4, false, false, "", false},
-                                           TpCase{"ComplexPlanesOf3D", 2, 4, 3, true, false, "", false}),
+                                           TpCase{"ComplexPlanesOf3D", 2, 4, 3, true, false, "", false},
+                                           TpCase{"TileEdgesReal", 37, 21, 1, false, false, "", false},
+                                           TpCase{"TileEdgesHypercomplex", 19, 34, 1, true, true, "", true},
+                                           TpCase{"TileEdgesHypercomplexPlanes", 19, 34, 3, true, true, "", true},
+                                           TpCase{"SeveralRuns", 1000, 300, 1, true, false, "", false},
+                                           TpCase{"RunsOfOnePoint", 3, 65540, 1, true, false, "", false},
+                                           TpCase{"RunsOfOnePointHypercomplex", 3, 65540, 1, true, true, "", true},
+                                           TpCase{"LargeBlock", 1030, 1024, 1, true, false, "", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlaneTranspose, TwiceRestoresDataAndHeader) {
@@ -191,6 +228,33 @@ TEST(CubeTranspose, HypercomplexCube) {
     EXPECT_EQ(o.get(vl::NDSIZE, 2), Y);
     EXPECT_EQ(o.get(vl::NDSIZE, 3), 2 * X);
     EXPECT_EQ(o.get(vl::FDQUADFLAG), 0.0f);
+}
+
+// Cubes longer than one staged group of Z planes (with a part group at the
+// end) and X longer than one tile: every value still lands where the index
+// map of the small cubes above puts it.
+TEST(CubeTranspose, LargeCubesFollowTheIndexMap) {
+    struct Case {
+        int x, y, z;
+        bool cx, cy, cz;
+    };
+    for (const Case &c : {Case{37, 3, 40, false, false, false}, Case{37, 3, 38, true, false, false},
+                          Case{19, 2, 36, false, false, true}, Case{17, 4, 34, true, true, true}}) {
+        TempDir dir;
+        writeData(dir, "in", numbered({c.x, c.y, c.z}, {c.cx, c.cy, c.cz}));
+        RUN_OK(dir, "vorlund -in in -fn ZTP -out out");
+        std::vector<float> want;
+        for (int i = 0; i < c.x; i++)
+            for (bool imagX : {false, true}) {
+                if (imagX && !c.cx) continue;
+                for (int y = 0; y < c.y; y++) {
+                    for (int z = 0; z < c.z; z += c.cz ? 2 : 1) want.push_back(value(z * c.y + y, i, imagX));
+                    if (c.cz)
+                        for (int z = 1; z < c.z; z += 2) want.push_back(value(z * c.y + y, i, imagX));
+                }
+            }
+        EXPECT_EQ(readOutput(dir, "out").data, want) << c.x << " x " << c.y << " x " << c.z;
+    }
 }
 
 TEST(CubeTranspose, TwiceRestoresRealCube) {
@@ -295,15 +359,30 @@ TEST(Transposes, TwiceRestoreDataAndWholeHeader) {
     }
 }
 
+// The range covers every written value, imaginary ones included, in
+// whichever run of the output they land: the largest and the smallest value
+// are placed away from the first word, which starts the range.
 TEST(Transposes, MinMaxCoversEveryWrittenValue) {
-    TempDir dir;
-    writeData(dir, "in", numbered({4, 2}, {true, false}));
-    RUN_OK(dir, "vorlund -in in -fn TP -minMax -out with");
-    RUN_OK(dir, "vorlund -in in -fn TP -out without");
-    const Output with = readOutput(dir, "with");
-    EXPECT_EQ(with.get(vl::FDMAX), value(1, 3, true));
-    EXPECT_EQ(with.get(vl::FDMIN), value(0, 0, false));
-    EXPECT_EQ(readOutput(dir, "without").get(vl::FDSCALEFLAG), 0.0f);
+    struct Case {
+        int x, y;
+        int maxRow, maxPoint;  // a real value
+        int minRow, minPoint;  // an imaginary value
+    };
+    // 1000 x 300 goes out in runs of 436 X points: the extremes land in the
+    // first halves of the first and the second run.
+    for (const Case &c : {Case{4, 2, 0, 2, 1, 1}, Case{1000, 300, 10, 5, 0, 450}}) {
+        TempDir dir;
+        DataSet d = positions({c.x, c.y}, {true, false});
+        d.vectors[c.maxRow][c.maxPoint] = 1e7f;
+        d.vectors[c.minRow][c.x + c.minPoint] = -5.0f;
+        writeData(dir, "in", d);
+        RUN_OK(dir, "vorlund -in in -fn TP -minMax -out with");
+        RUN_OK(dir, "vorlund -in in -fn TP -out without");
+        const Output with = readOutput(dir, "with");
+        EXPECT_EQ(with.get(vl::FDMAX), 1e7f) << c.x;
+        EXPECT_EQ(with.get(vl::FDMIN), -5.0f) << c.x;
+        EXPECT_EQ(readOutput(dir, "without").get(vl::FDSCALEFLAG), 0.0f);
+    }
 }
 
 // A transpose writes its blocks past the driver's output, so anything the

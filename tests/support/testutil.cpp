@@ -75,6 +75,12 @@ RunResult runIn(const TempDir &dir, const std::string &command) {
     return run("cd " + shellQuote(dir.path().string()) + " && " + command);
 }
 
+std::string inPieces(const std::string &file, int bytes) {
+    const std::string b = std::to_string(bytes), f = shellQuote(file);
+    return "{ n=$(stat -c %s " + f + "); i=0; while [ $((i * " + b + ")) -lt $n ]; do dd if=" + f + " bs=" + b +
+           " skip=$i count=1 2>/dev/null; sleep 0.002; i=$((i + 1)); done; }";
+}
+
 std::string thisHost() {
     char name[1024] = "";
     gethostname(name, sizeof name - 1);

@@ -41,6 +41,11 @@ RunResult run(const std::string &command);
 // The same in the directory `dir`.
 RunResult runIn(const TempDir &dir, const std::string &command);
 
+// A shell command that writes the file in pieces of the given size, with a
+// pause after each, so that a program reading it finds its records (and
+// words) cut across its reads.
+std::string inPieces(const std::string &file, int bytes);
+
 // Whether a program's output holds a text.
 inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
