@@ -119,9 +119,18 @@ int adjustDataType(DataInfo *d) {
         scaleVectorCount(d, 0.5);
         setParm(fdata, NDSIZE, 2, d->ySize * 0.5);
         setParm(fdata, NDQUADFLAG, 1, 1.0);
-        // The rows that remain carry only the real parts of Y.
-        setParm(fdata, NDQUADFLAG, 2, 1.0);
         d->outQuadState = 1;
+        // Y keeps its imaginary part: the real parts of X of a row pair are
+        // written one after the other, which is one complex vector whose
+        // imaginary part is that of Y, so the vectors are complex. A
+        // transpose then gives complex Y vectors, and the Y transform sees
+        // both parts of Y: one peak per signal.
+        if (getQuad(fdata, NDQUADFLAG, 2) == 2) {
+            setParm(fdata, FDQUADFLAG, 0, 0.0);
+            d->dtFlag = DT_PAIR_ROWS;
+        } else {
+            d->dtFlag = DT_DROP_ROWS;
+        }
     }
     if (d->xiFlag) {
         if (hyper && (phase2D == 2 || phase2D == 3)) {

@@ -32,6 +32,7 @@ int shutDownPipe(int status) {
         fprintf(stderr, "Vorlund Function %s\n", f->names ? f->names : "NULL");
     }
     freeSlice(f, d);
+    if (status != 0) removeIncompleteOutput(d);
     showNmrTime(f, d);
     if (d->debugLevel) fprintf(stderr, "Vorlund Exiting, Status: %d\n", status);
     if (d->exitDelay) uSleep(d->exitDelay);

@@ -62,6 +62,17 @@ int dataWriteCB(int fd, const void *buffer, int64_t bytes, int unused, int pause
 int DataSendB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
 int DataSendCB(int fd, const void *buffer, int64_t bytes, int unused, int pause);
 
+// The system's error number of the last transfer that failed (0 when none
+// did or it gave none), for the closing message of a program whose write
+// stopped (a full disk, a file-size limit); and the setting, once at
+// start-up, under which a write beyond the file-size limit fails with that
+// error instead of killing the process.
+int lastIOErrno();
+void failWritesAtSizeLimit();
+// "<prog> Error: <cause>." on standard error for the last failed transfer;
+// 1 when there was one to report, else 0.
+int reportIOCause(const char *prog);
+
 // Positioning, truncation and byte order.
 int DataPos(int fd, int64_t offset);
 int DataPos2(int fd, int64_t count, void *scratch, int64_t scratchSize);

@@ -52,7 +52,9 @@ int readAndTest(float *hdr, int *swapped, ReadFn read) {
     int status = read();
     setAutoSwapFlag(autoSwap);
     setByteSwapFlag(byteSwap);
-    if (autoSwap == 0) return status;
+    // A read that fails (an input that ends early) is that failure: what
+    // the buffer holds is no header, not even a null one.
+    if (autoSwap == 0 || status != 0) return status;
 
     float work[FDATASIZE];
     std::memcpy(work, hdr, sizeof work);

@@ -1,5 +1,6 @@
 #include "format/nmrio.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -254,15 +255,27 @@ int planeName(char *out, size_t size, const char *nameTemplate, long first, long
         // have, so that only a 64-bit integer is ever formatted.
         std::string spec = "%";
         const char *q = p + 1;
+        // A field width or precision is refused before anything is
+        // formatted: padding to a billion characters costs seconds.
+        bool tooWide = false;
+        auto digits = [&] {
+            size_t value = 0;
+            while (std::isdigit(static_cast<unsigned char>(*q))) {
+                value = std::min<size_t>(value * 10 + static_cast<size_t>(*q - '0'), size);
+                spec += *q++;
+            }
+            if (value >= size) tooWide = true;
+        };
         while (*q != '\0' && std::strchr("-+ #0", *q)) spec += *q++;
-        while (std::isdigit(static_cast<unsigned char>(*q))) spec += *q++;
+        digits();
         if (*q == '.') {
             spec += *q++;
-            while (std::isdigit(static_cast<unsigned char>(*q))) spec += *q++;
+            digits();
         }
         while (*q != '\0' && std::strchr("hlqjzt", *q)) ++q;
         if (*q == '\0' || !std::strchr("diouxX", *q)) return refuse("Bad Conversion");
         if (used == 2) return refuse("Too Many Conversions");
+        if (tooWide) return refuse("Name Too Long");
         spec += "ll";
         spec += *q;
         const long long value = values[used++];

@@ -94,6 +94,7 @@ TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes) {
     auto hdr = makeHeader(3, {3, 2, 4}, {false, false, false});
     vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 3);
     vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 4);
+    vl::setFDATASliceCount64(hdr.data(), 4);  // the range's vectors, as a stream carries them
     RunResult r = store(dir, hdr, ramp(12, 100), "-out test.dat -nocreat");
     ASSERT_EQ(r.status, 0) << r.err;
     VlFile f = readVl(dir.file("test.dat"));
@@ -116,6 +117,7 @@ TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange) {
     auto hdr = makeHeader(3, {2, 1, 5}, {false, false, false});
     vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 3);
     vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 5);
+    vl::setFDATASliceCount64(hdr.data(), 3);  // the range's vectors, as a stream carries them
     RunResult bad = store(dir, hdr, ramp(6), "-out s%03d.ft3 -first 1 -last 4");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("Trunovix Error: Bad Plane Range.\n"), std::string::npos) << bad.err;
@@ -258,6 +260,7 @@ TEST(Trunovix, ZOrderPartialRangeAndTruncation) {
     auto hdr = full;
     vl::setParm(hdr.data(), vl::FDFIRSTPLANE, 0, 5);
     vl::setParm(hdr.data(), vl::FDLASTPLANE, 0, 8);
+    vl::setFDATASliceCount64(hdr.data(), 4);  // the range's vectors, as a stream carries them
     std::vector<float> data;
     for (int p = 5; p <= 8; p++) {
         data.push_back(10.0f * p);
