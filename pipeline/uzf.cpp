@@ -116,8 +116,8 @@ void zfTimeCalibration(DataInfo *d, const ZfState &zf) {
         const int n = d->xSize;
         car = (orig + (n - 1 - n / 2) * sw / n) / obs;
         newOrig = obs * car - (m - centre) * sw / m;
-        x1 = static_cast<int>(static_cast<double>(x1) * m / n);
-        xn = static_cast<int>(static_cast<double>(xn) * m / n);
+        x1 = truncWord(static_cast<double>(x1) * m / n);
+        xn = truncWord(static_cast<double>(xn) * m / n);
     }
     setParm(h, NDZF, 1, -d->outSize);
     setParm(h, NDCENTER, 1, centre);

@@ -76,7 +76,7 @@ int64_t vectorCount(const float *hdr, int64_t y, int64_t z, int64_t a, bool plan
 }
 
 const char *repairedProblem(const float *hdr, int64_t dataBytes, char *text, int length) {
-    const int dims = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dims = truncWord(hdr[FDDIMCOUNT]);
     bool seen[5] = {};
     for (const Word &w : ORDER) {
         const float v = hdr[w.loc];

@@ -31,7 +31,7 @@ FoldGeometry geometryOf(const float *hdr, int z, int a, bool inMemory) {
     const int64_t plane = int64_t{g.ySize} * g.rowLength;
     if (inMemory || hdr[FDPIPEFLAG] != 0.0f)
         g.planeStart = ((int64_t{a} - 1) * zSize + (z - 1)) * plane;
-    else if (static_cast<int>(hdr[FDDIMCOUNT]) == 4 && hdr[FDCUBEFLAG] != 0.0f)
+    else if (truncWord(hdr[FDDIMCOUNT]) == 4 && hdr[FDCUBEFLAG] != 0.0f)
         g.planeStart = (int64_t{z} - 1) * plane;
     else
         g.planeStart = 0;
