@@ -11,9 +11,10 @@ namespace vl {
 // their buffers and transform tables would be gigabytes before any data.
 inline constexpr int64_t MAX_VECTOR_POINTS = int64_t{1} << 26;
 
-// Planes of a 3D or 4D data set (Z x A): counted in int by every reader,
-// and one name or file each for a series.
-inline constexpr int64_t MAX_PLANE_COUNT = int64_t{1} << 24;
+// Planes of a 3D or 4D data set (Z x A): one name or file each for a series,
+// listed before any data are read; a million is far beyond any experiment
+// (a 4D of 128 x 128 planes has 16384) and takes a second to list.
+inline constexpr int64_t MAX_PLANE_COUNT = int64_t{1} << 20;
 
 // Bytes of data that a header may describe.
 inline constexpr int64_t MAX_DATA_BYTES = int64_t{1} << 60;

@@ -73,8 +73,8 @@ TEST(ToolInput, SpoiledHeaderWordsAreRefusedBeforeAnythingIsMade) {
 
 TEST(ToolInput, SotrimaxLooksForTheLastFileBeforeListingEveryPlane) {
     TempDir dir;
-    // One cube file whose header claims 4 x 1000000 planes (a million cube files).
-    std::vector<float> hdr = makeHeader(4, {4, 2, 4, 1000000}, {false, false, false, false});
+    // One cube file whose header claims 4 x 250000 planes (250000 cube files).
+    std::vector<float> hdr = makeHeader(4, {4, 2, 4, 250000}, {false, false, false, false});
     hdr[vl::FDPIPEFLAG] = 0;
     hdr[vl::FDCUBEFLAG] = 1;
     writeVl(dir.file("c001.ft4"), hdr, ramp(32));
