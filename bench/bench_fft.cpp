@@ -2,8 +2,9 @@
 // and real, for 1k to 64k points (powers of two and mixed radices). Each side
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
-// usual benchmark output a table gives the time per transform of each side
-// and their ratio.
+// usual benchmark output tables give the time per transform of each side and
+// their ratio, the suite's also on four-float vectors alone (what processors
+// without AVX2 run).
 //
 //   build/bench/bench_fft [--benchmark_repetitions=5] [--benchmark_min_time=...]
 //
@@ -32,21 +33,31 @@ std::vector<float> signal(size_t count) {
     return v;
 }
 
-// Forward then backward keeps the data bounded over many iterations; both sides
-// run the same pair, so each iteration is two transforms.
+// Forward then backward multiplies the data by n, so each pair is followed by
+// a multiplication by 1/n: unscaled, the values reach infinity after a dozen
+// pairs and the rest of the run would time arithmetic on infinities. Both sides
+// run the same pair and the same scaling, so each iteration is two transforms.
 template <class Forward, class Backward>
-void timeRoundTrips(benchmark::State &state, const void *data, Forward forward, Backward backward) {
+void timeRoundTrips(benchmark::State &state, float *data, size_t count, int n, Forward forward, Backward backward) {
+    const float scale = 1.0f / float(n);
     for (auto _ : state) {
         forward();
         backward();
+        for (size_t i = 0; i < count; ++i) data[i] *= scale;
         benchmark::DoNotOptimize(data);
+        benchmark::ClobberMemory();
     }
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(data[i])) {
+            state.SkipWithError("round trips left values that are not finite");
+            return;
+        }
 }
 
 // Times an FFTW plan pair on its data, then destroys the plans.
-void timePlans(benchmark::State &state, const void *data, fftwf_plan fwd, fftwf_plan bwd) {
+void timePlans(benchmark::State &state, float *data, size_t count, int n, fftwf_plan fwd, fftwf_plan bwd) {
     timeRoundTrips(
-        state, data, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
+        state, data, count, n, [=] { fftwf_execute(fwd); }, [=] { fftwf_execute(bwd); });
     fftwf_destroy_plan(fwd);
     fftwf_destroy_plan(bwd);
 }
@@ -56,7 +67,16 @@ void suiteComplex(benchmark::State &state) {
     std::vector<float> c = signal(2 * size_t(n)), table(4 * size_t(n) + 16);
     vl::cffti(n, table.data());
     timeRoundTrips(
-        state, c.data(), [&] { vl::cfftf(n, c.data(), table.data()); }, [&] { vl::cfftb(n, c.data(), table.data()); });
+        state, c.data(), c.size(), n, [&] { vl::cfftf(n, c.data(), table.data()); },
+        [&] { vl::cfftb(n, c.data(), table.data()); });
+}
+
+// The suite on four-float vectors only, as on processors without AVX2.
+template <void (*Suite)(benchmark::State &)>
+void narrow(benchmark::State &state) {
+    vl::fftUseNarrowVectors(true);
+    Suite(state);
+    vl::fftUseNarrowVectors(false);
 }
 
 void fftwComplex(benchmark::State &state) {
@@ -66,7 +86,7 @@ void fftwComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_MEASURE);
     const std::vector<float> init = signal(2 * size_t(n));
     std::copy(init.begin(), init.end(), &c[0][0]);
-    timePlans(state, c, fwd, bwd);
+    timePlans(state, &c[0][0], 2 * size_t(n), n, fwd, bwd);
     fftwf_free(c);
 }
 
@@ -75,7 +95,8 @@ void suiteReal(benchmark::State &state) {
     std::vector<float> r = signal(size_t(n)), table(2 * size_t(n) + 16);
     vl::rffti(n, table.data());
     timeRoundTrips(
-        state, r.data(), [&] { vl::rfftf(n, r.data(), table.data()); }, [&] { vl::rfftb(n, r.data(), table.data()); });
+        state, r.data(), r.size(), n, [&] { vl::rfftf(n, r.data(), table.data()); },
+        [&] { vl::rfftb(n, r.data(), table.data()); });
 }
 
 // FFTW's half-complex real plans give the same order as the suite's real transform.
@@ -86,7 +107,7 @@ void fftwRealHalfComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_r2r_1d(n, r, r, FFTW_HC2R, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    timePlans(state, r, fwd, bwd);
+    timePlans(state, r, size_t(n), n, fwd, bwd);
     fftwf_free(r);
 }
 
@@ -99,14 +120,15 @@ void fftwRealToComplex(benchmark::State &state) {
     fftwf_plan bwd = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
     const std::vector<float> init = signal(size_t(n));
     std::copy(init.begin(), init.end(), r);
-    timePlans(state, r, fwd, bwd);
+    timePlans(state, r, size_t(n), n, fwd, bwd);
     fftwf_free(c);
     fftwf_free(r);
 }
 
-// Keeps the console output and remembers the best time per iteration of each
-// benchmark over its repetitions: on a shared machine the minimum is the
-// figure least disturbed by other work.
+// Keeps the console output and remembers the best processor time per
+// iteration of each benchmark over its repetitions: on a shared machine the
+// minimum is the figure least disturbed by other work, and processor time
+// leaves out the spells in which other work held the core.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<int, double>> usPerIteration;  // family -> n -> us
@@ -120,7 +142,7 @@ public:
             if (slash == std::string::npos) continue;
             const int n = std::stoi(name.substr(slash + 1));
             auto &family = usPerIteration[name.substr(0, slash)];
-            const double us = run.GetAdjustedRealTime();  // every benchmark reports microseconds
+            const double us = run.GetAdjustedCPUTime();  // every benchmark reports microseconds
             if (!family.count(n) || us < family[n]) family[n] = us;
         }
     }
@@ -131,11 +153,14 @@ public:
         };
         const Pair pairs[] = {{"complex", "suiteComplex", "fftwComplex"},
                               {"real vs FFTW r2r half-complex", "suiteReal", "fftwRealHalfComplex"},
-                              {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"}};
+                              {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"},
+                              {"complex, four-float vectors only", "suiteComplexNarrow", "fftwComplex"},
+                              {"real vs FFTW r2c, four-float vectors only", "suiteRealNarrow", "fftwRealToComplex"}};
         for (const Pair &p : pairs) {
             const auto suite = usPerIteration.find(p.suite), fftw = usPerIteration.find(p.fftw);
             if (suite == usPerIteration.end() || fftw == usPerIteration.end()) continue;
-            std::printf("\nFFT %s: microseconds per transform (forward + backward / 2)\n", p.title);
+            std::printf("\nFFT %s: processor microseconds per transform ((forward + backward + scaling) / 2)\n",
+                        p.title);
             std::printf("%8s %12s %12s %8s\n", "n", "suite", "fftw", "ratio");
             for (const auto &[n, us] : suite->second) {
                 const auto other = fftw->second.find(n);
@@ -153,7 +178,9 @@ void registerAll() {
         {"fftwComplex", fftwComplex},
         {"suiteReal", suiteReal},
         {"fftwRealHalfComplex", fftwRealHalfComplex},
-        {"fftwRealToComplex", fftwRealToComplex}};
+        {"fftwRealToComplex", fftwRealToComplex},
+        {"suiteComplexNarrow", narrow<suiteComplex>},
+        {"suiteRealNarrow", narrow<suiteReal>}};
     for (int n : kSizes)
         for (const auto &[name, fn] : families)
             benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMicrosecond);

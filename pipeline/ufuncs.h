@@ -39,13 +39,13 @@
     PLANNED("CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]")          \
     PLANNED("FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]")                        \
     PLANNED("MAC", "MACRO Processing", "[-macro macroName -all]")                            \
-    PLANNED("LP LPC", "Linear Prediction", "[-x1 -xn -ord -pred -fb -b ETC...]")             \
+    BUILT(uLPC, "LP LPC", "Linear Prediction", "[-x1 -xn -ord -pred -fb -b ETC...]")         \
     PLANNED("DX", "Derivative", "")                                                          \
     PLANNED("INTEG", "Integral", "")                                                         \
-    PLANNED("SOL", "Solvent Filter", "[-mode -fs -fl -sn -sf -head ETC...]")                 \
-    PLANNED("BASE", "Linear Corrections", "[-nl nList -nw nWidth]")                          \
-    PLANNED("POLY", "Polynomial Subtract", "[-sx1 -sxn -nw -nc -nl -ord ETC...]")            \
-    PLANNED("MED", "Median Baseline", "[-nw nodeWidth -sf smothWidth -avg]")                 \
+    BUILT(uSOL, "SOL", "Solvent Filter", "[-mode -fs -fl -sn -sf -head ETC...]")             \
+    BUILT(uBASE, "BASE", "Linear Corrections", "[-nl nList -nw nWidth]")                     \
+    BUILT(uPOLY, "POLY", "Polynomial Subtract", "[-sx1 -sxn -nw -nc -nl -ord ETC...]")       \
+    BUILT(uMED, "MED", "Median Baseline", "[-nw nodeWidth -sf smothWidth -avg]")             \
     PLANNED("SMO", "N-Point Smooth", "[-n nWidth]")                                          \
     PLANNED("CS", "Circular Shift", "[-rs rsPts | -ls lsPts -neg -sw -nosw]")                \
     PLANNED("RS", "Right Shift", "[-rs rsPts -sw -nosw]")                                    \

@@ -143,7 +143,7 @@ int zfInit(DataInfo *d, ZfState &zf) {
         return moduleError("ZF", ": the final size is more than %lld points.\n",
                            static_cast<long long>(MAX_VECTOR_POINTS));
     if (d->xFTFlag)
-        setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
+        setParm(h, NDCENTER, 1, static_cast<double>(getParmI(h, NDCENTER, 1)) + d->outSize - d->xSize);
     else
         zfTimeCalibration(d, zf);
 

@@ -11,6 +11,7 @@ packages=(
   tcl8.6
   libbenchmark-dev libfftw3-dev
   tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
+  bison tcl
 )
 
 missing=()

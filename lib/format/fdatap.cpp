@@ -307,7 +307,7 @@ int setFDATASliceCount64(float *hdr, int64_t count) {
 int64_t getFDATASliceCount64(const float *hdr) {
     // Each part is at most 2^24 when written here; a word from outside that
     // is no such number reads as 0.
-    auto part = [](float v) { return v == v && v > -16777217.0f && v < 16777217.0f ? static_cast<int64_t>(v) : 0; };
+    auto part = [](float v) { return v == v && v >= -16777216.0f && v <= 16777216.0f ? static_cast<int64_t>(v) : 0; };
     const int64_t low = part(hdr[FDSLICECOUNT0]);
     if (low < 0) return low;
     return part(hdr[FDSLICECOUNT1]) * 16777216 + low;

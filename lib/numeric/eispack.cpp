@@ -45,6 +45,9 @@ int cdiv(double ar, double ai, double br, double bi, double *cr, double *ci) {
 int csroot(double xr, double xi, double *yr, double *yi) {
     double tr = xr, ti = xi;
     double s = std::sqrt(0.5 * (pythag(tr, ti) + std::fabs(tr)));
+    // Every ordered input sets both parts below; an input that is not a
+    // number (no comparison holds) gives one back.
+    *yr = *yi = s;
     if (tr >= 0.0) *yr = s;
     if (ti < 0.0) s = -s;
     if (tr <= 0.0) *yi = s;

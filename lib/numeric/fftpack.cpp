@@ -10,15 +10,13 @@
 // stored in run j of the output. The real transforms run the same passes on
 // Hermitian blocks kept in half-complex order, which halves the work.
 //
-// The passes are small fixed-radix loops that only reach speed once the
-// compiler vectorises and unswitches them, which -O2 does not do.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
-#endif
-
+// The passes run on vectors of four or eight floats (see below); the file is
+// compiled with -O3 so that the compiler unswitches their loops.
 #include "numeric/fftpack.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -28,58 +26,201 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;  // 2 pi as FFTPACK takes it
 constexpr int kMaxFactors = 13;       // room in the table's factor list
 
-struct Cx {
-    float re, im;
+#define VL_FFT_INLINE inline __attribute__((always_inline))
+
+// A complex value, or L of them when R is a vector of L floats.
+template <class R>
+struct Cplx {
+    R re, im;
 };
-inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
-inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
-inline Cx operator*(float s, Cx a) { return {s * a.re, s * a.im}; }
+using Cx = Cplx<float>;
+template <class R>
+VL_FFT_INLINE Cplx<R> operator+(Cplx<R> a, Cplx<R> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <class R>
+VL_FFT_INLINE Cplx<R> operator-(Cplx<R> a, Cplx<R> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <class R>
+VL_FFT_INLINE Cplx<R> operator*(float s, Cplx<R> a) {
+    return {s * a.re, s * a.im};
+}
 inline Cx conj(Cx a) { return {a.re, -a.im}; }
-// a * w for Sign > 0, a * conj(w) for Sign < 0.
-template <int Sign>
-inline Cx rot(Cx a, Cx w) {
-    if constexpr (Sign > 0) return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
-    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+// a * w for Sign > 0, a * conj(w) for Sign < 0; w may be one value for all
+// lanes of a (W = float) or one per lane.
+template <int Sign, class R, class W>
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, W wr, W wi) {
+    if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+    return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
+}
+template <int Sign, class R>
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, Cx w) {
+    return rot<Sign>(a, w.re, w.im);
 }
 // a * (Sign i)
-template <int Sign>
-inline Cx timesI(Cx a) {
+template <int Sign, class R>
+VL_FFT_INLINE Cplx<R> timesI(Cplx<R> a) {
     if constexpr (Sign > 0) return {-a.im, a.re};
     return {a.im, -a.re};
 }
 
-// Two complex points side by side, so that a pass handles two offsets per step
-// (GCC/Clang vector extensions: plain SIMD on any target).
-typedef float V4 __attribute__((vector_size(16)));
-struct Cx2 {
-    V4 v;
+// ---- vectors of L floats ----------------------------------------------------
+// The passes are written once for a vector of L floats: L = 4 is SSE, which
+// every x86-64 processor has. Everything they call is inlined into the pass
+// drivers, so that a driver compiled for wider registers runs the same code on
+// L = 8 (GCC/Clang vector extensions).
+
+template <int L>
+struct VecOf {
+    typedef float type __attribute__((vector_size(4 * L)));
 };
-// Two complex points from (or to) four consecutive floats, aligned or not.
-inline Cx2 load2(const void *p) {
-    Cx2 r;
-    std::memcpy(&r.v, p, sizeof r.v);
-    return r;
+template <int L>
+using Vec = typename VecOf<L>::type;
+template <class V>
+constexpr int lanes = int(sizeof(V) / sizeof(float));
+
+template <int L>
+VL_FFT_INLINE Vec<L> loadv(const float *p) {
+    Vec<L> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
-inline void store2(void *p, Cx2 a) { std::memcpy(p, &a.v, sizeof a.v); }
-inline Cx2 operator+(Cx2 a, Cx2 b) { return {a.v + b.v}; }
-inline Cx2 operator-(Cx2 a, Cx2 b) { return {a.v - b.v}; }
-inline Cx2 operator*(float s, Cx2 a) { return {s * a.v}; }
-inline V4 swapParts(V4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
-// (-1, 1) per point for Sign > 0, (1, -1) for Sign < 0.
-template <int Sign>
-inline V4 signPattern() {
-    if constexpr (Sign > 0) return V4{-1.0f, 1.0f, -1.0f, 1.0f};
-    return V4{1.0f, -1.0f, 1.0f, -1.0f};
+template <class V>
+VL_FFT_INLINE void storev(float *p, V v) {
+    std::memcpy(p, &v, sizeof v);
 }
-template <int Sign>
-inline Cx2 timesI(Cx2 a) {
-    return {swapParts(a.v) * signPattern<Sign>()};
+
+// Elements Off, Off + 2, Off + 4, ... of a and b taken end to end.
+template <int Off, class V, size_t... I>
+VL_FFT_INLINE V every2(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (Off + 2 * int(I))...);
 }
-template <int Sign>
-inline Cx2 rot(Cx2 a, Cx2 w) {
-    const V4 wr = __builtin_shufflevector(w.v, w.v, 0, 0, 2, 2);
-    const V4 wi = __builtin_shufflevector(w.v, w.v, 1, 1, 3, 3);
-    return {a.v * wr + swapParts(a.v) * wi * signPattern<Sign>()};
+template <int Off, class V>
+VL_FFT_INLINE V every2(V a, V b) {
+    if constexpr (lanes<V> == 8) {
+        // Within each half first, then the middle quarters swapped: two
+        // instructions where the one-step form takes three.
+        const V t =
+            __builtin_shufflevector(a, b, Off, Off + 2, Off + 8, Off + 10, Off + 4, Off + 6, Off + 12, Off + 14);
+        return __builtin_shufflevector(t, t, 0, 1, 4, 5, 2, 3, 6, 7);
+    }
+    return every2<Off>(a, b, std::make_index_sequence<lanes<V>>{});
+}
+
+// a and b end to end: one vector of twice the length.
+template <class H, size_t... I>
+VL_FFT_INLINE auto join(H lo, H hi, std::index_sequence<I...>) {
+    return __builtin_shufflevector(lo, hi, int(I)...);
+}
+template <class H>
+VL_FFT_INLINE auto join(H lo, H hi) {
+    return join(lo, hi, std::make_index_sequence<2 * lanes<H>>{});
+}
+
+// Points Half .. Half + L/2 - 1 of re and im as interleaved pairs.
+template <int Half, class V, size_t... I>
+VL_FFT_INLINE V interleave(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2 ? lanes<V> : 0) + Half + int(I) / 2)...);
+}
+
+// L points split into real and imaginary parts.
+template <int L>
+using CV = Cplx<Vec<L>>;
+
+template <class V, size_t... I>
+VL_FFT_INLINE V reversed(V v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, (lanes<V> - 1 - int(I))...);
+}
+template <class V>
+VL_FFT_INLINE V reversed(V v) {
+    return reversed(v, std::make_index_sequence<lanes<V>>{});
+}
+
+template <int L>
+VL_FFT_INLINE CV<L> loadInterleaved(const float *p) {
+    const Vec<L> a = loadv<L>(p), b = loadv<L>(p + L);
+    return {every2<0>(a, b), every2<1>(a, b)};
+}
+template <class V>
+VL_FFT_INLINE void storeInterleaved(float *p, Cplx<V> v) {
+    constexpr int L = lanes<V>;
+    storev(p, interleave<0>(v.re, v.im, std::make_index_sequence<L>{}));
+    storev(p + L, interleave<L / 2>(v.re, v.im, std::make_index_sequence<L>{}));
+}
+
+template <int Stride, int L, size_t... I>
+VL_FFT_INLINE Vec<L> gatherEvery(const float *p, std::index_sequence<I...>) {
+    return Vec<L>{p[Stride * I]...};
+}
+
+constexpr bool powerOfTwo(int s) { return (s & (s - 1)) == 0; }
+
+// v holds S * L floats in order; out[t] gets floats t, t + S, t + 2S, ...
+// The even and odd floats are parted first, then each half recursively.
+template <int S, class V>
+VL_FFT_INLINE void dealVectors(const V (&v)[S], V (&out)[S]) {
+    if constexpr (S == 1) {
+        out[0] = v[0];
+    } else {
+        V even[S / 2], odd[S / 2], evenOut[S / 2], oddOut[S / 2];
+        for (int a = 0; a < S / 2; ++a) {
+            even[a] = every2<0>(v[2 * a], v[2 * a + 1]);
+            odd[a] = every2<1>(v[2 * a], v[2 * a + 1]);
+        }
+        dealVectors<S / 2>(even, evenOut);
+        dealVectors<S / 2>(odd, oddOut);
+        for (int t = 0; t < S / 2; ++t) {
+            out[2 * t] = evenOut[t];
+            out[2 * t + 1] = oddOut[t];
+        }
+    }
+}
+
+// The inverse of dealVectors.
+template <int S, class V>
+VL_FFT_INLINE void collectVectors(const V (&in)[S], V (&v)[S]) {
+    if constexpr (S == 1) {
+        v[0] = in[0];
+    } else {
+        V evenIn[S / 2], oddIn[S / 2], even[S / 2], odd[S / 2];
+        for (int t = 0; t < S / 2; ++t) {
+            evenIn[t] = in[2 * t];
+            oddIn[t] = in[2 * t + 1];
+        }
+        collectVectors<S / 2>(evenIn, even);
+        collectVectors<S / 2>(oddIn, odd);
+        for (int a = 0; a < S / 2; ++a) {
+            v[2 * a] = interleave<0>(even[a], odd[a], std::make_index_sequence<lanes<V>>{});
+            v[2 * a + 1] = interleave<lanes<V> / 2>(even[a], odd[a], std::make_index_sequence<lanes<V>>{});
+        }
+    }
+}
+
+// out[t][q] = p[q * S + t]: S interleaved streams of S * L floats, one vector
+// each.
+template <int S, int L>
+VL_FFT_INLINE void dealOut(const float *p, Vec<L> (&out)[S]) {
+    if constexpr (powerOfTwo(S)) {
+        Vec<L> v[S];
+        for (int a = 0; a < S; ++a) v[a] = loadv<L>(p + a * L);
+        dealVectors<S>(v, out);
+    } else {
+        for (int t = 0; t < S; ++t) out[t] = gatherEvery<S, L>(p + t, std::make_index_sequence<L>{});
+    }
+}
+
+// p[q * S + t] = in[t][q]: the inverse of dealOut.
+template <int S, int L>
+VL_FFT_INLINE void collect(float *p, const Vec<L> (&in)[S]) {
+    if constexpr (powerOfTwo(S)) {
+        Vec<L> v[S];
+        collectVectors<S>(in, v);
+        for (int a = 0; a < S; ++a) storev(p + a * L, v[a]);
+    } else {
+        for (int t = 0; t < S; ++t)
+            for (int q = 0; q < L; ++q) p[q * S + t] = in[t][q];
+    }
 }
 
 // ---- factor list -----------------------------------------------------------
@@ -145,7 +286,7 @@ struct Kernel;
 template <int Sign>
 struct Kernel<2, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         y[0] = x[0] + x[1];
         y[1] = x[0] - x[1];
     }
@@ -154,7 +295,7 @@ struct Kernel<2, Sign> {
 template <int Sign>
 struct Kernel<3, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         constexpr float taui = 0.866025403784439f;  // sin(2 pi / 3)
         C t = x[1] + x[2];
         y[0] = x[0] + t;
@@ -168,7 +309,7 @@ struct Kernel<3, Sign> {
 template <int Sign>
 struct Kernel<4, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         C t0 = x[0] + x[2], t1 = x[0] - x[2];
         C t2 = x[1] + x[3], t3 = timesI<Sign>(x[1] - x[3]);
         y[0] = t0 + t2;
@@ -181,7 +322,7 @@ struct Kernel<4, Sign> {
 template <int Sign>
 struct Kernel<5, Sign> {
     template <class C>
-    static void run(const C *x, C *y) {
+    VL_FFT_INLINE static void run(const C *x, C *y) {
         constexpr float c1 = 0.309016994374947f, s1 = 0.951056516295154f;   // 2 pi / 5
         constexpr float c2 = -0.809016994374947f, s2 = 0.587785252292473f;  // 4 pi / 5
         C t1 = x[1] + x[4], t2 = x[2] + x[3], t3 = x[1] - x[4], t4 = x[2] - x[3];
@@ -198,7 +339,7 @@ struct Kernel<5, Sign> {
 // One ip-point DFT: input m from in(m), output j handed to out(j, value).
 // IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
 template <int IP, int Sign, class In, class Root, class Out>
-inline void smallDft(int ip, In in, Root root, Out out) {
+VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
     if constexpr (IP == 0) {
         for (int j = 0; j < ip; ++j) {
             Cx acc = in(0);
@@ -212,144 +353,284 @@ inline void smallDft(int ip, In in, Root root, Out out) {
             out(j, acc);
         }
     } else {
-        Cx x[IP], y[IP];
+        using C = decltype(in(0));
+        C x[IP], y[IP];
         for (int m = 0; m < IP; ++m) x[m] = in(m);
         Kernel<IP, Sign>::run(x, y);
         for (int j = 0; j < IP; ++j) out(j, y[j]);
     }
 }
 
-// ---- complex passes --------------------------------------------------------
-// Twiddles of a pass: for each offset i a row of ip - 1 values
-// exp(2 pi i * i j l1/n), j = 1 .. ip-1, so that one pass reads them as a single
-// stream (runs per j, a power of two apart, alias with the output runs in the
-// cache). Row i = 0 is all ones and is not read, so for the general radix it
-// holds the roots exp(2 pi i j/ip) instead.
-inline Cx twiddle(const Cx *wa, int ip, int i, int j) { return wa[long(i) * (ip - 1) + j - 1]; }
-inline Cx2 twiddlePair(const Cx *wa, int ip, int i, int j) {
-    const Cx a = twiddle(wa, ip, i, j), b = twiddle(wa, ip, i + 1, j);
-    return {V4{a.re, a.im, b.re, b.im}};
+// body(i) for i = begin, begin + W, ... while i + W <= end, then once more at
+// end - W when W does not divide the range: that step overlaps the one before
+// and recomputes a few values from the same inputs, which the out-of-place
+// passes allow. Needs end - begin >= W.
+template <int W, class Body>
+VL_FFT_INLINE void inSteps(int begin, int end, Body body) {
+    int i = begin;
+    for (; i + W <= end; i += W) body(i);
+    if (i < end) body(end - W);
 }
 
-template <int IP, int Sign>
-void cpass(int ip, int ido, int l1, const Cx *__restrict cc, Cx *__restrict ch, const Cx *wa) {
+// ---- complex passes --------------------------------------------------------
+// The data of a pass is read and written in one of two forms: interleaved
+// (re, im) pairs, the caller's form, or split, the n real parts followed by
+// the n imaginary parts. The first pass reads the caller's form and the last
+// one writes it; the passes in between keep the split form, in which L points
+// are L real parts and L imaginary parts loaded as they lie, so the butterflies
+// run on whole vectors without shuffling.
+//
+// Twiddles of a pass: for each j = 1 .. ip-1 the ido real parts of
+// exp(2 pi i * i j l1/n), i = 0 .. ido-1, then their ido imaginary parts. Offset
+// i = 0 needs no twiddle; the general radix keeps exp(2 pi i j/ip) there, the
+// fixed radices a 1 that the vector loops multiply by (exactly).
+struct PassTwiddles {
+    const float *w;
+    int ido;
+    VL_FFT_INLINE const float *re(int j) const { return w + 2L * (j - 1) * ido; }
+    VL_FFT_INLINE Cx at(int i, int j) const { return {re(j)[i], re(j)[ido + i]}; }
+};
+
+template <bool Split, class F>
+struct Points {
+    static constexpr bool split = Split;
+    F *p;
+    long n;
+    VL_FFT_INLINE Cx get(long k) const {
+        if constexpr (Split) return {p[k], p[n + k]};
+        return {p[2 * k], p[2 * k + 1]};
+    }
+    VL_FFT_INLINE void put(long k, Cx v) const {
+        if constexpr (Split) {
+            p[k] = v.re;
+            p[n + k] = v.im;
+        } else {
+            p[2 * k] = v.re;
+            p[2 * k + 1] = v.im;
+        }
+    }
+    // L points from point k on.
+    template <int L>
+    VL_FFT_INLINE CV<L> getv(long k) const {
+        if constexpr (Split) return {loadv<L>(p + k), loadv<L>(p + n + k)};
+        return loadInterleaved<L>(p + 2 * k);
+    }
+    template <class V>
+    VL_FFT_INLINE void putv(long k, Cplx<V> v) const {
+        if constexpr (Split) {
+            storev(p + k, v.re);
+            storev(p + n + k, v.im);
+        } else {
+            storeInterleaved(p + 2 * k, v);
+        }
+    }
+};
+
+// Any radix, any form, one point at a time: the general radix, and the passes
+// too short for a vector.
+template <int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passByPoints(int ip, int ido, int l1, In in, Out out, PassTwiddles tw) {
     const long stride = long(ido) * l1;
-    if constexpr (IP == 0) {
-        auto root = [wa](int r) { return wa[r - 1]; };
-        for (int k = 0; k < l1; ++k) {
-            const Cx *blk = cc + long(ido) * ip * k;
-            Cx *dst = ch + long(ido) * k;
-            for (int i = 0; i < ido; ++i) {
-                smallDft<0, Sign>(
-                    ip, [blk, i, ido](int m) { return blk[i + long(ido) * m]; }, root,
-                    [dst, wa, i, ip, stride](int j, Cx v) {
-                        dst[i + stride * j] = (j == 0 || i == 0) ? v : rot<Sign>(v, twiddle(wa, ip, i, j));
-                    });
-            }
-        }
-    } else if (ido < 16) {
-        // Late passes: few offsets, many blocks; run along the blocks instead.
+    auto root = [tw](int r) { return tw.at(0, r); };
+    for (int k = 0; k < l1; ++k) {
         for (int i = 0; i < ido; ++i) {
-            for (int k = 0; k < l1; ++k) {
-                const Cx *blk = cc + i + long(ido) * IP * k;
-                Cx *dst = ch + i + long(ido) * k;
-                Cx x[IP], y[IP];
-                for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
-                Kernel<IP, Sign>::run(x, y);
-                dst[0] = y[0];
-                for (int j = 1; j < IP; ++j) dst[stride * j] = i ? rot<Sign>(y[j], twiddle(wa, IP, i, j)) : y[j];
-            }
-        }
-    } else {
-        for (int k = 0; k < l1; ++k) {
-            const Cx *blk = cc + long(ido) * IP * k;
-            Cx *dst = ch + long(ido) * k;
-            Cx x[IP], y[IP];
-            for (int m = 0; m < IP; ++m) x[m] = blk[long(ido) * m];
-            Kernel<IP, Sign>::run(x, y);
-            for (int j = 0; j < IP; ++j) dst[stride * j] = y[j];
-            int i = 1;
-            for (; i + 1 < ido; i += 2) {
-                Cx2 x2[IP], y2[IP];
-                for (int m = 0; m < IP; ++m) x2[m] = load2(blk + i + long(ido) * m);
-                Kernel<IP, Sign>::run(x2, y2);
-                store2(dst + i, y2[0]);
-                for (int j = 1; j < IP; ++j) store2(dst + i + stride * j, rot<Sign>(y2[j], twiddlePair(wa, IP, i, j)));
-            }
-            for (; i < ido; ++i) {
-                for (int m = 0; m < IP; ++m) x[m] = blk[i + long(ido) * m];
-                Kernel<IP, Sign>::run(x, y);
-                dst[i] = y[0];
-                for (int j = 1; j < IP; ++j) dst[i + stride * j] = rot<Sign>(y[j], twiddle(wa, IP, i, j));
-            }
+            const long from = long(k) * ip * ido + i, to = long(k) * ido + i;
+            smallDft<IP, Sign>(
+                ip, [in, from, ido](int m) { return in.get(from + long(ido) * m); }, root,
+                [out, to, stride, tw, i](int j, Cx v) {
+                    out.put(to + stride * j, (j == 0 || (IP == 0 && i == 0)) ? v : rot<Sign>(v, tw.at(i, j)));
+                });
         }
     }
 }
 
-template <int Sign>
-void cfft(int n, float *c, float *table) {
-    if (n <= 1) return;
+// ido >= L: L neighbouring offsets of one block at a time.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddles tw) {
+    const long stride = long(ido) * l1;
+    for (int k = 0; k < l1; ++k) {
+        const long from = long(k) * IP * ido, to = long(k) * ido;
+        inSteps<L>(0, ido, [&](int i) {
+            CV<L> x[IP], y[IP];
+            for (int m = 0; m < IP; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
+            Kernel<IP, Sign>::run(x, y);
+            out.putv(to + i, y[0]);
+            for (int j = 1; j < IP; ++j) {
+                const float *w = tw.re(j) + i;
+                out.putv(to + stride * j + i, rot<Sign>(y[j], loadv<L>(w), loadv<L>(w + ido)));
+            }
+        });
+    }
+}
+
+// ido == 1 (the last pass), split input: L blocks at a time. The IP inputs of
+// L neighbouring blocks lie together and are dealt out to IP vectors.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out) {
+    static_assert(In::split);
+    inSteps<L>(0, l1, [&](int k) {
+        Vec<L> re[IP], im[IP];
+        dealOut<IP, L>(in.p + long(k) * IP, re);
+        dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
+        Kernel<IP, Sign>::run(x, y);
+        for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
+    });
+}
+
+// ido == L/2, split input: the offsets of two neighbouring blocks at a time.
+template <int L, int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) {
+    static_assert(In::split);
+    constexpr int ido = L / 2;
+    const long stride = long(ido) * l1;
+    auto pair = [](const float *p) { return join(loadv<L / 2>(p), loadv<L / 2>(p + IP * ido)); };
+    inSteps<2>(0, l1, [&](int k) {
+        const long from = long(k) * IP * ido, to = long(k) * ido;
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) {
+            const long at = from + long(ido) * m;
+            x[m] = {pair(in.p + at), pair(in.p + in.n + at)};
+        }
+        Kernel<IP, Sign>::run(x, y);
+        out.putv(to, y[0]);
+        for (int j = 1; j < IP; ++j) {
+            const Vec<L / 2> wr = loadv<L / 2>(tw.re(j)), wi = loadv<L / 2>(tw.re(j) + ido);
+            out.putv(to + stride * j, rot<Sign>(y[j], join(wr, wr), join(wi, wi)));
+        }
+    });
+}
+
+template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
+VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, Points<OutSplit, float> out,
+                              PassTwiddles tw) {
+    if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+    if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
+    if constexpr (InSplit) {
+        if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out);
+        if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
+    }
+    passByPoints<IP, Sign>(IP, ido, l1, in, out, tw);
+}
+
+template <int L, int Sign, bool InSplit, bool OutSplit>
+VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
+    const Points<InSplit, const float> in{cc, n};
+    const Points<OutSplit, float> out{ch, n};
+    switch (ip) {
+    case 2: return cpassRadix<L, 2, Sign>(ido, l1, in, out, tw);
+    case 3: return cpassRadix<L, 3, Sign>(ido, l1, in, out, tw);
+    case 4: return cpassRadix<L, 4, Sign>(ido, l1, in, out, tw);
+    case 5: return cpassRadix<L, 5, Sign>(ido, l1, in, out, tw);
+    default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
+    }
+}
+
+template <int L, int Sign>
+VL_FFT_INLINE void cfftPasses(int n, float *c, float *table) {
     int fac[kMaxFactors];
-    int nf = readFactors(table + 4L * n, fac);
-    Cx *src = reinterpret_cast<Cx *>(c), *dst = reinterpret_cast<Cx *>(table);
-    const Cx *wa = reinterpret_cast<const Cx *>(table + 2L * n);
+    const int nf = readFactors(table + 4L * n, fac);
+    float *src = c, *dst = table;
+    const float *wa = table + 2L * n;
     int l1 = 1;
     for (int f = 0; f < nf; ++f) {
-        int ip = fac[f], ido = n / (l1 * ip);
-        switch (ip) {
-        case 2: cpass<2, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 3: cpass<3, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 4: cpass<4, Sign>(ip, ido, l1, src, dst, wa); break;
-        case 5: cpass<5, Sign>(ip, ido, l1, src, dst, wa); break;
-        default: cpass<0, Sign>(ip, ido, l1, src, dst, wa); break;
-        }
+        const int ip = fac[f], ido = n / (l1 * ip);
+        const PassTwiddles tw{wa, ido};
+        if (nf == 1)
+            cpass<L, Sign, false, false>(ip, ido, l1, n, src, dst, tw);
+        else if (f == 0)
+            cpass<L, Sign, false, true>(ip, ido, l1, n, src, dst, tw);
+        else if (f == nf - 1)
+            cpass<L, Sign, true, false>(ip, ido, l1, n, src, dst, tw);
+        else
+            cpass<L, Sign, true, true>(ip, ido, l1, n, src, dst, tw);
         std::swap(src, dst);
-        wa += long(ip - 1) * ido;
+        wa += 2L * (ip - 1) * ido;
         l1 *= ip;
     }
-    if (src != reinterpret_cast<Cx *>(c)) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
+    if (src != c) std::memcpy(c, src, sizeof(float) * 2 * size_t(n));
 }
 
 // ---- real passes -----------------------------------------------------------
-// A Hermitian block z of length L is kept in half-complex order: h[0] = z_0,
-// (h[2s-1], h[2s]) = z_s for 0 < 2s < L, h[L-1] = z_{L/2} for even L.
+// A Hermitian block z of length M is kept in half-complex order: h[0] = z_0,
+// (h[2s-1], h[2s]) = z_s for 0 < 2s < M, h[M-1] = z_{M/2} for even M.
+//
+// The pieces of a pass reach their data through accessors: in(t) and
+// out(t, v) for position t of a Hermitian block of ip*ido values, run(j, t) and
+// run(j, t, v) for position t of run j (ido values). The values are floats for
+// one block, or vectors of L floats for L blocks side by side: the late passes
+// have many short blocks and go across them.
 
 // Point ido*m (offset 0) and point ido*m + ido/2 (the middle offset of an even
-// ido) of a Hermitian block of ip*ido points, read from and written to the
-// half-complex order; for m past the middle the conjugate partner is read and
-// nothing is written, since the partner carries it.
-inline Cx getAtZero(const float *h, int ido, int ip, int m) {
-    if (m == 0) return {h[0], 0.0f};
-    if (2 * m == ip) return {h[long(ip) * ido - 1], 0.0f};
-    const long t = 2L * ido * (2 * m < ip ? m : ip - m);
-    return {h[t - 1], 2 * m < ip ? h[t] : -h[t]};
+// ido) of a Hermitian block, read from and written to the half-complex order;
+// for m past the middle the conjugate partner is read and nothing is written,
+// since the partner carries it.
+template <class In>
+VL_FFT_INLINE auto getAtZero(In in, int ido, int ip, int m) {
+    using R = decltype(in(0));
+    if (m == 0) return Cplx<R>{in(0), R{}};
+    if (2 * m == ip) return Cplx<R>{in(ip * ido - 1), R{}};
+    const int t = 2 * ido * (2 * m < ip ? m : ip - m);
+    if (2 * m < ip) return Cplx<R>{in(t - 1), in(t)};
+    return Cplx<R>{in(t - 1), -in(t)};
 }
 
-inline Cx getAtHalf(const float *h, int ido, int ip, int m) {
-    if (2 * m + 1 == ip) return {h[long(ip) * ido - 1], 0.0f};
-    const long t = long(ido) * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
-    return {h[t - 1], 2 * m + 1 < ip ? h[t] : -h[t]};
+template <class In>
+VL_FFT_INLINE auto getAtHalf(In in, int ido, int ip, int m) {
+    using R = decltype(in(0));
+    if (2 * m + 1 == ip) return Cplx<R>{in(ip * ido - 1), R{}};
+    const int t = ido * (2 * m + 1 < ip ? 2 * m + 1 : 2 * (ip - 1 - m) + 1);
+    if (2 * m + 1 < ip) return Cplx<R>{in(t - 1), in(t)};
+    return Cplx<R>{in(t - 1), -in(t)};
 }
 
-inline void putAtZero(float *h, int ido, int ip, int m, Cx z) {
+// Point ido*m + i for an offset 0 < 2i < ido.
+template <class In>
+VL_FFT_INLINE auto getAt(In in, int ido, int ip, int i, int m) {
+    using R = decltype(in(0));
+    if (2 * m < ip) {
+        const int s = i + ido * m;
+        return Cplx<R>{in(2 * s - 1), in(2 * s)};
+    }
+    const int s = ido - i + ido * (ip - 1 - m);
+    return Cplx<R>{in(2 * s - 1), -in(2 * s)};
+}
+
+template <class Out, class R>
+VL_FFT_INLINE void putAtZero(Out out, int ido, int ip, int m, Cplx<R> z) {
     if (m == 0) {
-        h[0] = z.re;
+        out(0, z.re);
     } else if (2 * m == ip) {
-        h[long(ip) * ido - 1] = z.re;
+        out(ip * ido - 1, z.re);
     } else if (2 * m < ip) {
-        const long t = 2L * ido * m;
-        h[t - 1] = z.re;
-        h[t] = z.im;
+        const int t = 2 * ido * m;
+        out(t - 1, z.re);
+        out(t, z.im);
     }
 }
 
-inline void putAtHalf(float *h, int ido, int ip, int m, Cx z) {
+template <class Out, class R>
+VL_FFT_INLINE void putAtHalf(Out out, int ido, int ip, int m, Cplx<R> z) {
     if (2 * m + 1 == ip) {
-        h[long(ip) * ido - 1] = z.re;
+        out(ip * ido - 1, z.re);
     } else if (2 * m + 1 < ip) {
-        const long t = long(ido) * (2 * m + 1);
-        h[t - 1] = z.re;
-        h[t] = z.im;
+        const int t = ido * (2 * m + 1);
+        out(t - 1, z.re);
+        out(t, z.im);
+    }
+}
+
+template <class Out, class R>
+VL_FFT_INLINE void putAt(Out out, int ido, int ip, int i, int m, Cplx<R> z) {
+    if (2 * m < ip) {
+        const int s = i + ido * m;
+        out(2 * s - 1, z.re);
+        out(2 * s, z.im);
+    } else {
+        const int s = ido - i + ido * (ip - 1 - m);
+        out(2 * s - 1, z.re);
+        out(2 * s, -z.im);
     }
 }
 
@@ -366,9 +647,9 @@ Cx halfTwiddle(int ip, int j) {
 }
 
 // Twiddles of a real pass: for the general radix first ip - 1 floats holding
-// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2, then for each offset i = 1 ..
-// (ido-1)/2 a row of the ip - 1 values exp(2 pi i * i j l1/n), j = 1 .. ip-1
-// (one stream per pass, as in the complex passes).
+// exp(2 pi i r/ip) for r = 1 .. (ip-1)/2; then for each j = 1 .. ip-1 the real
+// parts of exp(2 pi i * i j l1/n) for the offsets i = 1 .. (ido-1)/2 followed by
+// their imaginary parts, ido - 1 floats per j.
 struct RealTwiddles {
     int ip, ido;
     const float *roots, *wa;
@@ -377,10 +658,9 @@ struct RealTwiddles {
         if (2 * r == ip) return {-1.0f, 0.0f};
         return conj(root(ip - r));
     }
-    Cx tw(int j, int i) const {
-        const float *p = wa + 2 * (long(i - 1) * (ip - 1) + j - 1);
-        return {p[0], p[1]};
-    }
+    VL_FFT_INLINE const float *re(int j) const { return wa + long(j - 1) * (ido - 1); }
+    VL_FFT_INLINE const float *im(int j) const { return re(j) + (ido - 1) / 2; }
+    VL_FFT_INLINE Cx tw(int j, int i) const { return {re(j)[i - 1], im(j)[i - 1]}; }
 };
 
 RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
@@ -389,145 +669,283 @@ RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
     return {ip, ido, roots, stage};
 }
 
-// (a, b) -> (conj b, conj a): the mirrored half of a Hermitian block runs
-// backwards and conjugated.
-inline Cx2 mirrored(Cx2 a) { return {__builtin_shufflevector(a.v, a.v, 2, 3, 0, 1) * V4{1.0f, -1.0f, 1.0f, -1.0f}}; }
-inline Cx2 twiddlePair(const RealTwiddles &t, int j, int i) {
-    const Cx a = t.tw(j, i), b = t.tw(j, i + 1);
-    return {V4{a.re, a.im, b.re, b.im}};
-}
-
 int realStageSize(int ip, int ido) { return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1); }
 
-// Backward pass: l1 Hermitian blocks of length ip*ido in, ip * l1 of length ido out.
-template <int IP>
-void radb(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
-    const int len = ip * ido, half = (ip - 1) / 2;
-    const long stride = long(ido) * l1;
+// Backward pass, Hermitian block in, ip runs out: offset 0 and the middle one.
+template <int IP, class In, class Run>
+VL_FFT_INLINE void radbEdges(int ip, int ido, In in, Run run, const RealTwiddles &t) {
     auto root = [&t](int r) { return t.root(r); };
-    for (int k = 0; k < l1; ++k) {
-        const float *h = cc + long(len) * k;
-        float *o = ch + long(ido) * k;
+    smallDft<IP, 1>(
+        ip, [&](int m) { return getAtZero(in, ido, ip, m); }, root, [&](int j, auto v) { run(j, 0, v.re); });
+    if (ido % 2 == 0) {
         smallDft<IP, 1>(
-            ip, [h, ido, ip](int m) { return getAtZero(h, ido, ip, m); }, root,
-            [o, stride](int j, Cx v) { o[stride * j] = v.re; });
-        if (ido % 2 == 0) {
-            smallDft<IP, 1>(
-                ip, [h, ido, ip](int m) { return getAtHalf(h, ido, ip, m); }, root,
-                [o, stride, ido, ip](int j, Cx v) {
-                    if (j) v = rot<1>(v, halfTwiddle(ip, j));
-                    o[stride * j + ido - 1] = v.re;
-                });
-        }
-        int i = 1;
-        if constexpr (IP > 0) {
-            // Two offsets per step while both lie below the middle.
-            for (; 2 * (i + 1) < ido; i += 2) {
-                Cx2 x[IP], y[IP];
-                for (int m = 0; m < IP; ++m)
-                    x[m] = m <= half ? load2(h + 2 * (i + long(ido) * m) - 1)
-                                     : mirrored(load2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1));
-                Kernel<IP, 1>::run(x, y);
-                for (int j = 0; j < IP; ++j)
-                    store2(o + stride * j + 2 * i - 1, j ? rot<1>(y[j], twiddlePair(t, j, i)) : y[0]);
-            }
-        }
-        for (; 2 * i < ido; ++i) {
-            smallDft<IP, 1>(
-                ip,
-                [h, i, ido, ip, half](int m) -> Cx {
-                    if (m <= half) {
-                        int s = i + ido * m;
-                        return {h[2 * s - 1], h[2 * s]};
-                    }
-                    int s = ido - i + ido * (ip - 1 - m);
-                    return {h[2 * s - 1], -h[2 * s]};
-                },
-                root,
-                [o, stride, i, &t](int j, Cx v) {
-                    if (j) v = rot<1>(v, t.tw(j, i));
-                    float *d = o + stride * j;
-                    d[2 * i - 1] = v.re;
-                    d[2 * i] = v.im;
-                });
-        }
+            ip, [&](int m) { return getAtHalf(in, ido, ip, m); }, root,
+            [&](int j, auto v) { run(j, ido - 1, (j ? rot<1>(v, halfTwiddle(ip, j)) : v).re); });
     }
 }
 
-// Forward pass, the inverse of radb (times ip).
-template <int IP>
-void radf(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
-    const int len = ip * ido, half = (ip - 1) / 2;
-    const long stride = long(ido) * l1;
+// Backward pass: one offset 0 < 2i < ido.
+template <int IP, class In, class Run>
+VL_FFT_INLINE void radbOffset(int ip, int ido, int i, In in, Run run, const RealTwiddles &t) {
+    smallDft<IP, 1>(
+        ip, [&](int m) { return getAt(in, ido, ip, i, m); }, [&t](int r) { return t.root(r); },
+        [&](int j, auto v) {
+            if (j) v = rot<1>(v, t.tw(j, i));
+            run(j, 2 * i - 1, v.re);
+            run(j, 2 * i, v.im);
+        });
+}
+
+// Forward pass, ip runs in, Hermitian block out: offset 0 and the middle one.
+template <int IP, class Run, class Out>
+VL_FFT_INLINE void radfEdges(int ip, int ido, Run run, Out out, const RealTwiddles &t) {
+    using R = decltype(run(0, 0));
     auto root = [&t](int r) { return t.root(r); };
-    for (int k = 0; k < l1; ++k) {
-        const float *in = cc + long(ido) * k;
-        float *h = ch + long(len) * k;
+    smallDft<IP, -1>(
+        ip,
+        [&](int j) {
+            return Cplx<R>{run(j, 0), R{}};
+        },
+        root, [&](int m, auto v) { putAtZero(out, ido, ip, m, v); });
+    if (ido % 2 == 0) {
         smallDft<IP, -1>(
             ip,
-            [in, stride](int j) {
-                return Cx{in[stride * j], 0.0f};
+            [&](int j) {
+                const Cplx<R> y{run(j, ido - 1), R{}};
+                return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
             },
-            root, [h, ido, ip](int m, Cx v) { putAtZero(h, ido, ip, m, v); });
-        if (ido % 2 == 0) {
-            smallDft<IP, -1>(
-                ip,
-                [in, stride, ido, ip](int j) {
-                    Cx y{in[stride * j + ido - 1], 0.0f};
-                    return j ? rot<-1>(y, halfTwiddle(ip, j)) : y;
-                },
-                root, [h, ido, ip](int m, Cx v) { putAtHalf(h, ido, ip, m, v); });
+            root, [&](int m, auto v) { putAtHalf(out, ido, ip, m, v); });
+    }
+}
+
+// Forward pass: one offset 0 < 2i < ido.
+template <int IP, class Run, class Out>
+VL_FFT_INLINE void radfOffset(int ip, int ido, int i, Run run, Out out, const RealTwiddles &t) {
+    using R = decltype(run(0, 0));
+    smallDft<IP, -1>(
+        ip,
+        [&](int j) {
+            const Cplx<R> y{run(j, 2 * i - 1), run(j, 2 * i)};
+            return j ? rot<-1>(y, t.tw(j, i)) : y;
+        },
+        [&t](int r) { return t.root(r); }, [&](int m, auto v) { putAt(out, ido, ip, i, m, v); });
+}
+
+// The offsets 1 .. (ido-1)/2 of one block, L at a time: the runs past the
+// middle of the block are read (or written) backwards and conjugated.
+template <int L, int IP>
+VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stride, const RealTwiddles &t) {
+    inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
+        CV<L> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) {
+            if (2 * m < IP) {
+                x[m] = loadInterleaved<L>(h + 2 * (i + long(ido) * m) - 1);
+            } else {
+                const CV<L> v = loadInterleaved<L>(h + 2 * (ido - i - (L - 1) + long(ido) * (IP - 1 - m)) - 1);
+                x[m] = {reversed(v.re), -reversed(v.im)};
+            }
+        }
+        Kernel<IP, 1>::run(x, y);
+        storeInterleaved(o + 2 * i - 1, y[0]);
+        for (int j = 1; j < IP; ++j)
+            storeInterleaved(o + stride * j + 2 * i - 1,
+                             rot<1>(y[j], loadv<L>(t.re(j) + i - 1), loadv<L>(t.im(j) + i - 1)));
+    });
+}
+
+template <int L, int IP>
+VL_FFT_INLINE void radfAlongOffsets(int ido, const float *in, float *h, long stride, const RealTwiddles &t) {
+    inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
+        CV<L> x[IP], y[IP];
+        x[0] = loadInterleaved<L>(in + 2 * i - 1);
+        for (int j = 1; j < IP; ++j)
+            x[j] = rot<-1>(loadInterleaved<L>(in + stride * j + 2 * i - 1), loadv<L>(t.re(j) + i - 1),
+                           loadv<L>(t.im(j) + i - 1));
+        Kernel<IP, -1>::run(x, y);
+        for (int m = 0; m < IP; ++m) {
+            if (2 * m < IP)
+                storeInterleaved(h + 2 * (i + long(ido) * m) - 1, y[m]);
+            else
+                storeInterleaved(h + 2 * (ido - i - (L - 1) + long(ido) * (IP - 1 - m)) - 1,
+                                 CV<L>{reversed(y[m].re), -reversed(y[m].im)});
+        }
+    });
+}
+
+// Block by block: l1 Hermitian blocks of ip*ido values in, ip * l1 runs of ido
+// out (backward), or the reverse (forward, which gives ip times the input of
+// the backward pass).
+template <int L, bool Forward, int IP>
+VL_FFT_INLINE void realPassByBlocks(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    const long len = long(ip) * ido, stride = long(ido) * l1;
+    const int inner = (ido - 1) / 2;
+    for (int k = 0; k < l1; ++k) {
+        const float *from = Forward ? cc + ido * long(k) : cc + len * k;
+        float *to = Forward ? ch + len * k : ch + ido * long(k);
+        if constexpr (Forward) {
+            auto run = [from, stride](int j, int p) { return from[stride * j + p]; };
+            auto out = [to](int p, float v) { to[p] = v; };
+            radfEdges<IP>(ip, ido, run, out, t);
+        } else {
+            auto in = [from](int p) { return from[p]; };
+            auto run = [to, stride](int j, int p, float v) { to[stride * j + p] = v; };
+            radbEdges<IP>(ip, ido, in, run, t);
         }
         int i = 1;
         if constexpr (IP > 0) {
-            for (; 2 * (i + 1) < ido; i += 2) {
-                Cx2 x[IP], y[IP];
-                for (int j = 0; j < IP; ++j) {
-                    const Cx2 v = load2(in + stride * j + 2 * i - 1);
-                    x[j] = j ? rot<-1>(v, twiddlePair(t, j, i)) : v;
-                }
-                Kernel<IP, -1>::run(x, y);
-                for (int m = 0; m < IP; ++m) {
-                    if (m <= half)
-                        store2(h + 2 * (i + long(ido) * m) - 1, y[m]);
-                    else
-                        store2(h + 2 * (ido - i - 1 + long(ido) * (IP - 1 - m)) - 1, mirrored(y[m]));
-                }
+            if (inner >= L) {
+                Forward ? radfAlongOffsets<L, IP>(ido, from, to, stride, t)
+                        : radbAlongOffsets<L, IP>(ido, from, to, stride, t);
+                continue;
+            }
+            if (L > 4 && inner >= 4) {
+                Forward ? radfAlongOffsets<4, IP>(ido, from, to, stride, t)
+                        : radbAlongOffsets<4, IP>(ido, from, to, stride, t);
+                continue;
             }
         }
-        for (; 2 * i < ido; ++i) {
-            smallDft<IP, -1>(
-                ip,
-                [in, stride, i, &t](int j) {
-                    const float *d = in + stride * j;
-                    Cx y{d[2 * i - 1], d[2 * i]};
-                    return j ? rot<-1>(y, t.tw(j, i)) : y;
-                },
-                root,
-                [h, i, ido, ip, half](int m, Cx v) {
-                    if (m <= half) {
-                        int s = i + ido * m;
-                        h[2 * s - 1] = v.re;
-                        h[2 * s] = v.im;
-                    } else {
-                        int s = ido - i + ido * (ip - 1 - m);
-                        h[2 * s - 1] = v.re;
-                        h[2 * s] = -v.im;
-                    }
-                });
+        for (; i <= inner; ++i) {
+            if constexpr (Forward) {
+                radfOffset<IP>(
+                    ip, ido, i, [from, stride](int j, int p) { return from[stride * j + p]; },
+                    [to](int p, float v) { to[p] = v; }, t);
+            } else {
+                radbOffset<IP>(
+                    ip, ido, i, [from](int p) { return from[p]; },
+                    [to, stride](int j, int p, float v) { to[stride * j + p] = v; }, t);
+            }
         }
     }
 }
 
-template <bool Forward>
-void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
-    switch (ip) {
-    case 2: Forward ? radf<2>(ip, ido, l1, src, dst, t) : radb<2>(ip, ido, l1, src, dst, t); break;
-    case 3: Forward ? radf<3>(ip, ido, l1, src, dst, t) : radb<3>(ip, ido, l1, src, dst, t); break;
-    case 4: Forward ? radf<4>(ip, ido, l1, src, dst, t) : radb<4>(ip, ido, l1, src, dst, t); break;
-    case 5: Forward ? radf<5>(ip, ido, l1, src, dst, t) : radb<5>(ip, ido, l1, src, dst, t); break;
-    default: Forward ? radf<0>(ip, ido, l1, src, dst, t) : radb<0>(ip, ido, l1, src, dst, t); break;
+// L blocks side by side (IDO small, many blocks): dealt out so that lane q of
+// every vector belongs to block k + q, run through the block pieces, gathered
+// back.
+template <int L, bool Forward, int IP, int IDO>
+VL_FFT_INLINE void realPassAcrossBlocks(int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    const long stride = long(IDO) * l1;
+    inSteps<L>(0, l1, [&](int k) {
+        Vec<L> block[IP * IDO], runs[IP][IDO];
+        if constexpr (Forward) {
+            for (int j = 0; j < IP; ++j) dealOut<IDO, L>(cc + stride * j + long(k) * IDO, runs[j]);
+            auto run = [&runs](int j, int p) { return runs[j][p]; };
+            auto out = [&block](int p, Vec<L> v) { block[p] = v; };
+            radfEdges<IP>(IP, IDO, run, out, t);
+            for (int i = 1; 2 * i < IDO; ++i) radfOffset<IP>(IP, IDO, i, run, out, t);
+            collect<IP * IDO, L>(ch + long(k) * IP * IDO, block);
+        } else {
+            dealOut<IP * IDO, L>(cc + long(k) * IP * IDO, block);
+            auto in = [&block](int p) { return block[p]; };
+            auto run = [&runs](int j, int p, Vec<L> v) { runs[j][p] = v; };
+            radbEdges<IP>(IP, IDO, in, run, t);
+            for (int i = 1; 2 * i < IDO; ++i) radbOffset<IP>(IP, IDO, i, in, run, t);
+            for (int j = 0; j < IP; ++j) collect<IDO, L>(ch + stride * j + long(k) * IDO, runs[j]);
+        }
+    });
+}
+
+template <int L, bool Forward, int IP>
+VL_FFT_INLINE void realPassRadix(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
+    if constexpr (IP > 0) {
+        if (l1 >= L) {
+            if (ido == 1) return realPassAcrossBlocks<L, Forward, IP, 1>(l1, cc, ch, t);
+            if constexpr (IP == 2 || IP == 4) {
+                if (ido == 2) return realPassAcrossBlocks<L, Forward, IP, 2>(l1, cc, ch, t);
+                if (ido == 4) return realPassAcrossBlocks<L, Forward, IP, 4>(l1, cc, ch, t);
+            }
+        }
     }
+    realPassByBlocks<L, Forward, IP>(ip, ido, l1, cc, ch, t);
+}
+
+template <int L, bool Forward>
+VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
+    switch (ip) {
+    case 2: return realPassRadix<L, Forward, 2>(ip, ido, l1, src, dst, t);
+    case 3: return realPassRadix<L, Forward, 3>(ip, ido, l1, src, dst, t);
+    case 4: return realPassRadix<L, Forward, 4>(ip, ido, l1, src, dst, t);
+    case 5: return realPassRadix<L, Forward, 5>(ip, ido, l1, src, dst, t);
+    default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
+    }
+}
+
+template <int L>
+VL_FFT_INLINE void rfftbPasses(int n, float *r, float *table) {
+    int fac[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    float *src = r, *dst = table;
+    const float *stage = table + n;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        int ip = fac[f], ido = n / (l1 * ip);
+        realPass<L, false>(ip, ido, l1, src, dst, realTwiddles(ip, ido, stage));
+        std::swap(src, dst);
+        stage += realStageSize(ip, ido);
+        l1 *= ip;
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+template <int L>
+VL_FFT_INLINE void rfftfPasses(int n, float *r, float *table) {
+    int fac[kMaxFactors], l1s[kMaxFactors];
+    long offsets[kMaxFactors];
+    int nf = readFactors(table + 2L * n, fac);
+    long offset = 0;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        l1s[f] = l1;
+        offsets[f] = offset;
+        offset += realStageSize(fac[f], n / (l1 * fac[f]));
+        l1 *= fac[f];
+    }
+    float *src = r, *dst = table;
+    for (int f = nf - 1; f >= 0; --f) {
+        int ip = fac[f], ido = n / (l1s[f] * ip);
+        realPass<L, true>(ip, ido, l1s[f], src, dst, realTwiddles(ip, ido, table + n + offsets[f]));
+        std::swap(src, dst);
+    }
+    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
+}
+
+// ---- drivers ---------------------------------------------------------------
+// One driver per vector length; flatten pulls every pass into it, so that the
+// wide one is compiled for AVX2 throughout. Both lengths do the same arithmetic
+// on every value in the same order (AVX2 brings no fused multiply-add), so
+// their results agree to the bit.
+enum Transform { kComplexForward, kComplexBackward, kRealForward, kRealBackward };
+
+template <int L>
+VL_FFT_INLINE void transform(Transform which, int n, float *x, float *table) {
+    switch (which) {
+    case kComplexForward: return cfftPasses<L, -1>(n, x, table);
+    case kComplexBackward: return cfftPasses<L, 1>(n, x, table);
+    case kRealForward: return rfftfPasses<L>(n, x, table);
+    case kRealBackward: return rfftbPasses<L>(n, x, table);
+    }
+}
+
+__attribute__((flatten)) void transformNarrow(Transform which, int n, float *x, float *table) {
+    transform<4>(which, n, x, table);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), flatten)) void transformWide(Transform which, int n, float *x, float *table) {
+    transform<8>(which, n, x, table);
+}
+#endif
+
+// Process-wide on purpose: which vectors the processor has is a property of
+// the process, and the tables do not depend on it; tests turn the wide ones off.
+std::atomic<bool> narrowOnly{false};
+
+void run(Transform which, int n, float *x, float *table) {
+    if (n <= 1) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && !narrowOnly.load(std::memory_order_relaxed)) return transformWide(which, n, x, table);
+#endif
+    transformNarrow(which, n, x, table);
 }
 
 }  // namespace
@@ -536,21 +954,25 @@ void cffti(int n, float *table) {
     if (n < 1) return;
     int fac[kMaxFactors];
     int nf = storeFactors(n, {3, 4, 2, 5}, table + 4L * n, fac);
-    Cx *wa = reinterpret_cast<Cx *>(table + 2L * n);
+    float *wa = table + 2L * n;
     int l1 = 1;
     for (int f = 0; f < nf; ++f) {
         int ip = fac[f], ido = n / (l1 * ip);
         for (int j = 1; j < ip; ++j) {
-            for (int i = 0; i < ido; ++i) wa[long(i) * (ip - 1) + j - 1] = unitRoot((long long)i * j * l1, n);
-            if (ip > 5) wa[j - 1] = unitRoot(j, ip);
+            float *re = wa + 2L * (j - 1) * ido, *im = re + ido;
+            for (int i = 0; i < ido; ++i) {
+                const Cx w = i ? unitRoot((long long)i * j * l1, n) : (ip > 5 ? unitRoot(j, ip) : Cx{1.0f, 0.0f});
+                re[i] = w.re;
+                im[i] = w.im;
+            }
         }
-        wa += long(ip - 1) * ido;
+        wa += 2L * (ip - 1) * ido;
         l1 *= ip;
     }
 }
 
-void cfftf(int n, float *c, float *table) { cfft<-1>(n, c, table); }
-void cfftb(int n, float *c, float *table) { cfft<1>(n, c, table); }
+void cfftf(int n, float *c, float *table) { run(kComplexForward, n, c, table); }
+void cfftb(int n, float *c, float *table) { run(kComplexBackward, n, c, table); }
 
 void rffti(int n, float *table) {
     if (n < 1) return;
@@ -569,11 +991,13 @@ void rffti(int n, float *table) {
             }
             p += ip - 1;
         }
-        for (int i = 1; 2 * i < ido; ++i) {
-            for (int j = 1; j < ip; ++j, p += 2) {
-                Cx w = unitRoot((long long)i * j * l1, n);
-                p[0] = w.re;
-                p[1] = w.im;
+        const int inner = (ido - 1) / 2;
+        for (int j = 1; j < ip; ++j) {
+            float *re = p + long(j - 1) * (ido - 1), *im = re + inner;
+            for (int i = 1; i <= inner; ++i) {
+                const Cx w = unitRoot((long long)i * j * l1, n);
+                re[i - 1] = w.re;
+                im[i - 1] = w.im;
             }
         }
         stage += realStageSize(ip, ido);
@@ -581,44 +1005,10 @@ void rffti(int n, float *table) {
     }
 }
 
-void rfftb(int n, float *r, float *table) {
-    if (n <= 1) return;
-    int fac[kMaxFactors];
-    int nf = readFactors(table + 2L * n, fac);
-    float *src = r, *dst = table;
-    const float *stage = table + n;
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
-        int ip = fac[f], ido = n / (l1 * ip);
-        realPass<false>(ip, ido, l1, src, dst, realTwiddles(ip, ido, stage));
-        std::swap(src, dst);
-        stage += realStageSize(ip, ido);
-        l1 *= ip;
-    }
-    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
-}
+void rfftf(int n, float *r, float *table) { run(kRealForward, n, r, table); }
+void rfftb(int n, float *r, float *table) { run(kRealBackward, n, r, table); }
 
-void rfftf(int n, float *r, float *table) {
-    if (n <= 1) return;
-    int fac[kMaxFactors], l1s[kMaxFactors];
-    long offsets[kMaxFactors];
-    int nf = readFactors(table + 2L * n, fac);
-    long offset = 0;
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
-        l1s[f] = l1;
-        offsets[f] = offset;
-        offset += realStageSize(fac[f], n / (l1 * fac[f]));
-        l1 *= fac[f];
-    }
-    float *src = r, *dst = table;
-    for (int f = nf - 1; f >= 0; --f) {
-        int ip = fac[f], ido = n / (l1s[f] * ip);
-        realPass<true>(ip, ido, l1s[f], src, dst, realTwiddles(ip, ido, table + n + offsets[f]));
-        std::swap(src, dst);
-    }
-    if (src != r) std::memcpy(r, src, sizeof(float) * size_t(n));
-}
+void fftUseNarrowVectors(bool on) { narrowOnly.store(on, std::memory_order_relaxed); }
 
 int fftPackNoLint() { return 0; }
 

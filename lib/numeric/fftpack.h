@@ -25,6 +25,11 @@ void rffti(int n, float *table);
 void rfftf(int n, float *r, float *table);
 void rfftb(int n, float *r, float *table);
 
+// The transforms run on the widest vectors the processor offers (eight floats
+// with AVX2, else four); both widths give the same results to the bit and use
+// the same tables. Tests switch to the narrow width to check that path too.
+void fftUseNarrowVectors(bool on);
+
 int fftPackNoLint();
 
 }  // namespace vl

@@ -1,7 +1,5 @@
 #include "numeric/fshift.h"
 
-#include "core/memory.h"
-
 namespace vl {
 
 int fshiftNull(FShiftInfo *fs) {
@@ -9,7 +7,7 @@ int fshiftNull(FShiftInfo *fs) {
     hilbNull(&fs->hilb);
     dftNull(&fs->inverseFT);
     dftNull(&fs->forwardFT);
-    fs->work = nullptr;
+    fs->work.release();
     fs->shift = 0.0f;
     fs->n = 0;
     return 0;
@@ -18,7 +16,7 @@ int fshiftNull(FShiftInfo *fs) {
 int fshiftInit(FShiftInfo *fs, int n, double shift) {
     fs->shift = float(shift);
     fs->n = n;
-    if (!(fs->work = fltMalloc64("fs", n))) return 1;
+    if (!fs->work.allocate("fs", n)) return 1;
     if (hilbInit(&fs->hilb, n, 1, 0)) return 1;
     if (dftInit(&fs->inverseFT, n, 1, 1)) return 1;
     if (phaseInit(&fs->ramp, n, 0.0, fs->shift * 360.0f)) return 1;
@@ -26,15 +24,15 @@ int fshiftInit(FShiftInfo *fs, int n, double shift) {
 }
 
 int fshift(float *re, FShiftInfo *fs) {
-    hilbert(re, fs->work, &fs->hilb);
-    dft(re, fs->work, &fs->inverseFT);
-    phase(re, fs->work, &fs->ramp);
-    dft(re, fs->work, &fs->forwardFT);
+    float *im = fs->work.get();
+    hilbert(re, im, &fs->hilb);
+    dft(re, im, &fs->inverseFT);
+    phase(re, im, &fs->ramp);
+    dft(re, im, &fs->forwardFT);
     return 0;
 }
 
 int fshiftFree(FShiftInfo *fs) {
-    unAlloc64("fs", fs->work, 4 * int64_t(fs->n));
     hilbFree(&fs->hilb);
     dftFree(&fs->inverseFT);
     phaseFree(&fs->ramp);

@@ -4,6 +4,7 @@
 // Output point k takes the input's value at k + shift, read circularly.
 #pragma once
 
+#include "core/memory.h"
 #include "numeric/dft.h"
 #include "numeric/hilbert.h"
 #include "numeric/phase.h"
@@ -11,11 +12,11 @@
 namespace vl {
 
 struct FShiftInfo {
-    HilbInfo hilb;          // n points, temporary zero fill
-    DFTInfo inverseFT;      // n points, inverse, scaled
-    PhaseInfo ramp;         // p0 0, p1 shift * 360
-    DFTInfo forwardFT;      // n points, forward
-    float *work = nullptr;  // n floats: the imaginary part during a shift
+    HilbInfo hilb;              // n points, temporary zero fill
+    DFTInfo inverseFT;          // n points, inverse, scaled
+    PhaseInfo ramp;             // p0 0, p1 shift * 360
+    DFTInfo forwardFT;          // n points, forward
+    TalliedBuffer<float> work;  // n floats: the imaginary part during a shift
     float shift = 0.0f;
     int n = 0;
 };

@@ -34,24 +34,22 @@ int genclust(const float *table, int step, int nPeaks, const int *cols, int nDim
     const char *tag = "clust";
     const int dims = std::max(nDims, 0);
     const int64_t boxSize = static_cast<int64_t>(nPeaks) * dims;
-    float *upper = fltMalloc64(tag, boxSize);
-    if (!upper) {
+    TalliedBuffer<float> upperArea, lowerArea;
+    TalliedBuffer<int> tallyArea;
+    if (!upperArea.allocate(tag, boxSize)) {
         std::fprintf(stderr, "GenClust error: allocating upper bounds.\n");
         return 0;
     }
-    float *lower = fltMalloc64(tag, boxSize);
-    if (!lower) {
+    if (!lowerArea.allocate(tag, boxSize)) {
         std::fprintf(stderr, "GenClust error: allocating lower bounds.\n");
-        unAlloc64(tag, upper, boxSize * 4);
         return 0;
     }
-    int *tally = intMalloc64(tag, nPeaks);
-    if (!tally) {
+    if (!tallyArea.allocate(tag, nPeaks)) {
         std::fprintf(stderr, "GenClust error: allocating tally.\n");
-        unAlloc64(tag, upper, boxSize * 4);
-        unAlloc64(tag, lower, boxSize * 4);
         return 0;
     }
+    float *upper = upperArea.get(), *lower = lowerArea.get();
+    int *tally = tallyArea.get();
 
     auto up = [&](int p) { return upper + static_cast<int64_t>(p) * dims; };
     auto lo = [&](int p) { return lower + static_cast<int64_t>(p) * dims; };
@@ -98,25 +96,19 @@ int genclust(const float *table, int step, int nPeaks, const int *cols, int nDim
         ++tally[clusterIds[p] - 1];
     }
     for (int p = 0; p < nPeaks; ++p) memberCounts[p] = tally[clusterIds[p] - 1];
-
-    unAlloc64(tag, upper, boxSize * 4);
-    unAlloc64(tag, lower, boxSize * 4);
-    unAlloc64(tag, tally, static_cast<int64_t>(nPeaks) * 4);
     return count;
 }
 
 int f7genclust_(const float *table, const int *step, const int *nPeaks, const int *cols, const int *nDims,
                 const float *widths, int *clusterIds, int *memberCounts, const float *nullValue) {
     const int dims = std::max(*nDims, 0);
-    int *zeroBased = intMalloc64("f77clust", dims);
-    if (!zeroBased) {
+    TalliedBuffer<int> zeroBased;
+    if (!zeroBased.allocate("f77clust", dims)) {
         std::fprintf(stderr, "F7GENCLUST Error: memory allocation.\n");
         return 0;
     }
     for (int d = 0; d < dims; ++d) zeroBased[d] = cols[d] - 1;
-    int count = genclust(table, *step, *nPeaks, zeroBased, *nDims, widths, *nullValue, clusterIds, memberCounts);
-    unAlloc64("f77clust", zeroBased, static_cast<int64_t>(dims) * 4);
-    return count;
+    return genclust(table, *step, *nPeaks, zeroBased.get(), *nDims, widths, *nullValue, clusterIds, memberCounts);
 }
 
 int getClustCount(const float *table, int step, int nRows, int column) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/memory.h"
 #include "numeric/fftpack.h"
 #include "numeric/reorder.h"
 
@@ -19,28 +18,29 @@ int hilbNull(HilbInfo *info) {
 }
 
 int hilbInit(HilbInfo *info, int n, int zeroFill, int mirror) {
+    *info = HilbInfo{};
     info->n = n;
     info->mirror = mirror;
     info->zeroFill = mirror ? 0 : zeroFill;
     info->size = mirror ? 2 * n : (info->zeroFill ? nextPower2(n) : n);
     const int64_t points = 2 * int64_t(info->size);
-    if (!(info->result = fltMalloc64(kTag, points))) return 1;
-    if (!(info->spectrum = fltMalloc64(kTag, points))) return 1;
-    if (!(info->table = fltMalloc64(kTag, 4 * int64_t(info->size) + 16))) return 1;
-    cffti(info->size, info->table);
+    if (!info->result.allocate(kTag, points) || !info->spectrum.allocate(kTag, points) ||
+        !info->table.allocate(kTag, 4 * int64_t(info->size) + 16))
+        return 1;
+    cffti(info->size, info->table.get());
     return 0;
 }
 
 int hilbert(const float *re, float *im, HilbInfo *info) {
     const int n = info->n, s = info->size;
-    float *spec = info->spectrum, *res = info->result;
+    float *spec = info->spectrum.get(), *res = info->result.get();
     if (n <= 0) return 0;
     std::fill(spec, spec + 2 * int64_t(s), 0.0f);
     for (int i = 0; i < n; ++i) spec[2 * i] = re[i];
     if (info->mirror) htMirrorC(spec, n);
     c_scale(spec, s);
     c_reorder(spec, s, 1);
-    cfftf(s, spec, info->table);
+    cfftf(s, spec, info->table.get());
     // Multiply the positive frequencies (and zero) by -i and the negative ones by
     // +i. For odd s the positive ones run up to (s-1)/2: splitting at s/2 there
     // would give the highest of them the wrong sign.
@@ -50,19 +50,13 @@ int hilbert(const float *re, float *im, HilbInfo *info) {
         res[2 * k] = low ? m : -m;
         res[2 * k + 1] = low ? -r : r;
     }
-    cfftb(s, res, info->table);
+    cfftb(s, res, info->table.get());
     c_reorder(res, s, 0);
     const int off = info->mirror ? n / 2 : 0;
     for (int i = 0; i < n; ++i) im[i] = res[2 * (off + i)];
     return 0;
 }
 
-int hilbFree(HilbInfo *info) {
-    const int64_t bytes = 8 * int64_t(info->size);
-    unAlloc64(kTag, info->result, bytes);
-    unAlloc64(kTag, info->spectrum, bytes);
-    unAlloc64(kTag, info->table, 4 * (4 * int64_t(info->size) + 16));
-    return hilbNull(info);
-}
+int hilbFree(HilbInfo *info) { return hilbNull(info); }
 
 }  // namespace vl

@@ -3,14 +3,17 @@
 // image of the data (for data recorded with a 180 degree first-order phase).
 #pragma once
 
+#include "core/memory.h"
+
 namespace vl {
 
+// Owns its buffers: hilbFree (or the record's end) gives them back.
 struct HilbInfo {
-    float *result = nullptr;    // size interleaved points
-    float *spectrum = nullptr;  // size interleaved points
-    float *table = nullptr;     // complex FFTPACK table for size points
-    int n = 0;                  // real input points
-    int size = 0;               // 2n with mirror, nextPower2(n) with zero fill, else n
+    TalliedBuffer<float> result;    // size interleaved points
+    TalliedBuffer<float> spectrum;  // size interleaved points
+    TalliedBuffer<float> table;     // complex FFTPACK table for size points
+    int n = 0;                      // real input points
+    int size = 0;                   // 2n with mirror, nextPower2(n) with zero fill, else n
     int zeroFill = 0;
     int mirror = 0;
 };

@@ -269,7 +269,7 @@ int e1prt_() {
     int L = stack.level;
     int type = stack.levels[L].type;
     std::string header;
-    if (type >= 1 && type <= 4) header = " " + std::to_string(stack.levels[L].code);
+    if (type >= 1 && type <= 4) header = ' ' + std::to_string(stack.levels[L].code);
     header += " from " + trimRight(stack.levels[L].name);
     if (stack.message.compare(0, 3, ".  ") != 0) header += ".  ";
 

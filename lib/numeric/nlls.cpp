@@ -42,33 +42,24 @@ void copy(float *dst, const float *src, int64_t n) {
     for (int64_t i = 0; i < n; ++i) dst[i] = src[i];
 }
 
-// The eight work arrays of one run.
+// The eight work arrays of one run, owned by the record and given back
+// when it goes; the pointers are views of them.
 struct NllsWork {
     int64_t points, params;
     float *res = nullptr, *probes = nullptr, *jac = nullptr, *jtj = nullptr, *grad = nullptr, *current = nullptr,
           *base = nullptr, *trial = nullptr;
+    TalliedBuffer<float> store[8];
 
     NllsWork(int64_t points, int64_t params) : points(points), params(params) {}
     bool take() {
-        res = fltMalloc64(kTag, points);
-        probes = fltMalloc64(kTag, params * points);
-        jac = fltMalloc64(kTag, params * points);
-        jtj = fltMalloc64(kTag, params * params);
-        grad = fltMalloc64(kTag, params);
-        current = fltMalloc64(kTag, params);
-        base = fltMalloc64(kTag, params);
-        trial = fltMalloc64(kTag, params);
-        return res && probes && jac && jtj && grad && current && base && trial;
-    }
-    ~NllsWork() {
-        unAlloc64(kTag, res, points * 4);
-        unAlloc64(kTag, probes, params * points * 4);
-        unAlloc64(kTag, jac, params * points * 4);
-        unAlloc64(kTag, jtj, params * params * 4);
-        unAlloc64(kTag, grad, params * 4);
-        unAlloc64(kTag, current, params * 4);
-        unAlloc64(kTag, base, params * 4);
-        unAlloc64(kTag, trial, params * 4);
+        float **views[8] = {&res, &probes, &jac, &jtj, &grad, &current, &base, &trial};
+        const int64_t counts[8] = {points, params * points, params * points, params * params,
+                                   params, params,          params,          params};
+        for (int i = 0; i < 8; ++i) {
+            if (!store[i].allocate(kTag, counts[i])) return false;
+            *views[i] = store[i].get();
+        }
+        return true;
     }
 };
 

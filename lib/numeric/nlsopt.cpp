@@ -32,27 +32,28 @@ struct FitWork {
     int64_t m, n, padRows;
     float *jac = nullptr, *pscale = nullptr, *rscale = nullptr, *padded = nullptr, *real = nullptr;
     int64_t *ints = nullptr;
+    // The areas themselves, given back when the record goes; the pointers
+    // above are views of them.
+    TalliedBuffer<float> jacArea, pscaleArea, rscaleArea, paddedArea, realArea;
+    TalliedBuffer<int64_t> intsArea;
 
     FitWork(int64_t m, int64_t n, int64_t padRows) : m(m), n(n), padRows(padRows) {}
     bool take() {
-        jac = fltMalloc64(kTag, m * n);
-        if (jac) pscale = fltMalloc64(kTag, n);
-        if (pscale) rscale = fltMalloc64(kTag, m);
-        if (rscale && padRows > 0) padded = fltMalloc64(kTag, m);
-        return rscale != nullptr && (padRows == 0 || padded != nullptr);
+        if (!jacArea.allocate(kTag, m * n) || !pscaleArea.allocate(kTag, n) || !rscaleArea.allocate(kTag, m) ||
+            (padRows > 0 && !paddedArea.allocate(kTag, m)))
+            return false;
+        jac = jacArea.get();
+        pscale = pscaleArea.get();
+        rscale = rscaleArea.get();
+        padded = paddedArea.get();
+        return true;
     }
     bool takeWork() {
-        real = fltMalloc64(kTag, lsfRealWorkSize(m, n));
-        if (real) ints = n64Malloc(kTag, lsfIntWorkSize(n));
-        return ints != nullptr;
-    }
-    ~FitWork() {
-        unAlloc64(kTag, jac, m * n * 4);
-        unAlloc64(kTag, pscale, n * 4);
-        unAlloc64(kTag, rscale, m * 4);
-        unAlloc64(kTag, padded, m * 4);
-        unAlloc64(kTag, real, lsfRealWorkSize(m, n) * 4);
-        unAlloc64(kTag, ints, lsfIntWorkSize(n) * 8);
+        if (!realArea.allocate(kTag, lsfRealWorkSize(m, n)) || !intsArea.allocate(kTag, lsfIntWorkSize(n)))
+            return false;
+        real = realArea.get();
+        ints = intsArea.get();
+        return true;
     }
 };
 
@@ -80,7 +81,8 @@ int resWrap(int64_t *m, int64_t *n, float *x, float *f) {
 
 int jtjInv(float *out, const float *jac, int nParm, int nData) {
     int64_t n = nParm;
-    float *a = fltMalloc64("jtj", n * n);
+    TalliedBuffer<float> area("jtj", n * n);
+    float *a = area.get();
     if (!a) return 1;
     for (int64_t j = 0; j < n; ++j)
         for (int64_t k = 0; k < n; ++k) {
@@ -89,7 +91,6 @@ int jtjInv(float *out, const float *jac, int nParm, int nData) {
             a[j * n + k] = sum;
         }
     int status = matInv64(n, a, out);
-    unAlloc64("jtj", a, n * n * 4);
     matInvFree64();
     return status;
 }

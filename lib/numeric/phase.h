@@ -4,11 +4,14 @@
 // exp(+i angle).
 #pragma once
 
+#include "core/memory.h"
+
 namespace vl {
 
+// Owns its tables: phaseFree (or the record's end) gives them back.
 struct PhaseInfo {
-    float *cosTable = nullptr;  // n floats
-    float *sinTable = nullptr;  // n floats
+    TalliedBuffer<float> cosTable;  // n floats
+    TalliedBuffer<float> sinTable;  // n floats
     int n = 0;
     int mode = 1;  // 1 ramp, -1 exponential decay
     float p0 = 0.0f;

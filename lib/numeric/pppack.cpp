@@ -235,13 +235,13 @@ float *smSpline(const float *x, const float *y, int n, float sd, float smoothTar
     const int np = n + 1;
     float target = smoothTarget == 0.0f ? static_cast<float>(1.1 * (n + 1)) : smoothTarget;
 
-    float *xs = fltMalloc64(tag, np);
-    float *ys = fltMalloc64(tag, np);
-    float *dys = fltMalloc64(tag, np);
-    float *v = fltMalloc64(tag, 7 * np);
-    float *a = fltMalloc64(tag, 4 * np);
-    float *result = fltMalloc64(tag, 4 * np);
-    bool ok = xs && ys && dys && v && a && result;
+    TalliedBuffer<float> xsArea, ysArea, dysArea, vArea, aArea;
+    bool ok = xsArea.allocate(tag, np) && ysArea.allocate(tag, np) && dysArea.allocate(tag, np) &&
+              vArea.allocate(tag, 7 * np) && aArea.allocate(tag, 4 * np);
+    float *xs = xsArea.get(), *ys = ysArea.get(), *dys = dysArea.get(), *v = vArea.get(), *a = aArea.get();
+    // The coefficients go to the caller, who gives them back.
+    float *result = ok ? fltMalloc64(tag, 4 * np) : nullptr;
+    ok = ok && result;
     if (ok) {
         for (int i = 0; i < n; ++i) {
             xs[i] = x[i];
@@ -258,16 +258,7 @@ float *smSpline(const float *x, const float *y, int n, float sd, float smoothTar
     } else {
         std::fprintf(stderr, "SPLINE Error allocating memory.\n");
     }
-    unAlloc64(tag, xs, 4 * np);
-    unAlloc64(tag, ys, 4 * np);
-    unAlloc64(tag, dys, 4 * np);
-    unAlloc64(tag, v, 28 * np);
-    unAlloc64(tag, a, 16 * np);
-    if (!ok) {
-        unAlloc64(tag, result, 16 * np);
-        return nullptr;
-    }
-    return result;
+    return ok ? result : nullptr;
 }
 
 }  // namespace vl

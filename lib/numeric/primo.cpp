@@ -57,23 +57,21 @@ struct PrimoWork {
           *errorSum = nullptr, *mcErrors = nullptr, *optimal = nullptr, *valueSum = nullptr, *residuals = nullptr,
           *lsres = nullptr, *byTrial = nullptr;
 
+    // The areas themselves, given back when the record goes; the pointers
+    // above are views of them.
+    TalliedBuffer<float> store[12];
+
     PrimoWork(int64_t nParams, int64_t nPoints, int64_t nTrials)
         : nParams(nParams), nPoints(nPoints), nTrials(nTrials) {}
     bool take() {
-        for (float **v : {&params, &start, &upper, &lower, &errors, &errorSum, &mcErrors, &optimal, &valueSum})
-            *v = fltMalloc64(kTag, nParams);
-        residuals = fltMalloc64(kTag, nPoints);
-        lsres = fltMalloc64(kTag, nTrials);
-        byTrial = fltMalloc64(kTag, nParams * nTrials);
-        return params && start && upper && lower && errors && errorSum && mcErrors && optimal && valueSum &&
-               residuals && lsres && byTrial;
-    }
-    ~PrimoWork() {
-        for (float *v : {params, start, upper, lower, errors, errorSum, mcErrors, optimal, valueSum})
-            unAlloc64(kTag, v, nParams * 4);
-        unAlloc64(kTag, residuals, nPoints * 4);
-        unAlloc64(kTag, lsres, nTrials * 4);
-        unAlloc64(kTag, byTrial, nParams * nTrials * 4);
+        float **views[12] = {&params,   &start,   &upper,    &lower,     &errors, &errorSum,
+                             &mcErrors, &optimal, &valueSum, &residuals, &lsres,  &byTrial};
+        for (int i = 0; i < 12; ++i) {
+            const int64_t count = i < 9 ? nParams : i == 9 ? nPoints : i == 10 ? nTrials : nParams * nTrials;
+            if (!store[i].allocate(kTag, count)) return false;
+            *views[i] = store[i].get();
+        }
+        return true;
     }
 };
 

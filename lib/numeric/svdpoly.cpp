@@ -359,13 +359,12 @@ int svdLSMat(const float *basis, const float *y, int N, int M, float *coef, floa
 
 int svdLSMatTP(const float *basis, const float *y, int N, int M, float *coef, float *cov, int newMatrix) {
     int64_t count = static_cast<int64_t>(N) * M;
-    float *rows = fltMalloc64("svd", count);
-    if (!rows) return 1;
+    TalliedBuffer<float> area;
+    if (!area.allocate("svd", count)) return 1;
+    float *rows = area.get();
     for (int i = 0; i < N; ++i)
         for (int j = 0; j < M; ++j) rows[static_cast<int64_t>(i) * M + j] = basis[static_cast<int64_t>(j) * N + i];
-    int status = svdLSMat(rows, y, N, M, coef, cov, newMatrix);
-    unAlloc64("svd", rows, count * 4);
-    return status;
+    return svdLSMat(rows, y, N, M, coef, cov, newMatrix);
 }
 
 }  // namespace vl

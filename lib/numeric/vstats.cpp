@@ -374,7 +374,8 @@ int dSort2(int n, double *keys, int *ids) {
 int showHist(const float *x, int64_t n, int width, int nBins, const char *label, float min, float max) {
     const float range = max == min ? 1.0f : max - min;
     const char *labelFormat = (range > 100000.0f || range < 1.0f) ? "% 6.4e |" : "% 10.3f |";
-    int *counts = intMalloc64("showHist", nBins);
+    TalliedBuffer<int> countArea;
+    int *counts = countArea.allocate("showHist", nBins) ? countArea.get() : nullptr;
     if (!counts) {
         std::printf("ShowHist Error allocating histogram\n");
         return 1;
@@ -399,7 +400,6 @@ int showHist(const float *x, int64_t n, int width, int nBins, const char *label,
         std::printf("\n");
     }
     std::printf("%s One * = %.2f obs; ", label, double(top) / columns);
-    unAlloc64("showHist", counts, 4 * int64_t(nBins));
     return 0;
 }
 
@@ -451,13 +451,9 @@ int normTest(float *values, int count, int nBins, float *chiSquare, float *proba
     if (nBins == 0) nBins = std::min(std::max(count / 100, 13), 33);
     *chiSquare = *probability = 0.0f;
     if (nBins < 2) return 1;  // a bin width needs two bins
-    float *pos = fltMalloc64("norm", nBins);
-    float *hist = fltMalloc64("norm", nBins);
-    if (!pos || !hist) {
-        unAllocS64("norm", pos, 4 * int64_t(nBins));
-        unAllocS64("norm", hist, 4 * int64_t(nBins));
-        return 1;
-    }
+    TalliedBuffer<float> posArea, histArea;
+    if (!posArea.allocate("norm", nBins) || !histArea.allocate("norm", nBins)) return 1;
+    float *pos = posArea.get(), *hist = histArea.get();
     std::fill(pos, pos + nBins, 0.0f);
     std::fill(hist, hist + nBins, 0.0f);
     float mean = 0.0f, sd = 0.0f;
@@ -476,8 +472,6 @@ int normTest(float *values, int count, int nBins, float *chiSquare, float *proba
     }
     *chiSquare = chi;
     *probability = std::clamp(gammq(0.5 * (nBins - 1), 0.5 * chi), 0.0f, 1.0f);
-    unAlloc64("norm", pos, 4 * int64_t(nBins));
-    unAlloc64("norm", hist, 4 * int64_t(nBins));
     return 0;
 }
 

@@ -88,11 +88,15 @@ int pairDistro(float *hist, const float *data, int nx, int ny, int nz, const cha
     for (int64_t i = 0; i < total; ++i) m += data[i] > 0;
 
     // One list per axis of the positive points' coordinates, in scan order.
+    TalliedBuffer<int> listAreas[3];
     int *lists[3] = {};
     const int listCount = nz > 1 ? 3 : 2;
     int status = 0;
     for (int a = 0; a < listCount && status == 0; ++a) {
-        if (!(lists[a] = intMalloc64(tag, m))) status = -2 - a;
+        if (listAreas[a].allocate(tag, m))
+            lists[a] = listAreas[a].get();
+        else
+            status = -2 - a;
     }
     if (status == 0) {
         int64_t p = 0;
@@ -114,8 +118,6 @@ int pairDistro(float *hist, const float *data, int nx, int ny, int nz, const cha
             }
         }
     }
-    for (int a = 0; a < listCount; ++a)
-        if (lists[a]) unAlloc64(tag, lists[a], 4 * m);
     return status ? status : int(m);
 }
 

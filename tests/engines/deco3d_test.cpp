@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/deco3d.h"
 
 namespace vl {
@@ -44,7 +44,7 @@ const Floats kX = {0.5f, 1.0f, 2.0f, -1.0f}, kY = {3.0f, -2.0f, 1.0f}, kZ = {1.0
 TEST(Deco3D, ExactOuterProductLeavesNoResidual) {
     const Floats cube = outer(kX, kY, kZ);
     Decomposition d(cube, 4, 3, 2, 1);
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     ASSERT_EQ(d3Deco3D(&d.info), 0);
     EXPECT_EQ(err.text(), "");
     EXPECT_LT(maxAbs(d.residual()), 1e-5f * maxAbs(cube));
@@ -68,7 +68,7 @@ TEST(Deco3D, SecondComponentFitsTheFirstResidual) {
     const Floats second = outer({0, 0.1f, 0, 0.2f}, {0.3f, 0, 0.1f}, {0.2f, 1.0f});
     for (size_t i = 0; i < cube.size(); i++) cube[i] += second[i];
     Decomposition d(cube, 4, 3, 2, 2);
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     d3Deco3D(&d.info);
     err.text();
     // Both components together rebuild the data minus the final residual.
@@ -93,7 +93,7 @@ TEST(Deco3D, ZeroCubeStaysZero) {
 TEST(Deco3D, AlternatingLeastSquaresOnAnExactProduct) {
     const Floats cube = outer(kX, kY, kZ);
     Decomposition d(cube, 4, 3, 2, 1, 3);
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     d3Deco3DM(&d.info);
     const std::string text = err.text();
     EXPECT_NE(text.find("DECO3D X:   1"), std::string::npos);

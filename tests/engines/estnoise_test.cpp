@@ -5,10 +5,11 @@
 #include <random>
 #include <vector>
 
-#include "../core/errcapture.h"
-#include "../pipeline/streamfixture.h"
+#include "capture.h"
 #include "core/dataio.h"
 #include "engines/estnoise.h"
+#include "testutil.h"
+#include "vlfile.h"
 
 namespace vl {
 namespace {
@@ -16,17 +17,17 @@ namespace {
 // A 2D real file whose row r (1-based) holds Gaussian noise of sigma(r).
 template <typename Sigma>
 std::string noiseFile(const vltest::TempDir &dir, int nx, int ny, Sigma sigma, unsigned seed = 7) {
-    pipetest::Shape s;
+    vltest::Shape s;
     s.x = nx;
     s.y = ny;
     std::vector<uint8_t> bytes;
-    pipetest::append(bytes, pipetest::makeHeader(s));
+    vltest::append(bytes, vltest::makeHeader(s));
     std::mt19937 gen(seed);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     std::vector<float> row(nx);
     for (int r = 1; r <= ny; r++) {
         for (float &v : row) v = sigma(r) * normal(gen);
-        pipetest::append(bytes, row);
+        vltest::append(bytes, row);
     }
     const std::string path = dir.file("noise.dat");
     vltest::writeBytes(path, bytes);
@@ -67,7 +68,7 @@ TEST(EstNoise, UnreadableFileKeepsTheSwapFlag) {
     vltest::TempDir dir;
     const int before = getByteSwapFlag();
     float noise = 5;
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_NE(estNoise(dir.file("missing.dat").c_str(), &noise), 0);
     EXPECT_NE(err.text().find("EstNoise error reading header in"), std::string::npos);
     EXPECT_EQ(getByteSwapFlag(), before);

@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/ftinterp.h"
 
 namespace vl {
@@ -104,7 +104,7 @@ TEST(MatInterp, RowsThenColumnsAndTheCachedRecords) {
 
     // Beyond three axes nothing is computed, and the call says so.
     Floats untouched(4 * kN, 7.0f);
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(matInterp(&info, m.data(), untouched.data(), kN, 2, 1, 2 * kN, 0, 0, 0, 2, 1, 4), 1);
     EXPECT_EQ(untouched, Floats(4 * kN, 7.0f));
     matInterpFree(&info);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/ipl.h"
 
 namespace vl {
@@ -107,7 +107,7 @@ TEST(IplInit, RefusesWidthsOutsideTheImageAndModesThatAreNotFilters) {
                {4, 4, 1, 1, IPL_SORT}, {4, 4, 1, 1, IPL_HIST}, {4, 4, 1, 1, 0}};
     for (const auto &b : bad) {
         Image im;
-        coretest::StreamCapture err;
+        vltest::StreamCapture err;
         EXPECT_EQ(iplInit(&im.img, b.nx, b.ny, 0, b.dx, b.dy, 0, b.mode), 1);
         EXPECT_NE(err.text().find("IPL Error"), std::string::npos);
     }
@@ -119,7 +119,7 @@ TEST(IplFilter, ModeThatIsNotAFilterLeavesTheImage) {
     const float row[] = {1, 2, 3};
     iplPutRow(&im.img, row, 1);
     im.img.filterMode = IPL_SORT;
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(iplFilter(&im.img, nullptr), 1);
     float out[3];
     iplGetRow(&im.img, out, 1);

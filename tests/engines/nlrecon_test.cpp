@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/nlrecon.h"
 
 namespace vl {
@@ -19,9 +19,9 @@ int count(const std::string &text, const std::string &part) {
 TEST(NlRecon3D, ReportsEveryEvaluation) {
     const float cube[2] = {3.0f, 4.0f};
     float t[2] = {}, p[1] = {}, q[1] = {};
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     nlRecon3D(cube, t, p, q, 2, 1, 0.0f, 1);
-    const std::string text = "\n" + err.text();
+    const std::string text = '\n' + err.text();
     const int evaluations = count(text, "NLRecon ");
     ASSERT_GT(evaluations, 0);
     EXPECT_EQ(count(text, "\nT 1 "), evaluations);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/nosa.h"
 
 namespace vl {
@@ -25,7 +25,7 @@ TEST(NosaVariables, FloatGridAndCoding) {
     ASSERT_EQ(initFVar(&v, NOSA_ANNEALED, 0.0f, 0.0f, 512.0f, 0.01f), 0);
     EXPECT_EQ(v.bitCount, 16);
 
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     ASSERT_EQ(initFVar(&v, NOSA_ANNEALED, 1.7f, 1.0f, 3.0f, 0.0f), 0);
     EXPECT_EQ(v.bitCount, 0);
     EXPECT_EQ(v.value, 1.0f);
@@ -47,7 +47,7 @@ TEST(NosaVariables, FixedAndIntegerVariables) {
 
 TEST(NosaVariables, RangeBeyond32BitsIsAnError) {
     NosaVar v;
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(initFVar(&v, NOSA_ANNEALED, 0.0f, 0.0f, 1e9f, 1e-3f), 1);
     EXPECT_NE(err.text().find("NOSA Error: floating point bit allocation overflow."), std::string::npos);
 }

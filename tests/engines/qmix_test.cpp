@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/qmix.h"
 
 namespace vl {
@@ -81,7 +81,7 @@ TEST(QMix, RefusesBadCounts) {
     };
     for (const auto &c : cases) {
         Mixer m(c.words);
-        coretest::StreamCapture err;
+        vltest::StreamCapture err;
         EXPECT_EQ(m.init(4), 1);
         EXPECT_NE(err.text().find(c.message), std::string::npos) << c.message;
     }

@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "../pipeline/streamfixture.h"
 #include "engines/resamplenmr.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
+#include "vlfile.h"
 
 namespace vl {
 namespace {
@@ -71,12 +71,12 @@ TEST(InterpShift2D, RowsAndColumnsShiftTogether) {
 // A header of n points (real or complex) on X and rows on Y, with a ppm
 // calibration: one point is sw/n Hz, and orig moves the whole axis.
 std::vector<float> header(int n, int rows, bool complexData, float origHz) {
-    pipetest::Shape s;
+    vltest::Shape s;
     s.x = n;
     s.y = rows;
     s.complexX = complexData;
-    std::vector<float> h = pipetest::makeHeader(s);
-    h[pipetest::DIMCOUNT] = rows > 1 ? 2.0f : 1.0f;
+    std::vector<float> h = vltest::makeHeader(s);
+    h[vltest::DIMCOUNT] = rows > 1 ? 2.0f : 1.0f;
     for (int dim : {1, 2}) {
         setParm(h.data(), NDSW, dim, 1000.0);
         setParm(h.data(), NDOBS, dim, 100.0);
@@ -138,8 +138,8 @@ TEST(ResampleNMR1D, ShiftedAndFinerReferenceGrids) {
     // The reference's X calibration, the input's other words.
     EXPECT_EQ(getParmI(r.hdr.data(), NDSIZE, 1), 15);
     EXPECT_FLOAT_EQ(getParm(r.hdr.data(), NDSW, 1), 1000.0f * 15 / 16);
-    EXPECT_EQ(r.hdr[pipetest::LABELX], h[pipetest::LABELX]);
-    EXPECT_EQ(r.hdr[pipetest::TITLE], h[pipetest::TITLE]);
+    EXPECT_EQ(r.hdr[vltest::LABELX], h[vltest::LABELX]);
+    EXPECT_EQ(r.hdr[vltest::TITLE], h[vltest::TITLE]);
 }
 
 TEST(ResampleNMR1D, OffsetIsAddedInPpm) {
@@ -169,7 +169,7 @@ TEST(ResampleNMR, RefusesHeadersWithoutDimensionsOrFinitePositions) {
     const Floats in = {1, 2, 3, 4};
     auto h = header(4, 1, false, 500.0f);
     auto none = h;
-    none[pipetest::DIMCOUNT] = 0;
+    none[vltest::DIMCOUNT] = 0;
     EXPECT_EQ(resample(in, none, h, 4).status, 1);
     auto broken = h;
     setParm(broken.data(), NDSW, 1, std::nan(""));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/errcapture.h"
+#include "capture.h"
 #include "engines/sase.h"
 
 namespace vl {
@@ -146,21 +146,21 @@ TEST(SaseParms, ConstantTimeAxisHasNoDamping) {
 TEST(SaseParms, HelpAndBadKeyword) {
     {
         Enhancer e({"-help"});
-        coretest::StreamCapture err;
+        vltest::StreamCapture err;
         EXPECT_EQ(e.parse(), 1);
         const std::string text = err.text();
         EXPECT_EQ(text.find("SASE: Simulated Annealing Spectral Enhancement:\n"), 0u);
         EXPECT_NE(text.find(" -rand      [54321]   Random Number Seed.\n"), std::string::npos);
     }
     Enhancer bad({"-xModel", "Sinc"});
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(bad.parse(), 1);
 }
 
 TEST(SaseInit, ResolutionBeyond32BitsStopsTheSetUp) {
     Enhancer e(with({"-xFreqTol", "1e-9"}));
     ASSERT_EQ(e.parse(), 0);
-    coretest::StreamCapture err;
+    vltest::StreamCapture err;
     EXPECT_EQ(e.init(kSize), 1);
     EXPECT_NE(err.text().find("NOSA Error: floating point bit allocation overflow."), std::string::npos);
 }
@@ -169,7 +169,7 @@ TEST(SaseInit, RefusesModelAxisCountsOutsideOneToFour) {
     for (const char *n : {"0", "5"}) {
         Enhancer e(with({"-ndim", n}));
         ASSERT_EQ(e.parse(), 0);
-        coretest::StreamCapture err;
+        vltest::StreamCapture err;
         EXPECT_EQ(e.init(kSize), 1);
         EXPECT_NE(err.text().find("SASE Error: Bad NDIM"), std::string::npos);
     }

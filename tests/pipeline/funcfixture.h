@@ -9,12 +9,12 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "format/fdatap.h"
 #include "testutil.h"
+#include "vlfile.h"
 
 namespace functest {
 
@@ -80,9 +80,10 @@ inline std::vector<float> joined(const std::vector<cfloat> &c) {
 }
 
 inline std::vector<uint8_t> streamBytes(const DataSet &d) {
-    std::vector<float> all(d.hdr);
-    for (const auto &v : d.vectors) all.insert(all.end(), v.begin(), v.end());
-    return vltest::floatBytes(all);
+    std::vector<uint8_t> bytes;
+    vltest::append(bytes, d.hdr);
+    for (const auto &v : d.vectors) vltest::append(bytes, v);
+    return bytes;
 }
 
 inline void writeData(const vltest::TempDir &dir, const std::string &name, const DataSet &d) {
@@ -93,11 +94,11 @@ inline void writeData(const vltest::TempDir &dir, const std::string &name, const
 // status byte '1' before each vector and '0' at the end.
 inline void writeStatusStream(const vltest::TempDir &dir, const std::string &name, DataSet d) {
     vl::setFDATASliceCount64(d.hdr.data(), -1);
-    std::vector<uint8_t> bytes = vltest::floatBytes(d.hdr);
+    std::vector<uint8_t> bytes;
+    vltest::append(bytes, d.hdr);
     for (const auto &v : d.vectors) {
         bytes.push_back('1');
-        const auto b = vltest::floatBytes(v);
-        bytes.insert(bytes.end(), b.begin(), b.end());
+        vltest::append(bytes, v);
     }
     bytes.push_back('0');
     vltest::writeBytes(dir.file(name), bytes);
@@ -116,22 +117,15 @@ struct Output {
 
 inline Output readOutput(const vltest::TempDir &dir, const std::string &name) {
     const auto bytes = vltest::readBytes(dir.file(name));
-    Output o;
-    o.hdr.assign(512, 0.0f);
-    if (bytes.size() >= 2048) std::memcpy(o.hdr.data(), bytes.data(), 2048);
-    if (bytes.size() > 2048) o.data = vltest::bytesToFloats(bytes, 2048);
-    return o;
+    return {vltest::headerOf(bytes), vltest::bytesToFloats(vltest::afterHeader(bytes))};
 }
 
-// Runs a shell pipeline in the test's directory with the suite first on PATH.
-inline vltest::RunResult runIn(const vltest::TempDir &dir, const std::string &command) {
-    return vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && " + command);
-}
+using vltest::runIn;
 
 // Runs the pipeline and asserts success; gives the output file read back.
 #define RUN_OK(dir, command)                                    \
     [&] {                                                       \
-        auto r_ = ::functest::runIn(dir, command);              \
+        auto r_ = ::vltest::runIn(dir, command);                \
         EXPECT_EQ(r_.status, 0) << (command) << "\n" << r_.err; \
         return r_;                                              \
     }()

@@ -1,6 +1,8 @@
 #include "testutil.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,6 +71,16 @@ RunResult run(const std::string &command) {
     return r;
 }
 
+RunResult runIn(const TempDir &dir, const std::string &command) {
+    return run("cd " + shellQuote(dir.path().string()) + " && " + command);
+}
+
+std::string thisHost() {
+    char name[1024] = "";
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
 std::vector<uint8_t> readBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -91,18 +103,6 @@ void writeText(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<uint8_t> floatBytes(const std::vector<float> &values) {
-    std::vector<uint8_t> bytes(values.size() * sizeof(float));
-    std::memcpy(bytes.data(), values.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<float> bytesToFloats(const std::vector<uint8_t> &bytes, size_t offset) {
-    std::vector<float> values(offset < bytes.size() ? (bytes.size() - offset) / sizeof(float) : 0);
-    std::memcpy(values.data(), bytes.data() + offset, values.size() * sizeof(float));
-    return values;
 }
 
 }  // namespace vltest

@@ -1,5 +1,6 @@
 // Helpers shared by the test programs: scratch directories, running the
-// suite's programs through the shell, and raw file bytes.
+// suite's programs through the shell, and raw file bytes. Everything here
+// stands apart from the suite's libraries, so that tests can check them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "words.h"
 
 namespace vltest {
 
@@ -35,6 +38,15 @@ struct RunResult {
 // unless the command redirects it.
 RunResult run(const std::string &command);
 
+// The same in the directory `dir`.
+RunResult runIn(const TempDir &dir, const std::string &command);
+
+// Whether a program's output holds a text.
+inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// This machine's name as the server-list search sees it.
+std::string thisHost();
+
 // Directory of the suite's programs (VL_BIN) and the path of one of them.
 std::string binDir();
 std::string program(const std::string &name);
@@ -49,10 +61,6 @@ std::vector<uint8_t> readBytes(const std::string &path);
 void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 std::string readText(const std::string &path);
 void writeText(const std::string &path, const std::string &text);
-
-// Floats as native bytes, and back.
-std::vector<uint8_t> floatBytes(const std::vector<float> &values);
-std::vector<float> bytesToFloats(const std::vector<uint8_t> &bytes, size_t offset = 0);
 
 }  // namespace vltest
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "testutil.h"
-#include "toolfiles.h"
 #include "varfile.h"
+#include "vlfile.h"
 
 using namespace vltest;
 

@@ -9,19 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "format/fdatap.h"
 #include "peakppm.h"
 #include "testutil.h"
-#include "toolfiles.h"
 #include "varfile.h"
+#include "vlfile.h"
 
 using namespace vltest;
 
 namespace {
 
 std::string q(const std::string &s) { return shellQuote(s); }
-
-float parm(const VlFile &f, int code, int dim = 0) { return vl::getParm(const_cast<float *>(f.hdr.data()), code, dim); }
 
 // Big-endian 32-bit floats of a file, read here.
 std::vector<float> bigFloats(const std::string &path, size_t offset, size_t count) {
@@ -68,12 +65,12 @@ TEST(Gruvelin, ConvertsTheRealDataSetsWithTheirParameters) {
         TempDir dir;
         RunResult r = run("gruvelin -in " + q(fid) + flags + " -out " + q(dir.file("a.fid")));
         ASSERT_EQ(r.status, 0) << r.err;
-        VlFile out = readVl(dir.file("a.fid"));
-        EXPECT_EQ(parm(out, vl::NDSIZE, 1), n);
-        EXPECT_EQ(parm(out, vl::FDQUADFLAG), 0);
-        EXPECT_NEAR(parm(out, vl::NDSW, 1), s.sw, 0.01);
-        EXPECT_NEAR(parm(out, vl::NDOBS, 1), s.sfrq, 1e-4);
-        EXPECT_NEAR(parm(out, vl::NDCAR, 1), s.centre, 1e-4);
+        VlData out = readVl(dir.file("a.fid"));
+        EXPECT_EQ(out.axis(AxisWord::SIZE, 1), n);
+        EXPECT_EQ(out.hdr[QUADFLAG], 0);
+        EXPECT_NEAR(out.axis(AxisWord::SW, 1), s.sw, 0.01);
+        EXPECT_NEAR(out.axis(AxisWord::OBS, 1), s.sfrq, 1e-4);
+        EXPECT_NEAR(out.axis(AxisWord::CAR, 1), s.centre, 1e-4);
 
         // The words as they are, the imaginary ones negated.
         std::vector<float> words = bigFloats(fid, 60, s.np);
@@ -132,11 +129,11 @@ TEST(Gruvelin, ConvertsTheReal2DDataSet) {
                       " -xSW 6009.61538462 -ySW 6009.61538462 -xOBS 599.7931758 -yOBS 599.7931758 -out " +
                       q(dir.file("cosy.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile out = readVl(dir.file("cosy.fid"));
-    EXPECT_EQ(parm(out, vl::NDSIZE, 1), 901);
-    EXPECT_EQ(parm(out, vl::NDSIZE, 2), 400);
-    EXPECT_EQ(parm(out, vl::NDQUADFLAG, 2), 0);
-    EXPECT_EQ(parm(out, vl::FD2DPHASE), 2);
+    VlData out = readVl(dir.file("cosy.fid"));
+    EXPECT_EQ(out.axis(AxisWord::SIZE, 1), 901);
+    EXPECT_EQ(out.axis(AxisWord::SIZE, 2), 400);
+    EXPECT_EQ(out.axis(AxisWord::QUAD, 2), 0);
+    EXPECT_EQ(out.hdr[PHASE2D], 2);
     ASSERT_EQ(out.data.size(), 1802u * 400);
     // The first words of block 0 as the data set's notes give them.
     const float first[] = {11.481f, -2.375f, -9.206f, 13.131f};
@@ -328,13 +325,13 @@ TEST(Gruvelin, WritesPlaneFilesWithTheRunningExtremes) {
     const float maxima[] = {1, 5, 5}, minima[] = {-2, -2, -9};
     for (int p = 0; p < 3; p++) {
         SCOPED_TRACE(p);
-        VlFile out = readVl(dir.file("ft/p00" + std::to_string(p + 1) + ".fid"));
+        VlData out = readVl(dir.file("ft/p00" + std::to_string(p + 1) + ".fid"));
         EXPECT_EQ(out.data, (std::vector<float>{static_cast<float>(f.fids[p][0]), static_cast<float>(f.fids[p][1])}));
-        EXPECT_EQ(parm(out, vl::FDSCALEFLAG), 1);
-        EXPECT_EQ(parm(out, vl::FDMAX), maxima[p]);
-        EXPECT_EQ(parm(out, vl::FDMIN), minima[p]);
-        EXPECT_EQ(parm(out, vl::FDFILECOUNT), 3);
-        EXPECT_EQ(parm(out, vl::FDPIPEFLAG), 0);
+        EXPECT_EQ(out.hdr[SCALEFLAG], 1);
+        EXPECT_EQ(out.hdr[MAXV], maxima[p]);
+        EXPECT_EQ(out.hdr[MINV], minima[p]);
+        EXPECT_EQ(out.hdr[FILECOUNT], 3);
+        EXPECT_EQ(out.hdr[PIPEFLAG], 0);
     }
 }
 
@@ -403,17 +400,17 @@ TEST(Gruvelin, ChainsOneReshufflingMacroPerAxis) {
                                         "-fn MAC -macro " + dir.file("txt/var_seZ.M") + " -all -noRd -noWr\n"}));
     EXPECT_EQ(runsOf("trunovix", nullptr), std::vector<std::string>{"-out " + dir.file("p%03d.fid") + " -ov\n"});
     // The whole stream went into the first program of the chain.
-    VlFile stream = readVl(streamFile);
-    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
-    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 3), 0);
-    EXPECT_EQ(parm(stream, vl::FDPIPEFLAG), 1);
-    EXPECT_EQ(parm(stream, vl::FDFILECOUNT), 1);
+    VlData stream = readVl(streamFile);
+    EXPECT_EQ(stream.axis(AxisWord::QUAD, 2), 0);
+    EXPECT_EQ(stream.axis(AxisWord::QUAD, 3), 0);
+    EXPECT_EQ(stream.hdr[PIPEFLAG], 1);
+    EXPECT_EQ(stream.hdr[FILECOUNT], 1);
     EXPECT_EQ(stream.data.size(), 4u * 4 * 4);
 
     // Without reshuffling the modes are plain complex axes, written here.
     r = run(env + "gruvelin -noshuf -in " + q(in) + sizes + " -out " + q(dir.file("n.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(parm(readVl(dir.file("n.fid")), vl::NDQUADFLAG, 2), 0);
+    EXPECT_EQ(readVl(dir.file("n.fid")).axis(AxisWord::QUAD, 2), 0);
 
     r = run("unset NMRTXT; gruvelin -in " + q(in) + sizes + " -out " + q(dir.file("m.fid")));
     EXPECT_EQ(r.status, 1);

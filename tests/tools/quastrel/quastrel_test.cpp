@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "format/fdatap.h"
 #include "jdffile.h"
 #include "peakppm.h"
 #include "testutil.h"
-#include "toolfiles.h"
+#include "vlfile.h"
 
 using namespace vltest;
 
@@ -21,11 +20,7 @@ namespace {
 
 std::string q(const std::string &s) { return shellQuote(s); }
 
-float parm(const VlFile &f, int code, int dim = 0) { return vl::getParm(const_cast<float *>(f.hdr.data()), code, dim); }
-
-std::string label(const VlFile &f, int dim) {
-    return vl::getParmStr(const_cast<float *>(f.hdr.data()), vl::NDLABEL, dim);
-}
+std::string label(const VlData &f, int dim) { return textAt(f.hdr, axisLoc(f.hdr, AxisWord::LABEL, dim), 8); }
 
 std::string write(const TempDir &dir, const std::string &name, const Jdf &f) {
     writeBytes(dir.file(name), buildJdf(f));
@@ -89,17 +84,17 @@ TEST(Quastrel, ConvertsTheRealDataSetsWithTheirParameters) {
         TempDir dir;
         RunResult r = run("quastrel -in " + q(jdf) + " -out " + q(dir.file("a.fid")));
         ASSERT_EQ(r.status, 0) << r.err;
-        VlFile fid = readVl(dir.file("a.fid"));
-        EXPECT_EQ(parm(fid, vl::FDDIMCOUNT), 1);
-        EXPECT_EQ(parm(fid, vl::FDQUADFLAG), 0);
-        EXPECT_EQ(parm(fid, vl::NDSIZE, 1), n);
-        EXPECT_EQ(parm(fid, vl::NDAPOD, 1), n);
-        EXPECT_EQ(parm(fid, vl::NDFTFLAG, 1), 0);
-        EXPECT_NEAR(parm(fid, vl::NDSW, 1), s.sw, 0.01);
-        EXPECT_NEAR(parm(fid, vl::NDOBS, 1), s.freqHz * 1e-6, 1e-4);
-        EXPECT_NEAR(parm(fid, vl::NDCAR, 1), s.offsetPpm, 1e-3);
+        VlData fid = readVl(dir.file("a.fid"));
+        EXPECT_EQ(fid.hdr[DIMCOUNT], 1);
+        EXPECT_EQ(fid.hdr[QUADFLAG], 0);
+        EXPECT_EQ(fid.axis(AxisWord::SIZE, 1), n);
+        EXPECT_EQ(fid.axis(AxisWord::APOD, 1), n);
+        EXPECT_EQ(fid.axis(AxisWord::FTFLAG, 1), 0);
+        EXPECT_NEAR(fid.axis(AxisWord::SW, 1), s.sw, 0.01);
+        EXPECT_NEAR(fid.axis(AxisWord::OBS, 1), s.freqHz * 1e-6, 1e-4);
+        EXPECT_NEAR(fid.axis(AxisWord::CAR, 1), s.offsetPpm, 1e-3);
         EXPECT_EQ(label(fid, 1), s.label);
-        EXPECT_NEAR(parm(fid, vl::FDDMXVAL), 19.65625, 1e-5);
+        EXPECT_NEAR(fid.hdr[DMXVAL], 19.65625, 1e-5);
 
         // The vectors: the real words, then the imaginary words negated.
         std::vector<double> raw = rawDoubles(jdf, 16384, 2 * n, true);
@@ -117,9 +112,9 @@ TEST(Quastrel, ConvertsTheRealDataSetsWithTheirParameters) {
         // points the delay used up are gone.
         r = run("quastrel -df < " + q(jdf) + " > " + q(dir.file("df.fid")));
         ASSERT_EQ(r.status, 0) << r.err;
-        VlFile df = readVl(dir.file("df.fid"));
-        EXPECT_EQ(parm(df, vl::NDSIZE, 1), n - 19 - 2);
-        EXPECT_EQ(parm(df, vl::FDDMXVAL), 0);
+        VlData df = readVl(dir.file("df.fid"));
+        EXPECT_EQ(df.axis(AxisWord::SIZE, 1), n - 19 - 2);
+        EXPECT_EQ(df.hdr[DMXVAL], 0);
         EXPECT_LE(argmaxModulus(df.data, n - 21), 1);
 
         // The tallest line of the spectrum, here and by numpy from the raw words.
@@ -162,7 +157,9 @@ TEST(Quastrel, WritesTheTclTextOfARealDataSet) {
 namespace {
 
 // A stored word tagged with its channel and 1-based stored coordinates.
-double tag(int channel, int x, int y, int z = 0) { return 100000.0 * (channel + 1) + 1000.0 * z + 100.0 * y + x; }
+double channelTag(int channel, int x, int y, int z = 0) {
+    return 100000.0 * (channel + 1) + 1000.0 * z + 100.0 * y + x;
+}
 
 // 2D, complex on both axes, 32-bit big-endian floats in 4 x 4 submatrices
 // (the small 2D format): 8 x 8 stored points, of which X 2..7 and Y 1..5
@@ -177,7 +174,8 @@ Jdf complex2D() {
     f.words.assign(4 * 64, 0.0);
     for (int c = 0; c < 4; c++)
         for (int py = 1; py <= 8; py++)
-            for (int px = 1; px <= 8; px++) f.words[c * 64 + smxIndex({px, py}, {8, 8}, {4, 4})] = tag(c, px, py);
+            for (int px = 1; px <= 8; px++)
+                f.words[c * 64 + smxIndex({px, py}, {8, 8}, {4, 4})] = channelTag(c, px, py);
     return f;
 }
 
@@ -196,36 +194,36 @@ TEST(Quastrel, ReordersSubmatricesAndInterleavesA2DFile) {
             for (int xImag = 0; xImag < 2; xImag++)
                 for (int px = 2; px <= 7; px++)
                     expected.push_back(ySign * (xImag ? -1.0f : 1.0f) *
-                                       static_cast<float>(tag(2 * yImag + xImag, px, py)));
+                                       static_cast<float>(channelTag(2 * yImag + xImag, px, py)));
         }
     }
     RunResult r = run("quastrel -in " + q(in) + " > " + q(dir.file("o.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile out = readVl(dir.file("o.fid"));
+    VlData out = readVl(dir.file("o.fid"));
     EXPECT_EQ(out.data, expected);
-    EXPECT_EQ(parm(out, vl::NDSIZE, 1), 6);
-    EXPECT_EQ(parm(out, vl::NDSIZE, 2), 10);
-    EXPECT_EQ(parm(out, vl::NDQUADFLAG, 2), 0);
-    EXPECT_EQ(parm(out, vl::FD2DPHASE), 2);
-    EXPECT_EQ(parm(out, vl::FDFILECOUNT), 1);
+    EXPECT_EQ(out.axis(AxisWord::SIZE, 1), 6);
+    EXPECT_EQ(out.axis(AxisWord::SIZE, 2), 10);
+    EXPECT_EQ(out.axis(AxisWord::QUAD, 2), 0);
+    EXPECT_EQ(out.hdr[PHASE2D], 2);
+    EXPECT_EQ(out.hdr[FILECOUNT], 1);
 
     // Only the all-real channel, as real vectors.
     r = run("quastrel -realOnly -in " + q(in) + " > " + q(dir.file("r.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile real = readVl(dir.file("r.fid"));
+    VlData real = readVl(dir.file("r.fid"));
     std::vector<float> channel0;
     for (int py = 1; py <= 5; py++)
-        for (int px = 2; px <= 7; px++) channel0.push_back(static_cast<float>(tag(0, px, py)));
+        for (int px = 2; px <= 7; px++) channel0.push_back(static_cast<float>(channelTag(0, px, py)));
     EXPECT_EQ(real.data, channel0);
-    EXPECT_EQ(parm(real, vl::FDQUADFLAG), 1);
-    EXPECT_EQ(parm(real, vl::NDSIZE, 2), 5);
+    EXPECT_EQ(real.hdr[QUADFLAG], 1);
+    EXPECT_EQ(real.axis(AxisWord::SIZE, 2), 5);
 
     // A Reversed flag on X keeps X's imaginary parts as they are.
     Jdf reversed = complex2D();
     reversed.reversed = 0x80;
     r = run("quastrel -in " + q(write(dir, "rev.jdf", reversed)) + " > " + q(dir.file("rev.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readVl(dir.file("rev.fid")).data[6], static_cast<float>(tag(1, 2, 1)));
+    EXPECT_EQ(readVl(dir.file("rev.fid")).data[6], static_cast<float>(channelTag(1, 2, 1)));
 }
 
 TEST(Quastrel, RefusesSubmatrixEdgesThatDoNotFit) {
@@ -250,7 +248,7 @@ TEST(Quastrel, RefusesSubmatrixEdgesThatDoNotFit) {
     // Edges that divide the stored sizes are taken as given.
     RunResult r = run("quastrel -in " + q(in) + " -smx 8 8 > " + q(dir.file("o.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readVl(dir.file("o.fid")).data[4], static_cast<float>(tag(0, 6, 1)));
+    EXPECT_NE(readVl(dir.file("o.fid")).data[4], static_cast<float>(channelTag(0, 6, 1)));
 }
 
 // 3D: X real (4 points), Y complex (3 of 8 stored), Z complex (2 of 4
@@ -269,7 +267,7 @@ TEST(Quastrel, ReordersA3DFileIntoPlanes) {
         for (int pz = 1; pz <= 4; pz++)
             for (int py = 1; py <= 8; py++)
                 for (int px = 1; px <= 4; px++)
-                    f.words[c * 128 + smxIndex({px, py, pz}, {4, 8, 4}, {2, 4, 2})] = tag(c, px, py, pz);
+                    f.words[c * 128 + smxIndex({px, py, pz}, {4, 8, 4}, {2, 4, 2})] = channelTag(c, px, py, pz);
     TempDir dir;
     const std::string in = write(dir, "c3d.jdf", f);
 
@@ -282,7 +280,7 @@ TEST(Quastrel, ReordersA3DFileIntoPlanes) {
             for (int yImag = 0; yImag < 2; yImag++)
                 for (int px = 1; px <= 4; px++)
                     v.push_back((zImag ? -1.0f : 1.0f) * (yImag ? -1.0f : 1.0f) *
-                                static_cast<float>(tag(2 * zImag + yImag, px, py, pz)));
+                                static_cast<float>(channelTag(2 * zImag + yImag, px, py, pz)));
         return v;
     };
 
@@ -292,10 +290,10 @@ TEST(Quastrel, ReordersA3DFileIntoPlanes) {
         SCOPED_TRACE(p);
         char name[32];
         std::snprintf(name, sizeof name, "fid/test%03d.fid", p + 1);
-        VlFile out = readVl(dir.file(name));
+        VlData out = readVl(dir.file(name));
         EXPECT_EQ(out.data, plane(p));
-        EXPECT_EQ(parm(out, vl::FDFILECOUNT), 4);
-        EXPECT_EQ(parm(out, vl::FDPIPEFLAG), 0);
+        EXPECT_EQ(out.hdr[FILECOUNT], 4);
+        EXPECT_EQ(out.hdr[PIPEFLAG], 0);
         EXPECT_EQ(label(out, 1), "HN");
     }
 
@@ -307,9 +305,9 @@ TEST(Quastrel, ReordersA3DFileIntoPlanes) {
 
     r = run("quastrel -in " + q(in) + " -smx 2 4 2 -out " + q(dir.file("all.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile all = readVl(dir.file("all.fid"));
-    EXPECT_EQ(parm(all, vl::FDFILECOUNT), 1);
-    EXPECT_EQ(parm(all, vl::FDPIPEFLAG), 1);
+    VlData all = readVl(dir.file("all.fid"));
+    EXPECT_EQ(all.hdr[FILECOUNT], 1);
+    EXPECT_EQ(all.hdr[PIPEFLAG], 1);
     std::vector<float> planes;
     for (int p = 0; p < 4; p++) {
         std::vector<float> v = plane(p);
@@ -360,9 +358,9 @@ TEST(Quastrel, TakesTheFilterDelayFromTheFileOrTheCommandLine) {
         SCOPED_TRACE(c.flags);
         RunResult r = run("quastrel -in " + q(in) + " " + c.flags + " > " + q(dir.file("o.fid")));
         ASSERT_EQ(r.status, 0) << r.err;
-        VlFile out = readVl(dir.file("o.fid"));
-        EXPECT_EQ(parm(out, vl::NDSIZE, 1), c.size);
-        EXPECT_FLOAT_EQ(parm(out, vl::FDDMXVAL), c.dmx);
+        VlData out = readVl(dir.file("o.fid"));
+        EXPECT_EQ(out.axis(AxisWord::SIZE, 1), c.size);
+        EXPECT_FLOAT_EQ(out.hdr[DMXVAL], c.dmx);
         if (c.top >= 0) {
             ASSERT_EQ(out.data.size(), static_cast<size_t>(2 * c.size));
             EXPECT_NEAR(argmaxModulus(out.data, c.size), c.top, 1);
@@ -376,11 +374,11 @@ TEST(Quastrel, TakesTheFilterDelayFromTheFileOrTheCommandLine) {
     spectrum.axes[0].start = 2500, spectrum.axes[0].stop = -2500;
     RunResult r = run("quastrel -df -in " + q(write(dir, "s.jdf", spectrum)) + " > " + q(dir.file("s.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile s = readVl(dir.file("s.fid"));
-    EXPECT_FLOAT_EQ(parm(s, vl::FDDMXVAL), 2.5f);
-    EXPECT_EQ(parm(s, vl::NDSIZE, 1), 64);
-    EXPECT_EQ(parm(s, vl::NDFTFLAG, 1), 1);
-    EXPECT_FLOAT_EQ(parm(s, vl::NDSW, 1), 5000.0f);
+    VlData s = readVl(dir.file("s.fid"));
+    EXPECT_FLOAT_EQ(s.hdr[DMXVAL], 2.5f);
+    EXPECT_EQ(s.axis(AxisWord::SIZE, 1), 64);
+    EXPECT_EQ(s.axis(AxisWord::FTFLAG, 1), 1);
+    EXPECT_FLOAT_EQ(s.axis(AxisWord::SW, 1), 5000.0f);
 }
 
 TEST(Quastrel, ShowsItemsParametersAndRulers) {
@@ -463,10 +461,10 @@ TEST(Quastrel, TclTextKeepsTheFilesWordsAsData) {
     // The flags themselves go into the header, before the command line's.
     r = run("quastrel -in " + q(dir.file("t.jdf")) + " > " + q(dir.file("t.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FLOAT_EQ(parm(readVl(dir.file("t.fid")), vl::NDCAR, 1), 4.5f);
+    EXPECT_FLOAT_EQ(readVl(dir.file("t.fid")).axis(AxisWord::CAR, 1), 4.5f);
     r = run("quastrel -in " + q(dir.file("t.jdf")) + " -xCAR 3 > " + q(dir.file("t.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FLOAT_EQ(parm(readVl(dir.file("t.fid")), vl::NDCAR, 1), 3.0f);
+    EXPECT_FLOAT_EQ(readVl(dir.file("t.fid")).axis(AxisWord::CAR, 1), 3.0f);
 }
 
 TEST(Quastrel, RefusesImpossibleFilesBeforeAllocating) {
@@ -524,7 +522,7 @@ TEST(Quastrel, WithoutInputDataWritesZeros) {
     TempDir dir;
     RunResult r = run("quastrel -noIn -in " + q(write(dir, "c.jdf", complex2D())) + " > " + q(dir.file("o.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
-    VlFile out = readVl(dir.file("o.fid"));
+    VlData out = readVl(dir.file("o.fid"));
     EXPECT_EQ(out.data, std::vector<float>(6 * 2 * 10, 0.0f));
 }
 
@@ -560,8 +558,8 @@ TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("vorlund.args")), "-fn MAC -macro " + dir.file("txt/delta_ranceY.M") +
                                                       " -noRd -noWr -out " + dir.file("a b.fid") + " -ov\n");
-    VlFile stream = readVl(dir.file("vorlund.stream"));
-    EXPECT_EQ(parm(stream, vl::NDQUADFLAG, 2), 0);
+    VlData stream = readVl(dir.file("vorlund.stream"));
+    EXPECT_EQ(stream.axis(AxisWord::QUAD, 2), 0);
     EXPECT_EQ(stream.data.size(), 120u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("a b.fid")));
 

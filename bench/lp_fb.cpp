@@ -1,0 +1,152 @@
+// Forward-backward linear prediction (order 16, 256 points extended to 512)
+// on 1024 complex vectors: the LP engine against the same least-squares
+// prediction written in numpy, side by side on the same data, with the
+// largest difference of their predictions as a check that both computed the
+// same thing.
+//
+//   lp_fb [runs]        (best of runs, default 3)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/lpc.h"
+
+namespace {
+
+constexpr int kVectors = 1024, kPoints = 256, kPred = 256, kOrder = 16;
+
+const char *kNumpy = R"(
+import sys, time
+import numpy as np
+from numpy.lib.stride_tricks import sliding_window_view
+
+V, N, P, M, runs = 1024, 256, 256, 16, int(sys.argv[1])
+raw = np.fromfile("data.f32", dtype=np.float32).reshape(V, 2, N)
+data = raw[:, 0].astype(float) + 1j * raw[:, 1].astype(float)
+
+def fix(coef):
+    # Roots of z^M - c1 z^(M-1) - ... - cM (companion eigenvalues), those
+    # outside the unit circle reflected, and the coefficients rebuilt.
+    comp = np.zeros((len(coef), M, M), complex)
+    comp[:, :, 0] = coef
+    comp[:, np.arange(M - 1), np.arange(1, M)] = 1
+    roots = np.linalg.eigvals(comp)
+    roots = np.where(np.abs(roots) > 1, 1 / np.conj(roots), roots)
+    poly = np.zeros((len(coef), M + 1), complex)
+    poly[:, 0] = 1
+    for j in range(M):
+        poly[:, 1:j + 2] -= roots[:, j:j + 1] * poly[:, 0:j + 1]
+    return -poly[:, 1:]
+
+def predict(d):
+    win = sliding_window_view(d, M + 1, axis=1)
+    fwd = np.empty((V, M), complex)
+    bwd = np.empty((V, M), complex)
+    for v in range(V):
+        fwd[v] = np.linalg.lstsq(win[v, :, M - 1::-1], win[v, :, M], rcond=None)[0]
+        bwd[v] = np.linalg.lstsq(win[v, :, 1:], win[v, :, 0], rcond=None)[0]
+    coef = 0.5 * (fix(fwd) + fix(np.conj(bwd)))
+    out = np.zeros((V, N + P), complex)
+    out[:, :N] = d
+    for j in range(N, N + P):
+        out[:, j] = np.einsum("vc,vc->v", coef, out[:, j - 1:j - M - 1:-1])
+    return out
+
+best = None
+for _ in range(runs):
+    t0 = time.perf_counter()
+    out = predict(data)
+    t = time.perf_counter() - t0
+    best = t if best is None else min(best, t)
+pred = out[:, N:]
+np.stack([pred.real, pred.imag], axis=1).astype(np.float32).tofile("numpy.f32")
+print(best)
+)";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // Four damped exponentials of random frequency and decay per vector,
+    // with a little noise.
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> freq(-0.45, 0.45), decay(0.001, 0.01), amp(0.2, 1.0);
+    std::normal_distribution<double> noise(0.0, 1e-3);
+    std::vector<float> data(static_cast<size_t>(kVectors) * 2 * kPoints);
+    for (int v = 0; v < kVectors; ++v) {
+        std::vector<std::complex<double>> sum(kPoints);
+        for (int k = 0; k < 4; ++k) {
+            const std::complex<double> rate(-decay(gen), 2 * M_PI * freq(gen));
+            const double a = amp(gen);
+            for (int i = 0; i < kPoints; ++i) sum[i] += a * std::exp(rate * double(i));
+        }
+        float *re = &data[static_cast<size_t>(v) * 2 * kPoints], *im = re + kPoints;
+        for (int i = 0; i < kPoints; ++i) {
+            re[i] = static_cast<float>(sum[i].real() + noise(gen));
+            im[i] = static_cast<float>(sum[i].imag() + noise(gen));
+        }
+    }
+
+    char dirTemplate[] = "/tmp/vllpbench.XXXXXX";
+    const char *dir = mkdtemp(dirTemplate);
+    if (!dir) return 1;
+    const std::string work(dir);
+    std::ofstream(work + "/data.f32", std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size() * 4));
+    std::ofstream(work + "/lp.py") << kNumpy;
+
+    // The engine: the same coefficient set (-fb), root fixing of growing
+    // signals, prediction after the data.
+    vl::LpcInfo lp;
+    vl::lpcNull(&lp);
+    if (vl::lpcInit(&lp, 0, kPoints, kPoints, kPoints, kPred, 0, 0, 1, 1, kOrder, kOrder, vl::LPC_AVERAGE, 1, 0, 0, 0,
+                    0) != 0)
+        return 1;
+    std::vector<float> re(kPoints + kPred), im(kPoints + kPred), ours(static_cast<size_t>(kVectors) * 2 * kPred);
+    double engine = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int v = 0; v < kVectors; ++v) {
+            const float *in = &data[static_cast<size_t>(v) * 2 * kPoints];
+            std::copy(in, in + kPoints, re.begin());
+            std::copy(in + kPoints, in + 2 * kPoints, im.begin());
+            vl::lpc(re.data(), im.data(), kOrder, &lp);
+            float *out = &ours[static_cast<size_t>(v) * 2 * kPred];
+            std::copy(re.begin() + kPoints, re.end(), out);
+            std::copy(im.begin() + kPoints, im.end(), out + kPred);
+        }
+        engine = std::min(engine, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    vl::lpcFree(&lp);
+
+    const std::string command = "cd " + work + " && /usr/bin/python3 lp.py " + std::to_string(runs) + " > numpy.time";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "the numpy side failed\n");
+        return 1;
+    }
+    double numpy = 0.0;
+    std::ifstream(work + "/numpy.time") >> numpy;
+    std::vector<float> theirs(ours.size());
+    std::ifstream(work + "/numpy.f32", std::ios::binary)
+        .read(reinterpret_cast<char *>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 4));
+    double diff = 0.0, scale = 0.0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        diff = std::max(diff, static_cast<double>(std::fabs(ours[i] - theirs[i])));
+        scale = std::max(scale, static_cast<double>(std::fabs(theirs[i])));
+    }
+    std::system(("rm -rf " + work).c_str());
+
+    std::printf("Forward-backward LP, order %d, %d -> %d points, %d complex vectors, best of %d\n", kOrder, kPoints,
+                kPoints + kPred, kVectors, runs);
+    std::printf("  engine %.3f s   numpy %.3f s   ratio %.2f (numpy / engine; target > 1)\n", engine, numpy,
+                numpy / engine);
+    std::printf("  largest difference of the predictions %.2e of the largest value\n", diff / scale);
+    return 0;
+}
