@@ -5,6 +5,7 @@
 // mode and header-word flags with numbers, and fixed names for the input
 // and the output in a private directory: nothing that names a command or
 // another file.
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -45,6 +46,12 @@ const std::string &workDir() {
         return std::string(name);
     }();
     return dir;
+}
+
+int openDescriptors() {
+    int count = 0;
+    for (int fd = 0; fd < 1024; fd++) count += fcntl(fd, F_GETFD) != -1;
+    return count;
 }
 
 std::string number(FuzzedDataProvider &in) {
@@ -95,7 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     argv.push_back(nullptr);
     // Run with -close_fd_mask=3: the converters' messages are not the
     // fuzzer's business, its reports still come through.
+    const int before = openDescriptors();
     conv.run(static_cast<int>(words.size()), argv.data());
+    // A run ends with what it opened closed: a converter is a process of its
+    // own, but the same code runs for every plane and every input.
+    if (openDescriptors() != before) {
+        std::fprintf(stderr, "%s left %d descriptors open\n", conv.name, openDescriptors() - before);
+        std::abort();
+    }
     unlink(outName.c_str());
     return 0;
 }

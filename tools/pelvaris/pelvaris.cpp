@@ -224,7 +224,11 @@ public:
         dmxNull();
         initDataIO();
     }
-    ~BrukerFormat() override { dmxFree(); }
+    ~BrukerFormat() override {
+        dmxFree();
+        // A run that stops early closes its input too.
+        if (inFd_ != 0) dataClose(inFd_);
+    }
 
     void printHelp(const char *prog) override { ::printHelp(prog); }
 
