@@ -21,27 +21,12 @@ args=${VL_BENCH_ARGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vlbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A 2D complex stream header, then zeros: NULL never looks at the values.
-vectors=$(( mb * 1024 * 1024 / (x * 8) ))
-/usr/bin/python3 - "$work/stream.fid" "$x" "$vectors" <<'PY'
-import struct, sys
-path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-h = [0.0] * 512
-h[1], h[2], h[9] = 4008636160.0, 2.345, 2
-h[24:28] = [2, 1, 3, 4]
-h[99] = h[97] = h[95] = x
-h[219], h[15], h[32] = y, 1, 1
-h[55], h[56], h[106] = 1, 0, 0
-h[57], h[442], h[443] = 1, 1, y
-with open(path, "wb") as f:
-    f.write(struct.pack("512f", *h))
-    block = bytes(x * 8)
-    for _ in range(y):
-        f.write(block)
-PY
-bytes=$(stat -c %s "$work/stream.fid")
-
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
+
+# Zeros: NULL never looks at the values.
+vectors=$(( mb * 1024 * 1024 / (x * 8) ))
+complex_stream "$work/stream.fid" "$x" "$vectors"
+bytes=$(stat -c %s "$work/stream.fid")
 
 stages() {
     local stage=$1 n=$2 line="cat '$work/stream.fid'"

@@ -11,3 +11,28 @@ timed() {
 
 # The smaller of two times; an empty second one counts as no time yet.
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+# Writes a 2D stream of complex vectors: the header, then zeros or, with
+# "noise" as the fourth word, normally distributed values (the same each
+# time). Arguments: path, complex points per vector, vectors.
+complex_stream() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+import numpy as np
+path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+noise = sys.argv[4:] == ["noise"]
+h = np.zeros(512, dtype=np.float32)
+h[1], h[2], h[9] = 4008636160.0, 2.345, 2
+h[24:28] = [2, 1, 3, 4]
+h[99] = h[97] = h[95] = x
+h[219], h[15], h[32] = y, 1, 1
+h[55], h[56], h[106] = 1, 0, 0
+h[57], h[442], h[443] = 1, 1, y
+rng = np.random.default_rng(1)
+with open(path, "wb") as f:
+    f.write(h.tobytes())
+    zeros = np.zeros(2 * x, dtype=np.float32).tobytes()
+    for _ in range(y):
+        f.write(rng.standard_normal(2 * x).astype(np.float32).tobytes() if noise else zeros)
+PY
+}

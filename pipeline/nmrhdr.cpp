@@ -10,6 +10,7 @@
 #include "format/buildhdr.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
+#include "pipeline/dazovozad.h"
 #include "pipeline/nmraux.h"
 
 namespace vl {
@@ -247,6 +248,11 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     if (!funcInfo->module) return 1;
     d->sliceCode = CODE_INIT;
     if (int status = funcInfo->module(d)) return status;
+    // A stage of a THREAD child sees only its share of each plane's rows.
+    if (d->threadCount > 0 && !d->canDistribute) {
+        fprintf(stderr, "Vorlund Error: %s needs whole planes; it cannot run in a THREAD pipeline.\n", d->fnName);
+        return 1;
+    }
 
     if (d->outSize > d->maxSize) d->maxSize = d->outSize;
     if (d->xSize > d->maxSize) d->maxSize = d->xSize;
@@ -257,7 +263,12 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     }
 
     if (adjustDataType(d)) return 1;
-    if (d->serverMode == 1 && d->serverCount > 0 && setPartitions(d)) return 1;
+    if (d->serverMode == 1 && d->serverCount > 0) {
+        if (!clientDistributes(d))
+            for (int i = 0; i < d->serverCount; i++) d->servers[i].partition = 0;
+        else if (setPartitions(d))
+            return 1;
+    }
     if (applyFdataPairs(d)) return 1;
     if (checkInPlace(d)) return 1;
 

@@ -17,7 +17,7 @@
     BUILT(uFT, "FT", "Fourier Transform", "[-inv -real -alt -bruk -auto]")                   \
     BUILT(uRFT, "RFT", "Real Transform", "[-inv]")                                           \
     BUILT(uHT, "HT", "Hilbert Transform", "[-ps90-180 -zf -td -auto]")                       \
-    PLANNED("MC", "Magnitude Calculation", "[-mod | -pow | -abs | -sqrt | -exp ...]")        \
+    BUILT(uMC, "MC", "Magnitude Calculation", "[-mod | -pow | -abs | -sqrt | -exp ...]")     \
     BUILT(uYTP, "TP YTP XY2YX", "2D Transpose XY->YX", "[-hyper -nohyper -noauto]")          \
     BUILT(uZTP, "ZTP XYZ2ZYX", "3D Transpose XYZ->ZYX", "[-noord]")                          \
     BUILT(uATP, "ATP XYZA2AYZX", "4D Transpose XYZA->AYZX", "[-noord]")                      \
@@ -33,41 +33,41 @@
     BUILT(uJMOD, "JMOD", "Damped J-Modultion", "[-j -lb -off -cos -sin -start ETC...]")      \
     BUILT(uTRI, "TRI", "Triangle Window", "[-loc -lHi -rHi -start -size -c ETC...]")         \
     BUILT(uZD, "ZD", "Zero Diagonal", "[-wide -x0 -slope -func -g]")                         \
-    PLANNED("MIR", "Mirror Image", "[-left | -right -invl -invr | -ps90-180]")               \
+    BUILT(uMIR, "MIR", "Mirror Image", "[-left | -right -invl -invr | -ps90-180]")           \
     BUILT(uEXT, "EXT", "Extract Region", "[-left | -time | -x1 -xn -sw ETC...]")             \
-    PLANNED("INTERPOL", "Interpolate", "[-zf count | -size n | -pad p ...]")                 \
-    PLANNED("CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]")          \
-    PLANNED("FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]")                        \
+    BUILT(uINTERPOL, "INTERPOL", "Interpolate", "[-zf count | -size n | -pad p ...]")        \
+    BUILT(uCBF, "CBF", "Constant Baseline", "[-last percent | -reg x1 x2... -slice..]")      \
+    BUILT(uFSH, "FSH", "Frequency Shift", "[-ls leftShiftPts -sw -nosw]")                    \
     PLANNED("MAC", "MACRO Processing", "[-macro macroName -all]")                            \
     BUILT(uLPC, "LP LPC", "Linear Prediction", "[-x1 -xn -ord -pred -fb -b ETC...]")         \
-    PLANNED("DX", "Derivative", "")                                                          \
-    PLANNED("INTEG", "Integral", "")                                                         \
+    BUILT(uDX, "DX", "Derivative", "")                                                       \
+    BUILT(uINTEG, "INTEG", "Integral", "")                                                   \
     BUILT(uSOL, "SOL", "Solvent Filter", "[-mode -fs -fl -sn -sf -head ETC...]")             \
     BUILT(uBASE, "BASE", "Linear Corrections", "[-nl nList -nw nWidth]")                     \
     BUILT(uPOLY, "POLY", "Polynomial Subtract", "[-sx1 -sxn -nw -nc -nl -ord ETC...]")       \
     BUILT(uMED, "MED", "Median Baseline", "[-nw nodeWidth -sf smothWidth -avg]")             \
-    PLANNED("SMO", "N-Point Smooth", "[-n nWidth]")                                          \
-    PLANNED("CS", "Circular Shift", "[-rs rsPts | -ls lsPts -neg -sw -nosw]")                \
-    PLANNED("RS", "Right Shift", "[-rs rsPts -sw -nosw]")                                    \
-    PLANNED("LS", "Left Shift", "[-ls lsPts -sw -nosw]")                                     \
-    PLANNED("SHUF", "Shuffle Data", "[-ri2c -c2ri -exlr -rolr ETC...]")                      \
-    PLANNED("CLIP", "Clip Data", "[-above aThresh -below bThresh ...]")                      \
-    PLANNED("SIGN", "Sign Manipulation", "[-r -i -left -right -abs -alt]")                   \
-    PLANNED("SET", "Set Data to Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")          \
-    PLANNED("ADD", "Add a Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")                \
-    PLANNED("MULT", "Multiply Data", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN...]")             \
-    PLANNED("NORM", "Normalize Data", "[-c c -avg -sum -max -var -dev ...]")                 \
-    PLANNED("BIN", "Data Binning", "[-bw w -max | -maxAbs | -sum | -avg ...]")               \
-    PLANNED("COADD COAD", "Co-Addition of Data", "[-c cList -axis aName -time]")             \
+    BUILT(uSMO, "SMO", "N-Point Smooth", "[-n nWidth]")                                      \
+    BUILT(uCS, "CS", "Circular Shift", "[-rs rsPts | -ls lsPts -neg -sw -nosw]")             \
+    BUILT(uRS, "RS", "Right Shift", "[-rs rsPts -sw -nosw]")                                 \
+    BUILT(uLS, "LS", "Left Shift", "[-ls lsPts -sw -nosw]")                                  \
+    BUILT(uSHUF, "SHUF", "Shuffle Data", "[-ri2c -c2ri -exlr -rolr ETC...]")                 \
+    BUILT(uCLIP, "CLIP", "Clip Data", "[-above aThresh -below bThresh ...]")                 \
+    BUILT(uSIGN, "SIGN", "Sign Manipulation", "[-r -i -left -right -abs -alt]")              \
+    BUILT(uSET, "SET", "Set Data to Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")      \
+    BUILT(uADD, "ADD", "Add a Constant", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN]")            \
+    BUILT(uMULT, "MULT", "Multiply Data", "[-r cR -i cI -c cC -x1 pnt1 -xn pntN...]")        \
+    BUILT(uNORM, "NORM", "Normalize Data", "[-c c -avg -sum -max -var -dev ...]")            \
+    BUILT(uBIN, "BIN", "Data Binning", "[-bw w -max | -maxAbs | -sum | -avg ...]")           \
+    BUILT(uCOADD, "COADD COAD", "Co-Addition of Data", "[-c cList -axis aName -time]")       \
     BUILT(uQMIX, "QMIX", "Complex Mixing", "[-ic -oc -cList -time]")                         \
     BUILT(uQART, "QART", "Scale Quad Artifacts", "[-a cI -f cR]")                            \
-    PLANNED("DMX", "Digital Oversampling", "[-df df -hdr -auto]")                            \
+    BUILT(uDMX, "DMX", "Digital Oversampling", "[-df df -hdr -auto]")                        \
     PLANNED("SAVE", "Save Current Data", "[-name]")                                          \
     PLANNED("MEM", "ND Maximum Entropy", "[-sigma timeDomNoise -zero -neg...]")              \
     PLANNED("ML", "Maximum Likelihood", "[-sigma timeDomNoise -w wName]")                    \
-    PLANNED("HA", "Hadamard Transform", "[-inv]")                                            \
+    BUILT(uHA, "HA", "Hadamard Transform", "[-inv]")                                         \
     BUILT(uIMG, "IMG", "Image Processing", "[-dx dx -dy dy -kern kList ...]")                \
-    PLANNED("THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")                  \
+    BUILT(uTHREAD, "THREAD", "Parallel Pipelines", "[-threadCount n -thread ...]")           \
     BUILT(uWFT, "WFT", "WFT", "[APOD args ZF args FT args PS args]")                         \
     BUILT(uDEV, "DEV", "Development Use", "")
 

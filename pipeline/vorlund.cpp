@@ -7,6 +7,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
+#include "pipeline/dazovozad.h"
 #include "pipeline/nmraux.h"
 #include "pipeline/vorlundio.h"
 
@@ -31,6 +32,9 @@ int shutDownPipe(int status) {
         fprintf(stderr, "Vorlund Error Status: %d\n", status);
         fprintf(stderr, "Vorlund Function %s\n", f->names ? f->names : "NULL");
     }
+    // A failed client leaves no server running.
+    nmrCloseServers(d, status == 0);
+    if (status != 0) nmrKillServers(d);
     freeSlice(f, d);
     if (status != 0) removeIncompleteOutput(d);
     showNmrTime(f, d);

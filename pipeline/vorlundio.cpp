@@ -252,15 +252,15 @@ int sendIdentity(int unit, char identity, const char *failure) {
     return 0;
 }
 
-}  // namespace
-
-int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
+int openInput(DataInfo *d, const char *portFileName, int ttyOK) {
     StreamState &state = streamOf(d);
-    if (d->serverMode == 1 || d->serverMode == 2) {
-        fprintf(stderr, "Vorlund Error: client and server pipelines are not built yet.\n");
-        return 1;
-    }
-    if (d->inSocketPort != -1) {
+    if (d->serverMode == 2) {
+        if (nmrAcceptClient(portFileName, &d->listenSock, &d->clientSock, d->verboseLevel, d->serverMaxTries)) {
+            fprintf(stderr, "Vorlund Error Accepting Client.\n");
+            return 1;
+        }
+        d->inUnit = d->clientSock;
+    } else if (d->inSocketPort != -1) {
         const bool shared = d->inSocketPort == d->outSocketPort;
         if (connectLocal(d->inSocketPort, &d->inUnit, "Vorlund Error Opening InSocket.\n")) return 1;
         if (sendIdentity(d->inUnit, shared ? 'b' : 'w', "Vorlund Error Identifying InSocket.\n")) return 1;
@@ -281,7 +281,14 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
         printBanner();
         state.bannerShown = true;
     }
+    return 0;
+}
 
+int openOutput(DataInfo *d, int ttyOK) {
+    if (d->serverMode == 2) {
+        d->outUnit = d->clientSock;
+        return 0;
+    }
     if (d->outSocketPort != -1) {
         if (d->outSocketPort == d->inSocketPort)
             d->outUnit = d->inUnit;
@@ -291,10 +298,47 @@ int initIO(DataInfo *d, char *, char *, char *, int ttyOK) {
     }
     if (d->outName) return openOutputFile(d);
     if (!ttyOK && isTTY(1)) {
-        if (state.bannerShown) shutDownProc(0);
+        if (streamOf(d).bannerShown) shutDownProc(0);
         fprintf(stderr, "Vorlund Error: output to a terminal:\n");
         fprintf(stderr, " Check for missing output argument.\n");
         printTerminalHint();
+        return 1;
+    }
+    return 0;
+}
+
+// Blocks of a server travel on its connection, every other stage's on
+// files and pipes.
+int readBlock(DataInfo *d, float *data, int64_t bytes) {
+    return waitFor([&] {
+        return d->serverMode == 2 ? DataRecvB(d->inUnit, data, bytes, d->serverMaxTries, d->serverTimeout)
+                                  : DataReadB(d->inUnit, data, bytes, d->maxTries, d->ioTimeout);
+    });
+}
+
+// The client's servers get the input header as it came, each with its
+// share of the vectors.
+int sendServerHeaders(DataInfo *d, float *inputHeader) {
+    for (int i = 0; i < d->serverCount; i++) {
+        ServerInfo &server = d->servers[i];
+        setParm(inputHeader, FDPARTITION, 0, server.partition);
+        const int status = waitFor(
+            [&] { return DataSendB(server.sock, inputHeader, HDR_BYTES, d->serverMaxTries, d->serverTimeout); });
+        if (status != 0) {
+            fprintf(stderr, "Vorlund Client Error writing header to %s.\n", server.hostName);
+            return status;
+        }
+    }
+    setParm(inputHeader, FDPARTITION, 0, 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int initIO(DataInfo *d, char *pathName, char *portFileName, char *serverListName, int ttyOK) {
+    if (openInput(d, portFileName, ttyOK) || openOutput(d, ttyOK)) return 1;
+    if (d->serverMode == 1 && nmrInitServers(d, serverListName, pathName)) {
+        fprintf(stderr, "Vorlund Error starting servers.\n");
         return 1;
     }
     return 0;
@@ -350,7 +394,7 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     return 0;
 }
 
-int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
+int putHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     if (d->outName && fsCheck && !isCommand(d->outName)) {
         switch (testNMRout(d->outName, fdata, 0, 1)) {
         case 2: sizeReport("Vorlund Error:", " insufficient space for file", d->outName, ""); return 1;
@@ -358,6 +402,10 @@ int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
         default: break;
         }
     }
+
+    if (d->serverMode == 1)
+        if (int status = sendServerHeaders(d, inputHeader)) return status;
+    if (d->serverMode == 2) return 0;
 
     float header[HDR_WORDS];
     outputCopy(fdata, d, header);
@@ -367,6 +415,10 @@ int putHeader(float *, float *fdata, DataInfo *d, int fsCheck) {
 }
 
 int procStream(DataInfo *d, FuncInfo *funcInfo) {
+    if (d->serverMode == 2)
+        setServerIO(d->clientSock, int64_t{d->outSize} * d->outputBuffCount * d->outQuadState,
+                    int64_t{d->xSize} * d->inputBuffCount * d->quadState);
+    if (clientDistributes(d)) return procDistribute(d, funcInfo);
     int64_t row = 0;
     int more;
     while ((more = nextSlice64(&row, d)) == 1) {
@@ -460,10 +512,7 @@ int getSlice(DataInfo *d) {
 
     if (d->inBuffLeft == 0) {
         const int64_t count = d->slicesLeft < d->inputBuffCount ? d->slicesLeft : d->inputBuffCount;
-        if (waitFor([&] {
-                return DataReadB(d->inUnit, d->inBuff, count * n * d->quadState * 4, d->maxTries, d->ioTimeout);
-            }) != 0)
-            return 1;
+        if (readBlock(d, d->inBuff, count * n * d->quadState * 4) != 0) return 1;
         d->inBuffLeft = d->inputBuffCount;
         d->inBuffPos = d->inBuff;
         d->slicesLeft -= count;
@@ -505,10 +554,12 @@ int pipePutSlice(DataInfo *d) {
     if (!d->writeFlag) return 0;
     // Deleting the imaginaries of real Y data keeps the first row of each
     // pair, as the halved header says; with complex Y both rows of a pair
-    // go out and form one vector (see DT_PAIR_ROWS).
-    if (d->dtFlag == DT_DROP_ROWS && state.rowsOffered++ % 2 == 1) return 0;
+    // go out and form one vector (see DT_PAIR_ROWS). A server sees only its
+    // share of the rows: its client drops, pairs and doubles.
+    const bool rowsHere = d->serverMode != 2;
+    if (rowsHere && d->dtFlag == DT_DROP_ROWS && state.rowsOffered++ % 2 == 1) return 0;
     if (int status = putSlice2(d)) return status;
-    if (!d->adFlag) return 0;
+    if (!rowsHere || !d->adFlag) return 0;
     // The doubled vector needs its own status byte when they are copied.
     if (d->varCount && !d->outName) {
         const char more = '1';
@@ -573,7 +624,17 @@ int flushSlice(DataInfo *d) {
             state.bytesWritten = 0;
             if (writeFloats(d, header, HDR_WORDS)) return 1;
         }
-        status = writeFloats(d, d->outBuff, int64_t{d->outQuadState} * d->outSize * d->outBuffUsed);
+        const int64_t floats = int64_t{d->outQuadState} * d->outSize * d->outBuffUsed;
+        if (d->serverMode == 2) {
+            if (waitFor([&] {
+                    return DataSendB(d->outUnit, d->outBuff, floats * 4, d->serverMaxTries, d->serverTimeout);
+                }) != 0) {
+                perror("Vorlund Write Error");
+                status = 1;
+            }
+        } else {
+            status = writeFloats(d, d->outBuff, floats);
+        }
         d->outBuffPos = d->outBuff;
         d->outBuffUsed = 0;
     }
@@ -612,10 +673,21 @@ int sendNullHdr(bool evenWhenQuiet) {
     DataInfo *d = glbDataInfoPtr();
     if (!d) return 1;
     if (d->fdata) PlorimetNull(d->fdata);
+    float nullHeader[HDR_WORDS] = {};
+    if (d->serverMode == 1) {
+        if (!d->quietFlag) fprintf(stderr, "Vorlund Aborting with null header.\n");
+        for (int i = 0; i < d->serverCount; i++) {
+            const ServerInfo &server = d->servers[i];
+            if (server.sock < 0) continue;
+            if (waitFor([&] { return DataSendB(server.sock, nullHeader, HDR_BYTES, 0, 0); }) != 0) {
+                fprintf(stderr, "Vorlund Client Error writing header to %s.\n", server.hostName);
+                return 1;
+            }
+        }
+    }
     if (d->outName || d->serverMode == 2) return 0;
     if (d->quietFlag && !evenWhenQuiet) return 0;
     if (!d->quietFlag) fprintf(stderr, "Vorlund Aborting with null header.\n");
-    float nullHeader[HDR_WORDS] = {};
     return waitFor([&] { return DataWriteB(d->outUnit, nullHeader, HDR_BYTES, 0, 0); }) != 0 ? 1 : 0;
 }
 

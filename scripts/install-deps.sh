@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   libgtest-dev libgmock-dev
   csh
+  libncurses-dev openssh-client procps util-linux
   python3 python3-numpy
   tcl8.6
   libbenchmark-dev libfftw3-dev

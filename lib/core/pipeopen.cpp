@@ -269,9 +269,9 @@ int createPipeScript(const char *path, const char *commandLine) {
     return writeScript(fd, path, commandLine);
 }
 
-int createPipeScriptTemp(char *pathTemplate, const char *commandLine) {
-    if (!pathTemplate || !commandLine) return 1;
-    const int fd = mkostemp(pathTemplate, O_CLOEXEC);
+int createPipeScriptTemp(char *pathTemplate, const char *commandLine, int suffixLength) {
+    if (!pathTemplate || !commandLine || suffixLength < 0) return 1;
+    const int fd = mkostemps(pathTemplate, suffixLength, O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "Script Error: cannot create %s: %s\n", pathTemplate, std::strerror(errno));
         return 1;
@@ -305,6 +305,13 @@ std::string cshQuote(std::string_view text) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+bool isHostWord(std::string_view host) {
+    if (host.empty() || host.front() == '-') return false;
+    for (unsigned char c : host)
+        if (c == '/' || c <= ' ' || c == 0x7f) return false;
+    return true;
 }
 
 int matherr() { return 0; }

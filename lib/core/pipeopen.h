@@ -36,14 +36,20 @@ int winSysCall(const char *command, int windowFlag, int waitFlag);
 // its owner may run. The file must not exist yet: an existing path, even a
 // link, is refused. 0, or 1 with a message (errno tells why).
 int createPipeScript(const char *path, const char *commandLine);
-// As createPipeScript under a fresh unique name: the template's trailing
-// "XXXXXX" is replaced in place, as mkstemp does.
-int createPipeScriptTemp(char *pathTemplate, const char *commandLine);
+// As createPipeScript under a fresh unique name: the template's "XXXXXX",
+// followed by suffixLength more characters (".com"), is replaced in place,
+// as mkstemps does.
+int createPipeScriptTemp(char *pathTemplate, const char *commandLine, int suffixLength = 0);
 
 // A text as one word of a /bin/sh command line (for system and popen).
 std::string shQuote(std::string_view text);
 // A text as one word of a csh script line.
 std::string cshQuote(std::string_view text);
+
+// Whether a host name from a list may be handed to a remote shell as its
+// host word: not empty, not taken for an option (a leading '-'), and free of
+// '/', blanks and control characters (it also names files such as logs).
+bool isHostWord(std::string_view host);
 
 // Hooks that do nothing: the mathematics library's error hook and the
 // timing hooks called at the start and end of a pipeline run.

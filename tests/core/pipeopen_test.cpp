@@ -220,6 +220,23 @@ TEST(PipeScript, UniqueNames) {
     EXPECT_EQ(r.out, "one\n");
 }
 
+TEST(PipeScript, UniqueNameKeepsItsSuffix) {
+    vltest::TempDir dir;
+    std::string name = dir.file("threadXXXXXX.com");
+    ASSERT_EQ(vl::createPipeScriptTemp(name.data(), "echo one", 4), 0);
+    EXPECT_EQ(name.size(), dir.file("threadXXXXXX.com").size());
+    EXPECT_EQ(name.substr(name.size() - 4), ".com");
+    EXPECT_EQ(name.find("XXXXXX"), std::string::npos);
+    EXPECT_EQ(vltest::readText(name), "#!/bin/csh\necho one\nexit 0\n");
+}
+
+TEST(HostWord, OptionsPathsAndBlanksAreNoHosts) {
+    for (const char *host : {"localhost", "node-7.lab.example", "user@node7", "10.0.0.1", "fe80::1"})
+        EXPECT_TRUE(vl::isHostWord(host)) << host;
+    for (const char *host : {"", "-oProxyCommand=x", "../log", "a/b", "a b", "a\tb", "a\nb"})
+        EXPECT_FALSE(vl::isHostWord(host)) << host;
+}
+
 TEST(ShellQuote, RoundTripThroughSh) {
     for (const std::string &text : {kAwkward, std::string(), std::string("''"), std::string("a'b")}) {
         SCOPED_TRACE(text);

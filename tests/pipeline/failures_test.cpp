@@ -73,7 +73,10 @@ TEST(Help, FunctionHelpAndAllHelp) {
                     "Arguments: None.\n\n"));
     EXPECT_TRUE(has(r.err,
                     "MC: Magnitude Calculation.\nArguments: [-mod | -pow | -abs | -sqrt | -exp ...]\nOutline:\n\n"
-                    "MC Error: function not built yet.\n\n"));
+                    "MC: Modulus/Magnitude, Etc:\n"));
+    EXPECT_TRUE(has(r.err,
+                    "ML: Maximum Likelihood.\nArguments: [-sigma timeDomNoise -w wName]\nOutline:\n\n"
+                    "ML Error: function not built yet.\n\n"));
 }
 
 TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
@@ -83,8 +86,8 @@ TEST(Failure, UnknownAndUnbuiltFunctionsSendNullHeader) {
         std::string fn, message;
     } cases[] = {
         {"BOGUS", "NULL: Vorlund Error, unknown function BOGUS.\n"},
-        {"mc", "MC Error: function not built yet.\n"},
-        {"COAD", "COAD Error: function not built yet.\n"},
+        {"ml", "ML Error: function not built yet.\n"},
+        {"mem", "MEM Error: function not built yet.\n"},
     };
     for (const Case &c : cases) {
         auto r = runIn(dir, "vorlund -fn " + c.fn + " < in.fid");

@@ -79,6 +79,25 @@ inline std::vector<float> joined(const std::vector<cfloat> &c) {
     return v;
 }
 
+// A complex FID of sizes[0] points on every vector: a decaying exponential
+// whose frequency, amplitude and phase differ from vector to vector, so that
+// vectors that trade places show.
+inline DataSet varyingFid(std::vector<int> sizes) {
+    std::vector<bool> complexAxes(sizes.size(), false);
+    complexAxes[0] = true;
+    DataSet d = makeData(sizes, complexAxes);
+    const int x = sizes[0];
+    int vectors = 1;
+    for (size_t i = 1; i < sizes.size(); i++) vectors *= sizes[i];
+    for (int v = 0; v < vectors; v++) {
+        std::vector<cfloat> points(x);
+        for (int j = 0; j < x; j++)
+            points[j] = (1.0 + 0.1 * v) * std::polar(std::exp(-j / 15.0), 2 * M_PI * (3 + v % 7) * j / x + 0.2 * v);
+        d.vectors.push_back(joined(points));
+    }
+    return d;
+}
+
 inline std::vector<uint8_t> streamBytes(const DataSet &d) {
     std::vector<uint8_t> bytes;
     vltest::append(bytes, d.hdr);

@@ -6,18 +6,14 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "spawned.h"
 #include "testutil.h"
 #include "vlfile.h"
 
 using namespace vltest;
-
-extern char **environ;
 
 namespace {
 
@@ -61,47 +57,13 @@ private:
     int port_ = 0;
 };
 
-std::vector<uint8_t> readAll(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + n);
-    return bytes;
-}
-
-// A vorlund stage, ended by force if the test stops before it has.
-class Stage {
-public:
-    explicit Stage(const std::vector<std::string> &words) {
-        std::vector<char *> argv;
-        for (const std::string &w : words) argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        const std::string program = vltest::program("vorlund");
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    }
-    ~Stage() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int finish() {
-        int raw = 0;
-        waitpid(pid_, &raw, 0);
-        pid_ = -1;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 const Shape shape{8, 3, 1, true};
 
 TEST(Sockets, SharedConnectionCarriesBothWays) {
     if (!hostIsLoopback()) GTEST_SKIP() << "the host name is not a loopback name";
     Listener listener;
     const std::string port = std::to_string(listener.port());
-    Stage stage({"vorlund", "-fn", "NULL", "-inSock", port, "-outSock", port});
+    Spawned stage({"vorlund", "-fn", "NULL", "-inSock", port, "-outSock", port});
     const int conn = listener.accept();
     ASSERT_GE(conn, 0);
     // The two bytes may come in two pieces.
@@ -121,7 +83,7 @@ TEST(Sockets, SharedConnectionCarriesBothWays) {
 TEST(Sockets, SeparateInputAndOutputConnections) {
     if (!hostIsLoopback()) GTEST_SKIP() << "the host name is not a loopback name";
     Listener in, out;
-    Stage stage(
+    Spawned stage(
         {"vorlund", "-fn", "NULL", "-inSock", std::to_string(in.port()), "-outSock", std::to_string(out.port())});
     const int inConn = in.accept();
     const int outConn = out.accept();
@@ -140,18 +102,6 @@ TEST(Sockets, SeparateInputAndOutputConnections) {
     close(outConn);
     EXPECT_EQ(stage.finish(), 0);
     EXPECT_EQ(afterHeader(received), dataOf(shape));
-}
-
-TEST(Sockets, ClientAndServerModesRefused) {
-    vltest::TempDir dir;
-    vltest::writeBytes(dir.file("in.fid"), makeStream(shape));
-    // A server sends nothing downstream of its own; a client does.
-    for (const char *mode : {"-client servers.txt", "-server port.txt"}) {
-        auto r = runIn(dir, std::string("vorlund -fn NULL ") + mode + " < in.fid");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Vorlund Error: client and server pipelines are not built yet.\n"), std::string::npos);
-        EXPECT_EQ(isNullHeader(r.out), mode[1] == 'c') << mode;
-    }
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST(NmrExec, FailuresFailTheCommandNotTheShell) {
     writeData(dir.file("fid"), true, false);
     const auto r = runScript(dir, std::string(kRunProc) + R"tcl(
 lassign [openInput fid] h fd n complex
-puts "MC [catch {nmrInit $h re im -fn MC}]"
+puts "ML [catch {nmrInit $h re im -fn ML}]"
 puts "unknown [catch {nmrInit $h re im -fn NOPE}]"
 puts "TP [catch {nmrInit $h re im -fn TP}]"
 puts "help [catch {nmrInit $h re im -fn EM -help}]"
@@ -268,17 +268,17 @@ puts "alive [sysInfo]"
     EXPECT_RAN(r);
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 8u) << r.out << r.err;
-    const std::vector<std::string> expected = {"MC 1",     "unknown 1", "TP 1",         "help 1",
+    const std::vector<std::string> expected = {"ML 1",     "unknown 1", "TP 1",         "help 1",
                                                "header 1", "freed 1 1", "foreign 1 1 1"};
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 7), expected);
-    EXPECT_TRUE(contains(r.err, "MC Error: function not built yet.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "ML Error: function not built yet.")) << r.err;
     EXPECT_TRUE(contains(r.err, "Brannel Error extracting arguments.")) << r.err;
     EXPECT_TRUE(contains(r.err, "Brannel Error in function initialization.")) << r.err;
     EXPECT_TRUE(contains(r.err, " nmrInit Error extracting FDATA pointer.")) << r.err;
     EXPECT_TRUE(contains(r.err, " nmrExec Error extracting NMR pointer.")) << r.err;
     EXPECT_TRUE(contains(r.err, " nmrFree Error extracting NMR pointer.")) << r.err;
     // A help request prints the function's help and no failure line of its
-    // own: the two lines are those of MC and of the unknown function.
+    // own: the two lines are those of ML and of the unknown function.
     EXPECT_TRUE(contains(r.err, "EM: Exponential Multiply")) << r.err;
     size_t count = 0;
     for (size_t at = 0; (at = r.err.find("Brannel Error extracting arguments.", at)) != std::string::npos; at++)
