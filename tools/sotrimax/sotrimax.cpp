@@ -189,6 +189,9 @@ int openOutput(Sotrimax &s) {
         reportIO(12);
         return 12;
     }
+    // Only a regular file is removed after a failure, never a device.
+    struct stat st;
+    s.madeOutput = fstat(s.outFd, &st) == 0 && S_ISREG(st.st_mode);
     if (!s.fsCheck) return 0;
     int status = testNMRout(s.outName.c_str(), s.hdr, 0, 1);
     if (status == 2) {
@@ -196,6 +199,7 @@ int openOutput(Sotrimax &s) {
         dataClose(s.outFd);
         s.outFd = 0;
         delFile(s.outName.c_str());
+        s.madeOutput = false;
         return 1;
     }
     if (status == -1) std::fprintf(stderr, "\nSotrimax Warning: can't check size for file %s\n\n", s.outName.c_str());
@@ -340,6 +344,8 @@ int main(int argc, char **argv) {
     if (status && reportIOCause("Sotrimax")) status = 1;
     if (status) std::fprintf(stderr, "Sotrimax Status: %d\n", status);
     if (s.outFd > 1) dataClose(s.outFd);
+    // An output file cut short by a failure is not left to be read as data.
+    if (status && s.madeOutput) delFile(s.outName.c_str());
     freeZListN(s.z, s.a, s.dimCount, s.list);
     if (getIODebugFlag()) showDebugIO(argc, argv);
     return status;

@@ -329,6 +329,7 @@ int setUp(Trunovix &t, int argc, char **argv) {
                 std::fprintf(stderr, " %s\n", firstFile);
                 return s;
             }
+            t.made.push_back({firstFile, false});
         }
         int space = testNMRout(firstFile, t.hdr, 1, 1);
         if (space == 2) {
@@ -360,8 +361,10 @@ int main(int argc, char **argv) {
     }
     if (status == QUIET_END)
         status = 0;
-    else if (status)
+    else if (status) {
         status = fail(reportIOCause("Trunovix") ? 1 : status);
+        removeUnfinishedOutput(t);
+    }
     if (t.inFd > 0) dataClose(t.inFd);
     freeZListN(t.outZ, t.outA, t.outDimCount, t.list);
     showDebugIO(argc, argv);

@@ -3,6 +3,7 @@
 // size limit and a full device, and data points a default threshold drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,65 @@ TEST(ToolOutput, AFileSizeLimitOrAFullDeviceEndsEachToolWithStatusOne) {
     // A converter's incomplete output file is not left behind.
     EXPECT_FALSE(std::filesystem::exists(dir.file("p.fid")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("h.fid")));
+}
+
+// After a failure only whole files stay: the plane or cube being written,
+// and with the Z and A orders (which fill every file a row at a time) every
+// file of the run, are removed; planes finished before the failure stay.
+TEST(ToolOutput, TrunovixAndSotrimaxLeaveOnlyWholeFilesAfterAFailure) {
+    TempDir dir;
+    const int x = 256, y = 16, z = 4;
+    writeVl(dir.file("s3"), makeHeader({.x = x, .y = y, .z = z}), ramp(x * y * z));
+    ASSERT_EQ(runIn(dir, "trunovix -out ser/p%03d.ft3 < s3").status, 0);
+    // An XY plane file holds 18 KiB, an XZ one 2 KiB of header and 1 KiB of
+    // data: a limit of 2 KiB stops the first of either.
+    const auto limited = [&](const std::string &command) {
+        return runIn(dir, "bash -c " + shellQuote("ulimit -f 2; " + command));
+    };
+    const auto files = [&](const std::string &sub) {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(dir.file(sub)))
+            for (const auto &e : std::filesystem::directory_iterator(dir.file(sub)))
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    for (const char *order : {"-x", "-y", "-z"}) {
+        SCOPED_TRACE(order);
+        std::filesystem::remove_all(dir.file("t"));
+        const auto r = limited(std::string("trunovix ") + order + " -out t/p%03d.ft3 < s3");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(has(r.err, "File too large")) << r.err;
+        EXPECT_EQ(files("t"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(limited("trunovix -out one.dat < s3").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("one.dat")));
+
+    // A stream that ends in its third plane: the first two planes are whole
+    // and stay, nothing of the third is there.
+    std::vector<uint8_t> cut = readBytes(dir.file("s3"));
+    cut.resize(2048 + 4 * size_t(x) * y * 5 / 2);
+    writeBytes(dir.file("cut"), cut);
+    const auto r = runIn(dir, "trunovix -out c/p%03d.ft3 < cut");
+    EXPECT_NE(r.status, 0);
+    std::vector<std::string> left = files("c");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"p001.ft3", "p002.ft3"}));
+    for (const std::string &name : left)
+        EXPECT_EQ(std::filesystem::file_size(dir.file("c/" + name)), 2048u + 4 * x * y) << name;
+    // The Z order fills every file a row at a time: none is whole.
+    EXPECT_NE(runIn(dir, "trunovix -z -out cz/p%03d.ft3 < cut").status, 0);
+    EXPECT_EQ(files("cz"), std::vector<std::string>{});
+
+    // sotrimax's output file, cut by the limit or by a missing plane.
+    EXPECT_EQ(limited("sotrimax -in ser/p%03d.ft3 -out so.dat").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("so.dat")));
+    std::filesystem::copy(dir.file("ser"), dir.file("gap"));
+    std::filesystem::resize_file(dir.file("gap/p003.ft3"), 4096);
+    EXPECT_NE(runIn(dir, "sotrimax -in gap/p%03d.ft3 -nofs -out so.dat").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("so.dat")));
+    // A device named as the output stays.
+    EXPECT_NE(runIn(dir, "sotrimax -in gap/p%03d.ft3 -nofs -out /dev/null").status, 0);
+    EXPECT_TRUE(std::filesystem::exists("/dev/null"));
 }
 
 TEST(ToolOutput, PelvarisSaysWhenTheDefaultThresholdZeroesPoints) {
