@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/dataio.h"
@@ -31,6 +32,26 @@ constexpr int HDR_BYTES = 2048;
 // Blocks of the unbuffered path: about this many bytes move per transfer.
 constexpr int64_t AHEAD_BYTES = 64 * 1024;
 
+// A block of floats whose new part is left as the system gives it: a vector
+// that a header claims to be huge costs no memory (and no time filling it)
+// until data arrive in it. Growing keeps what the block held.
+class FloatBlock {
+public:
+    int64_t size() const { return size_; }
+    float *data() { return data_.get(); }
+    void resize(int64_t n) {
+        if (n <= size_) return;
+        std::unique_ptr<float[]> grown(new float[static_cast<size_t>(n)]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), static_cast<size_t>(size_) * sizeof(float));
+        data_ = std::move(grown);
+        size_ = n;
+    }
+
+private:
+    std::unique_ptr<float[]> data_;
+    int64_t size_ = 0;
+};
+
 // What the stream layer keeps between calls during one run, among the
 // instance's driver records.
 struct StreamState {
@@ -46,9 +67,9 @@ struct StreamState {
     // already holds (never waiting for more than the next vector, never
     // reading past the stream's end), and written vectors collect until the
     // block is full or the stage is about to wait for input.
-    std::vector<float> ahead;
+    FloatBlock ahead;
     int64_t aheadPos = 0, aheadLeft = 0;
-    std::vector<float> behind;
+    FloatBlock behind;
     int64_t behindUsed = 0;
 };
 
@@ -203,7 +224,7 @@ int refillAhead(DataInfo *d) {
     StreamState &state = streamOf(d);
     const int64_t vectorFloats = int64_t{d->xSize} * d->quadState;
     const int64_t capacity = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats));
-    if (static_cast<int64_t>(state.ahead.size()) < capacity * vectorFloats) state.ahead.resize(capacity * vectorFloats);
+    state.ahead.resize(capacity * vectorFloats);
     const int64_t waiting = waitingBytes(d->inUnit) / (4 * vectorFloats);
     if (waiting < 1 && drainBehind(d)) return 1;
     const int64_t count = std::clamp<int64_t>(waiting, 1, std::min(capacity, std::max<int64_t>(d->slicesLeft, 1)));
@@ -592,8 +613,8 @@ int putSlice2(DataInfo *d) {
     if (writesBehind(d)) {
         const int64_t vectorFloats = n * d->outQuadState;
         const int64_t blockFloats = std::max<int64_t>(1, AHEAD_BYTES / (4 * vectorFloats)) * vectorFloats;
-        if (static_cast<int64_t>(state.behind.size()) < blockFloats) state.behind.resize(blockFloats);
-        if (state.behindUsed + vectorFloats > static_cast<int64_t>(state.behind.size()) && drainBehind(d)) return 1;
+        state.behind.resize(blockFloats);
+        if (state.behindUsed + vectorFloats > state.behind.size() && drainBehind(d)) return 1;
         memcpy(state.behind.data() + state.behindUsed, d->rdata, n * sizeof(float));
         if (d->outQuadState == 2) memcpy(state.behind.data() + state.behindUsed + n, d->idata, n * sizeof(float));
         state.behindUsed += vectorFloats;

@@ -7,9 +7,13 @@
 
 namespace vl {
 
-// Points of one vector (each part): larger vectors are no NMR data, and
-// their buffers and transform tables would be gigabytes before any data.
-inline constexpr int64_t MAX_VECTOR_POINTS = int64_t{1} << 26;
+// Points of one vector (each part): 2^24, the largest count that the
+// header's float words hold exactly for every size below it (as they hold
+// the vector count's parts). Larger vectors are no NMR data (a zero-filled
+// 1D has a few million points), and the per-point tables that functions
+// build before any data arrive (transform, phase and window tables) stay
+// below a few hundred megabytes.
+inline constexpr int64_t MAX_VECTOR_POINTS = int64_t{1} << 24;
 
 // Planes of a 3D or 4D data set (Z x A): one name or file each for a series,
 // listed before any data are read; a million is far beyond any experiment

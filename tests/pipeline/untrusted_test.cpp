@@ -2,7 +2,9 @@
 // that no data can fit, inputs that end early, sizes beyond a vector, and
 // the stages whose output must still be what their header says.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -97,6 +99,29 @@ TEST(UntrustedHeader, AnInputThatEndsBeforeItsHeaderIsAReadError) {
     EXPECT_TRUE(isNullHeader(r.out));
 }
 
+// The largest vector a header may claim: the stage takes its buffers
+// without touching them and fails at the first read, under a 1 GB address
+// space, with its tables (transform, phase, window) the only memory used.
+TEST(UntrustedHeader, TheLargestVectorCostsLittleBeforeItsData) {
+    TempDir dir;
+    DataSet d = makeData({1 << 24, 4}, {true, false});
+    d.vectors.push_back(std::vector<float>(64, 1.0f));  // a few points, not a vector
+    writeData(dir, "in", d);
+    // Alone, so that the largest process this test has waited for is it:
+    // its buffers (2 x 128 MB) were never touched.
+    const auto alone = runIn(dir, "vorlund -fn NULL < in");
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "KiB resident";
+    for (const char *fn : {"NULL", "FT", "PS -p0 30 -di", "APOD -qName SP -q1 0.5"}) {
+        SCOPED_TRACE(fn);
+        const auto r = runIn(dir, std::string("bash -c 'ulimit -v 1000000; timeout 60 vorlund -fn ") + fn + " < in'");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Read Error"), std::string::npos) << r.err;
+    }
+}
+
 TEST(UntrustedHeader, SizesBeyondAVectorAreRefusedBeforeAnythingIsMade) {
     TempDir dir;
     writeData(dir, "in", ramp2D(16, 3, true, false));
@@ -105,9 +130,15 @@ TEST(UntrustedHeader, SizesBeyondAVectorAreRefusedBeforeAnythingIsMade) {
         const char *command;
         const char *message;
     } cases[] = {
-        {"vorlund -fn ZF -zf 27 -auto < in", "ZF Error"},    {"vorlund -fn ZF -zf 40 < in", "ZF Error"},
-        {"vorlund -fn ZF -size 300000000 < in", "ZF Error"}, {"vorlund -fn WFT -zf 26 -auto < in", "ZF Error"},
-        {"vorlund -fn FT -real < one", "FT Error"},          {"vorlund -fn FT -bruk < one", "FT Error"},
+        {"vorlund -fn ZF -zf 27 -auto < in", "ZF Error"},
+        {"vorlund -fn ZF -zf 40 < in", "ZF Error"},
+        {"vorlund -fn ZF -size 300000000 < in", "ZF Error"},
+        {"vorlund -fn WFT -zf 26 -auto < in", "ZF Error"},
+        {"vorlund -fn FT -real < one", "FT Error"},
+        {"vorlund -fn FT -bruk < one", "FT Error"},
+        // Any function's header update is checked as the next stage will
+        // read it: half of one complex point is no point.
+        {"vorlund -fn SHUF -c2ri < one", "SHUF makes an output header that no data can fit"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -161,6 +192,30 @@ TEST(DataTypeAdjustment, TheStreamIsAsLongAsItsHeaderSays) {
         EXPECT_EQ(o.data.size() * 4, announcedBytes(o));
         // The next stage reads exactly that.
         RUN_OK(dir, "vorlund -in out -fn NULL > again");
+    }
+}
+
+// WFT runs its members with the output untouched and writes once, under
+// the header that the data-type flag made: the same words as the plain
+// stage followed by a stage with that flag.
+TEST(DataTypeAdjustment, WindowedTransformWritesWhatATransformThenTheFlagWrite) {
+    for (const bool cy : {false, true}) {
+        for (const char *flag : {"-di", "-xi", "-dt"}) {
+            SCOPED_TRACE(std::string(flag) + (cy ? ", hypercomplex" : ", real Y"));
+            TempDir dir;
+            writeData(dir, "in", ramp2D(8, 4, true, cy));
+            RUN_OK(dir, std::string("vorlund -in in -fn WFT ") + flag + " > one");
+            RUN_OK(dir, std::string("vorlund -in in -fn WFT | vorlund -fn NULL ") + flag + " > two");
+            Output one = readOutput(dir, "one"), two = readOutput(dir, "two");
+            EXPECT_EQ(one.data, two.data);
+            // The stage counts differ; every other word is the same.
+            one.hdr[vl::FDPIPECOUNT] = two.hdr[vl::FDPIPECOUNT] = 0;
+            for (int i = 0; i < 512; i++) {
+                if (std::isnan(one.hdr[i]) && std::isnan(two.hdr[i])) continue;
+                EXPECT_EQ(one.hdr[i], two.hdr[i]) << i;
+            }
+            EXPECT_EQ(one.data.size() * 4, announcedBytes(one));
+        }
     }
 }
 
