@@ -200,7 +200,7 @@ TEST(DataTypeAdjustment, TheStreamIsAsLongAsItsHeaderSays) {
 // stage followed by a stage with that flag.
 TEST(DataTypeAdjustment, WindowedTransformWritesWhatATransformThenTheFlagWrite) {
     for (const bool cy : {false, true}) {
-        for (const char *flag : {"-di", "-xi", "-dt"}) {
+        for (const char *flag : {"-di", "-xi", "-dt", "-ad", "-ai", "-ac"}) {
             SCOPED_TRACE(std::string(flag) + (cy ? ", hypercomplex" : ", real Y"));
             TempDir dir;
             writeData(dir, "in", ramp2D(8, 4, true, cy));
