@@ -2,7 +2,10 @@
 #
 # One GoogleTest executable, its cases registered with CTest. Tests find the
 # suite's programs through VL_BIN and the shared vendor data through
-# VL_SHARED (absent on machines without it: such tests skip).
+# VL_SHARED (absent on machines without it: such tests skip). The shared
+# folder sits beside the source tree unless VL_SHARED_DIR names another
+# (a worktree one level deeper, for instance).
+set(VL_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" CACHE PATH "Folder of the shared vendor data and specification")
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -18,7 +21,7 @@ function(vl_add_test name)
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${env_file} "if(${name}_TESTS)
   set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT
-    [==[VL_BIN=${CMAKE_BINARY_DIR}/bin;VL_SHARED=${CMAKE_SOURCE_DIR}/../shared;VL_SOURCE=${CMAKE_SOURCE_DIR}]==])
+    [==[VL_BIN=${CMAKE_BINARY_DIR}/bin;VL_SHARED=${VL_SHARED_DIR};VL_SOURCE=${CMAKE_SOURCE_DIR}]==])
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})

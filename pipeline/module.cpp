@@ -2,6 +2,8 @@
 #include "pipeline/module.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 #include "core/dataio.h"
 #include "pipeline/nmraux.h"
@@ -10,7 +12,11 @@ namespace vl {
 
 int writeOutput(DataInfo *d, const float *data, int64_t floats, int maxTries, int timeout) {
     WaitWindow window;
-    return DataWriteB(d->outUnit, data, floats * 4, maxTries, timeout);
+    if (DataWriteB(d->outUnit, data, floats * 4, maxTries, timeout) == 0) return 0;
+    // The cause (a full disk, a file-size limit) as the stage's other
+    // writes name it; the status is a plain failure.
+    if (lastIOErrno()) fprintf(stderr, "Vorlund Write Error: %s\n", strerror(lastIOErrno()));
+    return 1;
 }
 
 int moduleError(const char *name, const char *format, ...) {

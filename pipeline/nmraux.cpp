@@ -154,12 +154,12 @@ int allocSlice(DataInfo *d) {
 
     // One block, idata right behind rdata: a complex vector of maxSize
     // points then moves in one transfer.
-    d->rdata = fltMalloc64("nmr", 2 * int64_t{d->maxSize});
+    // With -noRd the first vectors are whatever the buffers hold: zeros,
+    // never the heap's old contents. The zeroed block is taken without
+    // touching it, so that a header's claim costs no memory before data.
+    d->rdata = static_cast<float *>(voidMallocNull64("nmr", 2 * int64_t{d->maxSize} * 4));
     if (!d->rdata) return 1;
     d->idata = d->rdata + d->maxSize;
-    // With -noRd the first vectors are whatever the buffers hold: zeros,
-    // never the heap's old contents.
-    memset(d->rdata, 0, sizeof(float) * 2 * d->maxSize);
 
     if (d->inputBuffCount > 0) {
         d->inBuff = fltMalloc64("nmr", bufferFloats(d->inputBuffCount, d->xSize, d->quadState));

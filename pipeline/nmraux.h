@@ -73,6 +73,14 @@ PutSliceFn setPutSlice(PutSliceFn hook);
 int getparams(int argCount, char **argList, FuncInfo *funcInfo, DataInfo *dataInfo, char *pathName, char *portFileName,
               char *serverListName, int *fsCheck, int *ttyOK);
 
+// What -dt (and -di on hypercomplex data) does to the rows, as updateHeader
+// settles it in dtFlag: with a complex Y axis every row keeps its real
+// part and each pair of rows (the real and the imaginary part of Y) is one
+// complex vector of the output, under a halved vector count; with a real Y
+// axis the second row of each pair is dropped.
+inline constexpr int DT_DROP_ROWS = 1;
+inline constexpr int DT_PAIR_ROWS = 2;
+
 // Output header preparation.
 int updateHeader(FuncInfo *funcInfo, DataInfo *dataInfo);
 

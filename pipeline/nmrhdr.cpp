@@ -9,6 +9,7 @@
 #include "core/cmndargs.h"
 #include "format/buildhdr.h"
 #include "format/fdatap.h"
+#include "format/hdrcheck.h"
 #include "format/specunit.h"
 #include "pipeline/dazovozad.h"
 #include "pipeline/nmraux.h"
@@ -120,9 +121,18 @@ int adjustDataType(DataInfo *d) {
         scaleVectorCount(d, 0.5);
         setParm(fdata, NDSIZE, 2, d->ySize * 0.5);
         setParm(fdata, NDQUADFLAG, 1, 1.0);
-        // The rows that remain carry only the real parts of Y.
-        setParm(fdata, NDQUADFLAG, 2, 1.0);
         d->outQuadState = 1;
+        // Y keeps its imaginary part: the real parts of X of a row pair are
+        // written one after the other, which is one complex vector whose
+        // imaginary part is that of Y, so the vectors are complex. A
+        // transpose then gives complex Y vectors, and the Y transform sees
+        // both parts of Y: one peak per signal.
+        if (getQuad(fdata, NDQUADFLAG, 2) == 2) {
+            setParm(fdata, FDQUADFLAG, 0, 0.0);
+            d->dtFlag = DT_PAIR_ROWS;
+        } else {
+            d->dtFlag = DT_DROP_ROWS;
+        }
     }
     if (d->xiFlag) {
         if (hyper && (phase2D == 2 || phase2D == 3)) {
@@ -254,6 +264,16 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
     }
 
     if (adjustDataType(d)) return 1;
+    // The next stage reads the output header as any header: a function's
+    // update or a data-type flag that leaves no point in a vector, or words
+    // no data can fit, ends this stage rather than the next. (-fdata sets
+    // what it is told: the user's word stands.)
+    const char *fn = d->fnName ? d->fnName : "NULL";
+    if (d->outSize < 1 || checkHdrWords(fdata, "Vorlund")) {
+        if (d->outSize < 1) fprintf(stderr, "Vorlund Error: %s leaves %d points per vector.\n", fn, d->outSize);
+        fprintf(stderr, "Vorlund Error: %s makes an output header that no data can fit.\n", fn);
+        return 1;
+    }
     if (d->serverMode == 1 && d->serverCount > 0) {
         if (!clientDistributes(d))
             for (int i = 0; i < d->serverCount; i++) d->servers[i].partition = 0;

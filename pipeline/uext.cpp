@@ -85,9 +85,9 @@ void xCalibration(DataInfo *d, const ExtState &ext) {
     setParm(h, NDXN, 1, ext.ix3);
     setParm(h, NDSW, 1, sw * (static_cast<float>(m) / xSize));
     setParm(h, NDORIG, 1, orig + sw * (xSize - ext.ix3) / xSize);
-    setParm(h, NDCENTER, 1, static_cast<int>(centre) - ext.ix1 + 1);
+    setParm(h, NDCENTER, 1, truncWord(centre) - ext.ix1 + 1);
     setParm(h, NDTDSIZE, 1, td);
-    setParm(h, NDAPOD, 1, static_cast<int>(static_cast<float>(m) * apod / xSize));
+    setParm(h, NDAPOD, 1, truncWord(static_cast<float>(m) * apod / xSize));
 }
 
 void yCalibration(DataInfo *d, const ExtState &ext) {
@@ -117,15 +117,14 @@ void yCalibration(DataInfo *d, const ExtState &ext) {
     setParm(h, NDXN, 2, ext.iy3);
     setParm(h, NDSW, 2, sw * m / ySize);
     setParm(h, NDORIG, 2, orig + sw * (ySize - ext.iy3) / ySize);
-    setParm(h, NDCENTER, 2,
-            interleaved ? static_cast<int>(centre) - ext.iy1 / 2 : static_cast<int>(centre) + 1 - ext.iy1);
+    setParm(h, NDCENTER, 2, interleaved ? truncWord(centre) - ext.iy1 / 2 : truncWord(centre) + 1 - ext.iy1);
     setParm(h, NDTDSIZE, 2, td);
-    setParm(h, NDAPOD, 2, static_cast<int>(static_cast<float>(m) * apod / ySize));
+    setParm(h, NDAPOD, 2, truncWord(static_cast<float>(m) * apod / ySize));
 }
 
 int extInit(DataInfo *d, ExtState &ext) {
     float *h = d->fdata;
-    const int delay = getParmI(h, FDDIMORDER1, 0) == 2 ? static_cast<int>(getParm(h, FDDMXVAL, 0) + 0.5f) : 0;
+    const int delay = getParmI(h, FDDIMORDER1, 0) == 2 ? truncWord(getParm(h, FDDMXVAL, 0) + 0.5f) : 0;
     specArgD(d->argCount, d->argList, "-x1", &ext.ix1, h, 1);
     specArgD(d->argCount, d->argList, "-x3", &ext.ix3, h, 1);
     specArgD(d->argCount, d->argList, "-xn", &ext.ix3, h, 1);

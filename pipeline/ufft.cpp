@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/fdatap.h"
+#include "format/hdrcheck.h"
 #include "numeric/dft.h"
 #include "numeric/hilbert.h"
 #include "numeric/phase.h"
@@ -165,6 +166,14 @@ int ftInit(DataInfo *d, FtState &ft) {
     }
     d->outQuadState = 2;
 
+    // A transform table for larger sizes would leave the int range; the
+    // header check and ZF keep vectors below this.
+    if (d->xSize > MAX_VECTOR_POINTS)
+        return moduleError("FT", ": %d points are more than the %lld a vector may hold.\n", d->xSize,
+                           static_cast<long long>(MAX_VECTOR_POINTS));
+    // Half of one point is none: the output would describe empty vectors.
+    if (ft.realFlag && d->xSize < 2)
+        return moduleError("FT", ": a real transform needs vectors of 2 points or more, not %d.\n", d->xSize);
     if (ft.realFlag) {
         const int tdSize = getParmI(h, NDTDSIZE, 1);
         d->outSize = d->xSize / 2;

@@ -312,6 +312,14 @@ int ztpInit(DataInfo *d, ZtpState &ztp) {
     // cube: its vectors would not match the header written downstream.
     if (int64_t{d->outSize} * d->outQuadState * ztp.yOutSize * ztp.zOutSize != ztp.length64)
         return moduleError("ZTP", ": the quadrature flags of X, Y and Z do not fit the data.\n");
+    // One plane file of a series is not a cube: the cube would never be
+    // complete and nothing but the header would go out.
+    const int64_t cubeVectors = int64_t{d->ySize} * d->zSize;
+    if (d->sliceCount < cubeVectors || d->sliceCount % cubeVectors != 0)
+        return moduleError("ZTP", ": the input holds %ld vectors, not whole cubes of %ld (one plane of a series?).\n",
+                           static_cast<long>(d->sliceCount), static_cast<long>(cubeVectors));
+    // The output is a stream of whole cubes: its header counts them all.
+    if (getParmI(h, FDPIPEFLAG, 0) == 0 && getParmI(h, FDCUBEFLAG, 0) == 0) setParm(h, FDPIPEFLAG, 0, 1.0);
     return 0;
 }
 
@@ -469,6 +477,16 @@ int atpInit(DataInfo *d, AtpState &atp) {
     atp.cubeSize = atp.zOutSize * atp.planeSize;
     atp.cubeSizeQ = qx * atp.cubeSize;
     atp.length = int64_t{d->xSize} * d->ySize * d->zSize * d->aSize * d->quadState;
+    // As for ZTP: an output layout of another size than the data set (a
+    // complex A of one point, a real X over complex Y rows) would write
+    // other vectors than the header announces, or none at all.
+    if (int64_t{atp.xOutSize} * d->outQuadState * atp.yOutSize * atp.zOutSize * atp.aOutSize != atp.length ||
+        atp.planeSize < 1)
+        return moduleError("ATP", ": the quadrature flags of X, Y and A do not fit the data.\n");
+    if (d->sliceCount != int64_t{d->ySize} * d->zSize * d->aSize)
+        return moduleError("ATP", ": the input holds %ld vectors, not the whole 4D data set of %ld.\n",
+                           static_cast<long>(d->sliceCount),
+                           static_cast<long>(int64_t{d->ySize} * d->zSize * d->aSize));
     return 0;
 }
 

@@ -62,6 +62,10 @@ int wftInit(DataInfo *d, WftState &wft) {
 
 int wftVector(DataInfo *d, WftState &wft) {
     const int xSize = d->xSize, quadState = d->quadState;
+    // What the stage writes is what its header says: the last member's
+    // sizes as the driver's data-type adjustments (-di, -xi, -dt ...) left
+    // them.
+    const int outSize = d->outSize, outQuadState = d->outQuadState;
     const int saved = d->writeFlag;
     d->writeFlag = 0;
     int status = 0;
@@ -76,6 +80,8 @@ int wftVector(DataInfo *d, WftState &wft) {
     d->writeFlag = saved;
     d->xSize = xSize;
     d->quadState = quadState;
+    d->outSize = outSize;
+    d->outQuadState = outQuadState;
     if (status) return status;
     return putSlice(d);
 }

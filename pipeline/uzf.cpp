@@ -2,7 +2,11 @@
 // removal), reversal REV and the diagonal band ZD.
 #include <algorithm>
 
+#include <climits>
+#include <cstdint>
+
 #include "format/fdatap.h"
+#include "format/hdrcheck.h"
 #include "format/specunit.h"
 #include "numeric/reorder.h"
 #include "pipeline/ufuncs.h"
@@ -18,6 +22,7 @@ struct ZfState {
     int padCount = 0;
     bool padGiven = false;
     int zfSize = 0;
+    int64_t requested = 0;  // the forward size before it is stored as an int
     int midFlag = ZF_TAIL;
     int invFlag = 0;
     int autoFlag = 0;
@@ -72,23 +77,24 @@ void zfNewSize(DataInfo *d, ZfState &zf) {
         zf.zfSize = d->outSize = size;
         return;
     }
+    // Worked out in 64 bits: doubling or multiplying a size from the command
+    // line must not wrap to a small one; zfInit refuses what is too large.
+    int64_t size = d->outSize;
     if (zf.midFlag == ZF_INTER) {
         zf.zfCount = std::max(zf.zfCount, 0);
-        d->outSize = (zf.zfCount + 1) * d->xSize;
-        if (zf.zfSize > d->outSize)
-            d->outSize = zf.zfSize;
-        else
-            zf.zfSize = d->outSize;
+        size = (int64_t{zf.zfCount} + 1) * d->xSize;
+        if (zf.zfSize > size) size = zf.zfSize;
     } else if (zf.zfSize != 0) {
-        d->outSize = zf.zfSize;
+        size = zf.zfSize;
     } else if (zf.padGiven) {
-        zf.zfSize = d->outSize = d->xSize + zf.padCount;
+        size = int64_t{d->xSize} + zf.padCount;
     } else {
         zf.zfCount = std::max(zf.zfCount, 0);
-        for (int i = 0; i < zf.zfCount; i++) d->outSize *= 2;
-        zf.zfSize = d->outSize;
+        for (int i = 0; i < zf.zfCount && size <= MAX_VECTOR_POINTS; i++) size *= 2;
     }
-    if (zf.autoFlag) zf.zfSize = d->outSize = nextPower2(d->outSize);
+    if (zf.autoFlag && size >= 1 && size <= MAX_VECTOR_POINTS) size = nextPower264(size);
+    zf.requested = size;
+    zf.zfSize = d->outSize = static_cast<int>(std::clamp<int64_t>(size, INT_MIN, INT_MAX));
 }
 
 // Time-domain calibration: the new size moves the centre point, and the
@@ -110,8 +116,8 @@ void zfTimeCalibration(DataInfo *d, const ZfState &zf) {
         const int n = d->xSize;
         car = (orig + (n - 1 - n / 2) * sw / n) / obs;
         newOrig = obs * car - (m - centre) * sw / m;
-        x1 = static_cast<int>(static_cast<double>(x1) * m / n);
-        xn = static_cast<int>(static_cast<double>(xn) * m / n);
+        x1 = truncWord(static_cast<double>(x1) * m / n);
+        xn = truncWord(static_cast<double>(xn) * m / n);
     }
     setParm(h, NDZF, 1, -d->outSize);
     setParm(h, NDCENTER, 1, centre);
@@ -133,8 +139,11 @@ int zfInit(DataInfo *d, ZfState &zf) {
     if (d->outSize < 1) {
         return moduleError("ZF", ": final size %d is less than one point.\n", d->outSize);
     }
+    if (zf.requested > MAX_VECTOR_POINTS)
+        return moduleError("ZF", ": the final size is more than %lld points.\n",
+                           static_cast<long long>(MAX_VECTOR_POINTS));
     if (d->xFTFlag)
-        setParm(h, NDCENTER, 1, getParmI(h, NDCENTER, 1) + d->outSize - d->xSize);
+        setParm(h, NDCENTER, 1, static_cast<double>(getParmI(h, NDCENTER, 1)) + d->outSize - d->xSize);
     else
         zfTimeCalibration(d, zf);
 

@@ -36,6 +36,7 @@ int shutDownPipe(int status) {
     nmrCloseServers(d, status == 0);
     if (status != 0) nmrKillServers(d);
     freeSlice(f, d);
+    if (status != 0) removeIncompleteOutput(d);
     showNmrTime(f, d);
     if (d->debugLevel) fprintf(stderr, "Vorlund Exiting, Status: %d\n", status);
     if (d->exitDelay) uSleep(d->exitDelay);

@@ -17,6 +17,7 @@
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
+#include "format/hdrcheck.h"
 #include "format/testsize.h"
 #include "pipeline/dazovozad.h"
 
@@ -39,6 +40,7 @@ constexpr int64_t BLOCKS_PER_STREAM = 64;
 // instance's driver records.
 struct StreamState {
     bool bannerShown = false;
+    bool createdOutput = false;  // outName was created (or emptied) by this run
     bool firstFlushDone = false;
     int64_t rowsOffered = 0;     // vectors handed to the output, for -dt
     int64_t vectorsWritten = 0;  // vectors that reached the output
@@ -178,6 +180,11 @@ int openOutputFile(DataInfo *d) {
         fprintf(stderr, "Vorlund Error opening output file %s\n", d->outName);
         return 1;
     }
+    // Only a regular file that this run made is removed after a failure,
+    // never a device such as /dev/null.
+    struct stat st;
+    streamOf(d).createdOutput =
+        !d->inPlace && !isCommand(d->outName) && fstat(d->outUnit, &st) == 0 && S_ISREG(st.st_mode);
     return 0;
 }
 
@@ -370,17 +377,24 @@ int initIO(DataInfo *d, char *pathName, char *portFileName, char *serverListName
 
 int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     StreamState &state = streamOf(d);
-    const bool bannerShown = state.bannerShown;
+    const bool bannerShown = state.bannerShown, createdOutput = state.createdOutput;
     state = StreamState{};
     state.bannerShown = bannerShown;
+    state.createdOutput = createdOutput;
     int status = 0;
     if (!d->inHdrName) {
         int swapped = 0;
         status = waitFor([&] { return readHdrB(d->inUnit, fdata, 0, d->ioTimeout, &swapped); });
         // A null header fails the header test; it is the upstream stage's
         // report of its own failure, which the repair step below passes on
-        // without more words.
+        // without more words. An input that ends before a whole header is
+        // no such report: the upstream died without one, or the file is
+        // empty or cut short.
         if (status == 2 && isNullHdr(fdata)) status = 0;
+        if (status < 0) {
+            fprintf(stderr, "Vorlund Error: the input ends before a whole header (%d bytes).\n", HDR_BYTES);
+            return 1;
+        }
     } else if (isCommand(d->inHdrName)) {
         status = readHeaderPipe(d->inHdrName, fdata);
     } else {
@@ -389,6 +403,7 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     if (status) return status;
 
     if (d->inSwap) swapHdr(fdata);
+    if (checkHdrWords(fdata, "Vorlund")) return 1;
     if ((status = fixfdata(fdata)) != 0) {
         d->quietFlag = 1;
         return status;
@@ -466,7 +481,8 @@ int nextSlice64(int64_t *rowCounter, DataInfo *d) {
             fprintf(stderr, "Vorlund Error Testing I/O Status.\n");
             return -1;
         }
-        // A row that -dt drops takes its status byte with it.
+        // A row that -dt drops or pairs with the one before takes its
+        // status byte with it.
         const bool dropped = status == '1' && d->dtFlag && *rowCounter % 2 == 0;
         if (!d->outName && !dropped) {
             if (waitFor([&] { return dataWriteCB(d->outUnit, &status, 1, d->maxTries, d->ioTimeout); }) != 0) {
@@ -569,11 +585,12 @@ int procSlice(FuncInfo *funcInfo, DataInfo *d) {
 int pipePutSlice(DataInfo *d) {
     StreamState &state = streamOf(d);
     if (!d->writeFlag) return 0;
-    // Deleting hypercomplex imaginaries keeps the rows that carry the real
-    // part of Y (the first of each pair), as the halved header says. A
-    // server sees only its share of the rows: its client drops and doubles.
+    // Deleting the imaginaries of real Y data keeps the first row of each
+    // pair, as the halved header says; with complex Y both rows of a pair
+    // go out and form one vector (see DT_PAIR_ROWS). A server sees only its
+    // share of the rows: its client drops, pairs and doubles.
     const bool rowsHere = d->serverMode != 2;
-    if (rowsHere && d->dtFlag && state.rowsOffered++ % 2 == 1) return 0;
+    if (rowsHere && d->dtFlag == DT_DROP_ROWS && state.rowsOffered++ % 2 == 1) return 0;
     if (int status = putSlice2(d)) return status;
     if (!rowsHere || !d->adFlag) return 0;
     // The doubled vector needs its own status byte when they are copied.
@@ -680,7 +697,8 @@ int updateScale(DataInfo *d) {
     setParm(fdata, FDDISPMIN, 0, d->dataMin);
     setParm(fdata, FDMIN, 0, d->dataMin);
     // A file carries no status bytes: it records how many vectors it holds.
-    if (d->varCount) setFDATASliceCount64(fdata, state.vectorsWritten);
+    if (d->varCount)
+        setFDATASliceCount64(fdata, d->dtFlag == DT_PAIR_ROWS ? state.vectorsWritten / 2 : state.vectorsWritten);
 
     if (DataPos(d->outUnit, 0)) return 1;
     float header[HDR_WORDS];
@@ -708,6 +726,12 @@ int sendNullHdr(bool evenWhenQuiet) {
     if (d->quietFlag && !evenWhenQuiet) return 0;
     if (!d->quietFlag) fprintf(stderr, "Vorlund Aborting with null header.\n");
     return waitFor([&] { return DataWriteB(d->outUnit, nullHeader, HDR_BYTES, 0, 0); }) != 0 ? 1 : 0;
+}
+
+void removeIncompleteOutput(DataInfo *d) {
+    if (!d || !d->outName || !streamOf(d).createdOutput) return;
+    streamOf(d).createdOutput = false;
+    unlink(d->outName);
 }
 
 }  // namespace vl

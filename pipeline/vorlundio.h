@@ -32,4 +32,9 @@ int updateScale(DataInfo *dataInfo);
 // always passed on).
 int sendNullHdr(bool evenWhenQuiet = false);
 
+// After a failure: removes the output file that this run created and could
+// not complete, so that nothing reads it as data (work in place and
+// commands are left alone). Call it once the descriptors are closed.
+void removeIncompleteOutput(DataInfo *dataInfo);
+
 }  // namespace vl

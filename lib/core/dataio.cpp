@@ -94,6 +94,14 @@ void systemMessage(const char *tag) {
     if (errno != 0) printSystemError(tag);
 }
 
+int lastFailErrno = 0;
+
+// Notes a failed transfer's cause; the result is the caller's status.
+int transferFailed(int status) {
+    lastFailErrno = errno;
+    return status;
+}
+
 enum class Direction { In, Out };
 
 // Waits until the descriptor is ready; poll() serves descriptors of any
@@ -120,11 +128,11 @@ int exactCount(int fd, char *position, int64_t bytes, int pause, Direction direc
         ssize_t moved = call(fd, position, static_cast<size_t>(remaining));
         if (moved < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return transferFailed(-1);
             moved = 0;
         } else if (moved == 0) {
-            if (direction == Direction::In) return -1;
-            if (errno != 0 && errno != EAGAIN) return -1;
+            if (direction == Direction::In) return transferFailed(-1);
+            if (errno != 0 && errno != EAGAIN) return transferFailed(-1);
         }
         remaining -= moved;
         if (remaining == 0) {
@@ -158,6 +166,14 @@ int singleWrite(int fd, const void *buffer, int64_t bytes, const char *messageTa
     const ssize_t put = write(fd, buffer, static_cast<size_t>(bytes));
     if (ioDebugFlag == 1) wrCount++;
     if (put == bytes) return 0;
+    // A write cut short (a full disk, a file-size limit) sets no error
+    // number; writing the rest once more gives the cause.
+    if (put > 0) {
+        errno = 0;
+        if (write(fd, static_cast<const char *>(buffer) + put, static_cast<size_t>(bytes - put)) == bytes - put)
+            return 0;
+    }
+    lastFailErrno = errno;
     shortTransferLines("Write", errno, bytes, put);
     systemMessage(messageTag);
     return 1;
@@ -557,6 +573,16 @@ int stdBufFree() {
     releaseStdBuf(stdin, "stdBufIn", stdBufIn, stdBufInSize);
     releaseStdBuf(stdout, "stdBufOut", stdBufOut, stdBufOutSize);
     return 0;
+}
+
+int lastIOErrno() { return lastFailErrno; }
+
+void failWritesAtSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int reportIOCause(const char *prog) {
+    if (lastFailErrno == 0) return 0;
+    std::fprintf(stderr, "%s Error: %s.\n", prog, std::strerror(lastFailErrno));
+    return 1;
 }
 
 }  // namespace vl

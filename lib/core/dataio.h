@@ -67,6 +67,16 @@ int DataSendCB(int fd, const void *buffer, int64_t bytes, int unused, int pause)
 // -1 on a hard error; an interrupted call is tried again. Never swaps: the
 // count need not be whole words.
 int64_t dataReadSomeC(int fd, void *buffer, int64_t bytes);
+// The system's error number of the last transfer that failed (0 when none
+// did or it gave none), for the closing message of a program whose write
+// stopped (a full disk, a file-size limit); and the setting, once at
+// start-up, under which a write beyond the file-size limit fails with that
+// error instead of killing the process.
+int lastIOErrno();
+void failWritesAtSizeLimit();
+// "<prog> Error: <cause>." on standard error for the last failed transfer;
+// 1 when there was one to report, else 0.
+int reportIOCause(const char *prog);
 
 // Positioning, truncation and byte order.
 int DataPos(int fd, int64_t offset);

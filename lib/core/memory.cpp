@@ -39,8 +39,11 @@ void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t eleme
     void *block = nullptr;
     if (bytes >= 0) {
         bytesUsed += bytes;
-        // calloc skips the clearing of memory that comes fresh from the system.
-        block = zeroFill ? std::calloc(static_cast<size_t>(bytes), 1) : std::malloc(static_cast<size_t>(bytes));
+        // calloc leaves the fresh pages of a large block untouched (they
+        // are zero already): memory that a header claims costs nothing until
+        // data arrive to fill it.
+        block = zeroFill ? std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1)
+                         : std::malloc(static_cast<size_t>(bytes));
     }
     if (verboseAlloc) traceAlloc(kind, tag, block, bytes);
     if (!block) failureLine();

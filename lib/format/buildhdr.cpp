@@ -70,7 +70,7 @@ int buildHdr(int argc, const char *const *argv, float *hdr) {
         if (q == 3 || q == 4) setParm(hdr, NDQUADFLAG, dim, 0);
     }
 
-    const int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dimCount = truncWord(hdr[FDDIMCOUNT]);
     if (given(argc, argv, "-xMODE") && !given(argc, argv, "-aqMODE")) hdr[FDQUADFLAG] = getParm(hdr, NDQUADFLAG, 1);
     if (given(argc, argv, "-xT") && !given(argc, argv, "-aqN")) hdr[FDREALSIZE] = getParm(hdr, NDAPOD, 1);
     if (given(argc, argv, "-yMODE") && !given(argc, argv, "-aq2D"))
@@ -80,14 +80,14 @@ int buildHdr(int argc, const char *const *argv, float *hdr) {
     for (int dim = 1; dim <= 4; ++dim) size[dim] = dim > dimCount ? 1 : getParmI(hdr, NDSIZE, dim);
     const int x = size[1];
 
-    switch (static_cast<int>(hdr[FDQUADFLAG])) {
+    switch (truncWord(hdr[FDQUADFLAG])) {
     case 0: setParm(hdr, NDSIZE, 1, x / 2); break;
     case 1: break;
     case 2:
         setParm(hdr, NDQUADFLAG, 1, 1);
         hdr[FDQUADFLAG] = 1.0f;
         break;
-    default: std::fprintf(stderr, "BuildHdr Error:\n bad quad type %d.\n", static_cast<int>(hdr[FDQUADFLAG])); return 1;
+    default: std::fprintf(stderr, "BuildHdr Error:\n bad quad type %d.\n", truncWord(hdr[FDQUADFLAG])); return 1;
     }
 
     hdr[FDPIPEFLAG] = static_cast<float>(pipeFlag);

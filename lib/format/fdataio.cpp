@@ -52,7 +52,9 @@ int readAndTest(float *hdr, int *swapped, ReadFn read) {
     int status = read();
     setAutoSwapFlag(autoSwap);
     setByteSwapFlag(byteSwap);
-    if (autoSwap == 0) return status;
+    // A read that fails (an input that ends early) is that failure: what
+    // the buffer holds is no header, not even a null one.
+    if (autoSwap == 0 || status != 0) return status;
 
     float work[FDATASIZE];
     std::memcpy(work, hdr, sizeof work);
@@ -189,8 +191,8 @@ int quadStateOf(const float *hdr) { return hdr[FDQUADFLAG] == 1.0f ? 1 : 2; }
 int getNMRsize(const char *path, int *xSize, int *ySize, int *quadState) {
     float hdr[FDATASIZE];
     if (readNamedHdr(path, hdr) != 0) return 1;
-    *xSize = static_cast<int>(hdr[FDSIZE]);
-    int y = hdr[FDDIMCOUNT] == 1.0f ? 1 : static_cast<int>(hdr[FDSPECNUM]);
+    *xSize = truncWord(hdr[FDSIZE]);
+    int y = hdr[FDDIMCOUNT] == 1.0f ? 1 : truncWord(hdr[FDSPECNUM]);
     *ySize = y < 1 ? 1 : y;
     *quadState = quadStateOf(hdr);
     return 0;
@@ -203,14 +205,14 @@ int getNMRsizeND(char *const *nameList, int nameCount, int *sizes, int dimCount,
     }
     float hdr[FDATASIZE];
     if (nameList == nullptr || nameList[0] == nullptr || readNamedHdr(nameList[0], hdr) != 0) return 1;
-    *hdrDimCount = static_cast<int>(hdr[FDDIMCOUNT]);
-    sizes[0] = static_cast<int>(hdr[FDSIZE]);
-    if (dimCount >= 2) sizes[1] = static_cast<int>(hdr[FDSPECNUM]);
+    *hdrDimCount = truncWord(hdr[FDDIMCOUNT]);
+    sizes[0] = truncWord(hdr[FDSIZE]);
+    if (dimCount >= 2) sizes[1] = truncWord(hdr[FDSPECNUM]);
     if (dimCount == 2 && sizes[1] <= 1 && nameCount >= 2) sizes[1] = nameCount;
     if (dimCount == 3) sizes[2] = nameCount;
     if (dimCount == 4) {
-        sizes[2] = static_cast<int>(hdr[FDF3SIZE]);
-        sizes[3] = static_cast<int>(hdr[FDF4SIZE]);
+        sizes[2] = truncWord(hdr[FDF3SIZE]);
+        sizes[3] = truncWord(hdr[FDF4SIZE]);
     }
     *quadState = quadStateOf(hdr);
     for (int i = 0; i < dimCount; ++i)

@@ -235,7 +235,7 @@ int getDim(const float *hdr, int dimCode) {
     if (dimCode == 9 || dimCode == 10) dimCode = (dimCode == 9) != transposed(hdr) ? 1 : 2;
     if (dimCode >= 1 && dimCode <= 4) {
         static constexpr int setOfOrder[4] = {2, 1, 3, 4};
-        int v = static_cast<int>(hdr[FDDIMORDER1 + dimCode - 1]);
+        int v = truncWord(hdr[FDDIMORDER1 + dimCode - 1]);
         if (v < 1 || v > 4) {
             std::fprintf(stderr, "GetDim Error: bad dim %d.\n", v);
             return 0;
@@ -254,12 +254,12 @@ float getParm(const float *hdr, int parmCode, int dimCode) {
         reportResolve("GetParm", r, parmCode, dimCode);
         return 0.0f;
     }
-    if (set != 0 && isFlagCode(parmCode)) return (static_cast<int>(hdr[loc]) & setBit[set - 1]) ? 1.0f : 0.0f;
+    if (set != 0 && isFlagCode(parmCode)) return (truncWord(hdr[loc]) & setBit[set - 1]) ? 1.0f : 0.0f;
     if (parmCode == NDCENTER && hdr[loc] == ZERO_EQUIV) return 0.0f;
     return hdr[loc];
 }
 
-int getParmI(const float *hdr, int parmCode, int dimCode) { return static_cast<int>(getParm(hdr, parmCode, dimCode)); }
+int getParmI(const float *hdr, int parmCode, int dimCode) { return truncWord(getParm(hdr, parmCode, dimCode)); }
 
 int setParm(float *hdr, int parmCode, int dimCode, double value) {
     int loc = 0, set = 0;
@@ -271,7 +271,7 @@ int setParm(float *hdr, int parmCode, int dimCode, double value) {
         return 1;
     }
     if (set != 0 && isFlagCode(parmCode)) {
-        int word = static_cast<int>(hdr[loc]);
+        int word = truncWord(hdr[loc]);
         word = static_cast<int>(value) != 0 ? (word | setBit[set - 1]) : (word & ~setBit[set - 1]);
         hdr[loc] = static_cast<float>(word);
     } else if (parmCode == NDCENTER && value == 0.0) {
@@ -305,9 +305,12 @@ int setFDATASliceCount64(float *hdr, int64_t count) {
 }
 
 int64_t getFDATASliceCount64(const float *hdr) {
-    auto low = static_cast<int64_t>(hdr[FDSLICECOUNT0]);
+    // Each part is at most 2^24 when written here; a word from outside that
+    // is no such number reads as 0.
+    auto part = [](float v) { return v == v && v >= -16777216.0f && v <= 16777216.0f ? static_cast<int64_t>(v) : 0; };
+    const int64_t low = part(hdr[FDSLICECOUNT0]);
     if (low < 0) return low;
-    return static_cast<int64_t>(hdr[FDSLICECOUNT1]) * 16777216 + low;
+    return part(hdr[FDSLICECOUNT1]) * 16777216 + low;
 }
 
 int flt2Txt(const float *area, char *text, int length) {
@@ -389,7 +392,7 @@ const char *getParmStr(const float *hdr, int parmCode, int dimCode) {
         case NDUNITS: putUnitName(hdr[loc(NDUNITS)]); break;
         case NDLABEL: flt2Txt(hdr + loc(NDLABEL), parmText, 8); break;
         case NDAPODCODE: {
-            int code = static_cast<int>(hdr[loc(NDAPODCODE)]);
+            int code = truncWord(hdr[loc(NDAPODCODE)]);
             putName(apName(code), code);
             break;
         }
@@ -453,12 +456,12 @@ const char *getParmStr(const float *hdr, int parmCode, int dimCode) {
 // ---- Axis and acquisition queries ----
 
 int getQuad(const float *hdr, int parmCode, int dimCode) {
-    if (std::abs(dimCode) > static_cast<int>(hdr[FDDIMCOUNT])) return 1;
-    return static_cast<int>(getParm(hdr, parmCode, dimCode)) == 1 ? 1 : 2;
+    if (std::abs(dimCode) > truncWord(hdr[FDDIMCOUNT])) return 1;
+    return truncWord(getParm(hdr, parmCode, dimCode)) == 1 ? 1 : 2;
 }
 
 int isInterleaved(const float *hdr, int dimCode) {
-    int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    int dimCount = truncWord(hdr[FDDIMCOUNT]);
     auto complexAxis = [&](int d) { return getParm(hdr, NDQUADFLAG, d) != 1.0f; };
     if (dimCode == 2) return dimCount >= 2 && complexAxis(1) && complexAxis(2) ? 1 : 0;
     if (dimCode >= 3) return dimCode <= dimCount && complexAxis(dimCode) ? 1 : 0;
@@ -486,7 +489,7 @@ int getFold(const float *hdr, int dimCode) {
 
 int getAxis(const float *hdr, const char *name) {
     if (name == nullptr) return -666;
-    int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    int dimCount = truncWord(hdr[FDDIMCOUNT]);
     if (dimCount > 4) dimCount = 4;
     for (int d = 1; d <= dimCount; ++d)
         if (strcasecmp(getParmStr(hdr, NDLABEL, d), name) == 0) return d;

@@ -333,6 +333,16 @@ extern const KeywordList fdataValList[];        // named constants
 extern const KeywordList apList[];              // window function names
 extern const char *const *const allValidUnits;  // unit names by code - 1, then null
 
+// A header word as the int it truncates to. A header comes from outside:
+// NaN reads as 0 and a word beyond the int range as the nearest int.
+inline int truncWord(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+inline int truncWord(float v) { return truncWord(static_cast<double>(v)); }
+
 int getDim(const float *hdr, int dimCode);
 float getParm(const float *hdr, int parmCode, int dimCode);
 int getParmI(const float *hdr, int parmCode, int dimCode);

@@ -61,7 +61,7 @@ int fixfdata(float *hdr) {
 
     if (hadDimCount) return 0;
 
-    if (static_cast<int>(hdr[FDQUADFLAG]) == 1) {
+    if (truncWord(hdr[FDQUADFLAG]) == 1) {
         hdr[FDF1QUADFLAG] = 1.0f;
         hdr[FDF2QUADFLAG] = 1.0f;
     }

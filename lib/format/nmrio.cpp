@@ -1,5 +1,6 @@
 #include "format/nmrio.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ int64_t rowLength(const float *hdr) {
 // Rows the wrapping reader may address: one plane, or every plane of a file
 // that holds the whole data set.
 int64_t rowCount(const float *hdr) {
-    const int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dimCount = truncWord(hdr[FDDIMCOUNT]);
     auto y = static_cast<int64_t>(hdr[FDSPECNUM]);
     if (dimCount == 1 || y <= 0) y = 1;
     if (hdr[FDPIPEFLAG] == 0.0f) return y;
@@ -254,15 +255,27 @@ int planeName(char *out, size_t size, const char *nameTemplate, long first, long
         // have, so that only a 64-bit integer is ever formatted.
         std::string spec = "%";
         const char *q = p + 1;
+        // A field width or precision is refused before anything is
+        // formatted: padding to a billion characters costs seconds.
+        bool tooWide = false;
+        auto digits = [&] {
+            size_t value = 0;
+            while (std::isdigit(static_cast<unsigned char>(*q))) {
+                value = std::min<size_t>(value * 10 + static_cast<size_t>(*q - '0'), size);
+                spec += *q++;
+            }
+            if (value >= size) tooWide = true;
+        };
         while (*q != '\0' && std::strchr("-+ #0", *q)) spec += *q++;
-        while (std::isdigit(static_cast<unsigned char>(*q))) spec += *q++;
+        digits();
         if (*q == '.') {
             spec += *q++;
-            while (std::isdigit(static_cast<unsigned char>(*q))) spec += *q++;
+            digits();
         }
         while (*q != '\0' && std::strchr("hlqjzt", *q)) ++q;
         if (*q == '\0' || !std::strchr("diouxX", *q)) return refuse("Bad Conversion");
         if (used == 2) return refuse("Too Many Conversions");
+        if (tooWide) return refuse("Name Too Long");
         spec += "ll";
         spec += *q;
         const long long value = values[used++];
@@ -285,7 +298,7 @@ int truncNMR(const char *nameTemplate, int verbose) {
         std::fprintf(stderr, "NMR I/O Truncate Error Reading Header in File %s\n", name);
         return 1;
     }
-    const int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dimCount = truncWord(hdr[FDDIMCOUNT]);
     auto countOf = [&](int dim) {
         int n = dimCount >= dim ? getParmI(hdr, NDSIZE, dim) : 1;
         return n < 1 ? 1 : n;
@@ -328,7 +341,7 @@ namespace {
 // Floats a rescan covers: the whole data set of a stream-layout file, one
 // cube of a 4D series of cubes, else one plane.
 int64_t scanCount(const float *hdr) {
-    const int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dimCount = truncWord(hdr[FDDIMCOUNT]);
     const int64_t q = hdr[FDQUADFLAG] == 1.0f ? 1 : 2;
     const auto s = static_cast<int64_t>(hdr[FDSIZE]);
     const int64_t y = dimCount < 2 ? 1 : static_cast<int64_t>(hdr[FDSPECNUM]);

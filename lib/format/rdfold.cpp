@@ -31,7 +31,7 @@ FoldGeometry geometryOf(const float *hdr, int z, int a, bool inMemory) {
     const int64_t plane = int64_t{g.ySize} * g.rowLength;
     if (inMemory || hdr[FDPIPEFLAG] != 0.0f)
         g.planeStart = ((int64_t{a} - 1) * zSize + (z - 1)) * plane;
-    else if (static_cast<int>(hdr[FDDIMCOUNT]) == 4 && hdr[FDCUBEFLAG] != 0.0f)
+    else if (truncWord(hdr[FDDIMCOUNT]) == 4 && hdr[FDCUBEFLAG] != 0.0f)
         g.planeStart = (int64_t{z} - 1) * plane;
     else
         g.planeStart = 0;
@@ -136,19 +136,19 @@ int foldedRead(Source &src, float *buffer, int x1, int x2, int y1, int y2, const
 }  // namespace
 
 int findFold(int size, int foldMode, int *position, int *sign) {
-    int wraps = 0;
     if (size < 1) return 0;
-    while (*position <= 0) {
-        *position += size;
-        ++wraps;
-        if (foldMode == FOLD_INVERT) *sign = -*sign;
-    }
-    while (*position > size) {
-        *position -= size;
-        ++wraps;
-        if (foldMode == FOLD_INVERT) *sign = -*sign;
-    }
-    return wraps;
+    // The wraps counted in one step: a far position on a short axis would
+    // take as many steps as axis lengths.
+    const int64_t p = *position;
+    int64_t wraps = 0;
+    if (p <= 0)
+        wraps = (-p) / size + 1;
+    else if (p > size)
+        wraps = (p - 1) / size;
+    const int64_t folded = p <= 0 ? p + wraps * size : p - wraps * size;
+    *position = static_cast<int>(folded);
+    if (foldMode == FOLD_INVERT && wraps % 2 == 1) *sign = -*sign;
+    return static_cast<int>(wraps);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -115,9 +116,16 @@ double lengthScale(Unit u) {
 double bound(double d, long n, int mode) {
     if (n < 1) return d;
     if (mode == 0) {
-        while (d > n) d -= n;
-        while (d < 1) d += n;
-    } else if (mode == 1) {
+        // Folded in one step: a far position would take as many
+        // subtractions as axis lengths, and one beyond the precision of a
+        // double none that change it. No position at all folds to point 1.
+        if (!std::isfinite(d)) return 1.0;
+        if (d > n) d -= n * std::ceil((d - n) / n);
+        if (d < 1) d += n * std::ceil((1 - d) / n);
+        return std::clamp(d, 1.0, static_cast<double>(n));
+    }
+    if (std::isnan(d)) return mode == 1 ? 1.0 : d;
+    if (mode == 1) {
         if (d < 1) d = 1;
         if (d > n) d = n;
     }
@@ -199,7 +207,7 @@ float spec2rPnt2(const float *hdr, int dim, const char *text, int mode) {
     }
     if (u == Unit::Points) {
         if (mode == 1) {
-            if (d == 0) d = 1;
+            if (std::isnan(d) || d == 0) d = 1;
             if (d < 0) d += ax.n;
             if (d < 0) d = 1;
             if (d > ax.n) d = ax.n;

@@ -39,7 +39,7 @@ const char *GetNMRIntStr(int64_t count) {
 }
 
 double getNMRBytes(const float *hdr, int fileFlag, FileSize *record) {
-    const int dimCount = static_cast<int>(hdr[FDDIMCOUNT]);
+    const int dimCount = truncWord(hdr[FDDIMCOUNT]);
     auto axis = [&](int dim) {
         int64_t n = dimCount < dim && dim > 1 ? 1 : getParmI(hdr, NDSIZE, dim);
         return n < 1 ? int64_t{1} : n;
@@ -47,13 +47,13 @@ double getNMRBytes(const float *hdr, int fileFlag, FileSize *record) {
     const int64_t x = axis(1), y = axis(2), z = axis(3), a = axis(4);
     int64_t files = static_cast<int64_t>(hdr[FDFILECOUNT]);
     if (files < 1) files = 1;
-    const int64_t q = static_cast<int>(hdr[FDQUADFLAG]) == 1 ? 1 : 2;
+    const int64_t q = truncWord(hdr[FDQUADFLAG]) == 1 ? 1 : 2;
 
     // The exact count is formed only when the double shows that it fits.
     // One header for a stream or single file holding everything; else one
     // per plane file (or cube file of a 4D series).
-    const bool oneFile = static_cast<int>(hdr[FDPIPEFLAG]) != 0;
-    const bool cubes = dimCount == 4 && static_cast<int>(hdr[FDCUBEFLAG]) != 0;
+    const bool oneFile = truncWord(hdr[FDPIPEFLAG]) != 0;
+    const bool cubes = dimCount == 4 && truncWord(hdr[FDCUBEFLAG]) != 0;
     const int64_t zPart = oneFile || cubes ? z : 1, aPart = oneFile ? a : 1;
     const int64_t n = oneFile || !fileFlag ? 1 : files;
     const double dBytes = (4.0 * static_cast<double>(x) * static_cast<double>(y) * static_cast<double>(zPart) *

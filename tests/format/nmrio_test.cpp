@@ -2,6 +2,7 @@
 // made by hand, templates, truncation and the rescan of scale values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,12 @@ TEST(NmrIO, TemplatesAreClassifiedAndOnlyIntegerFieldsAreFilled) {
     for (const char *bad : {"%s.ft3", "x%n", "%d%d%d", "%*d", "%.*d", "%f"})
         EXPECT_EQ(planeName(name, sizeof name, bad, 1, 1), 1) << bad;
     EXPECT_EQ(planeName(name, 8, "long%05d.ft2", 1, 1), 1);
+    // A field width beyond the name is refused before it is formatted:
+    // padding to a billion characters would take seconds per name.
+    const auto start = std::chrono::steady_clock::now();
+    for (const char *wide : {"x%999999999d", "x%.999999999d", "x%2147483647d", "x%99999999999999999999d"})
+        for (int i = 0; i < 5; i++) EXPECT_EQ(planeName(name, sizeof name, wide, 1, 1), 1) << wide;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Template"), std::string::npos);
 }
 

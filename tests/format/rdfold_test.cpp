@@ -43,8 +43,15 @@ std::vector<float> planeValues(int p, int nx, int ny) {
 TEST(Fold, WrapRule) {
     const struct {
         int mode, position, wantPosition, wantSign, wraps;
-    } cases[] = {{-1, 0, 10, -1, 1}, {-1, -10, 10, 1, 2}, {-1, 25, 5, 1, 2},
-                 {1, 0, 10, 1, 1},   {-1, 7, 7, 1, 0},    {0, 21, 1, 1, 2}};
+    } cases[] = {{-1, 0, 10, -1, 1},
+                 {-1, -10, 10, 1, 2},
+                 {-1, 25, 5, 1, 2},
+                 {1, 0, 10, 1, 1},
+                 {-1, 7, 7, 1, 0},
+                 {0, 21, 1, 1, 2},
+                 // Far positions: as many wraps as axis lengths, counted at once.
+                 {-1, 2147483647, 7, 1, 214748364},
+                 {-1, -2147483647, 3, -1, 214748365}};
     for (const auto &c : cases) {
         int p = c.position, s = 1;
         EXPECT_EQ(findFold(10, c.mode, &p, &s), c.wraps) << c.position;

@@ -51,6 +51,22 @@ TEST(SpecUnits, CarrierAtTheCentreOfA1024PointAxis) {
     EXPECT_EQ(spec2rPnt2(h.data(), 1, "-14.7ppm", 1), 1024);
 }
 
+TEST(SpecUnits, FarPositionsFoldIntoTheAxis) {
+    std::vector<float> h = axis1D(64, 5000, 600, 4.7f);
+    // A whole number of widths away folds back onto the same point.
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "64000036", 0), 36);
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "-63999964", 0), 36);
+    // Beyond a double's precision, or no number at all: still a point of it.
+    for (const char *far : {"1e30", "1e20ppm", "-1e25Hz", "inf", "-inf", "nan"}) {
+        const float p = spec2rPnt2(h.data(), 1, far, 0);
+        EXPECT_TRUE(p >= 1 && p <= 64) << far << " -> " << p;
+        const int i = spec2iPnt(h.data(), 1, far);
+        EXPECT_TRUE(i >= 1 && i <= 64) << far << " -> " << i;
+    }
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "inf", 1), 64);
+    EXPECT_EQ(spec2rPnt2(h.data(), 1, "nan", 1), 1);
+}
+
 TEST(SpecUnits, PointsPercentAndDigitalFilter) {
     std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
     const struct {

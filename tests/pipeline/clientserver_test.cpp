@@ -98,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
                       // A transpose needs whole planes: the client does the work.
                       ClientCase{"Transpose", "localhost 1\nlocalhost 1\n", "-fn TP", ""}));
 
+// Deleting imaginaries changes the rows that go out: the client drops them
+// (real Y) or pairs them (hypercomplex data), the servers see every row.
+TEST(ClientOutput, DeletedImaginariesAsThePlainStageWritesThem) {
+    DataSet hyper = varyingFid({32, 16});
+    hyper.set(vl::NDQUADFLAG, 2, 0.0);
+    hyper.hdr[vl::FD2DPHASE] = 2;
+    const struct {
+        const char *name;
+        DataSet fid;
+        const char *stage;
+    } cases[] = {
+        {"hypercomplex -di pairs rows", hyper, "-fn FT -di"},
+        {"hypercomplex -dt pairs rows", hyper, "-fn FT -dt"},
+        {"real Y -dt drops rows", varyingFid({32, 16}), "-fn FT -dt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        StandInRsh rsh(dir);
+        writeData(dir, "fid", c.fid);
+        vltest::writeText(dir.file("servers.txt"), "localhost 1\nlocalhost 2\n");
+        RUN_OK(dir, std::string("vorlund ") + c.stage + " < fid > want");
+        RUN_OK(dir, rsh.env() + "vorlund " + c.stage + " -obuff 3 -client servers.txt -smt 3000 < fid > got");
+        const auto want = vltest::readBytes(dir.file("want"));
+        ASSERT_GT(want.size(), 2048u);
+        EXPECT_EQ(vltest::readBytes(dir.file("got")), want);
+    }
+}
+
 TEST(ClientCommand, ServersGetTheStageWithoutItsInputAndOutput) {
     TempDir dir;
     StandInRsh rsh(dir);

@@ -68,25 +68,28 @@ TEST(DataType, CreateImaginariesOfRealData) {
     }
 }
 
-TEST(DataType, DeleteHypercomplexImaginariesKeepsTheRealRows) {
+TEST(DataType, DeleteHypercomplexImaginariesPairsTheRows) {
     // Rows come in pairs: the real and the imaginary part of each Y point.
+    // The X imaginaries go; each pair's two real parts become one complex
+    // vector, Y's real part then its imaginary part, so that Y stays complex.
     Shape s{4, 6, 1, true, true};
     for (const char *flag : {"-dt", "-di"}) {
         StageRun r = runStage(s, flag);
         ASSERT_EQ(r.result.status, 0) << r.result.err;
         EXPECT_EQ(r.result.err, "");  // hypercomplex data: no warning
         std::vector<uint8_t> expected;
-        for (int v = 0; v < vectorCount(s); v += 2) append(expected, realPart(s, v));
+        for (int v = 0; v < vectorCount(s); v++) append(expected, realPart(s, v));
         EXPECT_EQ(r.data, expected) << flag;
         EXPECT_EQ(r.header[YSIZE], 3.0f);
         EXPECT_EQ(r.header[COUNT0], 3.0f);
-        // What remains is real in both dimensions, and the header says so,
-        // so that the next stage reads it as it was written.
-        EXPECT_EQ(r.header[QUADFLAG], 1.0f);
+        EXPECT_EQ(r.header[F2QUAD], 1.0f);
+        EXPECT_EQ(r.header[F1QUAD], 0.0f);
+        // Complex vectors, as the next stage must read them.
+        EXPECT_EQ(r.header[QUADFLAG], 0.0f);
     }
 
-    // With status bytes a dropped row takes its byte along; a file records
-    // the rows it holds.
+    // With status bytes the second row of a pair takes its byte along; a
+    // file records the vectors (pairs) it holds.
     Shape st{4, 4, 1, true, true, true};
     StageRun sr = runStage(st, "-dt");
     ASSERT_EQ(sr.result.status, 0) << sr.result.err;
@@ -94,6 +97,7 @@ TEST(DataType, DeleteHypercomplexImaginariesKeepsTheRealRows) {
     for (int v = 0; v < vectorCount(st); v += 2) {
         withStatus.push_back('1');
         append(withStatus, realPart(st, v));
+        append(withStatus, realPart(st, v + 1));
     }
     withStatus.push_back('0');
     EXPECT_EQ(sr.data, withStatus);
@@ -105,12 +109,24 @@ TEST(DataType, DeleteHypercomplexImaginariesKeepsTheRealRows) {
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     const auto file = readBytes(dir.file("file.ft"));
     EXPECT_EQ(headerOf(file)[COUNT0], 2.0f);
-    EXPECT_EQ(afterHeader(file).size(), 2u * 4 * 4);
+    EXPECT_EQ(afterHeader(file).size(), 2u * 2 * 4 * 4);
 
     writeBytes(dir.file("in.fid"), makeStream(s));
     auto chained = runIn(dir, "vorlund -fn NULL -dt < in.fid | vorlund -fn NULL > out.fid");
     ASSERT_EQ(chained.status, 0) << chained.err;
-    EXPECT_EQ(afterHeader(readBytes(dir.file("out.fid"))).size(), 3u * 4 * 4);
+    EXPECT_EQ(afterHeader(readBytes(dir.file("out.fid"))).size(), 3u * 2 * 4 * 4);
+}
+
+TEST(DataType, DeleteImaginariesOfRealYDropsTheSecondRowOfEachPair) {
+    // Complex X over real Y: no Y imaginaries to keep, half the rows go.
+    Shape s{4, 6, 1, true, false};
+    StageRun r = runStage(s, "-dt");
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    std::vector<uint8_t> expected;
+    for (int v = 0; v < vectorCount(s); v += 2) append(expected, realPart(s, v));
+    EXPECT_EQ(r.data, expected);
+    EXPECT_EQ(r.header[YSIZE], 3.0f);
+    EXPECT_EQ(r.header[QUADFLAG], 1.0f);
 }
 
 TEST(DataType, DeleteHypercomplexImaginariesWarnsOnOtherData) {

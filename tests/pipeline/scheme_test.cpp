@@ -66,7 +66,15 @@ TEST(Scheme2D, PeakPositionsAndPhasesMatchDirectComputation) {
         const auto ySpec = process(y, 50);
         for (int m = 0; m < sy; m++) want[size_t(m) * sx + k] = static_cast<float>(ySpec[m].real());
     }
-    const Output o = readOutput(dir, "spec");
+    // -di on the hypercomplex data keeps the imaginary part of the other
+    // axis: after the transpose back X is complex, its real part as above.
+    const Output raw = readOutput(dir, "spec");
+    ASSERT_EQ(raw.data.size(), 2 * want.size());
+    EXPECT_EQ(raw.get(vl::FDQUADFLAG), 0.0f);
+    Output o = raw;
+    o.data.clear();
+    for (int m = 0; m < sy; m++)
+        o.data.insert(o.data.end(), raw.data.begin() + size_t(m) * 2 * sx, raw.data.begin() + size_t(m) * 2 * sx + sx);
     ASSERT_EQ(o.data.size(), want.size());
     EXPECT_EQ(o.get(vl::NDSIZE, 1), sx);
     EXPECT_EQ(o.get(vl::NDSIZE, 2), sy);

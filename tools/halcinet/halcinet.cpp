@@ -248,11 +248,20 @@ public:
             if (badCount_ > 0) std::fprintf(stderr, "Found %d bad points.\n", badCount_);
             std::fflush(stderr);
         }
-        for (int i = 0; i < inputCount_; i++)
-            if (inputs_[i].fd != 0) dataClose(inputs_[i].fd);
+        closeInputs();
     }
 
+    // A run that stops early closes its inputs too.
+    ~BinaryFormat() override { closeInputs(); }
+
 private:
+    void closeInputs() {
+        for (int i = 0; i < inputCount_; i++) {
+            if (inputs_[i].fd != 0) dataClose(inputs_[i].fd);
+            inputs_[i].fd = 0;
+        }
+    }
+
     // The first input's own header says where its data begin.
     int readLambdaOffset() {
         int32_t words[LAMBDA_HEADER / 4];

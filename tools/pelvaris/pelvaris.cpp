@@ -224,7 +224,11 @@ public:
         dmxNull();
         initDataIO();
     }
-    ~BrukerFormat() override { dmxFree(); }
+    ~BrukerFormat() override {
+        dmxFree();
+        // A run that stops early closes its input too.
+        if (inFd_ != 0) dataClose(inFd_);
+    }
 
     void printHelp(const char *prog) override { ::printHelp(prog); }
 
@@ -380,6 +384,13 @@ public:
     }
 
     void finish(ConverterRun &run) override {
+        // The default threshold lies within the range of today's 32-bit
+        // words: genuine points may have been zeroed, so say so.
+        if (const int zeroed = badClipTotal())
+            std::fprintf(stderr,
+                         "Pelvaris Notice: %d point%s beyond +/- %g set to zero as bad points; "
+                         "use -bad 0 to keep every point.\n",
+                         zeroed, zeroed == 1 ? "" : "s", static_cast<double>(o_.threshold));
         if (inFd_ != 0) dataClose(inFd_);
         inFd_ = 0;
         if (getIODebugFlag()) showDebugIO(run.argc, run.argv);

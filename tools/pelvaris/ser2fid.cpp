@@ -121,6 +121,8 @@ int badClip(float *data, int64_t count, int verbose, float threshold) {
     return badClipCount;
 }
 
+int badClipTotal() { return badClipCount; }
+
 int dmx2fid2D(float *data, int xPoints, int rows) {
     for (int r = 0; r < rows; r++) {
         float *row = data + static_cast<int64_t>(r) * 2 * xPoints;

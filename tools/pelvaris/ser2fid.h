@@ -28,6 +28,9 @@ int ser2real3(const uint8_t *in, float *out, int count, int swapFlag);
 // whole run (with `verbose` one notice per point); returns the run's count.
 int badClip(float *data, int64_t count, int verbose, float threshold);
 
+// The points badClip has set to 0 so far in the run.
+int badClipTotal();
+
 // Corrects the digital filter of each complex row (real then imaginary part).
 int dmx2fid2D(float *data, int xPoints, int rows);
 

@@ -299,8 +299,9 @@ int deltaSetFDATA(int argc, char **argv, float *hdr, DeltaRun &run) {
     }
     if (run.quadSize[0] == 2 && !run.realOnly && !run.noHdr) {
         if (flagLoc(argc, argv, "-xN"))
-            setParm(hdr, NDSIZE, 1, (run.dfSize - run.outSize[0]) + getParmI(hdr, NDSIZE, 1) / 2);
-        if (flagLoc(argc, argv, "-xT")) setParm(hdr, NDAPOD, 1, getParmI(hdr, NDAPOD, 1) - run.outSize[0] + run.dfSize);
+            setParm(hdr, NDSIZE, 1, (static_cast<double>(run.dfSize) - run.outSize[0]) + getParmI(hdr, NDSIZE, 1) / 2);
+        if (flagLoc(argc, argv, "-xT"))
+            setParm(hdr, NDAPOD, 1, static_cast<double>(getParmI(hdr, NDAPOD, 1)) - run.outSize[0] + run.dfSize);
     }
     listMacros(hdr, run);
     return 0;

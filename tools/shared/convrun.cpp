@@ -9,6 +9,8 @@
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
+#include "format/fdatap.h"
+#include "format/hdrcheck.h"
 #include "format/parsehdr.h"
 #include "tools/shared/convopen.h"
 
@@ -88,9 +90,23 @@ public:
 
     int write(const Block &block) {
         if (DataWrite(fd_, block.data, 4 * block.floats) == 0) return 0;
-        // A failed write is a failed conversion.
+        // A failed write is a failed conversion; its cause (a full disk, a
+        // file-size limit) is named.
+        reportIOCause(run_.style.name);
         std::fprintf(stderr, "%s Writing Output.\n", run_.style.name);
         return 1;
+    }
+
+    // After a failure: the file being written is incomplete and is removed,
+    // so that nothing reads it as data. Earlier complete plane files of a
+    // series stay.
+    void abandon() {
+        // Only a regular file is removed, never a device such as /dev/null.
+        struct stat st;
+        const bool namedFile = started_ && !run_.outTemplate.empty() && run_.childCmd.empty() && path_[0] != '\0' &&
+                               stat(path_, &st) == 0 && S_ISREG(st.st_mode);
+        close();
+        if (namedFile) std::remove(path_);
     }
 
     // A plane file of a series gets its running extremes or is closed; a
@@ -99,12 +115,18 @@ public:
         ConverterRun &r = run_;
         if (r.outTemplate.empty() || !r.seriesFlag) return 0;
         if (r.style.seriesBounds) {
-            if (fidClose(r.outTemplate.c_str(), &fd_, r.hdr, r.seriesFlag, r.minValue, r.maxValue) == 0) return 0;
+            if (fidClose(r.outTemplate.c_str(), &fd_, r.hdr, r.seriesFlag, r.minValue, r.maxValue) == 0) {
+                path_[0] = '\0';  // complete: not abandoned after a later failure
+                return 0;
+            }
             std::fprintf(stderr, "%s Error Updating Output.\n", r.style.name);
             return 1;
         }
         const bool cubes = r.style.opener == PlaneOpener::ZAIndex && r.dimCount == 4 && r.fmtCount == 1;
-        if (!cubes || pos.z == r.zSize) closeOutput(fd_, false);
+        if (!cubes || pos.z == r.zSize) {
+            closeOutput(fd_, false);
+            path_[0] = '\0';
+        }
         return 0;
     }
 
@@ -170,6 +192,11 @@ int ConverterFormat::completeHeader(ConverterRun &run) {
 
 int checkSizes(const ConverterRun &run, const std::vector<InputNeed> &needs) {
     const char *prefix = run.style.name;
+    const float dims = run.hdr[FDDIMCOUNT];
+    if (!(dims >= 1.0f && dims <= 4.0f && dims == static_cast<float>(run.dimCount))) {
+        std::fprintf(stderr, "%s Error: dimension count %g is not 1 to 4.\n", prefix, static_cast<double>(dims));
+        return 1;
+    }
     if (!isCount(run.xPoints) || !isCount(run.ySize) || !isCount(run.zSize) || !isCount(run.aSize)) {
         std::fprintf(stderr, "%s Error: bad sizes %lld %lld %lld %lld.\n", prefix, static_cast<long long>(run.xSize),
                      static_cast<long long>(run.ySize), static_cast<long long>(run.zSize),
@@ -209,8 +236,10 @@ int runConverter(int argc, char **argv, ConverterFormat &format) {
     run.argc = argc;
     run.argv = argv;
     initArgs(argc, argv, 4);
-    // A reader that stops early must show up as a failed write, not kill us.
+    // A reader that stops early, a full disk or a file-size limit must show
+    // up as a failed write, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
+    failWritesAtSizeLimit();
     setConverterName(run.style.name);
     startHeader(run);
 
@@ -219,13 +248,18 @@ int runConverter(int argc, char **argv, ConverterFormat &format) {
     if (int status = format.buildHeader(run); status || run.stop) return status;
     if (checkSizes(run, format.inputNeeds(run))) return 1;
     if (int status = format.completeHeader(run); status || run.stop) return status;
+    // What goes out is read as any header is: it must pass the same check.
+    if (checkHdrWords(run.hdr, run.style.name)) return 1;
     if (checkInputs(run, format.inputNeeds(run))) return 1;
     if (!run.outTemplate.empty() && run.fsCheck && !run.headerOnly && testOutput(run)) return 1;
     if (format.allocate(run)) return 1;
     if (run.verbose) format.printSummary(run);
 
     PlaneOutput out(run);
-    if (int status = writePlanes(run, format, out)) return status;
+    if (int status = writePlanes(run, format, out)) {
+        out.abandon();
+        return status;
+    }
     if (run.verbose) std::fprintf(stderr, "\n");
     format.finish(run);
     return out.close();

@@ -127,7 +127,18 @@ int buildOutputHeader(Sotrimax &s) {
     switch (s.order) {
     case StreamOrder::X:
         s.outX = s.x, s.outY = s.y, s.outZ = s.z, s.outA = s.a;
-        s.vectorsPerUnit = s.y;
+        // Real X rows stored one after the other under a complex Y go out
+        // as complex vectors (FDQUADFLAG 0 above): each pair of rows, the
+        // real and the imaginary part of Y, is one vector, so the stream
+        // has half as many of them.
+        if (s.qx == 1 && s.qy == 2 && !s.sx && s.q0 == 1) {
+            if (s.y % 2 != 0) {
+                std::fprintf(stderr, "Sotrimax Error: complex Y rows need an even Y size, not %d.\n", s.y);
+                return 1;
+            }
+            s.outY = s.y / 2;
+        }
+        s.vectorsPerUnit = s.outY;
         break;
     case StreamOrder::Y: {
         s.outX = s.y / s.k;

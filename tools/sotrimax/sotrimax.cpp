@@ -1,6 +1,9 @@
 // sotrimax: a 3D or 4D plane series (or single file) back into a Vorlund
 // stream along X, Y, Z or A, whole or as one host's share of a server list.
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +15,11 @@
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
+#include "format/hdrcheck.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
+#include "tools/shared/planename.h"
 
 using namespace vl;
 
@@ -184,6 +189,9 @@ int openOutput(Sotrimax &s) {
         reportIO(12);
         return 12;
     }
+    // Only a regular file is removed after a failure, never a device.
+    struct stat st;
+    s.madeOutput = fstat(s.outFd, &st) == 0 && S_ISREG(st.st_mode);
     if (!s.fsCheck) return 0;
     int status = testNMRout(s.outName.c_str(), s.hdr, 0, 1);
     if (status == 2) {
@@ -191,10 +199,59 @@ int openOutput(Sotrimax &s) {
         dataClose(s.outFd);
         s.outFd = 0;
         delFile(s.outName.c_str());
+        s.madeOutput = false;
         return 1;
     }
     if (status == -1) std::fprintf(stderr, "\nSotrimax Warning: can't check size for file %s\n\n", s.outName.c_str());
     return 0;
+}
+
+// The first plane file's header, checked against the file before anything
+// is sized from it; 0, or 1 after a message.
+int checkFirstPlane(const Sotrimax &s) {
+    char name[PLANE_NAME_SIZE];
+    if (planeName(name, sizeof name, s.inTemplate.c_str(), 1, 1)) return 1;
+    struct stat st;
+    const int64_t fileBytes = stat(name, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+    // A series file holds one plane (or cube) of what the header describes:
+    // that much at least must be there.
+    float layout[FDATASIZE];
+    copyHdr(layout, s.hdr);
+    const int fields = getFmtCount(s.inTemplate.c_str());
+    if (fields == 0)
+        layout[FDPIPEFLAG] = 1.0f;
+    else if (fields == 1 && layout[FDDIMCOUNT] == 4.0f)
+        layout[FDCUBEFLAG] = 1.0f, layout[FDPIPEFLAG] = 0.0f;
+    else
+        layout[FDPIPEFLAG] = layout[FDCUBEFLAG] = 0.0f;
+    if (checkHdrWords(layout, "Sotrimax", s.fsCheck ? dataBytesOfFile(fileBytes) : -1)) {
+        std::fprintf(stderr, "Sotrimax Error: bad header in %s.\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+// The last file of the series that the run needs (the header's last plane,
+// or the -last plane of an X or Y order); 0, or 1 after a message when it
+// does not exist.
+int checkLastPlane(const Sotrimax &s) {
+    const int fields = getFmtCount(s.inTemplate.c_str());
+    if (fields == 0) return 0;
+    const int64_t total = int64_t{s.z} * s.a;
+    const bool planeOrder = s.order == StreamOrder::X || s.order == StreamOrder::Y;
+    const int64_t plane = planeOrder && s.last >= 1 && s.last < total ? s.last : total;
+    const int zIdx = static_cast<int>((plane - 1) % s.z) + 1, aIdx = static_cast<int>((plane - 1) / s.z) + 1;
+    // One field numbers the cube files of 4D data by A, planes by Z.
+    char name[PLANE_NAME_SIZE];
+    const int status = fields == 2
+                           ? planeName(name, sizeof name, s.inTemplate.c_str(), aIdx, zIdx)
+                           : planeName(name, sizeof name, s.inTemplate.c_str(), s.dimCount == 4 ? aIdx : zIdx, 0);
+    if (status) return 1;
+    if (fileExists(name)) return 0;
+    std::fprintf(stderr,
+                 "Sotrimax Error: %s, plane %lld of the %d x %d planes that the header announces, is missing.\n", name,
+                 static_cast<long long>(plane), s.z, s.a);
+    return 1;
 }
 
 // Every step up to the output header; 0, or the failing status after the
@@ -207,8 +264,12 @@ int prepare(int argc, char **argv, Sotrimax &s) {
         std::fprintf(stderr, "Check that input data exists.\n");
         return status;
     }
+    if (checkFirstPlane(s)) return 1;
     fixfdata(s.hdr);
     readSizes(s);
+    // The list holds one entry per plane that the header announces: the
+    // series must have its last file before that many are made.
+    if (checkLastPlane(s)) return 1;
     if (getZListN(s.inTemplate.c_str(), s.z, s.a, s.dimCount, &s.list)) {
         std::fprintf(stderr, "Sotrimax Error building file list.\n");
         return 1;
@@ -275,10 +336,16 @@ int run(int argc, char **argv, Sotrimax &s) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A full disk or a file-size limit ends the run with a message, not by
+    // a signal.
+    failWritesAtSizeLimit();
     Sotrimax s;
     int status = run(argc, argv, s);
+    if (status && reportIOCause("Sotrimax")) status = 1;
     if (status) std::fprintf(stderr, "Sotrimax Status: %d\n", status);
     if (s.outFd > 1) dataClose(s.outFd);
+    // An output file cut short by a failure is not left to be read as data.
+    if (status && s.madeOutput) delFile(s.outName.c_str());
     freeZListN(s.z, s.a, s.dimCount, s.list);
     if (getIODebugFlag()) showDebugIO(argc, argv);
     return status;

@@ -47,6 +47,7 @@ struct Sotrimax {
     int outX = 1, outY = 1, outZ = 1, outA = 1;
 
     int outFd = 1;
+    bool madeOutput = false;  // outName is a regular file that this run made or emptied
 };
 
 // Writes "Sotrimax ETEST error <code>."

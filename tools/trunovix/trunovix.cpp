@@ -1,5 +1,8 @@
 // trunovix: writes a Vorlund stream as one data file or as a series of
 // plane or cube files, with the stream's vectors along X, Y, Z or A.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
+#include "format/hdrcheck.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "tools/shared/planename.h"
@@ -85,6 +89,12 @@ void printUsage(const char *prog) {
 int fail(int status) {
     std::fprintf(stderr, "Trunovix Status: %d\n", status);
     return status;
+}
+
+// Bytes of a regular file open on fd, -1 for anything else.
+int64_t regularFileBytes(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 OutputOrder chooseOrder(int argc, char **argv) {
@@ -223,6 +233,9 @@ int setUp(Trunovix &t, int argc, char **argv) {
     }
     if (t.memMB != 0) t.autoFlag = 1;
     t.fmtCount = getFmtCount(outName);
+    // A name with more conversions than a plane has indices is used as it
+    // stands: one file, like a name without any.
+    if (t.fmtCount > 2) t.fmtCount = 0;
 
     if (*inName) {
         if (dataOpen(inName, &t.inFd, 1)) {
@@ -240,10 +253,17 @@ int setUp(Trunovix &t, int argc, char **argv) {
     if (status > 0 && isNullHdr(t.hdr)) return QUIET_END;
     if (status) {
         reportStep(2);
-        if (status < 0) return QUIET_END;
+        // An input that ends before a whole header is no such report: the
+        // upstream died without one, or the file is empty or cut short.
+        if (status < 0) {
+            std::fprintf(stderr, "Trunovix Error: the input ends before a whole header (2048 bytes).\n");
+            return 1;
+        }
         std::fprintf(stderr, "Trunovix Error setting file parameters.\n");
         return status;
     }
+    if (isNullHdr(t.hdr)) return QUIET_END;
+    if (checkHdrWords(t.hdr, "Trunovix", *inName ? dataBytesOfFile(regularFileBytes(t.inFd)) : -1)) return 1;
     if (fixfdata(t.hdr)) return QUIET_END;
     // Such a stream carries a status byte before every vector; read as
     // planes of floats it would be stored shifted.
@@ -309,6 +329,7 @@ int setUp(Trunovix &t, int argc, char **argv) {
                 std::fprintf(stderr, " %s\n", firstFile);
                 return s;
             }
+            t.made.push_back({firstFile, false});
         }
         int space = testNMRout(firstFile, t.hdr, 1, 1);
         if (space == 2) {
@@ -329,6 +350,9 @@ int runStage(Trunovix &t) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A full disk or a file-size limit ends the run with a message, not by
+    // a signal.
+    failWritesAtSizeLimit();
     Trunovix t;
     int status = setUp(t, argc, argv);
     if (status == 0) {
@@ -337,8 +361,10 @@ int main(int argc, char **argv) {
     }
     if (status == QUIET_END)
         status = 0;
-    else if (status)
-        fail(status);
+    else if (status) {
+        status = fail(reportIOCause("Trunovix") ? 1 : status);
+        removeUnfinishedOutput(t);
+    }
     if (t.inFd > 0) dataClose(t.inFd);
     freeZListN(t.outZ, t.outA, t.outDimCount, t.list);
     showDebugIO(argc, argv);

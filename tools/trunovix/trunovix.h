@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/shared/zlist.h"
 
@@ -45,6 +46,14 @@ struct Trunovix {
     int outDimCount = 1;
     int outX = 1, outY = 1, outZ = 1, outA = 1;
     ZListItem **list = nullptr;
+
+    // Output files that this run made or emptied, each with whether it is
+    // finished; after a failure the unfinished ones are removed.
+    struct MadeFile {
+        std::string name;
+        bool finished = false;
+    };
+    std::vector<MadeFile> made;
 };
 
 // Prints the stage failure line "Trunovix ETEST error <step>."
@@ -56,6 +65,16 @@ int buildOutputHeader(Trunovix &t);
 
 // Buffer size in megabytes for the order (before the lower bound of 4).
 int bufferMegabytes(const Trunovix &t);
+
+// dataOpen for an output file, noting a regular file that did not exist
+// before or that the access empties; 0, or dataOpen's failing status.
+int openOutputFile(Trunovix &t, const char *name, int *fd, int access);
+// Notes a file made by this run as whole; with no name, every such file.
+void finishOutputFile(Trunovix &t, const std::string &name);
+void finishOutputFiles(Trunovix &t);
+// Removes every file that this run made and did not finish, so that no
+// incomplete plane or cube is left to be read as data.
+void removeUnfinishedOutput(Trunovix &t);
 
 // The stages; each gives 0 or the failing step's status.
 int writeXYStage(Trunovix &t);

@@ -75,13 +75,16 @@ int writeXYStage(Trunovix &t) {
         const ZListItem *entry = t.list[k - 1];
         if (out.name != entry->name) {
             if (out.fd >= 0) {
+                // The planes of a file arrive together: the file left is whole.
+                const std::string done = out.name;
                 if (int s = out.close()) {
                     reportStep(2);
                     status = s;
                     break;
                 }
+                finishOutputFile(t, done);
             }
-            if (int s = dataOpen(entry->name, &out.fd, access)) {
+            if (int s = openOutputFile(t, entry->name, &out.fd, access)) {
                 out.fd = -1;
                 reportStep(3);
                 status = s;
@@ -133,6 +136,10 @@ int writeXYStage(Trunovix &t) {
             break;
         }
         out.position = position + f;
+        // A plane file is whole once its plane is in; a cube or the single
+        // file once its last plane is.
+        const bool lastOfFile = t.fmtCount == 0 ? k == t.planeCount : cubeFiles(t) ? entry->zIndex == t.nz - 1 : true;
+        if (lastOfFile) finishOutputFile(t, out.name);
     }
     if (t.verbose) std::fprintf(stderr, "\n");
     if (out.fd >= 0) {
@@ -141,6 +148,7 @@ int writeXYStage(Trunovix &t) {
             if (status == 0) status = s;
         }
     }
+    if (status == 0) finishOutputFiles(t);
     return status;
 }
 
@@ -188,7 +196,7 @@ int writeXYStageOld(Trunovix &t) {
                 return s;
             }
             if (row == 0) {
-                if (int s = dataOpen(name, &fd, 4)) {
+                if (int s = openOutputFile(t, name, &fd, 4)) {
                     reportStep(openStep);
                     return s;
                 }
@@ -215,6 +223,7 @@ int writeXYStageOld(Trunovix &t) {
             reportStep(closeStep);
             return s;
         }
+        finishOutputFile(t, name);
     }
     if (t.verbose) std::fprintf(stderr, "\n");
     return 0;

@@ -76,10 +76,10 @@ OutputFiles outputFiles(const Trunovix &t) {
     return files;
 }
 
-int writeHeaders(const Trunovix &t, const OutputFiles &files) {
+int writeHeaders(Trunovix &t, const OutputFiles &files) {
     for (const std::string &name : files.names) {
         int fd = 0;
-        if (int s = dataOpen(name.c_str(), &fd, 6)) {
+        if (int s = openOutputFile(t, name.c_str(), &fd, 6)) {
             reportStep(files.firstStep);
             return s;
         }
@@ -259,6 +259,8 @@ int writeZAStage(Trunovix &t) {
             if (status == 0) status = s;
         }
     }
+    // Every file takes a row of each stream plane: all are whole only now.
+    if (status == 0) finishOutputFiles(t);
     return status;
 }
 
@@ -276,9 +278,9 @@ int closeAndFail(int fd, int step, int status) {
 
 // Writes the output header into one file; the step numbers are those of
 // the older stage's header pass.
-int writeOldHeader(const Trunovix &t, const char *name, bool empty) {
+int writeOldHeader(Trunovix &t, const char *name, bool empty) {
     int fd = 0;
-    if (int s = dataOpen(name, &fd, empty ? 4 : 6)) {
+    if (int s = openOutputFile(t, name, &fd, empty ? 4 : 6)) {
         reportStep(empty ? 1 : 2);
         return s;
     }
@@ -388,6 +390,7 @@ int writeZAStageOld(Trunovix &t) {
         }
     }
     if (t.verbose) std::fprintf(stderr, "\n");
+    finishOutputFiles(t);
     return 0;
 }
 

@@ -369,7 +369,7 @@ TEST(Halcinet, SpecialModeReshufflesThroughTheMacroCommand) {
     std::filesystem::create_directories(dir.path() / "bin");
     std::filesystem::create_directories(dir.path() / "txt");
     writeText(dir.file("txt/bin_ranceY.M"), "stand-in macro\n");
-    writeText(dir.file("bin/vorlund"), "#!/bin/sh\necho \"$@\" > \"$CAPTURE.args\"\ncat > \"$CAPTURE.data\"\n");
+    writeText(dir.file("bin/vorlund"), "#!/bin/sh\necho \"$@\" > \"$CAPTURE.args\"\ntee \"$CAPTURE.data\"\n");
     std::filesystem::permissions(dir.file("bin/vorlund"), std::filesystem::perms::owner_all);
     writeBytes(dir.file("in.bin"), floatWords({1, 2, 3, 4}, Order::Big));
 

@@ -90,6 +90,7 @@ TEST(Trunovix, NoCreatWritesOnlyTheStreamsPlanes) {
     auto hdr = makeHeader({.x = 3, .y = 2, .z = 4, .stream = false});
     hdr[FIRSTPLANE] = 3;
     hdr[LASTPLANE] = 4;
+    vl::setFDATASliceCount64(hdr.data(), 4);  // the range's vectors, as a stream carries them
     RunResult r = store(dir, hdr, ramp(12, 100), "-out test.dat -nocreat");
     ASSERT_EQ(r.status, 0) << r.err;
     VlData f = readVl(dir.file("test.dat"));
@@ -112,6 +113,7 @@ TEST(Trunovix, PlaneRangeFlagsMustSpanTheStreamsRange) {
     auto hdr = makeHeader({.x = 2, .y = 1, .z = 5, .stream = false});
     hdr[FIRSTPLANE] = 3;
     hdr[LASTPLANE] = 5;
+    vl::setFDATASliceCount64(hdr.data(), 3);  // the range's vectors, as a stream carries them
     RunResult bad = store(dir, hdr, ramp(6), "-out s%03d.ft3 -first 1 -last 4");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("Trunovix Error: Bad Plane Range.\n"), std::string::npos) << bad.err;
@@ -254,6 +256,7 @@ TEST(Trunovix, ZOrderPartialRangeAndTruncation) {
     auto hdr = full;
     hdr[FIRSTPLANE] = 5;
     hdr[LASTPLANE] = 8;
+    vl::setFDATASliceCount64(hdr.data(), 4);  // the range's vectors, as a stream carries them
     std::vector<float> data;
     for (int p = 5; p <= 8; p++) {
         data.push_back(10.0f * p);
