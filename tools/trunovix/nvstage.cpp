@@ -66,6 +66,12 @@ int writePlanes(Trunovix &t, DATASET &ds, float *rows, int64_t perRead) {
 
 int checkNMRViewInput(const Trunovix &t) {
     const int d = t.dimCount;
+    // The format's file holds one to four dimensions; any other count would
+    // leave a file of zeros.
+    if (d < 1 || d > 4) {
+        std::fprintf(stderr, "X2NMRView Error: dimension count %d is outside 1 to 4.\n", d);
+        return 1;
+    }
     if (d >= 2 && (t.xQ > 1 || t.yQ == 2)) {
         std::fprintf(stderr, "X2NMRView Error: X-Axis and Y-Axis Should be Real-Only.\n");
         return 1;

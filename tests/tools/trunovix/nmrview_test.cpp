@@ -142,6 +142,7 @@ TEST(TrunovixNMRView, RefusalsLeaveNoFile) {
         Shape shape;
         const char *flags;
         const char *message;
+        int dims = 0;  // a dimension count to write into the header, or 0
     };
     const Case cases[] = {
         {"complex X",
@@ -157,12 +158,18 @@ TEST(TrunovixNMRView, RefusalsLeaveNoFile) {
          "-mem 4",
          "X2NMRView Error: memory too small.\n"},
         {"X axis beyond the format", {.x = 524289, .y = 2, .stream = false}, "", "Dimension size too large !!! \n"},
+        {"five dimensions",
+         {.x = 8, .y = 4, .stream = false},
+         "",
+         "X2NMRView Error: dimension count 5 is outside 1 to 4.\n",
+         5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         auto hdr = makeHeader(c.shape);
         hdr[PIPEFLAG] = 2;
+        if (c.dims) hdr[DIMCOUNT] = static_cast<float>(c.dims);
         RunResult r = storeNv(dir, hdr, {}, std::string("-nv -out out.nv ") + c.flags);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
