@@ -119,6 +119,24 @@ TEST(NvBlock, FailedReadWritesNothingThroughTheBlock) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("r.nv")), 2048u);
 }
 
+TEST(NvBlock, FailedWriteBackFailsEvictionAndFlush) {
+    TempDir dir;
+    auto ds = dataset(dir, "w.nv", {128, 128});
+    ds->cacheSlots = 1;
+    ASSERT_EQ(SetBlockSize(*ds), 0);
+    ASSERT_EQ(open_file(*ds), 0);
+    nvSetup(*ds);
+    // The file can still be read but no longer written.
+    std::fclose(ds->file);
+    ds->file = std::fopen(dir.file("w.nv").c_str(), "rb");
+    ASSERT_NE(ds->file, nullptr);
+    std::vector<float> row(128, 3.0f);
+    StreamCapture err;
+    EXPECT_EQ(nvWrite(*ds, row.data(), 0, 0, 0, 0, 1), 1);
+    EXPECT_EQ(nvWriteBuffers(*ds), 1);
+    EXPECT_TRUE(has(err.text(), "Error writing data to block 0\n"));
+}
+
 TEST(NvBlock, NamesBeyondTheirFieldsAreRefused) {
     TempDir dir;
     EXPECT_EQ(Make_Dataset(".", std::string(128, 'n').c_str()), nullptr);
