@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture.h"
@@ -21,6 +22,18 @@ std::unique_ptr<DATASET> dataset(const TempDir &dir, const std::string &name, st
     auto ds = Make_Dataset(dir.path().c_str(), name.c_str());
     ds->nDim = static_cast<int>(sizes.size());
     for (size_t d = 0; d < sizes.size(); d++) ds->size[d] = sizes[d];
+    return ds;
+}
+
+// A dataset made, shaped, opened and set up for writing, with `slots` cache
+// slots.
+std::unique_ptr<DATASET> opened(const TempDir &dir, const std::string &name, std::vector<int> sizes,
+                                int slots = NV_CACHE_SLOTS) {
+    auto ds = dataset(dir, name, std::move(sizes));
+    ds->cacheSlots = slots;
+    EXPECT_EQ(SetBlockSize(*ds), 0);
+    EXPECT_EQ(open_file(*ds), 0);
+    nvSetup(*ds);
     return ds;
 }
 
@@ -66,10 +79,7 @@ TEST(NvBlock, BlockShapes) {
 
 TEST(NvBlock, CornerPointOf65CubeLandsInTheLastFileBlock) {
     TempDir dir;
-    auto ds = dataset(dir, "c.nv", {65, 65, 65});
-    ASSERT_EQ(SetBlockSize(*ds), 0);
-    ASSERT_EQ(open_file(*ds), 0);
-    nvSetup(*ds);
+    auto ds = opened(dir, "c.nv", {65, 65, 65});
     std::vector<float> row(65, 0.0f);
     row[64] = 7.5f;
     ASSERT_EQ(nvWrite(*ds, row.data(), 0, 64, 64, 0, 1), 0);
@@ -84,11 +94,7 @@ TEST(NvBlock, EvictedBlockIsReadBackBeforeItsSecondWrite) {
     // 128 x 128: four blocks of 64 x 64. With one cache slot, every change of
     // block writes the old one out and reads the new one in.
     TempDir dir;
-    auto ds = dataset(dir, "e.nv", {128, 128});
-    ds->cacheSlots = 1;
-    ASSERT_EQ(SetBlockSize(*ds), 0);
-    ASSERT_EQ(open_file(*ds), 0);
-    nvSetup(*ds);
+    auto ds = opened(dir, "e.nv", {128, 128}, 1);
     std::vector<float> rows(128 * 2);
     for (size_t i = 0; i < rows.size(); i++) rows[i] = static_cast<float>(i + 1);
     ASSERT_EQ(nvWrite(*ds, rows.data(), 0, 0, 0, 0, 1), 0);
@@ -105,10 +111,7 @@ TEST(NvBlock, EvictedBlockIsReadBackBeforeItsSecondWrite) {
 
 TEST(NvBlock, FailedReadWritesNothingThroughTheBlock) {
     TempDir dir;
-    auto ds = dataset(dir, "r.nv", {128, 128});
-    ASSERT_EQ(SetBlockSize(*ds), 0);
-    ASSERT_EQ(open_file(*ds), 0);
-    nvSetup(*ds);
+    auto ds = opened(dir, "r.nv", {128, 128});
     std::filesystem::resize_file(dir.file("r.nv"), 2048);
     std::vector<float> row(128, 1.0f);
     StreamCapture err;
@@ -121,11 +124,7 @@ TEST(NvBlock, FailedReadWritesNothingThroughTheBlock) {
 
 TEST(NvBlock, FailedWriteBackFailsEvictionAndFlush) {
     TempDir dir;
-    auto ds = dataset(dir, "w.nv", {128, 128});
-    ds->cacheSlots = 1;
-    ASSERT_EQ(SetBlockSize(*ds), 0);
-    ASSERT_EQ(open_file(*ds), 0);
-    nvSetup(*ds);
+    auto ds = opened(dir, "w.nv", {128, 128}, 1);
     // The file can still be read but no longer written.
     std::fclose(ds->file);
     ds->file = std::fopen(dir.file("w.nv").c_str(), "rb");
