@@ -227,10 +227,6 @@ int setUp(Trunovix &t, int argc, char **argv) {
     flagLoc(argc, argv, "-ov");
     flagLoc(argc, argv, "-noov");
 
-    if (t.order == OutputOrder::NMRView) {
-        std::fprintf(stderr, "Trunovix Error: NMRView output is not available.\n");
-        return 1;
-    }
     if (t.memMB != 0) t.autoFlag = 1;
     t.fmtCount = getFmtCount(outName);
     // A name with more conversions than a plane has indices is used as it
@@ -289,6 +285,14 @@ int setUp(Trunovix &t, int argc, char **argv) {
     }
 
     readStreamSizes(t);
+    const bool nmrView = t.order == OutputOrder::NMRView;
+    if (nmrView && getParmI(t.hdr, FDPIPEFLAG, 0) == 0) {
+        // No source order: the stream is one plane.
+        t.dimCount = t.ny < 2 ? 1 : 2;
+        t.nz = t.na = 1;
+        setParm(t.hdr, FDFIRSTPLANE, 0, 1.0f);
+        setParm(t.hdr, FDLASTPLANE, 0, 1.0f);
+    }
     buildOutputHeader(t);
 
     int mem = t.memMB != 0 ? t.memMB : bufferMegabytes(t);
@@ -306,7 +310,9 @@ int setUp(Trunovix &t, int argc, char **argv) {
         std::fprintf(stderr, "Trunovix Error: -a needs 4D data.\n");
         return 1;
     }
-    if (int s = getZListN(outName, t.outZ, t.outA, t.outDimCount, &t.list)) {
+    if (nmrView) {
+        if (checkNMRViewInput(t)) return 1;
+    } else if (int s = getZListN(outName, t.outZ, t.outA, t.outDimCount, &t.list)) {
         std::fprintf(stderr, "Trunovix Error getting file list;\n");
         std::fprintf(stderr, "Check for valid output name or template.\n");
         return s;
@@ -314,8 +320,8 @@ int setUp(Trunovix &t, int argc, char **argv) {
     if (applyFdata(argc, argv, t.hdr)) return 1;
     checkArgs(argc, argv);
 
-    const char *firstFile = t.list[0]->name;
-    if (!noDir) {
+    const char *firstFile = nmrView ? outName : t.list[0]->name;
+    if (!noDir && !nmrView) {
         char dir[1024];
         if (std::strlen(firstFile) < sizeof dir && !dirExists(firstFile, dir)) {
             if (t.verbose) std::fprintf(stderr, "Trunovix Notice: Creating directory %s\n", dir);
@@ -331,7 +337,7 @@ int setUp(Trunovix &t, int argc, char **argv) {
             }
             t.made.push_back({firstFile, false});
         }
-        int space = testNMRout(firstFile, t.hdr, 1, 1);
+        int space = testNMRout(firstFile, t.hdr, nmrView ? 0 : 1, 1);
         if (space == 2) {
             std::fprintf(stderr, "\nTrunovix Error: insufficient space for file %s\n", firstFile);
             return 1;
@@ -342,6 +348,7 @@ int setUp(Trunovix &t, int argc, char **argv) {
 }
 
 int runStage(Trunovix &t) {
+    if (t.order == OutputOrder::NMRView) return writeNMRViewStage(t);
     if (t.order == OutputOrder::Z || t.order == OutputOrder::A)
         return t.oldFmtFlag ? writeZAStageOld(t) : writeZAStage(t);
     return t.oldFmtFlag ? writeXYStageOld(t) : writeXYStage(t);

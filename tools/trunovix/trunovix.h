@@ -81,5 +81,10 @@ int writeXYStage(Trunovix &t);
 int writeXYStageOld(Trunovix &t);
 int writeZAStage(Trunovix &t);
 int writeZAStageOld(Trunovix &t);
+int writeNMRViewStage(Trunovix &t);
+
+// Refuses streams that the NMRView stage cannot store (complex axes, rows
+// longer than the buffer); 0, or 1 after a message.
+int checkNMRViewInput(const Trunovix &t);
 
 }  // namespace vl

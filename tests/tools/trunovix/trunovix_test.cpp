@@ -2,6 +2,7 @@
 // index map of where each stream value must land.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,15 +324,14 @@ TEST(Trunovix, ArgumentErrorsAndQuietEnds) {
     EXPECT_EQ(statusBytes.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("sb.dat")));
 
-    // NMRView output is refused before anything is read or made, also when
-    // another order is given with it.
-    for (const char *flags : {"-nv -out v.nv", "-a -nv -out v.nv"}) {
-        SCOPED_TRACE(flags);
-        RunResult nv = store(dir, makeHeader({.x = 2, .y = 1, .stream = false}), ramp(2), flags);
-        EXPECT_EQ(nv.status, 1);
-        EXPECT_NE(nv.err.find("Trunovix Error: NMRView output is not available.\n"), std::string::npos) << nv.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("v.nv")));
-    }
+    // -nv wins over another order given with it.
+    RunResult nv = store(dir, makeHeader({.x = 2, .y = 2, .stream = false}), ramp(4), "-a -nv -out v.nv");
+    EXPECT_EQ(nv.status, 0) << nv.err;
+    const auto nvBytes = readBytes(dir.file("v.nv"));
+    ASSERT_GE(nvBytes.size(), 4u);
+    int32_t magic = 0;
+    std::memcpy(&magic, nvBytes.data(), 4);
+    EXPECT_EQ(magic, 0x3418abcd);
 
     // A stream that ends early fails the stage.
     RunResult shortStream = store(dir, makeHeader({.x = 2, .y = 1, .z = 3, .stream = false}), ramp(4), "-out s.dat");
