@@ -28,8 +28,6 @@ const char *const vectorCmnds[] = {
     "vLabel",     "vPairDistro", "vCircle2D",    "vSphere3D",
 };
 
-const char *const pdbCmnds[] = {"pdbCoords", "pdbDist", "pdbAngle"};
-
 const char *const roiCmnds[] = {
     "readROI",    "resampleROI",    "setROIKey",    "writeROI",     "writeImage",  "pkFindROI",
     "drawROI",    "drawROIScatter", "plotROI",      "freeROI",      "freeCell",    "newScreen",
@@ -61,11 +59,6 @@ void registerPendingCoreCommands(Tcl_Interp *interp) {
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
     registerNotBuilt(interp, vectorCmnds);
-}
-
-int Tcl_gdbPDBAppInit(Tcl_Interp *interp) {
-    registerNotBuilt(interp, pdbCmnds);
-    return TCL_OK;
 }
 
 int Tcl_roiAppInit(Tcl_Interp *interp) {
