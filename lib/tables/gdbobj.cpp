@@ -35,6 +35,14 @@ void adviseHugePages(void *chunk, int64_t bytes) {
     const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + huge - 1) & ~(huge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(huge - 1);
     if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The chunk fills up at once: its pages are mapped in one call rather
+    // than one fault each.
+    const uintptr_t page = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 void traceBlock(const void *block, int64_t size) {
@@ -413,10 +421,11 @@ int gdbDestroyObject(GdbObjNode *record) {
 int gdbDestroyAll(int verbose) {
     GdbState &s = gdbState();
     while (GdbDBaseNode *d = gdbFirstDBase()) gdbDestroyDBase(d);
-    if (s.gdbInterp) Tcl_DeleteInterp(s.gdbInterp);
-    s.gdbInterp = nullptr;
+    // The condition compiled in the interpreter goes before the interpreter.
     s.queryEntryList = {};
     gdbResetQuery(0);
+    if (s.gdbInterp) Tcl_DeleteInterp(s.gdbInterp);
+    s.gdbInterp = nullptr;
     if (verbose) fprintf(stderr, "\nREMARK GDB Exit Status: %d Objects, %ld Bytes\n", s.objectCount, s.bytesUsed);
     // What no database owned (note lists handed out) goes with the registry.
     while (s.objectList) gdbDestroyObject(s.objectList);

@@ -51,6 +51,17 @@ bool setTextSymbol(MSymbol *sym, const char *text) {
     return true;
 }
 
+// Whether a column may go to a Tcl condition under this name. A name in
+// array syntax would reach an array element (env(...) is the process's
+// environment), a qualified one another namespace, and the tcl_ variables
+// steer the interpreter itself: such columns are not handed over, so that a
+// table can change nothing but the values the condition reads.
+bool plainTclName(const char *name) {
+    if (!*name || strstr(name, "::") || strncmp(name, "tcl_", 4) == 0) return false;
+    const char *open = strchr(name, '(');
+    return !(open && name[strlen(name) - 1] == ')');
+}
+
 void handRow(GdbEntryNode *entry, const char *suffix, int mode) {
     char name[GDB_TEXTLEN], value[GDB_TEXTLEN];
     for (GdbCellNode *c = entry->cell; c; c = c->east) {
@@ -61,6 +72,10 @@ void handRow(GdbEntryNode *entry, const char *suffix, int mode) {
             const char *varName = conditionName(v, suffix, name);
             // The column's binding marks that its name is recorded.
             if (!v->binding) {
+                if (!plainTclName(varName)) {
+                    v->useFlag = 0;
+                    continue;
+                }
                 s.tclNames.emplace_back(varName);
                 v->binding = &s.tclNames;
             }
@@ -130,7 +145,8 @@ int M_gdbSetVar(const char *name, GdbCellNode *cell) {
     auto *sym = static_cast<MSymbol *>(v->binding);
     if (!sym && name) sym = mlang::lookup(name);
     if (!sym && name) sym = mlang::install(name, mlang::VAR, 0.0);
-    if (!sym || !mayTakeOver(sym)) {
+    // The row counter belongs to the selection, not to a column of that name.
+    if (!sym || !mayTakeOver(sym) || sym == gdbState().entrySym) {
         v->useFlag = 0;
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/mlang.h"
 #include "tables/gdb.h"
 #include "tables/gdbfile.h"
 #include "tables/gdbselect.h"
@@ -169,6 +170,25 @@ TEST_F(Model, CheckFindsBrokenLinksAndCounts) {
     c->north = north;
     t->entryCount--;
     EXPECT_EQ(gdbCheckAll(0), 0);
+}
+
+// A column named as a function or keyword of the M-language is not handed
+// over: the language's own symbols keep what they are.
+TEST_F(Model, ColumnsNeverTakeOverTheLanguagesOwnNames) {
+    GdbTableNode *t = table("T", {"X", "sqrt", "while"}, 3);
+    GdbValue value{};
+    for (GdbCellNode *c = t->entry->cell; c; c = c->east) {
+        value.i++;
+        gdbSetCellValueL(c, &value, 0);
+    }
+    const int before[] = {mlang::lookup("sqrt")->type, mlang::lookup("while")->type};
+    int count = 0;
+    GdbEntryNode **list = nullptr;
+    ASSERT_NE(gdbSelectEntries(db, t, nullptr, &list, &count, nullptr, nullptr, "`*`", "(void)X > 0;", GDB_QUERY_M), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(mlang::lookup("sqrt")->type, before[0]);
+    EXPECT_EQ(mlang::lookup("while")->type, before[1]);
+    EXPECT_NE(before[0], mlang::VAR);
 }
 
 TEST(Conditions, WhichColumnsReachTheCondition) {

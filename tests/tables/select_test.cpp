@@ -145,6 +145,30 @@ puts [llength [gdbSelect -from $t -tcl -cond {[set B] > 5} -using {`^B$`}]]
     EXPECT_EQ(r.out, "2\n1\n2\n");
 }
 
+// Column names come from the table file: a column named as an array
+// element, a namespace variable or one of the interpreter's own tcl_
+// variables must not reach past the values a Tcl condition reads, and a
+// column named _entry does not replace the M-language's row counter.
+TEST(SelectRows, TableColumnsReachNothingButTheirValues) {
+    TempDir dir;
+    vltest::writeText(dir.file("t.tab"),
+                      "VARS X env(VLPROBE) env(HOME) tcl_precision ::Y\n"
+                      "FORMAT %d %s %s %d %d\n1 a /gone 3 9\n2 b /gone 3 9\n3 c /gone 3 9\n");
+    vltest::writeText(dir.file("m.tab"), "VARS X _entry\nFORMAT %d %d\n1 1\n2 0\n3 1\n");
+    const auto r = tcl(dir, R"tcl(
+set env(HOME) /kept
+set t [gdbRead table -in t.tab]
+puts [llength [gdbSelect -from $t -tcl -using * -cond {
+    $X > 1 && ![info exists ::env(VLPROBE)] && $::env(HOME) eq "/kept" && ![info exists ::Y]
+    && [expr {1 / 3.0}] eq "0.3333333333333333"}]]
+puts "[info exists env(VLPROBE)] $env(HOME)"
+set m [gdbRead table -in m.tab]
+puts [gdbGet [gdbSelect -from $m -cond {_entry == 1}] X]
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.out, "2\n0 /kept\n2\n");
+}
+
 struct RefusalCase {
     const char *name;
     const char *command;  // $t is a table of columns X and K, $v a variable
