@@ -54,6 +54,10 @@ int feedProcess(ProcessInfo *p, const ProcessInfo *previous) {
 }
 
 int freeProcess(ProcessInfo *p) {
+    // An in-memory instance opens no descriptors: the units its context
+    // names (standard output by default, whatever -in or -out said) belong
+    // to the caller and must survive it.
+    p->dataInfo.inUnit = p->dataInfo.outUnit = 0;
     const int status = p->funcInfo.module ? freeSlice(&p->funcInfo, &p->dataInfo) : 0;
     forgetNMRAux(&p->dataInfo);
     p->dataInfo = DataInfo{};

@@ -36,7 +36,8 @@ int execProcess(ProcessInfo *process);
 int feedProcess(ProcessInfo *process, const ProcessInfo *previous);
 
 // Ends the function (CODE_DONE), frees the buffers and destroys every record
-// of the instance; the ProcessInfo may then be destroyed or set up again.
+// of the instance, closing no descriptor (those its context names are the
+// caller's); the ProcessInfo may then be destroyed or set up again.
 // Returns the module's CODE_DONE status.
 int freeProcess(ProcessInfo *process);
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engines/estnoise.h"
 #include "format/buildhdr.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
+#include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "format/specunit.h"
 #include "shell/ptrstr.h"
@@ -28,6 +30,7 @@ const KeywordList dimNameList[] = {
 namespace {
 
 constexpr int kHeaderWords = 512;
+constexpr size_t kNameLength = 4096;
 
 // The header named by argument n; null after the message when the handle
 // does not parse or names no buffer (no header routine is given a null
@@ -194,16 +197,27 @@ int spec2valCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     return TCL_OK;
 }
 
+// A plane template names its first plane: every field is 1.
+int estSpecNoiseCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() != 1 || w.isHelp()) return usage(interp, w.name(), {"Estimate Spectral Noise Level.", " %s inName"});
+    char name[kNameLength];
+    if (planeName(name, sizeof name, w.arg(1), 1, 1) != 0)
+        return fail("%s Error: bad file name template %s.", w.name(), w.arg(1));
+    float noise = 0.0f;
+    if (estNoise(name, &noise) != 0) return fail("%s Error estimating the noise of %s.", w.name(), name);
+    setResultF(interp, "%e", static_cast<double>(noise));
+    return TCL_OK;
+}
+
 }  // namespace
 
-// The noise estimate of a spectrum file belongs to the processing engines:
-// estSpecNoise answers as not built until they are.
 const CmndEntry hdrCmndList[] = {
     {"buildHdr", buildHdrCmnd, 0},  {"fixHdr", hdrEditCmnd, 1},     {"swapHdr", hdrEditCmnd, 2},
     {"updateHdr", hdrEditCmnd, 3},  {"testHdr", testHdrCmnd, 0},    {"getParm", getParmCmnd, 0},
     {"setParm", setParmCmnd, 0},    {"getParmStr", getParmCmnd, 1}, {"setParmStr", setParmCmnd, 1},
     {"pnt2spec", pnt2specCmnd, 1},  {"spec2pnt", spec2pntCmnd, 1},  {"spec2val", spec2valCmnd, 0},
-    {"pnt2specW", pnt2specCmnd, 2}, {"spec2pntW", spec2pntCmnd, 2}, {"estSpecNoise", notBuiltCmnd, 0},
+    {"pnt2specW", pnt2specCmnd, 2}, {"spec2pntW", spec2pntCmnd, 2}, {"estSpecNoise", estSpecNoiseCmnd, 0},
     {nullptr, nullptr, 0},
 };
 

@@ -6,13 +6,22 @@
 
 #include "format/fdatap.h"
 #include "pipeline/nmraux.h"
+#include "shell/bintcl.h"
+#include "shell/decotcl.h"
 #include "shell/hdrtcl.h"
+#include "shell/imgtcl.h"
+#include "shell/lsqtcl.h"
 #include "shell/pending.h"
 #include "shell/proctcl.h"
 #include "shell/ptrstr.h"
 #include "shell/ptrtcl.h"
+#include "shell/resamptcl.h"
 #include "shell/systcl.h"
+#include "shell/utiltcl.h"
 #include "shell/vectcl.h"
+#include "shell/vhdrtcl.h"
+#include "shell/vstattcl.h"
+#include "shell/xytcl.h"
 
 namespace vl::shell {
 
@@ -62,7 +71,9 @@ ModuleCall::~ModuleCall() { moduleCalls--; }
 int Tcl_nmrAppInit(Tcl_Interp *interp) {
     shellInterp = interp;
     errno = 0;
-    for (const CmndEntry *family : {sysCmndList, nmrCmndList, hdrCmndList, ptrCmndList, quadCmndList})
+    for (const CmndEntry *family :
+         {sysCmndList, nmrCmndList, hdrCmndList, ptrCmndList, utilCmndList, vhdrCmndList, xyCmndList, decoCmndList,
+          lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList})
         registerCommands(interp, family);
     registerPendingCoreCommands(interp);
     registerVecCommands(interp, vfnList);

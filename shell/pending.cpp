@@ -9,24 +9,9 @@ namespace {
 // Core commands by the family that will supply them.
 const char *const colourCmnds[] = {"rgb2hsv", "hsv2rgb"};
 
-const char *const utilityCmnds[] = {
-    "chi2Test", "setRecursion", "getToken",   "cntToken", "genMask",      "lindexm",     "lindexv",
-    "gaussVol", "lorentzVol",   "rand",       "srand",    "gammaq",       "igammaq",     "chiDist",
-    "chiInv",   "strcmp",       "strcasecmp", "strmatch", "strcasematch", "stridentity",
-};
-
-const char *const vendorHdrCmnds[] = {"getVBlockHdrInfo", "setVBlockHdrInfo", "getVHdrInfo", "setVHdrInfo"};
-
 const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
-const char *const modelCmnds[] = {"zenquil", "decoNMR", "nimbrate", "bexilor", "plimsa"};
-
-const char *const vectorCmnds[] = {
-    "svdLinSol",  "vLinSol",     "vInterpShift", "vInterp",   "vFShift",     "vResize",     "vAbsCor",
-    "vPDFCoords", "vPDF",        "vByteSwap",    "vImage",    "vHole",       "vPlateau",    "vSurface",
-    "vShowStat",  "vvProd",      "vvCast",       "vvMove2",   "vvCoordDist", "vvTranspose", "vBin",
-    "vLabel",     "vPairDistro", "vCircle2D",    "vSphere3D",
-};
+const char *const modelCmnds[] = {"bexilor", "plimsa"};
 
 const char *const roiCmnds[] = {
     "readROI",    "resampleROI",    "setROIKey",    "writeROI",     "writeImage",  "pkFindROI",
@@ -54,11 +39,8 @@ const char *const dynCmnds[] = {
 
 void registerPendingCoreCommands(Tcl_Interp *interp) {
     registerNotBuilt(interp, colourCmnds);
-    registerNotBuilt(interp, utilityCmnds);
-    registerNotBuilt(interp, vendorHdrCmnds);
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
-    registerNotBuilt(interp, vectorCmnds);
 }
 
 int Tcl_roiAppInit(Tcl_Interp *interp) {

@@ -23,11 +23,9 @@ struct ShellProcess {
     std::vector<char *> argv;
     bool live = false;
 
-    // Ends the function and frees its buffers. The shell opens no
-    // descriptors for a context, so none may be closed on the way.
+    // Ends the function and frees its buffers.
     ~ShellProcess() {
         if (!live) return;
-        info.dataInfo.inUnit = info.dataInfo.outUnit = 0;
         ModuleCall call;
         freeProcess(&info);
     }

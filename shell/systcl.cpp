@@ -25,12 +25,18 @@ namespace {
 
 constexpr int kTextSize = 1024;
 
-// Blocks handed out by sysMalloc, by address, with their sizes in bytes.
-// sysFree releases only what is listed here, so that a mistyped, stale or
-// foreign handle, or a second free, cannot damage the heap. Process-wide:
-// the shell has one interpreter thread.
-std::unordered_map<uintptr_t, int64_t> &mallocRegistry() {
-    static std::unordered_map<uintptr_t, int64_t> blocks;
+// Blocks handed to scripts (by sysMalloc and by the commands that make
+// buffers for them), by address, with their sizes in bytes and their tally
+// labels. sysFree releases only what is listed here, so that a mistyped,
+// stale or foreign handle, or a second free, cannot damage the heap.
+// Process-wide: the shell has one interpreter thread.
+struct ScriptBlock {
+    int64_t bytes;
+    const char *tag;
+};
+
+std::unordered_map<uintptr_t, ScriptBlock> &mallocRegistry() {
+    static std::unordered_map<uintptr_t, ScriptBlock> blocks;
     return blocks;
 }
 
@@ -103,7 +109,7 @@ int sysMallocCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         unAlloc64("sysMalloc", block, bytes);
         return fail("%s Error building pointer name.", w.name());
     }
-    mallocRegistry()[reinterpret_cast<uintptr_t>(block)] = bytes;
+    adoptScriptBlock(block, bytes, "sysMalloc");
     setResult(interp, handle);
     return TCL_OK;
 }
@@ -122,7 +128,7 @@ int sysFreeCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     auto block = blocks.find(reinterpret_cast<uintptr_t>(address));
     if (block == blocks.end())
         return fail("%s Error: %s is not a block of sysMalloc, or it is freed already.", w.name(), w.arg(1));
-    unAlloc64("sysMalloc", address, block->second);
+    unAlloc64(block->second.tag, address, block->second.bytes);
     report.capture();
     blocks.erase(block);
     return TCL_OK;
@@ -392,6 +398,10 @@ int systemCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
 }
 
 }  // namespace
+
+void adoptScriptBlock(void *block, int64_t bytes, const char *tag) {
+    mallocRegistry()[reinterpret_cast<uintptr_t>(block)] = {bytes, tag};
+}
 
 void setErrnoVar(Tcl_Interp *interp, int number) {
     char text[32];

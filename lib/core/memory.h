@@ -90,8 +90,18 @@ public:
         count_ = 0;
     }
 
+    // Gives the block up without freeing it: the caller owns it from now on
+    // and frees it with unAlloc64 under the same tag and byte count.
+    T *detach() {
+        T *block = data_;
+        data_ = nullptr;
+        count_ = 0;
+        return block;
+    }
+
     T *get() const { return data_; }
     int64_t size() const { return count_; }
+    const char *tag() const { return tag_; }
     T &operator[](int64_t i) const { return data_[i]; }
     explicit operator bool() const { return data_ != nullptr; }
 

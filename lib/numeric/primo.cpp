@@ -27,6 +27,7 @@ bool hooksInstalled = false;
 int quietFlag = 0;
 int digitsSetting = 16;
 int seedSetting = 54321;
+int targetError = 0;
 
 const char *const kHelp[] = {
     "Optional flags:",
@@ -98,6 +99,8 @@ void setUserHooks(const UserHookSet *set) {
     hooks = set ? *set : UserHookSet{};
 }
 
+void setUserTargetError(int status) { targetError = status; }
+
 void getIntrSignal(int) {
     static const char text[] = "## Termination signal.\n";
     ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
@@ -150,6 +153,7 @@ int getPrimoParams(int argc, const char *const *argv, void *ctx, float *toleranc
 
 int primo(int argc, const char *const *argv, void *ctx) {
     quietFlag = 0;
+    targetError = 0;
     initArgs(argc, argv, ARGCHECK_ENV);
 
     float tolerance, confidence;
@@ -198,6 +202,11 @@ int primo(int argc, const char *const *argv, void *ctx) {
             unAlloc64("nls", answer, static_cast<int64_t>(nParams) * 4);
             unAlloc64("nls", cov, static_cast<int64_t>(nParams) * nParams * 4);
         };
+        if (targetError != 0) {
+            std::fprintf(stderr, "User Target Error %d\n", targetError);
+            release();
+            return targetError;
+        }
         if (!answer || !res || !cov) {
             std::fprintf(stderr, "Error allocating Optimization Answer.\n");
             if (mode == kModeBoundedSolver) release();

@@ -36,6 +36,12 @@ struct UserHookSet {
 // Installs the program's hooks (copied); a null set uninstalls them.
 void setUserHooks(const UserHookSet *hooks);
 
+// Called by userTarget when it cannot evaluate the model (the residual hook
+// has no status of its own): the driver then stops after the solver's
+// current step with this status, reporting no result and calling no
+// userExit. Each run of primo starts with no error.
+void setUserTargetError(int status);
+
 // One whole fitting run; 0 after all trials ran, else the failing step's status.
 int primo(int argc, const char *const *argv, void *ctx);
 

@@ -192,6 +192,38 @@ puts [catch {fixHdr flt004_0}]
     EXPECT_TRUE(contains(run.err, " fixHdr Error extracting FDATA pointer.")) << run.err;
 }
 
+// Gaussian noise of deviation 2 in a 1D spectrum named directly and as the
+// first plane of a template; templates with other fields are refused.
+TEST(Header, SpectralNoiseEstimate) {
+    TempDir dir;
+    std::vector<float> h = baseHeader(1);
+    h[vl::FDSIZE] = 4096;
+    h[vl::FDSPECNUM] = 1;
+    const auto py = runPython(dir, R"py(
+import numpy as np
+np.random.default_rng(7).normal(0, 2.0, 4096).astype('<f4').tofile('noise.bin')
+)py");
+    ASSERT_EQ(py.status, 0) << py.err;
+    auto bytes = vltest::floatBytes(h);
+    const auto noise = vltest::readBytes(dir.file("noise.bin"));
+    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    vltest::writeBytes(dir.file("spec.ft1"), bytes);
+    vltest::writeBytes(dir.file("plane001.ft2"), bytes);
+    const auto r = runScript(dir, R"tcl(
+puts [estSpecNoise spec.ft1]
+puts [estSpecNoise plane%03d.ft2]
+puts "[catch {estSpecNoise plane%s.ft2}] [catch {estSpecNoise missing.ft1}] <[estSpecNoise a b]>"
+)tcl");
+    EXPECT_RAN(r);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out << r.err;
+    EXPECT_NEAR(std::stod(out[0]), 2.0, 0.2) << out[0];
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(out[2], "1 1 <>");
+    EXPECT_TRUE(contains(r.err, "estSpecNoise Error: bad file name template plane%s.ft2.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Estimate Spectral Noise Level.\n estSpecNoise inName\n")) << r.err;
+}
+
 TEST(Header, UsageTexts) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(

@@ -286,6 +286,23 @@ puts "alive [sysInfo]"
     EXPECT_EQ(count, 2u) << r.err;
 }
 
+// A set-up that fails after reading -out must not close the unit that
+// the output flag named: the shell's standard output stays open.
+TEST(NmrExec, FailedSetUpWithAnOutputLeavesStandardOutputOpen) {
+    TempDir dir;
+    writeData(dir.file("fid"), true, false);
+    const auto r = runScript(dir, std::string(kRunProc) + R"tcl(
+lassign [openInput fid] h fd n complex
+puts "before [catch {nmrInit $h re im -fn TP -out junk.out}]"
+flush stdout
+puts "after [catch {nmrInit $h re im -fn NOPE -out -}]"
+flush stdout
+puts alive
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"before 1", "after 1", "alive"})) << r.err;
+}
+
 // A function that gives up asks the driver to end the run; inside the shell
 // that ends the command, not the process.
 TEST(NmrExec, ShutdownInsideAFunctionEndsNothing) {

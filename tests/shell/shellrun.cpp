@@ -26,6 +26,32 @@ vltest::RunResult runScript(const vltest::TempDir &dir, const std::string &scrip
                        shellQuote(vltest::program("brannel")) + " script.tcl " + args);
 }
 
+const char *const kBufferProcs = R"tcl(
+proc vec {values {type float}} {
+    set p [sysMalloc [expr {max(1, [llength $values])}] $type]
+    set k 0
+    foreach v $values { setPtrVal $p $k $v; incr k }
+    return $p
+}
+proc save {name p n {type float}} {
+    set fd [sysOpen $name w]
+    sysWrite $fd $p $n [set ::sizeof($type)]
+    sysClose $fd
+}
+proc load {name n {type float}} {
+    set p [sysMalloc [expr {$n + 1}] $type]
+    set fd [sysOpen $name r]
+    sysReadNS $fd $p $n [set ::sizeof($type)]
+    sysClose $fd
+    return $p
+}
+proc zeros {n {type float}} {
+    set p [sysMalloc $n $type]
+    setBinary $p $n [string repeat 00 [expr {$n * [set ::sizeof($type)]}]]
+    return $p
+}
+)tcl";
+
 vltest::RunResult runPython(const vltest::TempDir &dir, const std::string &program) {
     vltest::writeText(dir.file("check.py"), program);
     return vltest::run("cd " + shellQuote(dir.path().string()) + " && /usr/bin/python3 check.py");
@@ -55,6 +81,13 @@ std::vector<std::string> lines(const std::string &text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
+}
+
+std::vector<double> numbers(const std::string &text) {
+    std::vector<double> values;
+    std::istringstream in(text);
+    for (double v; in >> v;) values.push_back(v);
+    return values;
 }
 
 bool contains(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }

@@ -14,6 +14,13 @@ namespace shelltest {
 vltest::RunResult runScript(const vltest::TempDir &dir, const std::string &script, const std::string &args = "",
                             const std::string &display = "");
 
+// Tcl procedures for tests on buffers: "vec values ?type?" makes a buffer
+// holding the list, "save name p n ?type?" writes n elements of a buffer to
+// a file, "load name n ?type?" reads n elements of a file into a new buffer
+// (one element more is allocated), and "zeros n ?type?" gives n zeroed
+// elements.
+extern const char *const kBufferProcs;
+
 // Runs a Python program with numpy in the directory.
 vltest::RunResult runPython(const vltest::TempDir &dir, const std::string &program);
 
@@ -25,6 +32,10 @@ void putText(std::vector<float> &header, int loc, const char *text);
 
 // The lines of a text, without their ends.
 std::vector<std::string> lines(const std::string &text);
+
+// The white-space separated numbers of a text, up to the first word that
+// is not one.
+std::vector<double> numbers(const std::string &text);
 
 // True when the text holds the piece.
 bool contains(const std::string &text, const std::string &piece);
