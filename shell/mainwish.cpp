@@ -14,6 +14,7 @@
 #include "core/memory.h"
 #include "shell/nmrtcl.h"
 #include "shell/pending.h"
+#include "tables/gdbpdb.h"
 #include "tables/gdbtcl.h"
 
 extern "C" int Blt_Init(Tcl_Interp *interp);

@@ -13,8 +13,6 @@ const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
 
-const char *const pdbCmnds[] = {"pdbCoords", "pdbDist", "pdbAngle"};
-
 const char *const roiCmnds[] = {
     "readROI",    "resampleROI",    "setROIKey",    "writeROI",     "writeImage",  "pkFindROI",
     "drawROI",    "drawROIScatter", "plotROI",      "freeROI",      "freeCell",    "newScreen",
@@ -43,11 +41,6 @@ void registerPendingCoreCommands(Tcl_Interp *interp) {
     registerNotBuilt(interp, colourCmnds);
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
-}
-
-int Tcl_gdbPDBAppInit(Tcl_Interp *interp) {
-    registerNotBuilt(interp, pdbCmnds);
-    return TCL_OK;
 }
 
 int Tcl_roiAppInit(Tcl_Interp *interp) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/cmndargs.h"
+#include "tables/gdbpdb.h"
 #include "tables/gdbstate.h"
 
 namespace vl {
@@ -61,9 +62,9 @@ const CmndEntry gdbCmndList[] = {
     {"gdbReverse",     tcl_gdbSwap,        CODE_REVERSE},
     {"gdbAddNote",     tcl_gdbAddNote,     CODE_ADDNOTE},
     {"gdbDelNote",     tcl_gdbDelNote,     CODE_DELNOTE},
-    // The PDB searches and the peak labeller come with their own families.
-    {"gdbSpecial",     shell::notBuiltCmnd, CODE_SPECIAL},
+    {"gdbSpecial",     tcl_gdbSpecial,     CODE_SPECIAL},
     {"gdbCheck",       tcl_gdbCheck,       CODE_CHECK},
+    // The peak labeller comes with the ROI family.
     {"pkLabelROI",     shell::notBuiltCmnd, CODE_INIT},
     {nullptr,          nullptr,            0},
 };

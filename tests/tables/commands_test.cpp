@@ -273,9 +273,8 @@ puts [catch {gdbSpecial findSecondNOE $t} m]/$m
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "",     "VARS  ", "FORMAT",     "",    "0",   "0",        "0",
-        "\"\"", "1",      "dbase note", "0",   "0 0", "REMARK b", "REMARK c",
-        "",     "1",      "0 0",        "1/1", "1/1", "",         "1/gdbSpecial not built yet.",
+        "",    "VARS  ",   "FORMAT",   "", "0", "0",   "0",   "\"\"", "1", "dbase note", "0",
+        "0 0", "REMARK b", "REMARK c", "", "1", "0 0", "1/1", "1/1",  "",  "0/",
     };
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_TRUE(contains(r.err, "GDB/TCL Error: (addNote) bad destination type.\n")) << r.err;
