@@ -354,6 +354,7 @@ ConverterStyle deltaStyle() {
     s.opener = PlaneOpener::PlaneNumber;
     s.helpIsError = false;
     s.helpWithoutArguments = false;
+    s.namesCommand = true;
     return s;
 }
 
@@ -500,18 +501,18 @@ public:
         if (pos.plane == 1 && !o_.noIn) {
             if (int status = readAll()) return status;
         }
+        // The progress names the plane before its output opens, so a
+        // pipeline's command line follows it.
+        if (cr.verbose) {
+            std::fprintf(stderr, "Plane %d of %lld\r", pos.plane, static_cast<long long>(cr.planeCount));
+            std::fflush(stderr);
+        }
         const int64_t vectors = cr.ySize;
         const int64_t planeStep = int64_t{run_.quadSize[0]} * run_.outSize[0] * vectors;
         float *start = reinterpret_cast<float *>(buffer_.get()) + (pos.plane - 1) * planeStep;
         if (run_.dfOn) deltaConvertDF(start, vectors, run_.outSize[0], run_.dfSize);
         block = {start, vectors * cr.wordsPerPoint * run_.dfSize, true};
         return 0;
-    }
-
-    void showProgress(const ConverterRun &cr, const PlanePos &pos, const Block &) override {
-        if (!cr.verbose) return;
-        std::fprintf(stderr, "Plane %d of %lld\r", pos.plane, static_cast<long long>(cr.planeCount));
-        std::fflush(stderr);
     }
 
     void finish(ConverterRun &) override { deltaCloseInput(in_); }

@@ -29,6 +29,7 @@ struct ConverterStyle {
     bool seriesBounds = false;         // each plane file records the running extremes
     bool helpIsError = true;           // -help ends with the argument error, status 1
     bool helpWithoutArguments = true;  // a bare command line asks for help
+    bool namesCommand = false;         // -verb shows the reshuffling command as it starts
 };
 
 // The state of one converter run.

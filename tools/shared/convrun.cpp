@@ -75,6 +75,10 @@ public:
 
     int open(const PlanePos &pos) {
         ConverterRun &r = run_;
+        // The first plane starts the reshuffling programs; naming them lets
+        // a user rerun the pipeline by hand.
+        if (pos.plane == 1 && !r.childCmd.empty() && r.verbose && r.style.namesCommand)
+            std::fprintf(stderr, "%s Pipeline Command: %s\n", r.style.name, r.childCmd.text().c_str());
         const int failed = r.style.opener == PlaneOpener::ZAIndex
                                ? fidOpen(r.outTemplate.c_str(), path_, r.childCmd, &fd_, pos.z, pos.a, r.hdr,
                                          r.overwrite, r.seriesFlag, r.fmtCount, r.dimCount, r.dirFlag, r.verbose)

@@ -34,8 +34,9 @@
 //  7. allocate   allocate(), then printSummary() with -verb.
 //  8. planes     for A from 1, Z from 1: readBlock() until the plane ends;
 //                after its first block is read the plane's output is opened
-//                (the first plane starts the reshuffling programs, or writes
-//                the header to the file or standard output); every block is
+//                (the first plane starts the reshuffling programs, named
+//                first with -verb when the style asks, or writes the header
+//                to the file or standard output); every block is
 //                written; a plane file of a series is finished (running
 //                extremes written, or closed); showProgress() after every
 //                block.

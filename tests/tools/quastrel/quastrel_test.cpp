@@ -538,10 +538,12 @@ TEST(Quastrel, AFailedWriteIsAFailedConversion) {
     EXPECT_NE(r.err.find("Delta Writing Output.\n"), std::string::npos) << r.err;
 }
 
-// A Rance-Kay Y axis sends the stream through its macro under vorlund; a
-// stand-in vorlund records what it was given.
-TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
-    TempDir dir;
+namespace {
+
+// The Y macro in dir/txt and stand-ins for vorlund and trunovix in dir/fake
+// that record their arguments (name.args) and their input (name.stream);
+// gives the environment words that make a run use them.
+std::string fakeReshufflers(const TempDir &dir) {
     std::filesystem::create_directories(dir.file("txt"));
     std::filesystem::create_directories(dir.file("fake"));
     writeText(dir.file("txt/delta_ranceY.M"), "reshuffle\n");
@@ -551,8 +553,17 @@ TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
                                                 q(dir.file(name + ".stream")) + "\n");
         std::filesystem::permissions(dir.file(std::string("fake/") + program), std::filesystem::perms::owner_all);
     }
+    return "PATH=" + q(dir.file("fake")) + ":$PATH NMRTXT=" + q(dir.file("txt")) + " ";
+}
+
+}  // namespace
+
+// A Rance-Kay Y axis sends the stream through its macro under vorlund; a
+// stand-in vorlund records what it was given.
+TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
+    TempDir dir;
+    const std::string env = fakeReshufflers(dir);
     const std::string in = write(dir, "c.jdf", complex2D());
-    const std::string env = "PATH=" + q(dir.file("fake")) + ":$PATH NMRTXT=" + q(dir.file("txt")) + " ";
 
     RunResult r = run(env + "quastrel -in " + q(in) + " -yMODE Rance-Kay -ov -out " + q(dir.file("a b.fid")));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -575,4 +586,45 @@ TEST(Quastrel, SendsRanceKayDataThroughTheReshufflingMacro) {
     EXPECT_NE(r.err.find("reshuffling macro " + dir.file("fake") + "/delta_ranceY.M not found.\n"), std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("c.fid")));
+}
+
+// With -verb the progress names the macro, the data read and reordered, the
+// plane and then the reshuffling command as it starts, as one line a user
+// can run by hand; without -verb nothing is said.
+TEST(Quastrel, NamesTheReshufflingCommandWhenVerbose) {
+    TempDir dir;
+    const std::string env = fakeReshufflers(dir);
+    const std::string in = write(dir, "c.jdf", complex2D());
+    const std::string macro = dir.file("txt/delta_ranceY.M");
+    const std::string vorlund = "vorlund -fn MAC -macro " + macro + " -noRd -noWr";
+    const struct {
+        std::string flags;
+        std::string command;
+    } cases[] = {
+        {" -ov -out " + q(dir.file("a.fid")), vorlund + " -out " + dir.file("a.fid") + " -ov"},
+        {" -out " + q(dir.file("p%03d.fid")), vorlund + " | trunovix -out " + dir.file("p%03d.fid")},
+        {"", vorlund},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string args = " -in " + q(in) + " -yMODE Rance-Kay" + c.flags + " > /dev/null";
+        RunResult r = run(env + "quastrel -verb" + args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // 4 channels of 8 x 8 four-byte words.
+        EXPECT_EQ(r.err, "Output Macro: " + macro +
+                             "\n"
+                             "Reading Data: 1024 bytes.\n"
+                             "Converting Submatrix 1 of 4\rConverting Submatrix 2 of 4\r"
+                             "Converting Submatrix 3 of 4\rConverting Submatrix 4 of 4\r\n"
+                             "Plane 1 of 1\r"
+                             "Delta Pipeline Command: " +
+                             c.command + "\n\n");
+        r = run(env + "quastrel" + args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    // Without a special mode there is no command to name.
+    RunResult r = run("quastrel -verb -in " + q(in) + " > /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Pipeline Command"), std::string::npos) << r.err;
 }
