@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/memory.h"
 #include "macro/mlang.h"
@@ -47,13 +48,6 @@ void adviseHugePages(void *chunk, int64_t bytes) {
 
 void traceBlock(const void *block, int64_t size) {
     if (gdbState().debugFlag >= 2) fprintf(stderr, "%p % 6ld bytes.\n", block, static_cast<long>(size));
-}
-
-void unlinkRecord(GdbObjNode *record) {
-    GdbState &s = gdbState();
-    if (record->prev) record->prev->next = record->next;
-    if (record->next) record->next->prev = record->prev;
-    if (s.objectList == record) s.objectList = record->next;
 }
 
 // A zeroed record of one kind in a new registered object; the message of
@@ -236,32 +230,23 @@ void *gdbMallocObject(GdbObjNode **record, int kind, int64_t size) {
     r->kind = kind;
     r->id = ++s.currentID;
     r->handle = s.handles.add(r);
-    r->next = s.objectList;
-    if (s.objectList) s.objectList->prev = r;
-    s.objectList = r;
     s.objectCount++;
     *record = r;
     return r->contents;
 }
 
 GdbObjNode *gdbGetObjectByID(int id) {
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r->id == id) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([id](const GdbObjNode *r) { return r->id == id; });
 }
 
 GdbObjNode *gdbGetObjectByPtr(const void *contents) {
     if (!contents) return nullptr;
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r->contents == contents) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([contents](const GdbObjNode *r) { return r->contents == contents; });
 }
 
 GdbObjNode *gdbGetObjectByObj(const GdbObjNode *record) {
     if (!record) return nullptr;
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r == record) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([record](const GdbObjNode *r) { return r == record; });
 }
 
 GdbObjNode *gdbGetObjectByHandle(uint64_t handle) {
@@ -408,7 +393,6 @@ long gdbBytesUsed() { return gdbState().bytesUsed; }
 int gdbDestroyObject(GdbObjNode *record) {
     if (!record || record == &gdbState().rootObject) return 0;
     GdbState &s = gdbState();
-    unlinkRecord(record);
     s.handles.remove(record->handle);
     s.objectCount--;
     const int64_t bytes = kRecordBytes + record->size;
@@ -428,7 +412,12 @@ int gdbDestroyAll(int verbose) {
     s.gdbInterp = nullptr;
     if (verbose) fprintf(stderr, "\nREMARK GDB Exit Status: %d Objects, %ld Bytes\n", s.objectCount, s.bytesUsed);
     // What no database owned (note lists handed out) goes with the registry.
-    while (s.objectList) gdbDestroyObject(s.objectList);
+    std::vector<GdbObjNode *> left;
+    s.handles.findNewest([&left](GdbObjNode *r) {
+        left.push_back(r);
+        return false;
+    });
+    for (GdbObjNode *r : left) gdbDestroyObject(r);
     s.handles.clear();
     s.pool.releaseAll();
     s.rootObject.contents = nullptr;

@@ -23,6 +23,18 @@ public:
     uint64_t add(GdbObjNode *record);
     void remove(uint64_t handle);
     GdbObjNode *find(uint64_t handle) const;
+    // Calls `visit` on every live object, newest first, until it returns
+    // true; that object, or none.
+    template <typename Visit>
+    GdbObjNode *findNewest(Visit visit) const {
+        for (size_t b = blocks_.size(); b-- > 0;) {
+            const Block *block = blocks_[b].get();
+            if (!block) continue;
+            for (uint64_t i = kBlockSlots; i-- > 0;)
+                if (GdbObjNode *r = block->slots[i]; r && visit(r)) return r;
+        }
+        return nullptr;
+    }
     // Forgets every object; handles go on rising.
     void clear();
 
@@ -67,12 +79,11 @@ private:
 };
 
 struct GdbState {
-    GdbObjNode *objectList = nullptr;
     int currentID = 1;
     int objectCount = 0;
     long bytesUsed = 0;
     int debugFlag = 0;
-    GdbObjNode rootObject{nullptr, nullptr, nullptr, 0, GDB_ROOT, 1, 1};
+    GdbObjNode rootObject{nullptr, 0, 1, GDB_ROOT, 1};
     Tcl_Interp *gdbInterp = nullptr;
     GdbHandleTable handles;
     GdbObjectPool pool;
