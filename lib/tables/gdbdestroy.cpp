@@ -35,7 +35,9 @@ GdbTextNode **noteListOf(const GdbTextNode *note) {
 
 int gdbDestroyData(GdbDataNode *data) {
     if (!data) return 0;
-    if (data->ownedSize > 0) gdbDeAlloc(data->value.text, data->ownedSize);
+    // A text kept in the record's own block goes with the record.
+    if (data->ownedSize > 0 && data->value.text != gdbDataInlineText(data))
+        gdbDeAlloc(data->value.text, data->ownedSize);
     if (data->owner && data->owner->data == data) data->owner->data = nullptr;
     gdbDestroyObject(data->obj);
     return 0;

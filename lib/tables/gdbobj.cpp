@@ -53,9 +53,9 @@ void traceBlock(const void *block, int64_t size) {
 // A zeroed record of one kind in a new registered object; the message of
 // its kind when memory is short.
 template <typename T>
-T *allocRecord(int kind, const char *failure) {
+T *allocRecord(int kind, const char *failure, int64_t bytes = sizeof(T)) {
     GdbObjNode *record = nullptr;
-    void *contents = gdbMallocObject(&record, kind, sizeof(T));
+    void *contents = gdbMallocObject(&record, kind, bytes);
     if (!contents) {
         fputs(failure, stderr);
         return nullptr;
@@ -289,6 +289,13 @@ GdbEntryNode *gdbAllocEntry() {
 GdbCellNode *gdbAllocCell() { return allocRecord<GdbCellNode>(GDB_CELL, "GDB Error allocating Cell structure.\n"); }
 
 GdbDataNode *gdbAllocData() { return allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n"); }
+
+GdbDataNode *gdbAllocDataText(int64_t textBytes) {
+    GdbDataNode *d =
+        allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n", sizeof(GdbDataNode) + textBytes);
+    if (d) d->value.text = gdbDataInlineText(d);
+    return d;
+}
 
 GdbTextNode *gdbAllocText() {
     GdbTextNode *t = allocRecord<GdbTextNode>(GDB_TEXT, "GDB Error allocating Text structure.\n");

@@ -111,6 +111,12 @@ GdbState &gdbState();
 // The first database under the root.
 inline GdbDBaseNode *gdbFirstDBase() { return static_cast<GdbDBaseNode *>(gdbState().rootObject.contents); }
 
+// A data record whose contents block also holds its text of `textBytes`
+// (terminator included), so that a text cell costs one allocation; its
+// value points at that room.
+GdbDataNode *gdbAllocDataText(int64_t textBytes);
+inline char *gdbDataInlineText(GdbDataNode *data) { return reinterpret_cast<char *>(data + 1); }
+
 // Starts the system when nothing has yet, without a notice.
 void gdbInitQuietly();
 
