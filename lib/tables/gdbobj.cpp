@@ -29,20 +29,14 @@ const char *const kTag = "gdb";
 constexpr int64_t kRecordBytes = sizeof(GdbObjNode);
 static_assert(sizeof(GdbObjNode) % alignof(std::max_align_t) == 0);
 
-// Large tables touch many pages: where the system offers huge pages, the
-// chunks ask for them.
-void adviseHugePages(void *chunk, int64_t bytes) {
-    constexpr uintptr_t huge = 2 << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(huge - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+// A table's records fill a chunk at once: its pages are mapped in one call
+// rather than one fault each.
+void populate(void *chunk, int64_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    // The chunk fills up at once: its pages are mapped in one call rather
-    // than one fault each.
-    const uintptr_t page = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+    madvise(chunk, static_cast<size_t>(bytes), MADV_POPULATE_WRITE);
+#else
+    (void)chunk;
+    (void)bytes;
 #endif
 }
 
@@ -114,22 +108,24 @@ void *GdbObjectPool::take(int64_t bytes) {
     if (bytes > kLargest) return voidMallocNull64(kTag, bytes);
     const int64_t size = (bytes + kGrain - 1) / kGrain * kGrain;
     FreeBlock *&head = free_[size / kGrain];
-    void *block = head;
     if (head) {
+        void *block = head;
         head = head->next;
-    } else {
-        if (!cursor_ || end_ - cursor_ < size) {
-            void *chunk = voidMalloc64(kTag, kChunkBytes);
-            if (!chunk) return nullptr;
-            adviseHugePages(chunk, kChunkBytes);
-            chunks_.push_back(chunk);
-            cursor_ = static_cast<char *>(chunk);
-            end_ = cursor_ + kChunkBytes;
-        }
-        block = cursor_;
-        cursor_ += size;
+        memset(block, 0, static_cast<size_t>(size));
+        return block;
     }
-    memset(block, 0, static_cast<size_t>(size));
+    if (!cursor_ || end_ - cursor_ < size) {
+        // A fresh mapping (on huge pages where the system has them): its
+        // memory is zero already, and is written once, by the records.
+        void *chunk = voidMallocLarge64(kTag, kChunkBytes);
+        if (!chunk) return nullptr;
+        populate(chunk, kChunkBytes);
+        chunks_.push_back(chunk);
+        cursor_ = static_cast<char *>(chunk);
+        end_ = cursor_ + kChunkBytes;
+    }
+    void *block = cursor_;
+    cursor_ += size;
     return block;
 }
 
@@ -146,7 +142,7 @@ void GdbObjectPool::give(void *block, int64_t bytes) {
 }
 
 void GdbObjectPool::releaseAll() {
-    for (void *chunk : chunks_) unAlloc64(kTag, chunk, kChunkBytes);
+    for (void *chunk : chunks_) unAllocLarge64(kTag, chunk, kChunkBytes);
     chunks_.clear();
     cursor_ = end_ = nullptr;
     for (FreeBlock *&head : free_) head = nullptr;

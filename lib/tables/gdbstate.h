@@ -68,7 +68,7 @@ public:
 private:
     static constexpr int64_t kGrain = 16;
     static constexpr int64_t kLargest = 512;
-    static constexpr int64_t kChunkBytes = 4 << 20;
+    static constexpr int64_t kChunkBytes = 8 << 20;  // a large block of the tallied allocator
     struct FreeBlock {
         FreeBlock *next;
     };
