@@ -109,15 +109,22 @@ int tabFormatType(const char *format) {
     return 0;
 }
 
+// Called on every line of large tables: reads the first word in place.
 int isDataLine(const char *line) {
-    if (line == nullptr || cntToken(line) < 1) return 0;
-    std::string token = firstToken(line);
-    if (token[0] == '#') return 0;
-    for (char &c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (line == nullptr) return 0;
+    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    while (*line && white(*line)) line++;
+    size_t n = 0;
+    while (line[n] && !white(line[n])) n++;
+    if (n == 0 || line[0] == '#') return 0;
     static const char *const keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
                                            "NULLSTRING", "NULLVALUE", "DATA", "END"};
-    for (const char *k : keywords)
-        if (token == k) return 0;
+    for (const char *k : keywords) {
+        if (std::strlen(k) != n) continue;
+        size_t i = 0;
+        while (i < n && std::toupper(static_cast<unsigned char>(line[i])) == k[i]) i++;
+        if (i == n) return 0;
+    }
     return 1;
 }
 

@@ -62,15 +62,15 @@ struct GdbTextNode;
 
 // One registry record. The handle is the number scripts see; it is never
 // given out twice in a process, so the handle of a destroyed object never
-// names another one.
+// names another one. The registry keeps its records in handle order (which
+// is creation order), so a record holds no links of its own: a table of
+// 10^5 rows makes over a million of them.
 struct GdbObjNode {
     void *contents;
-    GdbObjNode *next;
-    GdbObjNode *prev;
     int64_t size;  // bytes of the contents block
+    uint64_t handle;
     int kind;
     int id;
-    uint64_t handle;
 };
 
 // A cell's value: the column type says which member is in use. Texts are

@@ -208,16 +208,16 @@ int gdbCreateEntry(GdbEntryNode **entry, GdbTableNode *table) {
 int gdbCreateData(GdbDataNode **data, const GdbValue *value, int type, int64_t size, GdbCellNode *owner) {
     *data = nullptr;
     if (!value) return 0;
-    GdbDataNode *d = gdbAllocData();
+    const bool text = type == GDB_VAR_TEXT && size > 0;
+    GdbDataNode *d = text ? gdbAllocDataText(size) : gdbAllocData();
     if (!d) return 0;
     switch (type) {
     case GDB_VAR_TEXT:
-        if (size > 0) {
-            d->value.text = gdbDupL(value->text, size);
-            if (!d->value.text) {
-                gdbDestroyObject(d->obj);
-                return 0;
-            }
+        if (text) {
+            // The copy always ends in a terminator, whatever the source holds.
+            const size_t length = value->text ? strnlen(value->text, static_cast<size_t>(size - 1)) : 0;
+            if (length) memcpy(d->value.text, value->text, length);
+            memset(d->value.text + length, 0, static_cast<size_t>(size) - length);
             d->ownedSize = size;
         }
         break;

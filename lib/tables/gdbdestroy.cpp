@@ -1,6 +1,7 @@
 // Destruction of objects with everything they own, and the integrity check.
 // Every list that an object leaves stays linked around it.
 #include <cstring>
+#include <vector>
 
 #include "tables/gdbstate.h"
 
@@ -34,7 +35,9 @@ GdbTextNode **noteListOf(const GdbTextNode *note) {
 
 int gdbDestroyData(GdbDataNode *data) {
     if (!data) return 0;
-    if (data->ownedSize > 0) gdbDeAlloc(data->value.text, data->ownedSize);
+    // A text kept in the record's own block goes with the record.
+    if (data->ownedSize > 0 && data->value.text != gdbDataInlineText(data))
+        gdbDeAlloc(data->value.text, data->ownedSize);
     if (data->owner && data->owner->data == data) data->owner->data = nullptr;
     gdbDestroyObject(data->obj);
     return 0;
@@ -216,14 +219,19 @@ int gdbCheckTable(GdbTableNode *table, int verbose) {
 int gdbCheckAll(int verbose) {
     GdbState &s = gdbState();
     if (verbose) fprintf(stderr, "\nREMARK Checking all data, %d Objects, %ld Bytes.\n", s.objectCount, s.bytesUsed);
-    int faults = 0, records = 0;
-    const int bad = badLinks(s.objectList, &records);
+    int faults = 0, records = 0, bad = 0;
+    std::vector<const GdbObjNode *> databases;
+    s.handles.findNewest([&](const GdbObjNode *r) {
+        records++;
+        if (gdbGetObjectByHandle(r->handle) != r) bad++;
+        if (r->kind == GDB_DBASE && r->contents) databases.push_back(r);
+        return false;
+    });
     if (bad) fprintf(stderr, "GDB Check: %d bad links in object list.\n", bad);
     faults += bad;
     if (records != s.objectCount) faults += fault("GDB Check: bad object count.\n");
 
-    for (const GdbObjNode *r = s.objectList; r; r = r->next) {
-        if (r->kind != GDB_DBASE || !r->contents) continue;
+    for (const GdbObjNode *r : databases) {
         const auto *d = static_cast<const GdbDBaseNode *>(r->contents);
         int length = 0;
         for (int i = badLinks(d->notes, &length); i > 0; i--) faults += fault("GDB Check: bad database text list.\n");

@@ -27,6 +27,14 @@ bool isBlankLine(const char *line) {
     return true;
 }
 
+// The first whitespace-separated word of a line that is not blank, in place.
+std::string_view firstWord(const char *line) {
+    while (isspace(static_cast<unsigned char>(*line))) line++;
+    size_t n = 0;
+    while (line[n] && !isspace(static_cast<unsigned char>(line[n]))) n++;
+    return {line, n};
+}
+
 bool wordIs(std::string_view word, const char *keyword) {
     return word.size() == strlen(keyword) && strncasecmp(word.data(), keyword, word.size()) == 0;
 }
@@ -54,7 +62,7 @@ bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks
             note = true;
             line = "";
         } else {
-            const std::string first = getToken(1, line);
+            const std::string_view first = firstWord(line);
             if (wordIs(first, "FORMAT") || wordIs(first, "VARS")) {
                 const bool vars = wordIs(first, "VARS");
                 if (vars ? !h.hasVars : !h.hasFormat) {

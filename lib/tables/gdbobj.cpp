@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/memory.h"
 #include "macro/mlang.h"
@@ -28,20 +29,14 @@ const char *const kTag = "gdb";
 constexpr int64_t kRecordBytes = sizeof(GdbObjNode);
 static_assert(sizeof(GdbObjNode) % alignof(std::max_align_t) == 0);
 
-// Large tables touch many pages: where the system offers huge pages, the
-// chunks ask for them.
-void adviseHugePages(void *chunk, int64_t bytes) {
-    constexpr uintptr_t huge = 2 << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(huge - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+// A table's records fill a chunk at once: its pages are mapped in one call
+// rather than one fault each.
+void populate(void *chunk, int64_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    // The chunk fills up at once: its pages are mapped in one call rather
-    // than one fault each.
-    const uintptr_t page = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + static_cast<uintptr_t>(bytes)) & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+    madvise(chunk, static_cast<size_t>(bytes), MADV_POPULATE_WRITE);
+#else
+    (void)chunk;
+    (void)bytes;
 #endif
 }
 
@@ -49,19 +44,12 @@ void traceBlock(const void *block, int64_t size) {
     if (gdbState().debugFlag >= 2) fprintf(stderr, "%p % 6ld bytes.\n", block, static_cast<long>(size));
 }
 
-void unlinkRecord(GdbObjNode *record) {
-    GdbState &s = gdbState();
-    if (record->prev) record->prev->next = record->next;
-    if (record->next) record->next->prev = record->prev;
-    if (s.objectList == record) s.objectList = record->next;
-}
-
 // A zeroed record of one kind in a new registered object; the message of
 // its kind when memory is short.
 template <typename T>
-T *allocRecord(int kind, const char *failure) {
+T *allocRecord(int kind, const char *failure, int64_t bytes = sizeof(T)) {
     GdbObjNode *record = nullptr;
-    void *contents = gdbMallocObject(&record, kind, sizeof(T));
+    void *contents = gdbMallocObject(&record, kind, bytes);
     if (!contents) {
         fputs(failure, stderr);
         return nullptr;
@@ -120,22 +108,24 @@ void *GdbObjectPool::take(int64_t bytes) {
     if (bytes > kLargest) return voidMallocNull64(kTag, bytes);
     const int64_t size = (bytes + kGrain - 1) / kGrain * kGrain;
     FreeBlock *&head = free_[size / kGrain];
-    void *block = head;
     if (head) {
+        void *block = head;
         head = head->next;
-    } else {
-        if (!cursor_ || end_ - cursor_ < size) {
-            void *chunk = voidMalloc64(kTag, kChunkBytes);
-            if (!chunk) return nullptr;
-            adviseHugePages(chunk, kChunkBytes);
-            chunks_.push_back(chunk);
-            cursor_ = static_cast<char *>(chunk);
-            end_ = cursor_ + kChunkBytes;
-        }
-        block = cursor_;
-        cursor_ += size;
+        memset(block, 0, static_cast<size_t>(size));
+        return block;
     }
-    memset(block, 0, static_cast<size_t>(size));
+    if (!cursor_ || end_ - cursor_ < size) {
+        // A fresh mapping (on huge pages where the system has them): its
+        // memory is zero already, and is written once, by the records.
+        void *chunk = voidMallocLarge64(kTag, kChunkBytes);
+        if (!chunk) return nullptr;
+        populate(chunk, kChunkBytes);
+        chunks_.push_back(chunk);
+        cursor_ = static_cast<char *>(chunk);
+        end_ = cursor_ + kChunkBytes;
+    }
+    void *block = cursor_;
+    cursor_ += size;
     return block;
 }
 
@@ -152,7 +142,7 @@ void GdbObjectPool::give(void *block, int64_t bytes) {
 }
 
 void GdbObjectPool::releaseAll() {
-    for (void *chunk : chunks_) unAlloc64(kTag, chunk, kChunkBytes);
+    for (void *chunk : chunks_) unAllocLarge64(kTag, chunk, kChunkBytes);
     chunks_.clear();
     cursor_ = end_ = nullptr;
     for (FreeBlock *&head : free_) head = nullptr;
@@ -236,32 +226,23 @@ void *gdbMallocObject(GdbObjNode **record, int kind, int64_t size) {
     r->kind = kind;
     r->id = ++s.currentID;
     r->handle = s.handles.add(r);
-    r->next = s.objectList;
-    if (s.objectList) s.objectList->prev = r;
-    s.objectList = r;
     s.objectCount++;
     *record = r;
     return r->contents;
 }
 
 GdbObjNode *gdbGetObjectByID(int id) {
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r->id == id) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([id](const GdbObjNode *r) { return r->id == id; });
 }
 
 GdbObjNode *gdbGetObjectByPtr(const void *contents) {
     if (!contents) return nullptr;
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r->contents == contents) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([contents](const GdbObjNode *r) { return r->contents == contents; });
 }
 
 GdbObjNode *gdbGetObjectByObj(const GdbObjNode *record) {
     if (!record) return nullptr;
-    for (GdbObjNode *r = gdbState().objectList; r; r = r->next)
-        if (r == record) return r;
-    return nullptr;
+    return gdbState().handles.findNewest([record](const GdbObjNode *r) { return r == record; });
 }
 
 GdbObjNode *gdbGetObjectByHandle(uint64_t handle) {
@@ -304,6 +285,13 @@ GdbEntryNode *gdbAllocEntry() {
 GdbCellNode *gdbAllocCell() { return allocRecord<GdbCellNode>(GDB_CELL, "GDB Error allocating Cell structure.\n"); }
 
 GdbDataNode *gdbAllocData() { return allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n"); }
+
+GdbDataNode *gdbAllocDataText(int64_t textBytes) {
+    GdbDataNode *d =
+        allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n", sizeof(GdbDataNode) + textBytes);
+    if (d) d->value.text = gdbDataInlineText(d);
+    return d;
+}
 
 GdbTextNode *gdbAllocText() {
     GdbTextNode *t = allocRecord<GdbTextNode>(GDB_TEXT, "GDB Error allocating Text structure.\n");
@@ -408,7 +396,6 @@ long gdbBytesUsed() { return gdbState().bytesUsed; }
 int gdbDestroyObject(GdbObjNode *record) {
     if (!record || record == &gdbState().rootObject) return 0;
     GdbState &s = gdbState();
-    unlinkRecord(record);
     s.handles.remove(record->handle);
     s.objectCount--;
     const int64_t bytes = kRecordBytes + record->size;
@@ -428,7 +415,12 @@ int gdbDestroyAll(int verbose) {
     s.gdbInterp = nullptr;
     if (verbose) fprintf(stderr, "\nREMARK GDB Exit Status: %d Objects, %ld Bytes\n", s.objectCount, s.bytesUsed);
     // What no database owned (note lists handed out) goes with the registry.
-    while (s.objectList) gdbDestroyObject(s.objectList);
+    std::vector<GdbObjNode *> left;
+    s.handles.findNewest([&left](GdbObjNode *r) {
+        left.push_back(r);
+        return false;
+    });
+    for (GdbObjNode *r : left) gdbDestroyObject(r);
     s.handles.clear();
     s.pool.releaseAll();
     s.rootObject.contents = nullptr;

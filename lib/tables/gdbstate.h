@@ -23,6 +23,18 @@ public:
     uint64_t add(GdbObjNode *record);
     void remove(uint64_t handle);
     GdbObjNode *find(uint64_t handle) const;
+    // Calls `visit` on every live object, newest first, until it returns
+    // true; that object, or none.
+    template <typename Visit>
+    GdbObjNode *findNewest(Visit visit) const {
+        for (size_t b = blocks_.size(); b-- > 0;) {
+            const Block *block = blocks_[b].get();
+            if (!block) continue;
+            for (uint64_t i = kBlockSlots; i-- > 0;)
+                if (GdbObjNode *r = block->slots[i]; r && visit(r)) return r;
+        }
+        return nullptr;
+    }
     // Forgets every object; handles go on rising.
     void clear();
 
@@ -56,7 +68,7 @@ public:
 private:
     static constexpr int64_t kGrain = 16;
     static constexpr int64_t kLargest = 512;
-    static constexpr int64_t kChunkBytes = 4 << 20;
+    static constexpr int64_t kChunkBytes = 8 << 20;  // a large block of the tallied allocator
     struct FreeBlock {
         FreeBlock *next;
     };
@@ -67,12 +79,11 @@ private:
 };
 
 struct GdbState {
-    GdbObjNode *objectList = nullptr;
     int currentID = 1;
     int objectCount = 0;
     long bytesUsed = 0;
     int debugFlag = 0;
-    GdbObjNode rootObject{nullptr, nullptr, nullptr, 0, GDB_ROOT, 1, 1};
+    GdbObjNode rootObject{nullptr, 0, 1, GDB_ROOT, 1};
     Tcl_Interp *gdbInterp = nullptr;
     GdbHandleTable handles;
     GdbObjectPool pool;
@@ -99,6 +110,12 @@ GdbState &gdbState();
 
 // The first database under the root.
 inline GdbDBaseNode *gdbFirstDBase() { return static_cast<GdbDBaseNode *>(gdbState().rootObject.contents); }
+
+// A data record whose contents block also holds its text of `textBytes`
+// (terminator included), so that a text cell costs one allocation; its
+// value points at that room.
+GdbDataNode *gdbAllocDataText(int64_t textBytes);
+inline char *gdbDataInlineText(GdbDataNode *data) { return reinterpret_cast<char *>(data + 1); }
 
 // Starts the system when nothing has yet, without a notice.
 void gdbInitQuietly();
