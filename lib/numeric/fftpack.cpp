@@ -943,33 +943,50 @@ std::atomic<bool> narrowOnly{false};
 // A pass of radix p costs p operations per point, so a large prime factor makes
 // the transform quadratic. Such sizes go through Bluestein's chirp-z instead:
 // with c_j = exp(i pi j^2/n), jk = (j^2 + k^2 - (k-j)^2)/2 turns the transform
-// into c_k times the convolution of x_j c_j with conj(c), which a power-of-two
-// transform of m >= 2n - 1 points computes in O(n log n). The table keeps its
-// usual first part (scratch, twiddles, factor list with a count no factoring
-// gives and then m) and holds the chirp after it.
+// into c_k times the convolution of x_j c_j with conj(c), which a transform of
+// m >= 2n - 1 points whose factors are only 2, 3 and 5 (the vectorised passes)
+// computes in O(n log n). The table keeps its usual first part (scratch,
+// twiddles, factor list with a count no factoring gives and then m) and holds
+// the chirp after it.
 
-// The largest factor the passes handle directly: past about 30 the chirp-z
-// costs less (bench/bench_fft.cpp has sizes on either side).
-constexpr int kLargestDirectFactor = 32;
-// m = 2^30 is the largest power of two an int holds.
+// The largest factor the passes handle directly. The general radix is scalar
+// and costs p per point: measured at p, 2p, 8p, 64p and 1024p points, a factor
+// of 7 runs faster through it, 11 costs about the same either way, and from 13
+// on the three vectorised transforms of about 2n points take 0.2-0.85 of its
+// time (bench/bench_fft.cpp has sizes on either side).
+constexpr int kLargestDirectFactor = 11;
+// Counts up to this always go through the passes: at 13 points the chirp's
+// own work does not pay yet.
+constexpr int kLargestDirectCount = 16;
+// m stays below 2^31 for every n up to this.
 constexpr int kLargestChirpSize = 1 << 29;
 constexpr int kChirpMark = kMaxFactors + 1;  // the factor count of a chirp-z table
 
 constexpr int kComplexTries[4] = {3, 4, 2, 5};
 constexpr int kRealTries[4] = {4, 2, 3, 5};
 
-// The power-of-two length of the chirp's convolution for n points, or 0 when
-// the passes take n directly.
+// The smallest count >= least whose only factors are 2, 3 and 5.
+int smoothLength(int least) {
+    long long best = 1LL << 62;
+    for (long long p5 = 1; p5 < best; p5 *= 5)
+        for (long long p35 = p5; p35 < best; p35 *= 3) {
+            long long m = p35;
+            while (m < least) m *= 2;
+            best = m < best ? m : best;
+        }
+    return int(best);
+}
+
+// The length of the chirp's convolution for n points, or 0 when the passes
+// take n directly.
 int chirpLength(int n, const int (&tries)[4]) {
-    if (n <= kLargestDirectFactor || n > kLargestChirpSize) return 0;
+    if (n <= kLargestDirectCount || n > kLargestChirpSize) return 0;
     int fac[kMaxFactors];
     const int nf = factorize(n, tries, fac);
     int largest = 1;
     for (int f = 0; f < nf; ++f) largest = fac[f] > largest ? fac[f] : largest;
     if (largest <= kLargestDirectFactor) return 0;
-    int m = 1;
-    while (m < 2 * n - 1) m *= 2;
-    return m;
+    return smoothLength(2 * n - 1);
 }
 
 int64_t chirpFloats(int n, int m) { return m ? 2L * n + 8L * m + 16 : 0; }

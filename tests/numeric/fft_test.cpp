@@ -133,9 +133,12 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     for (int i = 0; i < n; i += 9973) EXPECT_NEAR(r[i] / n, x[i], 1e-5);
 }
 
-// A prime factor above 32 sends the whole count through the chirp-z: primes
-// just past that bound and far from it, times small factors of either parity.
-const int kChirpSizes[] = {37, 67, 134, 303, 1028, 2053, 2545, 8191};
+// A prime factor above 11 sends a count above 16 through the chirp-z, whose
+// convolution length has only the factors 2, 3 and 5: primes just past those
+// bounds and far from them, times small factors of either parity, with
+// convolution lengths of twos alone (8191: 16384), twos and threes (17: 36,
+// 26: 54), threes and fives (37: 75, 303: 625) and all three (1856: 3750).
+const int kChirpSizes[] = {17, 26, 37, 67, 134, 303, 1001, 1028, 1856, 2053, 2545, 4736, 8191};
 
 // 65537 is prime: without the chirp-z one transform took seconds. Single
 // bins against their direct sums, and the round trips of both kinds.
