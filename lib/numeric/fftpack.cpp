@@ -1107,9 +1107,84 @@ void chirpRun(Transform which, int n, float *x, float *table) {
     }
 }
 
+// ---- even real counts that would take the chirp: half-length complex --------
+// The chirp of a real count convolves n complex points with x's imaginary parts
+// all zero. For even n the even samples as real parts and the odd ones as
+// imaginary parts make a complex transform of h = n/2 points instead (which may
+// itself take the chirp, on half the length); one O(n) pass then splits its
+// result into the transforms E and O of the even and odd samples and joins
+// them: X_k = E_k + exp(-2 pi i k/n) O_k. The table keeps its usual first part
+// (scratch, then exp(2 pi i k/n) for k < h where the twiddles go, then a
+// factor list with a mark of its own) and holds the table of h points after it.
+constexpr int kHalfMark = kMaxFactors + 2;  // the factor count of such a table
+
+bool usesHalf(int n) { return n % 2 == 0 && chirpLength(n, kRealTries) != 0; }
+
+float *halfTable(float *table, int n) { return table + 2L * n + 16; }
+
+void halfInit(float *table, int n) {
+    const int h = n / 2;
+    float *e = table + n;
+    for (int k = 0; k < h; ++k) {
+        const Cx w = unitRoot(k, n);
+        e[2 * k] = w.re;
+        e[2 * k + 1] = w.im;
+    }
+    putInt(table + 2L * n, n);
+    putInt(table + 2L * n + 1, kHalfMark);
+    cffti(h, halfTable(table, n));
+}
+
+bool isHalfTable(const float *list) { return getInt(list + 1) == kHalfMark; }
+
+// Forward: the transform of the packed pairs, then for k < h
+//   E_k = (Z_k + conj Z_{h-k}) / 2,  O_k = (Z_k - conj Z_{h-k}) / 2i,
+// with Z_h = Z_0, written in the half-complex order.
+void halfForward(int n, float *x, float *table) {
+    const int h = n / 2;
+    float *z = table;
+    const float *e = table + n;
+    cfftf(h, x, halfTable(table, n));
+    std::memcpy(z, x, sizeof(float) * size_t(n));
+    x[0] = z[0] + z[1];
+    x[n - 1] = z[0] - z[1];
+    for (int k = 1; k < h; ++k) {
+        const Cx a{z[2 * k], z[2 * k + 1]}, b{z[2 * (h - k)], -z[2 * (h - k) + 1]};
+        const Cx even = 0.5f * (a + b), d = 0.5f * (a - b);
+        const Cx odd{d.im, -d.re};  // d / i
+        const Cx y = even + rot<1>(odd, e[2 * k], -e[2 * k + 1]);
+        x[2 * k - 1] = y.re;
+        x[2 * k] = y.im;
+    }
+}
+
+// Backward: X_{k+h} = conj X_{h-k} for real data, so the spectrum gives
+// 2 E_k = X_k + conj X_{h-k} and 2 O_k = (X_k - conj X_{h-k}) exp(2 pi i k/n);
+// the backward transform of 2 (E_k + i O_k) is n (x_{2j} + i x_{2j+1}).
+void halfBackward(int n, float *x, float *table) {
+    const int h = n / 2;
+    float *z = table;
+    const float *e = table + n;
+    auto spectrum = [x, n](int k) {
+        if (k == 0) return Cx{x[0], 0.0f};
+        if (2 * k == n) return Cx{x[n - 1], 0.0f};
+        return Cx{x[2 * k - 1], x[2 * k]};
+    };
+    for (int k = 0; k < h; ++k) {
+        const Cx a = spectrum(k), b = conj(spectrum(h - k));
+        const Cx even = a + b, odd = rot<1>(a - b, e[2 * k], e[2 * k + 1]);
+        z[2 * k] = even.re - odd.im;  // even + i odd
+        z[2 * k + 1] = even.im + odd.re;
+    }
+    std::memcpy(x, z, sizeof(float) * size_t(n));
+    cfftb(h, x, halfTable(table, n));
+}
+
 void run(Transform which, int n, float *x, float *table) {
     if (n <= 1) return;
     const bool real = which == kRealForward || which == kRealBackward;
+    if (real && isHalfTable(table + 2L * n))
+        return which == kRealForward ? halfForward(n, x, table) : halfBackward(n, x, table);
     if (usesChirp(table + (real ? 2L : 4L) * n)) return chirpRun(which, n, x, table);
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
@@ -1121,7 +1196,10 @@ void run(Transform which, int n, float *x, float *table) {
 }  // namespace
 
 int64_t cfftTableSize(int n) { return 4L * (n > 0 ? n : 0) + 16 + chirpFloats(n, chirpLength(n, kComplexTries)); }
-int64_t rfftTableSize(int n) { return 2L * (n > 0 ? n : 0) + 16 + chirpFloats(n, chirpLength(n, kRealTries)); }
+int64_t rfftTableSize(int n) {
+    if (n > 0 && usesHalf(n)) return 2L * n + 16 + cfftTableSize(n / 2);
+    return 2L * (n > 0 ? n : 0) + 16 + chirpFloats(n, chirpLength(n, kRealTries));
+}
 
 void cffti(int n, float *table) {
     if (n < 1) return;
@@ -1150,6 +1228,7 @@ void cfftb(int n, float *c, float *table) { run(kComplexBackward, n, c, table); 
 
 void rffti(int n, float *table) {
     if (n < 1) return;
+    if (usesHalf(n)) return halfInit(table, n);
     if (const int m = chirpLength(n, kRealTries)) return chirpInit(table + 2L * n, chirpArea(table, n, true), n, m);
     int fac[kMaxFactors];
     int nf = storeFactors(n, kRealTries, table + 2L * n, fac);

@@ -138,7 +138,10 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
 // bounds and far from them, times small factors of either parity, with
 // convolution lengths of twos alone (8191: 16384), twos and threes (17: 36,
 // 26: 54), threes and fives (37: 75, 303: 625) and all three (1856: 3750).
-const int kChirpSizes[] = {17, 26, 37, 67, 134, 303, 1001, 1028, 1856, 2053, 2545, 4736, 8191};
+// Even real counts among them run as complex transforms of n/2 points, which
+// take the chirp (34: 17, 148: 74, 2368: 32 * 37, 8198: 4099) or the general
+// radix (26: 13) themselves.
+const int kChirpSizes[] = {17, 26, 34, 37, 67, 134, 148, 303, 1001, 1028, 1856, 2053, 2545, 4736, 8191, 8198, 2368};
 
 // 65537 is prime: without the chirp-z one transform took seconds. Single
 // bins against their direct sums, and the round trips of both kinds.
@@ -205,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   1000, 6000    offset counts that the vector length does not divide
 //   2048          the power-of-two passes with a two in front
 //   2310, 1009    several general radices (2*3*5*7*11), a prime
-const int kShapeSizes[] = {12, 27, 36, 48, 54, 64, 81, 100, 125, 250, 256, 448, 1000, 1009, 2048, 2310, 6000};
+//   1028          a real transform run as a complex one of 514 points (4*257)
+const int kShapeSizes[] = {12, 27, 36, 48, 54, 64, 81, 100, 125, 250, 256, 448, 1000, 1009, 1028, 2048, 2310, 6000};
 
 // Switches to the narrow vectors for its lifetime.
 struct NarrowVectors {
