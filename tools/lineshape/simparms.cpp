@@ -33,6 +33,10 @@ int getParmNames(ParmNames &n) {
     return 0;
 }
 
+char axisLetter(const ParmNames &names, int d) {
+    return d >= 0 && d < static_cast<int>(names.axisName.size()) ? names.axisName[d] : '?';
+}
+
 std::string axisParmName(const std::string &templ, char axisLetter) {
     std::string name = templ;
     if (!name.empty()) name[0] = axisLetter;
@@ -62,7 +66,7 @@ int getSimParms(const ParmNames &names, LineshapeModel &model, int multType, Par
                 const TabVarInfo *vars, int nVars, ParmList &list, int *clip, int *keyColumns) {
     list = ParmList{};
     const int n = model.dimCount;
-    auto letter = [&](int d) { return d < static_cast<int>(names.axisName.size()) ? names.axisName[d] : '?'; };
+    auto letter = [&](int d) { return axisLetter(names, d); };
     for (int d = 0; d < n; ++d) {
         FiltInfo &f = model.filtList[d];
         const std::string p0 = axisParmName(names.p0.name, letter(d));

@@ -54,6 +54,9 @@ int getSimParms(const ParmNames &names, LineshapeModel &model, int multType, Par
 // the names); constrained becomes 1 when any of them is present.
 int parmLimArgs(int argc, char **argv, ParmList &list, int *constrained, bool store = true);
 
+// The letter of axis d ('?' beyond the letters given).
+char axisLetter(const ParmNames &names, int d);
+
 // The name of a template on an axis.
 std::string axisParmName(const std::string &templ, char axisLetter);
 
