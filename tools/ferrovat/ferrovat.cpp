@@ -172,24 +172,9 @@ int getArgs(int argc, char **argv, Ferrovat &r) {
 // 0, or the failing step's status after its message.
 int prepare(int argc, char **argv, Ferrovat &r) {
     FitOptions &o = r.opt;
-    if (!o.listName.empty()) {
-        if (int status = r.files.readList(o.listName.c_str()); status != 0) {
-            std::printf("Ferrovat Error reading list %s\n", o.listName.c_str());
-            return status;
-        }
-    } else {
-        r.files.single(o.dataName);
-    }
-    DataSet &d = r.data;
-    d.files = r.files.list();
-    d.fileCount = r.files.count();
-    d.dimCount = r.model.dimCount;
-    int quad = 0;
-    if (int status = getNMRsizeND(d.files, d.fileCount, d.sizeList, d.dimCount, &d.specDimCount, &quad); status) {
-        std::printf("Ferrovat Error reading header in %s\n", r.files.first());
+    if (int status = openData("Ferrovat", stdout, o.listName, o.dataName, r.files, r.data, r.model); status != 0)
         return status;
-    }
-    std::copy(d.sizeList, d.sizeList + MAXDIM, r.model.sizeList);
+    const DataSet &d = r.data;
     if (int status = r.table.read(o.inName.c_str()); status != 0) {
         std::printf("Ferrovat Error reading data table %s\n", o.inName.c_str());
         return status;
@@ -280,57 +265,43 @@ int fitClusters(Ferrovat &r) {
     return 0;
 }
 
-// The header lines of the output table; the list frees itself.
-struct HeaderLines {
-    TabHdrLine *list = hdrInit();
-    ~HeaderLines() { freeHdr(list); }
-    void add(const std::string &line) { addHdrLine(line.c_str(), list); }
-};
-
-template <typename... Args>
-std::string format(const char *fmt, Args... args) {
-    char text[4096];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
-}
-
 void buildHeader(const Ferrovat &r, HeaderLines &h) {
     const FitOptions &o = r.opt;
     const int n = r.model.dimCount;
-    h.add(format("REMARK FERROVAT: Nonlinear Spectral Modeling, Vorlund %s %s", kVersion, kRevision));
+    h.add(textf("REMARK FERROVAT: Nonlinear Spectral Modeling, Vorlund %s %s", kVersion, kRevision));
     const char *multName = o.multType >= 1 && o.multType <= MULT_COUNT ? multNames[o.multType - 1] : "UNKNOWN";
-    h.add(format("REMARK Files: %s %s Jtype: %s Dim: %d Iter: %d Eval: %d", o.inName.c_str(), r.files.first(), multName,
-                 n, o.maxIter, o.maxEval));
+    h.add(textf("REMARK Files: %s %s Jtype: %s Dim: %d Iter: %d Eval: %d", o.inName.c_str(), r.files.first(), multName,
+                n, o.maxIter, o.maxEval));
     for (int d = 0; d < n; ++d) {
         const int type = r.model.modelList[d];
-        h.add(format("REMARK %c PROFILE (+/-%d) %s", axisLetter(r.names, d),
-                     static_cast<int>(o.halfWidths[d]) * r.clip[d],
-                     type >= 1 && type <= PK_MODEL_COUNT ? pkModelNames[type - 1] : "UNKNOWN"));
+        h.add(textf("REMARK %c PROFILE (+/-%d) %s", axisLetter(r.names, d),
+                    static_cast<int>(o.halfWidths[d]) * r.clip[d],
+                    type >= 1 && type <= PK_MODEL_COUNT ? pkModelNames[type - 1] : "UNKNOWN"));
     }
     for (int d = 0; d < n; ++d) {
         if (!isTimeDomainType(r.model.modelList[d])) continue;
         const FiltInfo &f = r.model.filtList[d];
-        h.add(format("REMARK %c Filter %s TS: %d WS: %d FS: %d MC: %d", axisLetter(r.names, d), f.name.c_str(),
-                     f.timeSize, f.windowSize, f.ftSize, f.magnitudeFlag));
+        h.add(textf("REMARK %c Filter %s TS: %d WS: %d FS: %d MC: %d", axisLetter(r.names, d), f.name.c_str(),
+                    f.timeSize, f.windowSize, f.ftSize, f.magnitudeFlag));
     }
     std::string vol;
     if (r.volLoc < 0)
         vol = "REMARK Volumes Not Calculated";
     else if (o.sumVolumes)
-        vol = format("REMARK Data-Sum Volumes at +/-%g LW", o.integRange) + format(" Scale: %f", o.volScale);
+        vol = textf("REMARK Data-Sum Volumes at +/-%g LW", o.integRange) + textf(" Scale: %f", o.volScale);
     else
-        vol = format("REMARK Model-Based Volumes at +/-%g LW in %s", o.integRange,
-                     o.volUnits == VOL_PPM  ? "ppm"
-                     : o.volUnits == VOL_HZ ? "Hz"
-                                            : "Pts") +
-              format(" Scale: %f", o.volScale);
+        vol = textf("REMARK Model-Based Volumes at +/-%g LW in %s", o.integRange,
+                    o.volUnits == VOL_PPM  ? "ppm"
+                    : o.volUnits == VOL_HZ ? "Hz"
+                                           : "Pts") +
+              textf(" Scale: %f", o.volScale);
     h.add(vol);
     const ParmList &pl = r.parms;
     for (int p = 0; p < pl.parmCount(); ++p) {
         if (pl.limA1[p] != 0.0f || pl.limB2[p] != 1e17f || (pl.limB1[p] != -1e17f && pl.limA2[p] != 0.0f)) {
             const char *name = pl.parmNames[p].c_str();
-            h.add(format("REMARK Constraint on %s:", name) +
-                  format(" (%g*%s + %g):(%g*%s + %g)", pl.limA1[p], name, pl.limB1[p], pl.limA2[p], name, pl.limB2[p]));
+            h.add(textf("REMARK Constraint on %s:", name) +
+                  textf(" (%g*%s + %g):(%g*%s + %g)", pl.limA1[p], name, pl.limB1[p], pl.limA2[p], name, pl.limB2[p]));
         }
     }
     std::string fixed = "REMARK Fixed Parameters:";

@@ -31,14 +31,7 @@ int multCouplingCount(int multType) {
     }
 }
 
-int getMultTypeND(const char *name) {
-    char upper[1025];
-    std::snprintf(upper, sizeof upper, "%s", name ? name : "");
-    for (char *s = upper; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-    for (int i = 0; i < MULT_COUNT; ++i)
-        if (std::strcmp(upper, multNames[i]) == 0) return i + 1;
-    return 0;
-}
+int getMultTypeND(const char *name) { return namePosition(name, multNames, MULT_COUNT); }
 
 int rdTau(float *tau, int tauCount, char *const *files, int fileCount) {
     AnyByteOrder anyOrder;

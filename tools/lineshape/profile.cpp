@@ -165,9 +165,7 @@ int genProf1D(ProfileWork &work, int type, float *out, int lo, int hi, const flo
     }
 }
 
-namespace {
-
-int listPosition(const char *name, const char *const *names, int count) {
+int namePosition(const char *name, const char *const *names, int count) {
     char upper[1025];
     std::snprintf(upper, sizeof upper, "%s", name ? name : "");
     for (char *s = upper; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
@@ -176,9 +174,7 @@ int listPosition(const char *name, const char *const *names, int count) {
     return 0;
 }
 
-}  // namespace
-
-int getModTypeND(const char *name) { return listPosition(name, pkModelNames, PK_MODEL_COUNT); }
+int getModTypeND(const char *name) { return namePosition(name, pkModelNames, PK_MODEL_COUNT); }
 
 int initFilt(FiltInfo *f) {
     const float p0 = f->p0, p1 = f->p1;

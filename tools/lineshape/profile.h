@@ -103,6 +103,10 @@ int scale1D(float *out, const float *parms, int count, double amplitude);
 
 int getModTypeND(const char *name);
 
+// The 1-based position of a name (at most 1024 characters, upper-cased)
+// among count upper-case names; 0 when absent.
+int namePosition(const char *name, const char *const *names, int count);
+
 int initFilt(FiltInfo *filter);
 int initFiltND(FiltInfo *filters, int count);
 int rdFilt(FiltInfo *filter, const char *path);

@@ -2,12 +2,14 @@
 #include "tools/lineshape/runargs.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/arglist.h"
 #include "core/cmndargs.h"
 #include "core/stralloc.h"
+#include "format/fdataio.h"
 #include "format/wrtable.h"
 
 namespace vl {
@@ -70,6 +72,29 @@ int DataNames::readList(const char *listName) {
     freeText(lines);
     index();
     return names_.empty() ? 1 : 0;
+}
+
+int openData(const char *prog, FILE *messages, const std::string &listName, const std::string &dataName,
+             DataNames &files, DataSet &data, LineshapeModel &model) {
+    if (!listName.empty()) {
+        if (int status = files.readList(listName.c_str()); status != 0) {
+            std::fprintf(messages, "%s Error reading list %s\n", prog, listName.c_str());
+            return status;
+        }
+    } else {
+        files.single(dataName);
+    }
+    data.files = files.list();
+    data.fileCount = files.count();
+    data.dimCount = model.dimCount;
+    int quad = 0;
+    if (int status = getNMRsizeND(data.files, data.fileCount, data.sizeList, data.dimCount, &data.specDimCount, &quad);
+        status != 0) {
+        std::fprintf(messages, "%s Error reading header in %s\n", prog, files.first());
+        return status;
+    }
+    std::copy(data.sizeList, data.sizeList + MAXDIM, model.sizeList);
+    return 0;
 }
 
 PeakTableData::~PeakTableData() {

@@ -3,11 +3,13 @@
 // table with its parameter columns.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "format/wrtable.h"
 #include "tools/lineshape/model.h"
+#include "tools/lineshape/region.h"
 
 namespace vl {
 
@@ -36,6 +38,12 @@ private:
     std::vector<char *> ptrs_;
 };
 
+// Reads the data names (-list file or -data name) and the sizes of the data
+// from the first file into the data set and the model; 0, or the failing
+// step's status after a message that names the program on `messages`.
+int openData(const char *prog, FILE *messages, const std::string &listName, const std::string &dataName,
+             DataNames &files, DataSet &data, LineshapeModel &model);
+
 // A peak table in memory; freed with the object.
 struct PeakTableData {
     float *matrix = nullptr;
@@ -51,6 +59,24 @@ struct PeakTableData {
     float *row(int r) const { return matrix + static_cast<long>(r) * nVars; }
     int column(const std::string &name) const { return getTabVar(vars, nVars, name.c_str()); }
 };
+
+// Header lines of an output table; the list frees itself.
+struct HeaderLines {
+    TabHdrLine *list = hdrInit();
+    HeaderLines() = default;
+    HeaderLines(const HeaderLines &) = delete;
+    HeaderLines &operator=(const HeaderLines &) = delete;
+    ~HeaderLines() { freeHdr(list); }
+    void add(const std::string &line) { addHdrLine(line.c_str(), list); }
+};
+
+// printf into a string (at most 4095 characters).
+template <typename... Args>
+std::string textf(const char *fmt, Args... args) {
+    char text[4096];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
 
 // Whether the -apod value names a list ("None" in any case and "" do not).
 bool namesWindowList(const std::string &apod);

@@ -106,24 +106,8 @@ struct Run {
 
 int prepare(Run &r) {
     Options &o = r.opt;
-    if (!o.listName.empty()) {
-        if (int status = r.files.readList(o.listName.c_str()); status != 0) {
-            std::fprintf(stderr, "Sarvinet Error reading list %s\n", o.listName.c_str());
-            return status;
-        }
-    } else {
-        r.files.single(o.dataName);
-    }
-    DataSet &d = r.data;
-    d.files = r.files.list();
-    d.fileCount = r.files.count();
-    d.dimCount = r.model.dimCount;
-    int quad = 0;
-    if (int status = getNMRsizeND(d.files, d.fileCount, d.sizeList, d.dimCount, &d.specDimCount, &quad); status) {
-        std::fprintf(stderr, "Sarvinet Error reading header in %s\n", r.files.first());
+    if (int status = openData("Sarvinet", stderr, o.listName, o.dataName, r.files, r.data, r.model); status != 0)
         return status;
-    }
-    std::copy(d.sizeList, d.sizeList + MAXDIM, r.model.sizeList);
     if (int status = r.table.read(o.inName.c_str(), true); status != 0) {
         std::fprintf(stderr, "Sarvinet Error reading data table %s\n", o.inName.c_str());
         return status;
@@ -141,7 +125,7 @@ int prepare(Run &r) {
         std::fprintf(stderr, "Sarvinet Error extracting apodize parameters.\n");
         return status;
     }
-    if (modelNDInit(r.model, d.files, d.fileCount, o.scaleTime, o.tau) != 0) {
+    if (modelNDInit(r.model, r.data.files, r.data.fileCount, o.scaleTime, o.tau) != 0) {
         std::fprintf(stderr, "Sarvinet Error initializing model.\n");
         return 1;
     }

@@ -156,13 +156,6 @@ struct Run {
     bool resized = false;
 };
 
-template <typename... Args>
-std::string format(const char *fmt, Args... args) {
-    char text[2048];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
-}
-
 int prepare(Run &r) {
     Options &o = r.o;
     if (!o.listName.empty()) {
@@ -210,7 +203,7 @@ int prepare(Run &r) {
     const char letter = "XYZABC"[o.ndim];
     std::vector<std::string> names;
     for (int s = 0; s < added; ++s) {
-        names.push_back(format("%c_A%d", letter, s));
+        names.push_back(textf("%c_A%d", letter, s));
         // A series column already in the table would leave the widened rows
         // and the column list out of step.
         if (r.table.column(names.back()) >= 0) {
@@ -255,22 +248,15 @@ int prepare(Run &r) {
     return 0;
 }
 
-// The header lines of the output table.
-struct HeaderLines {
-    TabHdrLine *list = hdrInit();
-    ~HeaderLines() { freeHdr(list); }
-    void add(const std::string &line) { addHdrLine(line.c_str(), list); }
-};
-
 void buildHeader(const Options &o, HeaderLines &h) {
     static const char *const modes[3] = {"Summation", "Maximum", "Polynomial"};
-    h.add(format("REMARK Tolmeric Input: %s Output: %s", o.inName.c_str(), o.outName.c_str()));
-    h.add(format("REMARK Mode: %s Dimensions: %d", modes[o.mode], o.ndim) +
+    h.add(textf("REMARK Tolmeric Input: %s Output: %s", o.inName.c_str(), o.outName.c_str()));
+    h.add(textf("REMARK Mode: %s Dimensions: %d", modes[o.mode], o.ndim) +
           (o.absolute ? " Absolute Value Mode ON." : ""));
     static const char axes[3] = {'X', 'Y', 'Z'};
     for (int i = 0; i < o.ndim; ++i) {
-        h.add(format("REMARK Input Region:    %c +/- %d %c-ZF: %d", axes[i], o.d[i], axes[i], o.zf[i]));
-        h.add(format("REMARK Analysis Region: %c +/- %d", axes[i], o.ad[i]));
+        h.add(textf("REMARK Input Region:    %c +/- %d %c-ZF: %d", axes[i], o.d[i], axes[i], o.zf[i]));
+        h.add(textf("REMARK Analysis Region: %c +/- %d", axes[i], o.ad[i]));
     }
     h.add("");
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tabletext.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -58,46 +59,6 @@ std::string peakTable(const std::vector<Peak> &peaks) {
     return text;
 }
 
-// The rows of a written table by column name, read straight from its text:
-// the VARS line names the columns, data lines follow the FORMAT line.
-struct Rows {
-    std::vector<std::string> vars;
-    std::vector<std::vector<double>> rows;
-    double at(size_t row, const std::string &name) const {
-        for (size_t i = 0; i < vars.size(); ++i)
-            if (vars[i] == name) return rows.at(row).at(i);
-        ADD_FAILURE() << "no column " << name;
-        return 0;
-    }
-};
-
-Rows parseTable(const std::string &text) {
-    Rows t;
-    std::istringstream in(text);
-    std::string line;
-    bool data = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first)) continue;
-        if (first == "VARS") {
-            t.vars.clear();
-            t.rows.clear();
-            for (std::string w; words >> w;) t.vars.push_back(w);
-            data = false;
-        } else if (first == "FORMAT") {
-            data = true;
-        } else if (data && (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-')) {
-            std::vector<double> row{std::stod(first)};
-            for (std::string w; words >> w;) row.push_back(std::stod(w));
-            t.rows.push_back(row);
-        } else if (first == "REMARK" || first == "DATA") {
-            data = data && first != "REMARK";
-        }
-    }
-    return t;
-}
-
 const std::vector<Peak> kTruth = {
     {1, 1, 20.3, 3.0, 30.2, 2.5, 1000},
     {2, 1, 23.0, 2.0, 31.0, 3.0, 500},
@@ -122,8 +83,8 @@ TEST(Ferrovat, RecoversPeaksWithinTheirErrorBars) {
     writeText(dir.file("start.tab"), peakTable(startValues()));
     RunResult r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 5 5 -noise 2 -iter 100 -maxf 300");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    Rows fit = parseTable(readText(dir.file("fit.tab")));
-    Rows err = parseTable(r.out);
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    TableText err = parseTableText(r.out);
     ASSERT_EQ(fit.rows.size(), 3u);
     ASSERT_EQ(err.rows.size(), 3u);
     EXPECT_EQ(err.vars, (std::vector<std::string>{"INDEX", "CLUSTID", "X_AXIS", "XW", "Y_AXIS", "YW", "HEIGHT", "EXPL",
@@ -159,8 +120,8 @@ TEST(Ferrovat, ErrorEstimatesMatchTheSpreadOfRepeatedFits) {
         spectrum2D(dir.file("s.dat"), 32, 32, truth, noise, 1000 + k);
         RunResult r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 6 6 -noise 5 -iter 60");
         ASSERT_EQ(r.status, 0) << r.out;
-        Rows fit = parseTable(readText(dir.file("fit.tab")));
-        Rows err = parseTable(r.out);
+        TableText fit = parseTableText(readText(dir.file("fit.tab")));
+        TableText err = parseTableText(r.out);
         for (const char *name : {"X_AXIS", "XW", "HEIGHT"}) {
             values[name].push_back(fit.at(0, name));
             errors[name].push_back(err.at(0, name));
@@ -192,8 +153,8 @@ TEST(Ferrovat, FixedParametersLimitsAndTheIterationLimit) {
     // report of the two-peak cluster then has 8 free parameters.
     RunResult r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 5 5 -fix XW -covar -noise 1");
     ASSERT_EQ(r.status, 0) << r.out;
-    Rows fit = parseTable(readText(dir.file("fit.tab")));
-    Rows err = parseTable(r.out);
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    TableText err = parseTableText(r.out);
     const std::vector<Peak> start = startValues();
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(fit.at(i, "XW"), start[i].xw);
@@ -217,7 +178,7 @@ TEST(Ferrovat, FixedParametersLimitsAndTheIterationLimit) {
     r = runIn(dir,
               "ferrovat -in start.tab -out fit.tab -data s.dat -w 5 5 -delta X_AXIS 0.1 -limit YW 3.2 5 -iter 100");
     ASSERT_EQ(r.status, 0) << r.out;
-    fit = parseTable(readText(dir.file("fit.tab")));
+    fit = parseTableText(readText(dir.file("fit.tab")));
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_LE(std::fabs(fit.at(i, "X_AXIS") - start[i].x), 0.1 + 1e-3);
         EXPECT_GE(fit.at(i, "YW"), 3.2 - 1e-3);
@@ -231,8 +192,8 @@ TEST(Ferrovat, FixedParametersLimitsAndTheIterationLimit) {
     // noise of 0 every error is 0.
     r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -iter 0");
     ASSERT_EQ(r.status, 0) << r.out;
-    fit = parseTable(readText(dir.file("fit.tab")));
-    err = parseTable(r.out);
+    fit = parseTableText(readText(dir.file("fit.tab")));
+    err = parseTableText(r.out);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(fit.at(i, "X_AXIS"), start[i].x, 1e-3);
         EXPECT_NEAR(fit.at(i, "HEIGHT"), start[i].height, 1e-2);
@@ -268,7 +229,7 @@ TEST(Ferrovat, ModelAndDataSumVolumes) {
         SCOPED_TRACE(c.flags);
         RunResult r = runIn(dir, std::string("ferrovat -in t.tab -out v.tab -iter 0 ") + c.flags);
         ASSERT_EQ(r.status, 0) << r.out;
-        Rows v = parseTable(readText(dir.file("v.tab")));
+        TableText v = parseTableText(readText(dir.file("v.tab")));
         for (size_t i = 0; i < kTruth.size(); ++i) {
             const Peak &p = kTruth[i];
             const double want = p.height * integral(c.xUnit * p.xw, c.k) * integral(c.yUnit * p.yw, c.k) / c.scale;
@@ -280,7 +241,7 @@ TEST(Ferrovat, ModelAndDataSumVolumes) {
     // truncated, on each axis.
     RunResult r = runIn(dir, "ferrovat -in t.tab -out v.tab -iter 0 -data s.dat -sum");
     ASSERT_EQ(r.status, 0) << r.out;
-    Rows v = parseTable(readText(dir.file("v.tab")));
+    TableText v = parseTableText(readText(dir.file("v.tab")));
     const std::vector<float> data = readVl(dir.file("s.dat")).data;
     for (size_t i = 0; i < kTruth.size(); ++i) {
         const Peak &p = kTruth[i];
@@ -298,7 +259,7 @@ TEST(Ferrovat, ModelAndDataSumVolumes) {
     writeText(dir.file("seven.tab"), std::regex_replace(table, std::regex(" 0 0 0 0\n"), " 7 0 0 0\n"));
     r = runIn(dir, "ferrovat -in seven.tab -out v.tab -iter 0 -data s.dat -integ 0");
     ASSERT_EQ(r.status, 0) << r.out;
-    v = parseTable(readText(dir.file("v.tab")));
+    v = parseTableText(readText(dir.file("v.tab")));
     for (size_t i = 0; i < kTruth.size(); ++i) EXPECT_EQ(v.at(i, "VOL"), 7.0);
 }
 
@@ -311,7 +272,7 @@ TEST(Ferrovat, TroubleAndFailures) {
     writeText(dir.file("t.tab"), peakTable(peaks));
     RunResult r = runIn(dir, "ferrovat -in t.tab -out f.tab -data s.dat -iter 5");
     ASSERT_EQ(r.status, 0) << r.out;
-    Rows f = parseTable(readText(dir.file("f.tab")));
+    TableText f = parseTableText(readText(dir.file("f.tab")));
     EXPECT_EQ(f.at(2, "TROUBLE"), 1.0);
     EXPECT_EQ(f.at(2, "EXPL"), 0.0);
     EXPECT_TRUE(has(r.out, "REMARK Ferrovat Error/Warning Count: ")) << r.out;
@@ -324,7 +285,7 @@ TEST(Ferrovat, TroubleAndFailures) {
     writeText(dir.file("gap.tab"), peakTable(peaks));
     r = runIn(dir, "ferrovat -in gap.tab -out f.tab -data s.dat");
     ASSERT_EQ(r.status, 0) << r.out;
-    f = parseTable(readText(dir.file("f.tab")));
+    f = parseTableText(readText(dir.file("f.tab")));
     EXPECT_EQ(f.at(2, "X_AXIS"), 50.0);
     EXPECT_EQ(f.at(2, "HEIGHT"), 200.0);
 
@@ -357,7 +318,7 @@ TEST(Ferrovat, TroubleAndFailures) {
     // Column names ignore case: -fix xw fixes XW.
     r = runIn(dir, "ferrovat -in t.tab -out f.tab -data s.dat -fix xw");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(parseTable(readText(dir.file("f.tab"))).at(0, "XW"), 3.0);
+    EXPECT_EQ(parseTableText(readText(dir.file("f.tab"))).at(0, "XW"), 3.0);
 }
 
 // The update script gets the table and data names as words of its own, so

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tabletext.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -63,39 +64,6 @@ std::string table(const std::vector<Peak> &peaks, int ndim) {
     return text;
 }
 
-struct Rows {
-    std::vector<std::string> vars;
-    std::vector<std::vector<double>> rows;
-    double at(size_t row, const std::string &name) const {
-        for (size_t i = 0; i < vars.size(); ++i)
-            if (vars[i] == name) return rows.at(row).at(i);
-        ADD_FAILURE() << "no column " << name;
-        return 0;
-    }
-};
-
-Rows parseTable(const std::string &text) {
-    Rows t;
-    std::istringstream in(text);
-    std::string line;
-    bool data = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first)) continue;
-        if (first == "VARS") {
-            for (std::string w; words >> w;) t.vars.push_back(w);
-        } else if (first == "FORMAT") {
-            data = true;
-        } else if (data && (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-')) {
-            std::vector<double> row{std::stod(first)};
-            for (std::string w; words >> w;) row.push_back(std::stod(w));
-            t.rows.push_back(row);
-        }
-    }
-    return t;
-}
-
 const std::vector<double> kTaus = {0.0, 0.05, 0.1, 0.2, 0.4};
 const std::vector<Peak> kPeaks = {
     {20.2, 15.0, 0, 3.0, 1000, 2.0},
@@ -124,7 +92,7 @@ TEST(Tolmeric, RatiosFollowTheExponentialDecayOfAPseudo3DSeries) {
         SCOPED_TRACE(c.flags);
         RunResult r = runIn(dir, std::string("tolmeric -in p.tab -out o.tab -list series.list ") + c.flags);
         ASSERT_EQ(r.status, 0) << r.err;
-        Rows t = parseTable(readText(dir.file("o.tab")));
+        TableText t = parseTableText(readText(dir.file("o.tab")));
         ASSERT_EQ(t.rows.size(), kPeaks.size());
         for (size_t i = 0; i < kPeaks.size(); ++i) {
             const Peak &p = kPeaks[i];
@@ -156,7 +124,7 @@ TEST(Tolmeric, InterpolatedMaximumOf1DSpectra) {
     RunResult r =
         runIn(dir, "tolmeric -ndim 1 -in p.tab -out o.tab -list series.list -dx 6 -xzf 65 -adx 0 -max -adVar HEIGHT");
     ASSERT_EQ(r.status, 0) << r.err;
-    Rows t = parseTable(readText(dir.file("o.tab")));
+    TableText t = parseTableText(readText(dir.file("o.tab")));
     for (size_t i = 0; i < peaks.size(); ++i) {
         EXPECT_NEAR(t.at(i, "HEIGHT"), peaks[i].height, 0.02 * peaks[i].height);
         for (size_t s = 0; s < kTaus.size(); ++s)
@@ -198,7 +166,7 @@ TEST(Tolmeric, PlaneFileSeriesWithFoldedZ) {
     writeText(dir.file("p.tab"), table(peaks, 3));
     RunResult r = runIn(dir, "tolmeric -ndim 3 -in p.tab -out o.tab -list series.list -dz 1");
     ASSERT_EQ(r.status, 0) << r.err;
-    Rows t = parseTable(readText(dir.file("o.tab")));
+    TableText t = parseTableText(readText(dir.file("o.tab")));
     // Both peaks share X and Y; the first one's box takes the second one's
     // large values from the last plane, negated.
     for (size_t i = 0; i < peaks.size(); ++i) {
@@ -237,7 +205,7 @@ TEST(Tolmeric, RegionRulesAndRemarks) {
     writeText(dir.file("p.tab"), "VARS INDEX X_AXIS VOL\nFORMAT %d %f %f\n\n1 10.5 0\n2 10.49 0\n3 5 0\n");
     RunResult r = runIn(dir, "tolmeric -ndim 1 -in p.tab -out o.tab -list ab.list");
     ASSERT_EQ(r.status, 0) << r.err;
-    Rows t = parseTable(readText(dir.file("o.tab")));
+    TableText t = parseTableText(readText(dir.file("o.tab")));
     EXPECT_EQ(t.at(0, "VOL"), 11.0);
     EXPECT_EQ(t.at(1, "VOL"), 10.0);
     EXPECT_EQ(t.at(2, "VOL"), 0.0);
@@ -249,7 +217,7 @@ TEST(Tolmeric, RegionRulesAndRemarks) {
     // -adx 9 lowered to 3; -dy is dropped for 1D data.
     r = runIn(dir, "tolmeric -ndim 1 -in p.tab -out o.tab -list ab.list -dx 3 -adx 1 -dy 3 -abs");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(parseTable(readText(dir.file("o.tab"))).at(0, "VOL"), 10.0 + 11 + 12);
+    EXPECT_EQ(parseTableText(readText(dir.file("o.tab"))).at(0, "VOL"), 10.0 + 11 + 12);
     std::string text = readText(dir.file("o.tab"));
     EXPECT_TRUE(has(text, "REMARK Mode: Summation Dimensions: 1 Absolute Value Mode ON.\n")) << text;
     EXPECT_FALSE(has(text, "REMARK Input Region:    Y")) << text;
@@ -265,7 +233,7 @@ TEST(Tolmeric, RegionRulesAndRemarks) {
     // -data alone writes the table back with the remarks and no series.
     r = runIn(dir, "tolmeric -ndim 1 -in p.tab -out d.tab -data a.dat");
     ASSERT_EQ(r.status, 0) << r.err;
-    Rows d = parseTable(readText(dir.file("d.tab")));
+    TableText d = parseTableText(readText(dir.file("d.tab")));
     EXPECT_EQ(d.vars, (std::vector<std::string>{"INDEX", "X_AXIS", "VOL"}));
     EXPECT_EQ(d.at(0, "VOL"), 0.0);
 }
