@@ -342,3 +342,76 @@ TEST(Ferrovat, RunsTheTableUpdateScriptWithPlainWords) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("args.txt")));
 }
+
+// A pseudo-3D series: one plane file per delay, the tau of each plane in
+// its header; the decay rate of every peak is a fit parameter of the whole
+// Z axis.
+TEST(Ferrovat, FitsDecayRatesAcrossAPlaneSeries) {
+    TempDir dir;
+    const int nx = 32, ny = 32;
+    const std::vector<double> taus = {0.0, 0.1, 0.2, 0.3, 0.5, 0.8};
+    struct Decay {
+        double x, xw, y, yw, rate, height;
+    };
+    const std::vector<Decay> peaks = {{10.2, 2.5, 12.0, 3.0, -2.0, 500}, {22.0, 3.0, 20.5, 2.5, -4.5, 300}};
+    std::string list;
+    for (size_t s = 0; s < taus.size(); ++s) {
+        std::vector<float> data;
+        for (int y = 1; y <= ny; ++y)
+            for (int x = 1; x <= nx; ++x) {
+                double v = 0;
+                for (const Decay &p : peaks)
+                    v += p.height * gauss(x - p.x, p.xw) * gauss(y - p.y, p.yw) * std::exp(p.rate * taus[s]);
+                data.push_back(float(v));
+            }
+        std::vector<float> hdr = makeHeader({.x = nx, .y = ny, .stream = false});
+        hdr[199] = float(taus[s]);  // the plane's tau
+        const std::string name = "p" + std::to_string(s) + ".ft2";
+        writeVl(dir.file(name), hdr, data);
+        list += name + "\n";
+    }
+    writeText(dir.file("planes.list"), list);
+    writeText(dir.file("start.tab"),
+              "VARS INDEX CLUSTID X_AXIS XW Y_AXIS YW Z_A HEIGHT\n"
+              "FORMAT %d %d %f %f %f %f %f %f\n\n"
+              "1 1 10.0 2.8 12.2 2.6 -1.0 450\n"
+              "2 2 22.3 2.6 20.3 2.8 -3.0 350\n");
+    RunResult r = runIn(dir,
+                        "ferrovat -in start.tab -out fit.tab -list planes.list -mod GAUSS1D GAUSS1D EXP1A1D "
+                        "-w 5 5 -iter 100 -maxf 400");
+    ASSERT_EQ(r.status, 0) << r.out;
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        EXPECT_NEAR(fit.at(i, "Z_A"), peaks[i].rate, 1e-3) << i;
+        EXPECT_NEAR(fit.at(i, "X_AXIS"), peaks[i].x, 1e-3) << i;
+        EXPECT_NEAR(fit.at(i, "HEIGHT"), peaks[i].height, 1e-2 * peaks[i].height) << i;
+    }
+    EXPECT_TRUE(has(readText(dir.file("fit.tab")), "REMARK Z PROFILE (+/-0) EXP1A1D\n"));
+}
+
+// A time-domain line made by the simulator from a window file is fitted
+// back with the same window.
+TEST(Ferrovat, FitsTimeDomainLines) {
+    TempDir dir;
+    const int fs = 128, ws = 50;
+    std::vector<float> hdr = makeHeader({.x = fs, .y = 1, .stream = false});
+    hdr[DIMCOUNT] = 1;
+    hdr[F2APOD] = ws;
+    std::vector<float> window(fs, 0.0f);
+    for (int t = 0; t < ws; ++t) window[t] = float(std::cos(std::acos(-1.0) / 2 * t / ws));
+    writeVl(dir.file("w.fid"), hdr, window);
+    writeText(dir.file("w.list"), "w.fid\n");
+    hdr[F2APOD] = fs;
+    writeVl(dir.file("s.dat"), hdr, std::vector<float>(fs, 0.0f));
+    writeText(dir.file("p.tab"), "VARS INDEX CLUSTID X_AXIS XW HEIGHT\nFORMAT %d %d %f %f %f\n\n1 1 60.4 4.0 200\n");
+    ASSERT_EQ(runIn(dir, "sarvinet -in p.tab -data s.dat -mod TIME1D -apod w.list -w 60").status, 0);
+    writeText(dir.file("start.tab"),
+              "VARS INDEX CLUSTID X_AXIS XW HEIGHT\nFORMAT %d %d %f %f %f\n\n1 1 60.9 5.0 150\n");
+    RunResult r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -mod TIME1D -apod w.list -w 12 -iter 60");
+    ASSERT_EQ(r.status, 0) << r.out;
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    EXPECT_NEAR(fit.at(0, "X_AXIS"), 60.4, 1e-3);
+    EXPECT_NEAR(fit.at(0, "XW"), 4.0, 1e-2);
+    EXPECT_NEAR(fit.at(0, "HEIGHT"), 200, 1.0);
+    EXPECT_TRUE(has(readText(dir.file("fit.tab")), "REMARK X Filter w.fid TS: 50 WS: 50 FS: 128 MC: 0\n"));
+}

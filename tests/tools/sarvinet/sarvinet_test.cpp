@@ -312,7 +312,7 @@ TEST(Sarvinet, TauProfilesOverASeriesOf1DFiles) {
 TEST(Sarvinet, Failures) {
     TempDir dir;
     zeros(dir.file("s.dat"), 32, 8);
-    writeText(dir.file("p.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", "1 5 2 3 2 10\n"));
+    writeText(dir.file("p.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", "7 5 2 3 2 10\n"));
     writeText(dir.file("q.tab"), table("INDEX X_AXIS XW Y_AXIS HEIGHT", "%d %f %f %f %f", "1 5 2 3 10\n"));
     writeText(dir.file("empty.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", ""));
     struct Case {
@@ -343,6 +343,15 @@ TEST(Sarvinet, Failures) {
         EXPECT_TRUE(has(r.out, c.out)) << r.out;
         EXPECT_TRUE(has(r.err, c.err)) << r.err;
     }
+
+    // Level 2 prints the region before the peak goes in; a flag after
+    // -verb leaves the level at 1.
+    RunResult v = runIn(dir, "sarvinet -in p.tab -data s.dat -verb 2 -w 1 0");
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, "\nPeak 1 of 1, ID 7\r\n#       0.00       0.00       0.00\n\n\nUpdating display scale . . .\n")
+        << v.out;
+    v = runIn(dir, "sarvinet -in p.tab -data s.dat -verb -w 1 0");
+    EXPECT_EQ(v.out, "\nPeak 1 of 1, ID 7\r\nUpdating display scale . . .\n") << v.out;
 
     // A table without rows adds nothing and still brings the scale values up
     // to date.
