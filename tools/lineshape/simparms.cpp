@@ -140,8 +140,8 @@ int getSimParms(const ParmNames &names, LineshapeModel &model, int multType, Par
         }
         // The lists and the peak's parameter block have room for a fixed
         // number of parameters.
-        if (list.parmCount() >= MAX_PARMS) {
-            std::printf("Sarvinet Error: more than %d peak parameters.\n", MAX_PARMS - 1);
+        if (list.parmCount() + 1 > MAX_PARMS) {
+            std::printf("Sarvinet Error: more than %d peak parameters.\n", MAX_PARMS);
             return 1;
         }
     }

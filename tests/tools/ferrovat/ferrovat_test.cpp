@@ -415,3 +415,29 @@ TEST(Ferrovat, FitsTimeDomainLines) {
     EXPECT_NEAR(fit.at(0, "HEIGHT"), 200, 1.0);
     EXPECT_TRUE(has(readText(dir.file("fit.tab")), "REMARK X Filter w.fid TS: 50 WS: 50 FS: 128 MC: 0\n"));
 }
+
+// The goodness of fit: with the true noise level the chi-square probability
+// is ordinary, with a quarter of it the residual is far too large for it.
+TEST(Ferrovat, NormalityAndChiSquareColumns) {
+    TempDir dir;
+    const std::vector<Peak> truth = {{1, 1, 16.4, 3.0, 16.7, 3.5, 100}};
+    spectrum2D(dir.file("s.dat"), 32, 32, truth, 2.0, 99);
+    writeText(dir.file("start.tab"),
+              "VARS INDEX CLUSTID X_AXIS XW Y_AXIS YW HEIGHT PCHI2 PNORM\n"
+              "FORMAT %d %d %f %f %f %f %f %f %f\n\n1 1 16 3.3 17 3.2 90 0 0\n");
+    RunResult r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 8 8 -noise 2 -norm -iter 60");
+    ASSERT_EQ(r.status, 0) << r.out;
+    TableText err = parseTableText(r.out);
+    EXPECT_EQ(err.vars, (std::vector<std::string>{"INDEX", "CLUSTID", "X_AXIS", "XW", "Y_AXIS", "YW", "HEIGHT", "EXPL",
+                                                  "RMS", "PCHI2", "PNORM", "TROUBLE"}));
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    EXPECT_GT(fit.at(0, "PCHI2"), 0.01);
+    EXPECT_LT(fit.at(0, "PCHI2"), 0.99);
+    EXPECT_GT(fit.at(0, "PNORM"), 0.001);
+    EXPECT_LE(fit.at(0, "PNORM"), 1.0);
+    EXPECT_EQ(err.at(0, "PCHI2"), std::round(fit.at(0, "PCHI2") * 1000) / 1000);
+
+    r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 8 8 -noise 0.5 -iter 60");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_LT(parseTableText(readText(dir.file("fit.tab"))).at(0, "PCHI2"), 1e-6);
+}

@@ -273,6 +273,17 @@ TEST(Sarvinet, TimeDomainLinesMatchTheWindowedDecaysTransform) {
         }
     }
 
+    // A zero-order phase column turns the line: 90 degrees leaves minus the
+    // imaginary part of the transform in the real part.
+    writeText(dir.file("ph.tab"), table("INDEX X_P0 X_AXIS XW HEIGHT", "%d %f %f %f %f", "1 90 30.4 3 500\n"));
+    zeros(dir.file("s.dat"), fs, 1);
+    ASSERT_EQ(runIn(dir, "sarvinet -in ph.tab -data s.dat -mod TIME1D -apod w.list -w 20 -nots").status, 0);
+    {
+        std::vector<float> s = readVl(dir.file("s.dat")).data;
+        TimeLine line{wd, fs, false};
+        for (int x = 10; x <= 50; ++x) ASSERT_NEAR(s[x - 1], -height * line.im(x, c, w), 0.2) << x;
+    }
+
     // A line on a whole point peaks there.
     writeText(dir.file("q.tab"), table("INDEX X_AXIS XW HEIGHT", "%d %f %f %f", "1 33 2 1\n"));
     zeros(dir.file("s.dat"), fs, 1);
@@ -309,9 +320,32 @@ TEST(Sarvinet, TauProfilesOverASeriesOf1DFiles) {
     }
 }
 
+// A free scale per point: the first point of the axis has the height, each
+// later one the height times its own column.
+TEST(Sarvinet, ScaleProfileAlongAFileSeries) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 4; ++i) {
+        zeros(dir.file("f" + std::to_string(i)), 16, 1);
+        list += "f" + std::to_string(i) + "\n";
+    }
+    writeText(dir.file("s.list"), list);
+    writeText(dir.file("p.tab"),
+              table("INDEX X_AXIS XW Y_A1 Y_A2 Y_A3 HEIGHT", "%d %f %f %f %f %f %f", "1 8 2 0.5 -2 0.25 40\n"));
+    RunResult r = runIn(dir, "sarvinet -in p.tab -list s.list -mod GAUSS1D SCALE1D");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const double scale[4] = {1, 0.5, -2, 0.25};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<float> row = readVl(dir.file("f" + std::to_string(i))).data;
+        for (int x = 1; x <= 16; ++x)
+            EXPECT_NEAR(row[x - 1], x >= 6 && x <= 10 ? 40 * scale[i] * gauss(x - 8.0, 2) : 0.0, 1e-4) << i;
+    }
+}
+
 TEST(Sarvinet, Failures) {
     TempDir dir;
     zeros(dir.file("s.dat"), 32, 8);
+    zeros(dir.file("long.dat"), 2, 600);
     writeText(dir.file("p.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", "7 5 2 3 2 10\n"));
     writeText(dir.file("q.tab"), table("INDEX X_AXIS XW Y_AXIS HEIGHT", "%d %f %f %f %f", "1 5 2 3 10\n"));
     writeText(dir.file("empty.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", ""));
@@ -335,6 +369,8 @@ TEST(Sarvinet, Failures) {
          "Sarvinet Error extracting apodize parameters.\n"},
         {"-in p.tab -data nothere.dat", "", "Sarvinet Error reading header in nothere.dat\n"},
         {"-in nothere.tab -data s.dat", "", "Sarvinet Error reading data table nothere.tab\n"},
+        {"-in p.tab -data long.dat -mod GAUSS1D SCALE1D", "Sarvinet Error: more than 524 peak parameters.\n",
+         "Sarvinet Error extracting peak parameters.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
