@@ -389,6 +389,25 @@ TEST(Sarvinet, Failures) {
     v = runIn(dir, "sarvinet -in p.tab -data s.dat -verb -w 1 0");
     EXPECT_EQ(v.out, "\nPeak 1 of 1, ID 7\r\nUpdating display scale . . .\n") << v.out;
 
+    // A window longer than its file's row, and a list that names fewer
+    // window files than there are time-domain axes, are refused.
+    std::vector<float> whdr = makeHeader({.x = 16, .y = 1, .stream = false});
+    whdr[DIMCOUNT] = 1;
+    whdr[F2APOD] = 20;
+    writeVl(dir.file("long.fid"), whdr, std::vector<float>(16, 1.0f));
+    writeText(dir.file("long.list"), "long.fid\n");
+    writeText(dir.file("tt.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", "1 5 2 3 2 1\n"));
+    for (const char *args : {"-mod TIME1D -apod long.list", "-mod TIME1D TIME1D -apod w1.list"}) {
+        SCOPED_TRACE(args);
+        whdr[F2APOD] = 16;
+        writeVl(dir.file("ok.fid"), whdr, std::vector<float>(16, 1.0f));
+        writeText(dir.file("w1.list"), "ok.fid\n");
+        RunResult w = runIn(dir, std::string("sarvinet -in tt.tab -data s.dat ") + args);
+        EXPECT_NE(w.status, 0);
+        EXPECT_TRUE(has(w.out, "FILTER Error")) << w.out;
+        EXPECT_TRUE(has(w.err, "Sarvinet Error extracting apodize parameters.\n")) << w.err;
+    }
+
     // A table without rows adds nothing and still brings the scale values up
     // to date.
     std::vector<float> hdr = makeHeader({.x = 4, .y = 2, .stream = false});
