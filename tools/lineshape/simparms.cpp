@@ -19,7 +19,8 @@ int getParmNames(ParmNames &n) {
     n.damp = {"X_DAMP", "%9.5f", "%9.6f"};
     n.a = {"X_A", "%+9.2e", "%9.2e"};
     n.b = {"X_B", "%+9.2e", "%9.2e"};
-    for (int i = 0; i < 4; ++i) n.j[i] = {"J" + std::to_string(i + 1), "%6.3f", "%6.4f"};
+    static const char *const couplings[4] = {"J1", "J2", "J3", "J4"};
+    for (int i = 0; i < 4; ++i) n.j[i] = {couplings[i], "%6.3f", "%6.4f"};
     n.p0 = {"X_P0", "%6.1f", "%4.1f"};
     n.p1 = {"X_P1", "%6.1f", "%4.1f"};
     n.hi = {"HEIGHT", "%+9.2e", "%9.2e"};

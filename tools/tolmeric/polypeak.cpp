@@ -24,8 +24,9 @@ struct Quadratic {
     float c(int p, int q) const { return coef[2 * ndim + (p == 0 ? q - 1 : 2)]; }
 
     void row(const float *u, float *out) const {
-        for (int d = 0; d < ndim; ++d) out[d] = u[d] * u[d];
-        for (int d = 0; d < ndim; ++d) out[ndim + d] = u[d];
+        const int n = std::min(ndim, 3);
+        for (int d = 0; d < n; ++d) out[d] = u[d] * u[d];
+        for (int d = 0; d < n; ++d) out[n + d] = u[d];
         if (ndim >= 2) out[2 * ndim] = u[0] * u[1];
         if (ndim == 3) {
             out[7] = u[0] * u[2];
