@@ -30,7 +30,7 @@ constexpr int kAtomIndexSize = 4111;
 struct PdbResidue;
 struct PdbChain;
 struct PdbSegment;
-struct PhiPsiSurface;
+struct ShiftSurface;
 struct CanonicalRes;
 
 struct PdbAtom {
@@ -82,7 +82,7 @@ struct PdbResidue {
     float psi;
     float score;
     const CanonicalRes *resType;
-    PhiPsiSurface *surface;
+    ShiftSurface *surface;
     PdbAtom **atoms;
 };
 
