@@ -595,15 +595,13 @@ int findBestCSPhiPsi(PdbMolecule *, ShiftTable *t, int resNum, float *phi, float
     *psi = found ? static_cast<float>(bestPsi) : kShiftUnset;
     *rms = found ? static_cast<float>(std::sqrt(bestSquare)) : static_cast<float>(kNoRms);
     if (!found) *percent = 0.0f;
-    // The template is the caller's text: it is used only when it holds exactly
-    // one integer conversion, so that no other conversion reads an argument.
-    if (nameTemplate && !isZFmt(nameTemplate)) {
+    // The template is the caller's text: the name is made only from one
+    // integer conversion, so that no other conversion reads an argument.
+    char path[4096];
+    if (nameTemplate && !isZFmt(nameTemplate))
         fprintf(stderr, "CS Scan Error: bad score map name %s\n", nameTemplate);
-    } else if (nameTemplate) {
-        char path[4096];
-        snprintf(path, sizeof path, nameTemplate, resNum);
+    else if (nameTemplate && planeName(path, sizeof path, nameTemplate, resNum, resNum) == 0)
         surfWrite2D(path, &zero);
-    }
     return n;
 }
 

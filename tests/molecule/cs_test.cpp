@@ -271,7 +271,11 @@ TEST_F(Surfaces, ScanFindsTheCellThatExplainsTheShift) {
 
     testing::internal::CaptureStderr();
     scanPDBShifts(m.get(), &t, 2, &phi, &psi, &rms, 0, &percent, "bad%s.dat", 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CS Scan Error: bad score map name bad%s.dat\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NMR I/O Error: Bad Conversion in File Name Template bad%s.dat\n");
+    testing::internal::CaptureStderr();
+    scanPDBShifts(m.get(), &t, 2, &phi, &psi, &rms, 0, &percent, "no-number.dat", 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CS Scan Error: bad score map name no-number.dat\n");
     EXPECT_EQ(scanPDBShifts(m.get(), &t, 7, &phi, &psi, &rms, 0, &percent, nullptr, 0), 0);
     csTabFree(&t);
 }
