@@ -113,6 +113,7 @@ int surfFree();
 // The loaded surfaces (the last one is the zero surface) and their count.
 ShiftSurface *surfList();
 int surfCount();
+bool homologyTableLoaded();
 
 // Shift tables.
 int csTabNull(ShiftTable *t);
@@ -138,6 +139,32 @@ int resetCS(ShiftRow *rows, int n);
 int skipCS(ShiftRow *rows, int n, const int *list, int listLength, int current);
 int selectCS(ShiftRow *rows, int n, int first, int last);
 int csTabFree(ShiftTable *t);
+
+// Ring-current shifts: one bond's term, and the sums over the rings of a
+// ring table (a distance table of kind hms) for every row of a shift table.
+struct DistTable;
+float findHMS(double px, double py, double pz, double ix, double iy, double iz, double jx, double jy, double jz,
+              double cx, double cy, double cz);
+int buildHMS(ShiftTable *t, DistTable *rings, int mode);
+int permuteHMS(PdbMolecule *m, ShiftTable *t, DistTable *rings, const int *newNumbers, const int *oldNumbers,
+               int count);
+
+// Residue alignment scores of a second molecule against the first.
+int getStatSurf(PdbMolecule *m1, PdbMolecule *m2, int first, int last, const char *chain1, const char *seg1, int first2,
+                int unused, const char *chain2, const char *seg2, int preProFlag, float *mean, float *lastScore,
+                float *least, int *count);
+int getStatHomo(PdbMolecule *m1, PdbMolecule *m2, int first, int last, const char *chain1, const char *seg1, int first2,
+                int unused, const char *chain2, const char *seg2, int preProFlag, float *rms, float *lastValue,
+                int *count);
+int getHomoGlyPro(PdbMolecule *m1, PdbMolecule *m2, int first, int last, const char *chain1, const char *seg1,
+                  int first2, int unused, const char *chain2, const char *seg2, int glyFlag, int proFlag);
+int getStatPhiPsi(PdbMolecule *m1, PdbMolecule *m2, int first, int last, const char *chain1, const char *seg1,
+                  int first2, int unused, const char *chain2, const char *seg2, float *rmsPhi, float *rmsPsi,
+                  float *maxPhi, float *maxPsi, int *count);
+// Residues of the first molecule are compared with their partners: the
+// residue that the caller attached as the residue's aux pointer.
+int getStatPhiPsiSel(PdbMolecule *m1, PdbMolecule *m2, float *rmsPhi, float *rmsPsi, float *maxPhi, float *maxPsi,
+                     int *count);
 
 // The paramagnetic centres of a table's "DATA PARAMAGNETIC" header lines.
 int getPCSInfo(ShiftTable *t, TabHdrLine *lines);

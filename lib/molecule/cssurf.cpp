@@ -107,6 +107,7 @@ int forEachSurface(Shift shift, Conf conf) {
 
 ShiftSurface *surfList() { return surfaces().list; }
 int surfCount() { return surfaces().count; }
+bool homologyTableLoaded() { return surfaces().homology != nullptr; }
 
 int surfNull() {
     SurfaceState &st = surfaces();

@@ -251,6 +251,32 @@ TEST_F(Surfaces, ConformationScores) {
     EXPECT_FLOAT_EQ(ala->score, 2.0f);  // 100 / 50
 }
 
+TEST_F(Surfaces, AlignmentScoresOnTheSurfacesAndTheHomologyTable) {
+    Molecule m1, m2;
+    ASSERT_EQ(m1.read(moltest::joinLines(kPeptide)), 0);
+    ASSERT_EQ(m2.read(moltest::joinLines(kPeptide)), 0);
+    PdbResidue *b = findRes(m2.get(), 1, "A", "PROT");
+    float mean, lastScore, least;
+    int count;
+    // ALA's conformation surface holds 50 (its maximum) but 0 in cell 0.
+    b->phi = b->psi = 0;
+    getStatSurf(m1.get(), m2.get(), 1, 3, "A", "PROT", 1, 0, "A", "PROT", 0, &mean, &lastScore, &least, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(mean, 0.0f);
+    EXPECT_EQ(least, 50.0f);
+    b->phi = b->psi = -180;
+    getStatSurf(m1.get(), m2.get(), 1, 3, "A", "PROT", 1, 0, "A", "PROT", 0, &mean, &lastScore, &least, &count);
+    EXPECT_NEAR(mean, std::log(50.0), 1e-5);
+    EXPECT_EQ(findRes(m1.get(), 1, "A", "PROT")->score, mean);
+
+    float rms, lastValue;
+    getStatHomo(m1.get(), m2.get(), 1, 2, "A", "PROT", 1, 0, "A", "PROT", 0, &rms, &lastValue, &count);
+    EXPECT_EQ(count, 2);  // ALA/ALA 4, GLY/GLY 6
+    EXPECT_EQ(lastValue, 6.0f);
+    EXPECT_NEAR(rms, std::sqrt((16.0 + 36.0) / 2), 1e-5);
+    EXPECT_EQ(findRes(m2.get(), 2, "A", "PROT")->score, 6.0f);
+}
+
 TEST_F(Surfaces, ScanFindsTheCellThatExplainsTheShift) {
     ShiftTable t = readTable(kShifts);
     Molecule m;
