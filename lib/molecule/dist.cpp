@@ -2,6 +2,8 @@
 // residue map, update, statistics and writing.
 #include "molecule/dist.h"
 
+#include "molecule/restraint.h"
+
 #include <strings.h>
 
 #include <cmath>
@@ -10,17 +12,12 @@
 
 #include "core/memory.h"
 #include "format/wrtable.h"
-#include "numeric/vutil.h"
 
 namespace vl {
 
 namespace {
 
 constexpr const char *kTag = "dist";
-
-struct SlotColumns {
-    int resId, resName, atomName, chain, seg;
-};
 
 template <typename T>
 T *allocRows(int64_t n) {
@@ -33,79 +30,28 @@ void freeRows(T **block, int64_t n) {
     *block = nullptr;
 }
 
-bool noTable(const char *path) { return !path || !*path || strcasecmp(path, "None") == 0; }
-
-int column(const TabVarInfo *vars, int nVars, const char *name) { return getTabVar(vars, nVars, name); }
-
 float valueOr(const float *row, int loc, float fallback) { return loc >= 0 ? row[loc] : fallback; }
-
-const char *chainFor(const PdbMolecule *m, const DistTable *t, const char *chain) {
-    return t->chainFlag ? m->defChain : chain;
-}
-
-const char *segFor(const PdbMolecule *m, const DistTable *t, const char *seg) { return t->segFlag ? m->defSeg : seg; }
-
-const char *nameOrNone(const char *name) { return name && *name ? name : "None"; }
-
-// The tally pass of a freshly read table: the maxima per ID and per group.
-void tallyPass(DistTable *t) {
-    setTallyUndefCount(0);
-    for (int id = t->firstID; id <= t->lastID; id++) {
-        const int n = distTallyID(t, id);
-        if (n > t->maxPerID) t->maxPerID = n;
-        if (n == 0) continue;
-        for (int g = t->lowGroup; g <= t->highGroup; g++) {
-            const int k = distTallyGroup(t, g);
-            if (k > t->maxPerGroup) t->maxPerGroup = k;
-        }
-    }
-    setTallyUndefCount(0);
-}
-
-void writeSlotColumns(FILE *out, const DistTable *t, const char *suffix) {
-    fprintf(out, " RESID%s RESNAME%s ATOMNAME%s", suffix, suffix, suffix);
-    if (!t->chainFlag) fprintf(out, " CHAINNAME%s", suffix);
-    if (!t->segFlag) fprintf(out, " SEGNAME%s", suffix);
-}
-
-void writeSlotFormats(FILE *out, const DistTable *t) {
-    fprintf(out, " %%4d %%4s %%4s");
-    if (!t->chainFlag) fprintf(out, " %%4s");
-    if (!t->segFlag) fprintf(out, " %%4s");
-}
-
-void writeSlot(FILE *out, const DistTable *t, int res, const char *resName, const char *atomName, const char *chain,
-               const char *seg) {
-    fprintf(out, " %4d %4s %4s", res, resName, atomName);
-    if (!t->chainFlag) fprintf(out, " %4s", nameOrNone(chain));
-    if (!t->segFlag) fprintf(out, " %4s", nameOrNone(seg));
-}
 
 }  // namespace
 
 void writeDistColumns(FILE *out, const DistTable *t, int verbose) {
-    writeSlotColumns(out, t, "_I");
-    writeSlotColumns(out, t, "_J");
+    restraint::writeSlotColumns(out, 2, t->chainFlag, t->segFlag);
     fprintf(out, verbose ? " D D_LO D_HI D_VIO S W FC STATUS\n" : " D D_LO D_HI S W FC STATUS\n");
 }
 
 void writeDistFormats(FILE *out, const DistTable *t, int verbose) {
-    writeSlotFormats(out, t);
-    writeSlotFormats(out, t);
+    restraint::writeSlotFormats(out, 2, t->chainFlag, t->segFlag);
     fprintf(out, verbose ? " %%9.3f %%9.3f %%9.3f %%9.3f %%.2f %%.2f %%.2f %%s\n\n"
                          : " %%9.3f %%9.3f %%9.3f %%.2f %%.2f %%.2f %%s\n\n");
 }
 
 void writeDistRow(FILE *out, const DistTable *t, const DistRow &r, int verbose) {
-    writeSlot(out, t, r.resI, r.resNameI, r.atomNameI, r.chainI, r.segI);
-    writeSlot(out, t, r.resJ, r.resNameJ, r.atomNameJ, r.chainJ, r.segJ);
+    restraint::writeSlots(out, r, t->chainFlag, t->segFlag);
     fprintf(out, " % 9.3f % 9.3f % 9.3f", static_cast<double>(r.dist), static_cast<double>(r.dLo),
             static_cast<double>(r.dHi));
     if (verbose) fprintf(out, " % 9.3f", static_cast<double>(r.dVio));
-    char status[16];
-    dynGetStatusStr(status, r.mapped ? r.status : statusInvalid);
     fprintf(out, " %6.2f %6.2f %6.2f %s\n", static_cast<double>(r.s), static_cast<double>(r.w),
-            static_cast<double>(r.fc), status);
+            static_cast<double>(r.fc), restraint::statusText(r.status, r.mapped));
 }
 
 int distTabNull(DistTable *t) {
@@ -120,7 +66,7 @@ int distNull(DistRow *rows, int count) {
     for (int i = 0; rows && i < count; i++) {
         rows[i] = DistRow{};
         rows[i].active = 1;
-        rows[i].resI = rows[i].resJ = kPdbNoBound;
+        restraint::nullSlots(rows[i]);
         rows[i].w = rows[i].s = rows[i].fc = 1.0f;
     }
     return 0;
@@ -140,20 +86,19 @@ int distTabFree(DistTable *t) {
 }
 
 int readDist(const char *path, DistTable *t, int kind) {
-    if (!t || noTable(path)) return 0;
+    if (!t || restraint::noTable(path)) return 0;
     float *matrix = nullptr;
     TabVarInfo *vars = nullptr;
     int nVars = 0, nRows = 0;
     const int status = rdTable(path, &matrix, &nVars, &nRows, &vars, kRestraintNullValue);
     if (status != 0) return status;
 
-    SlotColumns ci{}, cj{};
-    getAtomTabLocs(vars, nVars, "_I", &ci.resId, &ci.resName, &ci.atomName, &ci.chain, &ci.seg);
-    getAtomTabLocs(vars, nVars, "_J", &cj.resId, &cj.resName, &cj.atomName, &cj.chain, &cj.seg);
-    const int locD = column(vars, nVars, "D"), locHi = column(vars, nVars, "D_HI"), locLo = column(vars, nVars, "D_LO"),
-              locS = column(vars, nVars, "S"), locW = column(vars, nVars, "W"), locFC = column(vars, nVars, "FC"),
-              locIndex = column(vars, nVars, "INDEX"), locType = column(vars, nVars, "TYPE"),
-              locGroup = column(vars, nVars, "GROUP"), locFixed = column(vars, nVars, "FIXED");
+    restraint::SlotLocs slots[2];
+    restraint::locateSlots(vars, nVars, 2, slots);
+    const auto column = [&](const char *name) { return getTabVar(vars, nVars, name); };
+    const int locD = column("D"), locHi = column("D_HI"), locLo = column("D_LO"), locS = column("S"),
+              locW = column("W"), locFC = column("FC"), locIndex = column("INDEX"), locType = column("TYPE"),
+              locGroup = column("GROUP"), locFixed = column("FIXED");
 
     const int64_t n = nRows;
     t->rows = allocRows<DistRow>(n);
@@ -184,12 +129,7 @@ int readDist(const char *path, DistTable *t, int kind) {
         r.readFlag = 1;
         r.mapped = 1;
         r.active = 1;
-        getAtomTabVals(vars, nVars, v, ci.resId, ci.resName, ci.atomName, ci.chain, ci.seg, &r.resI, r.resNameI,
-                       r.atomNameI, r.chainI, r.segI);
-        getAtomTabVals(vars, nVars, v, cj.resId, cj.resName, cj.atomName, cj.chain, cj.seg, &r.resJ, r.resNameJ,
-                       r.atomNameJ, r.chainJ, r.segJ);
-        if (r.chainI[0] || r.chainJ[0]) t->chainFlag = 0;
-        if (r.segI[0] || r.segJ[0]) t->segFlag = 0;
+        restraint::readSlots(vars, nVars, v, slots, r, &t->chainFlag, &t->segFlag);
         r.index = locIndex >= 0 ? static_cast<int>(v[locIndex]) : i + 1;
         r.type = locType >= 0 ? static_cast<int>(v[locType]) : 1;
         r.group = locGroup >= 0 ? static_cast<int>(v[locGroup]) : 1;
@@ -218,21 +158,19 @@ int readDist(const char *path, DistTable *t, int kind) {
             distTallyID(t, t->firstID);
         }
     } else {
-        tallyPass(t);
+        setTallyUndefCount(0);
+        restraint::tallyMaxima(t, {});
+        setTallyUndefCount(0);
     }
     return 0;
 }
 
 int findDistAtoms(PdbMolecule *m, DistTable *t, DistRow *row, int resI, int resJ, int mode) {
-    row->atomI = findAtom(m, resI, row->atomNameI, chainFor(m, t, row->chainI), segFor(m, t, row->segI));
-    row->atomJ = findAtom(m, resJ, row->atomNameJ, chainFor(m, t, row->chainJ), segFor(m, t, row->segJ));
-    row->mapped = row->atomI && row->atomJ ? 1 : 0;
+    const int numbers[2] = {resI, resJ};
+    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
     if (!row->mapped && getPDBWarn() && mode == 1) {
         fprintf(stderr, "VANTIX Warning: No Atom Map for Dist %d (PDB ResID %d %d):\n", row->index, resI, resJ);
-        fprintf(stderr, "   ResIDI: %4d ResNameI: %4s AtomNameI: %4s SegI: %4s ChainI: %4s\n", row->resI, row->resNameI,
-                row->atomNameI, row->segI, row->chainI);
-        fprintf(stderr, "   ResIDJ: %4d ResNameJ: %4s AtomNameJ: %4s SegJ: %4s ChainJ: %4s\n", row->resJ, row->resNameJ,
-                row->atomNameJ, row->segJ, row->chainJ);
+        restraint::warnSlots(*row);
     }
     return row->mapped;
 }
@@ -243,10 +181,10 @@ int mapDistInfo(PdbMolecule *m, DistTable *t, int resOffset, int mode) {
     for (int i = 0; i < t->rowCount; i++) {
         DistRow &r = t->rows[i];
         r.mapped = 0;
-        r.atomI = r.atomJ = nullptr;
+        r.atom[0] = r.atom[1] = nullptr;
         if (mode == 0 && !r.active) continue;
         if (mode == 1) r.active = 1;
-        n += findDistAtoms(m, t, &r, r.resI + resOffset, r.resJ + resOffset, mode);
+        n += findDistAtoms(m, t, &r, r.res[0] + resOffset, r.res[1] + resOffset, mode);
     }
     return n;
 }
@@ -258,25 +196,11 @@ int permuteDist(PdbMolecule *m, DistTable *t, const int *newNumbers, const int *
         DistRow &r = t->rows[i];
         r.mapped = 0;
         r.active = 0;
-        r.atomI = r.atomJ = nullptr;
-        int *slots[2] = {&r.resI, &r.resJ};
-        int found[2];
-        int lastFound = -1;
-        for (int k = 0; k < 2; k++) {
-            found[k] = iFindLoc(*slots[k], oldNumbers, count);
-            if (found[k] >= 0) lastFound = k;
-        }
-        if (lastFound < 0) continue;
-        const int oldOfFound = *slots[lastFound], newOfFound = newNumbers[found[lastFound]];
-        int renumbered[2];
-        for (int k = 0; k < 2; k++) {
-            // A slot outside the map keeps its spacing to the last slot that was in it.
-            renumbered[k] = found[k] >= 0 ? newNumbers[found[k]] : newOfFound + *slots[k] - oldOfFound;
-        }
-        r.resI = renumbered[0];
-        r.resJ = renumbered[1];
+        r.atom[0] = r.atom[1] = nullptr;
+        int numbers[2];
+        if (!restraint::permuteNumbers(r.res, 2, newNumbers, oldNumbers, count, numbers)) continue;
         r.active = 1;
-        n += findDistAtoms(m, t, &r, r.resI, r.resJ, 0);
+        n += findDistAtoms(m, t, &r, numbers[0], numbers[1], 0);
     }
     return n;
 }
@@ -286,12 +210,12 @@ int updateDist(PdbMolecule *, DistTable *t) {
     int n = 0;
     for (int i = 0; i < t->rowCount; i++) {
         DistRow &r = t->rows[i];
-        if (!r.atomI || !r.atomJ) {
+        if (!r.atom[0] || !r.atom[1]) {
             r.mapped = 0;
             continue;
         }
         if (!r.mapped || !r.active) continue;
-        r.dist = pdbDist(r.atomI, r.atomJ);
+        r.dist = pdbDist(r.atom[0], r.atom[1]);
         r.diff = r.dist - r.d;
         if (r.dist < r.dLo || r.dist > r.dHi) {
             r.dVio = r.diff;
@@ -329,11 +253,7 @@ int getStatDist(const DistTable *t, float *rms, float *chi2, int *n) {
 
 int writeDist(const char *path, const DistTable *t, const char *remark, int verbose) {
     if (!t || t->rowCount < 1) return 0;
-    FILE *out = path && *path ? fopen(path, "w") : stdout;
-    if (!out) {
-        fprintf(stderr, "Dist Error opening output file %s\n", path);
-        out = stdout;
-    }
+    FILE *out = restraint::openOutput(path, "Dist Error opening output file %s\n");
     float rms = 0, chi2 = 0;
     int n = 0;
     getStatDist(t, &rms, &chi2, &n);
@@ -352,7 +272,7 @@ int writeDist(const char *path, const DistTable *t, const char *remark, int verb
         fprintf(out, " %5d", r.index);
         writeDistRow(out, t, r, verbose);
     }
-    if (out != stdout) fclose(out);
+    restraint::closeOutput(out);
     return 0;
 }
 
@@ -377,11 +297,9 @@ int distTallyAtoms(DistTable *t) {
     if (!t->listA || !t->listB || t->idCount < 1) return 0;
     for (int k = 0; k < t->idCount; k++) {
         DistRow *r = t->idList[k];
-        incrAtomList(r->atomI, t->listB, &t->listBCount);
-        incrAtomList(r->atomJ, t->listB, &t->listBCount);
-        if (r->group == 1) {
-            incrAtomList(r->atomI, t->listA, &t->listACount);
-            incrAtomList(r->atomJ, t->listA, &t->listACount);
+        for (PdbAtom *a : r->atom) {
+            incrAtomList(a, t->listB, &t->listBCount);
+            if (r->group == 1) incrAtomList(a, t->listA, &t->listACount);
         }
     }
     return t->listACount;

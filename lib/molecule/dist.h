@@ -19,18 +19,18 @@ struct DistRow {
     int group;
     int status;
     int fixed;
-    int resI, resJ;
-    char resNameI[kPdbStrSize], resNameJ[kPdbStrSize];
-    char atomNameI[kPdbStrSize], atomNameJ[kPdbStrSize];
-    char chainI[kPdbStrSize], chainJ[kPdbStrSize];
-    char segI[kPdbStrSize], segJ[kPdbStrSize];
+    int res[2];  // slots I and J
+    char resName[2][kPdbStrSize];
+    char atomName[2][kPdbStrSize];
+    char chain[2][kPdbStrSize];
+    char seg[2][kPdbStrSize];
     float dist;  // current distance (the group's r^-6 distance for NOE rows)
     float d;
     float diff;
     float dHi, dLo;
     float dVio;
     float w, s, fc;
-    PdbAtom *atomI, *atomJ;
+    PdbAtom *atom[2];
 };
 
 struct DistTable {

@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "molecule/dist.h"
+#include "molecule/restraint.h"
 
 namespace vl {
 
@@ -20,54 +21,10 @@ bool usable(const DistRow &r) { return r.active && r.mapped; }
 
 }  // namespace
 
-int distTallyID(DistTable *t, int id) {
-    if (!t) return 0;
-    t->idCount = 0;
-    t->currentID = id;
-    t->lowGroup = t->highGroup = 0;
-    if (id == 0) setTallyUndefCount(0);
-    if (getTallyUndefCount() > 1000000) setTallyUndefCount(1);
-    for (int i = 0; i < t->rowCount; i++) {
-        DistRow &r = t->rows[i];
-        if (r.index != id || !r.active) continue;
-        if (!r.mapped) {
-            setTallyUndefCount(getTallyUndefCount() + 1);
-            continue;
-        }
-        if (t->idCount == 0 || r.group < t->lowGroup) t->lowGroup = r.group;
-        if (t->idCount == 0 || r.group > t->highGroup) t->highGroup = r.group;
-        t->idList[t->idCount++] = &r;
-    }
-    return t->idCount;
-}
-
-int distTallyGroup(DistTable *t, int group) {
-    if (!t) return 0;
-    t->groupCount = 0;
-    t->currentGroup = group;
-    for (int k = 0; k < t->idCount; k++) {
-        DistRow *r = t->idList[k];
-        if (r->group == group && usable(*r)) t->groupList[t->groupCount++] = r;
-    }
-    return t->groupCount;
-}
-
-int getDistGroupCount(DistTable *t) {
-    if (!t || t->highGroup < t->lowGroup) return 0;
-    int n = 0;
-    for (int g = t->lowGroup; g <= t->highGroup; g++)
-        if (distTallyGroup(t, g) > 0) n++;
-    return n;
-}
-
-int getDistTabIDCount(DistTable *t) {
-    setTallyUndefCount(0);
-    if (!t || t->lastID < t->firstID) return 0;
-    int n = 0;
-    for (int id = t->firstID; id <= t->lastID; id++)
-        if (distTallyID(t, id) > 0) n++;
-    return n;
-}
+int distTallyID(DistTable *t, int id) { return restraint::tallyID(t, id, {}); }
+int distTallyGroup(DistTable *t, int group) { return restraint::tallyGroup(t, group, {}); }
+int getDistGroupCount(DistTable *t) { return restraint::groupCount(t, {}); }
+int getDistTabIDCount(DistTable *t) { return restraint::idCount(t, {}); }
 
 namespace {
 
@@ -78,8 +35,8 @@ int markPairs(PdbMolecule *m, DistTable *t, int scale) {
     int n = 0;
     for (int i = 0; i < t->rowCount; i++) {
         const DistRow &r = t->rows[i];
-        if (!r.mapped || !r.atomI || !r.atomJ) continue;
-        const auto a = r.atomI - m->atoms, b = r.atomJ - m->atoms;
+        if (!r.mapped || !r.atom[0] || !r.atom[1]) continue;
+        const auto a = r.atom[0] - m->atoms, b = r.atom[1] - m->atoms;
         const auto amount = static_cast<unsigned char>(scale * r.type);
         m->bonds[a][b] = static_cast<unsigned char>(m->bonds[a][b] + amount);
         m->bonds[b][a] = static_cast<unsigned char>(m->bonds[b][a] + amount);
@@ -279,8 +236,8 @@ int showNOEInfo(const NoeTable *noe) {
             fprintf(stderr, "  Group %d, %d entries:\n", group.group, group.count);
             for (int k = 0; k < group.count; k++) {
                 const DistRow *r = group.rows[k];
-                fprintf(stderr, "    %4d %6s %6s -> %4d %6s %6s\n", r->resI, r->resNameI, r->atomNameI, r->resJ,
-                        r->resNameJ, r->atomNameJ);
+                fprintf(stderr, "    %4d %6s %6s -> %4d %6s %6s\n", r->res[0], r->resName[0], r->atomName[0], r->res[1],
+                        r->resName[1], r->atomName[1]);
             }
         }
     }
@@ -292,8 +249,9 @@ double dynSingleNOEDev(NoeGroup *group) {
     double sum = 0;
     for (int k = 0; k < group->count; k++) {
         const DistRow *r = group->rows[k];
-        if (!r->atomI || !r->atomJ) continue;
-        const double dx = r->atomI->x - r->atomJ->x, dy = r->atomI->y - r->atomJ->y, dz = r->atomI->z - r->atomJ->z;
+        if (!r->atom[0] || !r->atom[1]) continue;
+        const PdbAtom *a = r->atom[0], *b = r->atom[1];
+        const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
         double r2 = dx * dx + dy * dy + dz * dz;
         if (r2 < 0.0001) r2 = 0.0001;
         sum += 1.0 / (r2 * r2 * r2);
@@ -367,11 +325,7 @@ int getStatNOE(const NoeTable *noe, float *rms, int *nViolated, int *n) {
 int writeNOE(const char *path, const NoeTable *noe, const char *remark, int verbose) {
     if (!noe || noe->count < 1 || !noe->table) return 0;
     const DistTable *t = noe->table;
-    FILE *out = path && *path ? fopen(path, "w") : stdout;
-    if (!out) {
-        fprintf(stderr, "NOE Error opening output file %s\n", path);
-        out = stdout;
-    }
+    FILE *out = restraint::openOutput(path, "NOE Error opening output file %s\n");
     float rms = 0;
     int nViolated = 0, n = 0;
     getStatNOE(noe, &rms, &nViolated, &n);
@@ -398,7 +352,7 @@ int writeNOE(const char *path, const NoeTable *noe, const char *remark, int verb
                 writeDistRow(out, t, *r, verbose);
             }
     }
-    if (out != stdout) fclose(out);
+    restraint::closeOutput(out);
     return 0;
 }
 

@@ -66,12 +66,12 @@ int buildHMS(ShiftTable *t, DistTable *rings, int mode) {
             const float *centre = &rings->pos[3 * k++];
             if (atomListExclTest(row.atoms, row.atomCount, rings->listB, rings->listBCount)) continue;
             bool ringTerm = false;
-            for (int b = 0; b < rings->idCount; b++) {
-                const DistRow *bond = rings->idList[b];
-                if (!bond->atomI || !bond->atomJ || bond->group != 1) continue;
+            for (int k2 = 0; k2 < rings->idCount; k2++) {
+                const DistRow *bond = rings->idList[k2];
+                const PdbAtom *a = bond->atom[0], *b = bond->atom[1];
+                if (!a || !b || bond->group != 1) continue;
                 row.ringCurrent +=
-                    bond->w * findHMS(px, py, pz, bond->atomI->x, bond->atomI->y, bond->atomI->z, bond->atomJ->x,
-                                      bond->atomJ->y, bond->atomJ->z, centre[0], centre[1], centre[2]);
+                    bond->w * findHMS(px, py, pz, a->x, a->y, a->z, b->x, b->y, b->z, centre[0], centre[1], centre[2]);
                 ringTerm = true;
             }
             if (ringTerm) {

@@ -234,9 +234,9 @@ TEST(MolDistTable, PermutationKeepsTheSpacingOfUnmappedSlots) {
               0);
     const int newNumbers[] = {3}, oldNumbers[] = {8};
     EXPECT_EQ(permuteDist(m.get(), t.get(), newNumbers, oldNumbers, 1), 1);
-    EXPECT_EQ(t->rows[0].resI, 2);
-    EXPECT_EQ(t->rows[0].resJ, 3);
-    EXPECT_EQ(t->rows[0].atomI, findAtom(m.get(), 2, "CA", "A", "PROT"));
+    EXPECT_EQ(t->rows[0].res[0], 2);
+    EXPECT_EQ(t->rows[0].res[1], 3);
+    EXPECT_EQ(t->rows[0].atom[0], findAtom(m.get(), 2, "CA", "A", "PROT"));
     EXPECT_EQ(t->rows[1].active, 0);
 }
 

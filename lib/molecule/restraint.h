@@ -1,0 +1,194 @@
+// What the restraint kinds share inside the library: the atom slots of a row
+// (arrays res, resName, atomName, chain, seg and atom, one entry per slot),
+// reading, looking up, permuting and writing them, and the ID and group
+// tallies over a table's rows.
+#pragma once
+
+#include <cstdio>
+#include <type_traits>
+
+#include "format/rdtable.h"
+#include "molecule/pdb.h"
+#include "molecule/pdbtab.h"
+
+namespace vl::restraint {
+
+constexpr const char *kSlotSuffix[] = {"_I", "_J", "_K", "_L"};
+constexpr const char *kSlotLetter[] = {"I", "J", "K", "L"};
+
+template <typename Row>
+constexpr int slotsOf = static_cast<int>(std::extent_v<decltype(Row::res)>);
+
+struct SlotLocs {
+    int resId, resName, atomName, chain, seg;
+};
+
+// Locates the atom columns of the first n slots.
+void locateSlots(const TabVarInfo *vars, int nVars, int n, SlotLocs *locs);
+
+// True when a table path names no table.
+bool noTable(const char *path);
+
+// Reads every slot of a row and clears the table's flags on named chains
+// and segments.
+template <typename Row>
+void readSlots(const TabVarInfo *vars, int nVars, const float *v, const SlotLocs *locs, Row &row, int *chainFlag,
+               int *segFlag) {
+    for (int k = 0; k < slotsOf<Row>; k++) {
+        const SlotLocs &l = locs[k];
+        getAtomTabVals(vars, nVars, v, l.resId, l.resName, l.atomName, l.chain, l.seg, &row.res[k], row.resName[k],
+                       row.atomName[k], row.chain[k], row.seg[k]);
+        if (row.chain[k][0]) *chainFlag = 0;
+        if (row.seg[k][0]) *segFlag = 0;
+    }
+}
+
+template <typename Row>
+void nullSlots(Row &row) {
+    for (int k = 0; k < slotsOf<Row>; k++) {
+        row.res[k] = kPdbNoBound;
+        row.atom[k] = nullptr;
+    }
+}
+
+// Looks every slot up at the given residue numbers, with the molecule's
+// default chain or segment while a flag is 1; true when all were found.
+template <typename Row>
+bool lookUpSlots(PdbMolecule *m, int chainFlag, int segFlag, Row &row, const int *resNums) {
+    bool all = true;
+    for (int k = 0; k < slotsOf<Row>; k++) {
+        row.atom[k] = findAtom(m, resNums[k], row.atomName[k], chainFlag ? m->defChain : row.chain[k],
+                               segFlag ? m->defSeg : row.seg[k]);
+        if (!row.atom[k]) all = false;
+    }
+    return all;
+}
+
+// The per-slot lines of an atom-map warning.
+template <typename Row>
+void warnSlots(const Row &row) {
+    for (int k = 0; k < slotsOf<Row>; k++) {
+        const char *s = kSlotLetter[k];
+        fprintf(stderr, "   ResID%s: %4d ResName%s: %4s AtomName%s: %4s Seg%s: %4s Chain%s: %4s\n", s, row.res[k], s,
+                row.resName[k], s, row.atomName[k], s, row.seg[k], s, row.chain[k]);
+    }
+}
+
+// The residue numbers of a row after a residue map: a slot in the map takes
+// its new number, one outside it keeps its spacing to the last slot (in slot
+// order) that is in it. False when no slot is in the map.
+bool permuteNumbers(const int *res, int n, const int *newNumbers, const int *oldNumbers, int count, int *out);
+
+// Columns, conversions and values of the slots as the writers print them.
+void writeSlotColumns(FILE *out, int n, int chainFlag, int segFlag);
+void writeSlotFormats(FILE *out, int n, int chainFlag, int segFlag);
+template <typename Row>
+void writeSlots(FILE *out, const Row &row, int chainFlag, int segFlag) {
+    for (int k = 0; k < slotsOf<Row>; k++) {
+        fprintf(out, " %4d %4s %4s", row.res[k], row.resName[k], row.atomName[k]);
+        if (!chainFlag) fprintf(out, " %4s", row.chain[k][0] ? row.chain[k] : "None");
+        if (!segFlag) fprintf(out, " %4s", row.seg[k][0] ? row.seg[k] : "None");
+    }
+}
+
+// Opens a table's output: standard output for an empty path or when the
+// file cannot be opened (after the kind's message).
+FILE *openOutput(const char *path, const char *failFormat);
+void closeOutput(FILE *out);
+
+// The status text a writer prints: "INVALID" for a row that is not mapped.
+const char *statusText(int status, int mapped);
+
+// How an ID tally treats rows.
+struct TallyRules {
+    bool activeFlag = true;    // only active rows count
+    bool undefCounter = true;  // unmapped rows of the ID count in tallyUndefCount
+    bool groups = true;        // keep the group range
+    bool resetRules = true;    // ID 0 resets the counter, past 1,000,000 it restarts at 1
+};
+
+template <typename Row>
+bool isActive(const Row &row, const TallyRules &rules) {
+    if constexpr (requires { row.active; })
+        return !rules.activeFlag || row.active;
+    else
+        return true;
+}
+
+template <typename Table>
+int tallyID(Table *t, int id, const TallyRules &rules) {
+    if (!t) return 0;
+    t->idCount = 0;
+    t->currentID = id;
+    if constexpr (requires { t->lowGroup; }) t->lowGroup = t->highGroup = 0;
+    if (rules.undefCounter && rules.resetRules) {
+        if (id == 0) setTallyUndefCount(0);
+        if (getTallyUndefCount() > 1000000) setTallyUndefCount(1);
+    }
+    for (int i = 0; i < t->rowCount; i++) {
+        auto &r = t->rows[i];
+        if (r.index != id || !isActive(r, rules)) continue;
+        if (!r.mapped) {
+            if (rules.undefCounter) setTallyUndefCount(getTallyUndefCount() + 1);
+            continue;
+        }
+        if constexpr (requires { t->lowGroup; }) {
+            if (t->idCount == 0 || r.group < t->lowGroup) t->lowGroup = r.group;
+            if (t->idCount == 0 || r.group > t->highGroup) t->highGroup = r.group;
+        }
+        t->idList[t->idCount++] = &r;
+    }
+    return t->idCount;
+}
+
+template <typename Table>
+int tallyGroup(Table *t, int group, const TallyRules &rules) {
+    if (!t) return 0;
+    t->groupCount = 0;
+    t->currentGroup = group;
+    for (int k = 0; k < t->idCount; k++) {
+        auto *r = t->idList[k];
+        if (r->group == group && r->mapped && isActive(*r, rules)) t->groupList[t->groupCount++] = r;
+    }
+    return t->groupCount;
+}
+
+template <typename Table>
+int groupCount(Table *t, const TallyRules &rules) {
+    if (!t || t->highGroup < t->lowGroup) return 0;
+    int n = 0;
+    for (int g = t->lowGroup; g <= t->highGroup; g++)
+        if (tallyGroup(t, g, rules) > 0) n++;
+    return n;
+}
+
+template <typename Table>
+int idCount(Table *t, const TallyRules &rules) {
+    setTallyUndefCount(0);
+    if (!t || t->lastID < t->firstID) return 0;
+    int n = 0;
+    for (int id = t->firstID; id <= t->lastID; id++)
+        if (tallyID(t, id, rules) > 0) n++;
+    return n;
+}
+
+// The maxima per ID and per group of a freshly read table.
+template <typename Table>
+void tallyMaxima(Table *t, const TallyRules &rules) {
+    for (int id = t->firstID; id <= t->lastID; id++) {
+        const int n = tallyID(t, id, rules);
+        if (n > t->maxPerID) t->maxPerID = n;
+        if constexpr (requires { t->maxPerGroup; }) {
+            if (n == 0) continue;
+            for (int g = t->lowGroup; g <= t->highGroup; g++) {
+                const int k = tallyGroup(t, g, rules);
+                if (k > t->maxPerGroup) t->maxPerGroup = k;
+            }
+        }
+    }
+}
+
+// Brings an angle difference into [-180, 180].
+float wrap(float degrees);
+
+}  // namespace vl::restraint
