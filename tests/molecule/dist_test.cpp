@@ -234,9 +234,10 @@ TEST(MolDistTable, PermutationKeepsTheSpacingOfUnmappedSlots) {
               0);
     const int newNumbers[] = {3}, oldNumbers[] = {8};
     EXPECT_EQ(permuteDist(m.get(), t.get(), newNumbers, oldNumbers, 1), 1);
-    EXPECT_EQ(t->rows[0].res[0], 2);
-    EXPECT_EQ(t->rows[0].res[1], 3);
+    // Residue 8 becomes 3, so residue 7 is looked up at 2; the table keeps its numbers.
     EXPECT_EQ(t->rows[0].atom[0], findAtom(m.get(), 2, "CA", "A", "PROT"));
+    EXPECT_EQ(t->rows[0].atom[1], findAtom(m.get(), 3, "CA", "A", "PROT"));
+    EXPECT_EQ(t->rows[0].res[0], 7);
     EXPECT_EQ(t->rows[1].active, 0);
 }
 
