@@ -17,8 +17,6 @@ namespace {
 constexpr const char *kTag = "dist";
 constexpr double kNoDeviation = 1e17;
 
-bool usable(const DistRow &r) { return r.active && r.mapped; }
-
 }  // namespace
 
 int distTallyID(DistTable *t, int id) { return restraint::tallyID(t, id, {}); }

@@ -188,6 +188,32 @@ void tallyMaxima(Table *t, const TallyRules &rules) {
     }
 }
 
+// Makes every row active, then keeps those whose lowest and highest residue
+// numbers lie in [first, last] by mode: 1 both, 3 the lowest, 4 the highest,
+// any other either. Returns the active rows.
+template <typename Row>
+int selectByRange(Row *rows, int n, int first, int last, int mode) {
+    if (!rows || n <= 0) return 0;
+    int active = 0;
+    for (int i = 0; i < n; i++) {
+        Row &r = rows[i];
+        int lo = r.res[0], hi = r.res[0];
+        for (int v : r.res) {
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        const bool loIn = lo >= first && lo <= last, hiIn = hi >= first && hi <= last;
+        switch (mode) {
+        case 1: r.active = loIn && hiIn; break;
+        case 3: r.active = loIn; break;
+        case 4: r.active = hiIn; break;
+        default: r.active = loIn || hiIn; break;
+        }
+        active += r.active;
+    }
+    return active;
+}
+
 // Brings an angle difference into [-180, 180].
 float wrap(float degrees);
 
