@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "format/wrtable.h"
 #include "numeric/vutil.h"
 
 namespace vl::restraint {
@@ -65,6 +66,22 @@ const char *statusText(int status, int mapped) {
     static char text[16];
     dynGetStatusStr(text, mapped ? status : statusInvalid);
     return text;
+}
+
+TextTableFile::~TextTableFile() {
+    if (vars) freeTab(matrix, vars, nVars, nRows);
+}
+
+int TextTableFile::read(const char *path) { return rdTable(path, &matrix, &nVars, &nRows, &vars, kRestraintNullValue); }
+
+int TextTableFile::column(const char *name) const { return getTabVar(vars, nVars, name); }
+
+const char *TextTableFile::text(int i, int loc) const {
+    if (loc < 0) return "";
+    const TabVarInfo &v = vars[loc];
+    const int code = static_cast<int>(row(i)[loc]);
+    if (v.type != TAB_TEXT || !v.textList || code < 0 || code >= v.textCount || !v.textList[code]) return "";
+    return v.textList[code];
 }
 
 float wrap(float degrees) {

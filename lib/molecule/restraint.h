@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "core/memory.h"
 #include "format/rdtable.h"
 #include "molecule/pdb.h"
 #include "molecule/pdbtab.h"
@@ -212,6 +213,53 @@ int selectByRange(Row *rows, int n, int first, int last, int mode) {
         active += r.active;
     }
     return active;
+}
+
+// Tallied row and list arrays of a table, taken and given back together.
+template <typename Table>
+bool allocRows(Table *t, int n, const char *tag, const char *listTag) {
+    using Row = std::remove_pointer_t<decltype(t->rows)>;
+    t->rowCount = n;
+    if (n < 1) return true;
+    t->rows = static_cast<Row *>(voidMalloc64(tag, static_cast<int64_t>(n) * sizeof(Row)));
+    t->idList = static_cast<Row **>(voidMalloc64(listTag, static_cast<int64_t>(n) * sizeof(Row *)));
+    bool ok = t->rows && t->idList;
+    if constexpr (requires { t->groupList; }) {
+        t->groupList = static_cast<Row **>(voidMalloc64(listTag, static_cast<int64_t>(n) * sizeof(Row *)));
+        ok = ok && t->groupList;
+    }
+    return ok;
+}
+
+template <typename Table>
+void freeRows(Table *t, const char *tag, const char *listTag) {
+    using Row = std::remove_pointer_t<decltype(t->rows)>;
+    const int64_t n = t->rowCount;
+    if (t->rows) unAlloc64(tag, t->rows, n * static_cast<int64_t>(sizeof(Row)));
+    if (t->idList) unAlloc64(listTag, t->idList, n * static_cast<int64_t>(sizeof(Row *)));
+    if constexpr (requires { t->groupList; })
+        if (t->groupList) unAlloc64(listTag, t->groupList, n * static_cast<int64_t>(sizeof(Row *)));
+    t->rows = nullptr;
+    t->idList = nullptr;
+}
+
+// A text table read for a restraint kind, freed at scope end.
+struct TextTableFile {
+    float *matrix = nullptr;
+    TabVarInfo *vars = nullptr;
+    int nVars = 0, nRows = 0;
+    ~TextTableFile();
+    int read(const char *path);
+    int column(const char *name) const;
+    const float *row(int i) const { return matrix + static_cast<int64_t>(i) * nVars; }
+    float value(int i, int loc, float fallback) const { return loc >= 0 ? row(i)[loc] : fallback; }
+    const char *text(int i, int loc) const;
+};
+
+// The simple ID tally: mapped rows with the ID, no active flag, no counter.
+template <typename Table>
+int simpleTallyID(Table *t, int id) {
+    return tallyID(t, id, TallyRules{.activeFlag = false, .undefCounter = false, .groups = false, .resetRules = false});
 }
 
 // Brings an angle difference into [-180, 180].
