@@ -179,12 +179,7 @@ int dsTabFree(DsTable *t) {
 }
 
 int dsNull(DsRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = DsRow{};
-        rows[i].active = 1;
-        restraint::nullSlots(rows[i]);
-        rows[i].w = rows[i].s = rows[i].fc = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 
@@ -237,13 +232,7 @@ int readDS(const char *path, DsTable *t, int kind) {
 
 int findDSAtoms(PdbMolecule *m, DsTable *t, DsRow *row, int resI, int resJ, int resK, int resL, int mode) {
     const int numbers[4] = {resI, resJ, resK, resL};
-    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
-    if (!row->mapped && getPDBWarn() && mode == 1) {
-        fprintf(stderr, "VANTIX Warning: No Atom Map for DS Value %d", row->index);
-        fprintf(stderr, " (PDB ResID %d %d %d %d):\n", resI, resJ, resK, resL);
-        restraint::warnSlots(*row);
-    }
-    return row->mapped;
+    return restraint::findSlots(m, t->chainFlag, t->segFlag, *row, numbers, mode, "DS Value");
 }
 
 int mapDSInfo(PdbMolecule *m, DsTable *t) {
@@ -271,12 +260,7 @@ int acTabFree(AcTable *t) {
 }
 
 int acNull(AcRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = AcRow{};
-        rows[i].active = 1;
-        restraint::nullSlots(rows[i]);
-        rows[i].w = rows[i].s = rows[i].fc = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 
@@ -388,17 +372,9 @@ int mapACInfo(PdbMolecule *m, AcTable *t, int offset, int mode) {
 
 int permuteAC(PdbMolecule *m, AcTable *t, const int *newNumbers, const int *oldNumbers, int count) {
     if (!m || !t || !newNumbers || !oldNumbers || count <= 0) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        AcRow &r = t->rows[i];
-        r.mapped = r.active = 0;
-        r.atom[0] = r.atom[1] = nullptr;
-        int numbers[2];
-        if (!restraint::permuteNumbers(r.res, 2, newNumbers, oldNumbers, count, numbers)) continue;
-        r.active = 1;
-        n += findACAtoms(m, t, &r, numbers[0], numbers[1], 1);
-    }
-    return n;
+    return restraint::permuteRows(t, newNumbers, oldNumbers, count, [&](AcRow &r, const int *numbers) {
+        return findACAtoms(m, t, &r, numbers[0], numbers[1], 1);
+    });
 }
 
 int selectAC(AcRow *rows, int count, int first, int last) {

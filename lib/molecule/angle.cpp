@@ -34,11 +34,8 @@ int angleTabFree(AngleTable *t) {
 int angleNull(AngleRow *rows, int count) {
     for (int i = 0; rows && i < count; i++) {
         AngleRow &r = rows[i];
-        r = AngleRow{};
-        r.active = 1;
-        restraint::nullSlots(r);
+        restraint::resetRow(r);
         r.current = r.angle = r.angleHi = r.diff = r.angleLo = r.vio = kPdbNoAngle;
-        r.fc = r.w = r.s = 1.0f;
     }
     return 0;
 }
@@ -90,42 +87,21 @@ int readAngle(const char *path, AngleTable *t, int kind) {
 
 int findAngleAtoms(PdbMolecule *m, AngleTable *t, AngleRow *row, int resI, int resJ, int resK, int mode) {
     const int numbers[3] = {resI, resJ, resK};
-    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
-    if (!row->mapped && getPDBWarn() && mode == 1) {
-        fprintf(stderr, "VANTIX Warning: No Atom Map for Angle %d ", row->index);
-        fprintf(stderr, " (PDB ResID %d %d %d):\n", resI, resJ, resK);
-        restraint::warnSlots(*row);
-    }
-    return row->mapped;
+    return restraint::findSlots(m, t->chainFlag, t->segFlag, *row, numbers, mode, "Angle", " ");
 }
 
 int mapAngleInfo(PdbMolecule *m, AngleTable *t, int offset, int mode) {
     if (!m || !t) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        AngleRow &r = t->rows[i];
-        r.mapped = 0;
-        for (PdbAtom *&a : r.atom) a = nullptr;
-        if (mode == 0 && !r.active) continue;
-        if (mode == 1) r.active = 1;
-        n += findAngleAtoms(m, t, &r, r.res[0] + offset, r.res[1] + offset, r.res[2] + offset, mode);
-    }
-    return n;
+    return restraint::mapRows(t, offset, mode, [&](AngleRow &r, const int *numbers) {
+        return findAngleAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], mode);
+    });
 }
 
 int permuteAngle(PdbMolecule *m, AngleTable *t, const int *newNumbers, const int *oldNumbers, int count) {
-    if (!m || !t || !newNumbers || !oldNumbers || count <= 0) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        AngleRow &r = t->rows[i];
-        r.mapped = r.active = 0;
-        for (PdbAtom *&a : r.atom) a = nullptr;
-        int numbers[3];
-        if (!restraint::permuteNumbers(r.res, 3, newNumbers, oldNumbers, count, numbers)) continue;
-        r.active = 1;
-        n += findAngleAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], 0);
-    }
-    return n;
+    if (!m || !t || !newNumbers || !oldNumbers || count <= 0 || t->rowCount < 1) return 0;
+    return restraint::permuteRows(t, newNumbers, oldNumbers, count, [&](AngleRow &r, const int *numbers) {
+        return findAngleAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], 0);
+    });
 }
 
 int selectAngle(AngleRow *rows, int count, int first, int last, int mode) {
@@ -202,8 +178,7 @@ int writeAngle(const char *path, const AngleTable *t, const char *remark, int ve
         else
             fprintf(out, " % 9.2f % 9.2f % 9.2f", static_cast<double>(r.current), static_cast<double>(r.angleLo),
                     static_cast<double>(r.angleHi));
-        fprintf(out, " %6.2f %6.2f %6.2f %s\n", static_cast<double>(r.s), static_cast<double>(r.w),
-                static_cast<double>(r.fc), restraint::statusText(r.status, r.mapped));
+        restraint::writeRowTail(out, r.s, r.w, r.fc, restraint::statusText(r.status, r.mapped));
     }
     restraint::closeOutput(out);
     return 0;

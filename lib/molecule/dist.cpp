@@ -50,8 +50,7 @@ void writeDistRow(FILE *out, const DistTable *t, const DistRow &r, int verbose) 
     fprintf(out, " % 9.3f % 9.3f % 9.3f", static_cast<double>(r.dist), static_cast<double>(r.dLo),
             static_cast<double>(r.dHi));
     if (verbose) fprintf(out, " % 9.3f", static_cast<double>(r.dVio));
-    fprintf(out, " %6.2f %6.2f %6.2f %s\n", static_cast<double>(r.s), static_cast<double>(r.w),
-            static_cast<double>(r.fc), restraint::statusText(r.status, r.mapped));
+    restraint::writeRowTail(out, r.s, r.w, r.fc, restraint::statusText(r.status, r.mapped));
 }
 
 int distTabNull(DistTable *t) {
@@ -63,12 +62,7 @@ int distTabNull(DistTable *t) {
 }
 
 int distNull(DistRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = DistRow{};
-        rows[i].active = 1;
-        restraint::nullSlots(rows[i]);
-        rows[i].w = rows[i].s = rows[i].fc = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 
@@ -167,42 +161,21 @@ int readDist(const char *path, DistTable *t, int kind) {
 
 int findDistAtoms(PdbMolecule *m, DistTable *t, DistRow *row, int resI, int resJ, int mode) {
     const int numbers[2] = {resI, resJ};
-    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
-    if (!row->mapped && getPDBWarn() && mode == 1) {
-        fprintf(stderr, "VANTIX Warning: No Atom Map for Dist %d (PDB ResID %d %d):\n", row->index, resI, resJ);
-        restraint::warnSlots(*row);
-    }
-    return row->mapped;
+    return restraint::findSlots(m, t->chainFlag, t->segFlag, *row, numbers, mode, "Dist");
 }
 
 int mapDistInfo(PdbMolecule *m, DistTable *t, int resOffset, int mode) {
     if (!m || !t) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        DistRow &r = t->rows[i];
-        r.mapped = 0;
-        r.atom[0] = r.atom[1] = nullptr;
-        if (mode == 0 && !r.active) continue;
-        if (mode == 1) r.active = 1;
-        n += findDistAtoms(m, t, &r, r.res[0] + resOffset, r.res[1] + resOffset, mode);
-    }
-    return n;
+    return restraint::mapRows(t, resOffset, mode, [&](DistRow &r, const int *numbers) {
+        return findDistAtoms(m, t, &r, numbers[0], numbers[1], mode);
+    });
 }
 
 int permuteDist(PdbMolecule *m, DistTable *t, const int *newNumbers, const int *oldNumbers, int count) {
     if (!m || !t || !newNumbers || !oldNumbers || count <= 0) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        DistRow &r = t->rows[i];
-        r.mapped = 0;
-        r.active = 0;
-        r.atom[0] = r.atom[1] = nullptr;
-        int numbers[2];
-        if (!restraint::permuteNumbers(r.res, 2, newNumbers, oldNumbers, count, numbers)) continue;
-        r.active = 1;
-        n += findDistAtoms(m, t, &r, numbers[0], numbers[1], 0);
-    }
-    return n;
+    return restraint::permuteRows(t, newNumbers, oldNumbers, count, [&](DistRow &r, const int *numbers) {
+        return findDistAtoms(m, t, &r, numbers[0], numbers[1], 0);
+    });
 }
 
 int updateDist(PdbMolecule *, DistTable *t) {

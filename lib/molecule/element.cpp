@@ -26,11 +26,7 @@ int elementTabFree(ElementTable *t) {
 }
 
 int elementNull(ElementRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = ElementRow{};
-        restraint::nullSlots(rows[i]);
-        rows[i].w = rows[i].s = rows[i].fc = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 

@@ -39,11 +39,7 @@ int hBondTabFree(HBondTable *t) {
 }
 
 int hBondNull(HBondRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = HBondRow{};
-        restraint::nullSlots(rows[i]);
-        rows[i].w = rows[i].s = rows[i].fc = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 

@@ -46,12 +46,8 @@ int jTabFree(JTable *t) {
 
 int jcoupNull(JRow *rows, int count) {
     for (int i = 0; rows && i < count; i++) {
-        JRow &r = rows[i];
-        r = JRow{};
-        r.active = 1;
-        restraint::nullSlots(r);
-        r.angle = kPdbNoAngle;
-        r.fc = r.w = r.s = 1.0f;
+        restraint::resetRow(rows[i]);
+        rows[i].angle = kPdbNoAngle;
     }
     return 0;
 }
@@ -150,41 +146,21 @@ int readJCoup(const char *path, JTable *t) {
 
 int findJAtoms(PdbMolecule *m, JTable *t, JRow *row, int resI, int resJ, int resK, int resL, int mode) {
     const int numbers[4] = {resI, resJ, resK, resL};
-    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
-    if (!row->mapped && getPDBWarn() && mode == 1) {
-        fprintf(stderr, "VANTIX Warning: No Atom Map for J Value %d", row->index);
-        fprintf(stderr, " (PDB ResID %d %d %d %d):\n", resI, resJ, resK, resL);
-        restraint::warnSlots(*row);
-    }
-    return row->mapped;
+    return restraint::findSlots(m, t->chainFlag, t->segFlag, *row, numbers, mode, "J Value");
 }
 
 int mapJInfo(PdbMolecule *m, JTable *t, int offset, int mode) {
     if (!m || !t) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        JRow &r = t->rows[i];
-        r.mapped = 0;
-        for (PdbAtom *&a : r.atom) a = nullptr;
-        if (mode == 0 && !r.active) continue;
-        if (mode == 1) r.active = 1;
-        n += findJAtoms(m, t, &r, r.res[0] + offset, r.res[1] + offset, r.res[2] + offset, r.res[3] + offset, mode);
-    }
-    return n;
+    return restraint::mapRows(t, offset, mode, [&](JRow &r, const int *numbers) {
+        return findJAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], mode);
+    });
 }
 
 int permuteJ(PdbMolecule *m, JTable *t, const int *newNumbers, const int *oldNumbers, int count) {
-    if (!m || !t || !newNumbers || !oldNumbers || count < 1 || t->rowCount < 1) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        JRow &r = t->rows[i];
-        r.mapped = r.active = 0;
-        int numbers[4];
-        if (!restraint::permuteNumbers(r.res, 4, newNumbers, oldNumbers, count, numbers)) continue;
-        r.active = 1;
-        n += findJAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], 0);
-    }
-    return n;
+    if (!m || !t || !newNumbers || !oldNumbers || count <= 0 || t->rowCount < 1) return 0;
+    return restraint::permuteRows(t, newNumbers, oldNumbers, count, [&](JRow &r, const int *numbers) {
+        return findJAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], 0);
+    });
 }
 
 int selectJ(JRow *rows, int n, int first, int last, int mode) {

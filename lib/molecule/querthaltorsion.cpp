@@ -39,11 +39,7 @@ int dtTabFree(DtTable *t) {
 }
 
 int dtNull(DtRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = DtRow{};
-        restraint::nullSlots(rows[i]);
-        rows[i].fc = rows[i].w = rows[i].s = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 

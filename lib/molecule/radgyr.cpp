@@ -26,11 +26,7 @@ int radGyrTabFree(RadGyrTable *t) {
 }
 
 int radGyrNull(RadGyrRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) {
-        rows[i] = RadGyrRow{};
-        restraint::nullSlots(rows[i]);
-        rows[i].fc = rows[i].w = rows[i].s = 1.0f;
-    }
+    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
     return 0;
 }
 

@@ -47,6 +47,11 @@ void writeSlotFormats(FILE *out, int n, int chainFlag, int segFlag) {
     }
 }
 
+void writeRowTail(FILE *out, float s, float w, float fc, const char *status) {
+    fprintf(out, " %6.2f %6.2f %6.2f %s\n", static_cast<double>(s), static_cast<double>(w), static_cast<double>(fc),
+            status);
+}
+
 FILE *openOutput(const char *path, const char *failFormat) {
     if (!path || !*path) return stdout;
     FILE *out = fopen(path, "w");

@@ -75,10 +75,76 @@ void warnSlots(const Row &row) {
     }
 }
 
+// A row's defaults: residue numbers unset, names empty, no atoms, W, S and
+// FC 1.0, and active where the kind has the flag.
+template <typename Row>
+void resetRow(Row &row) {
+    row = Row{};
+    nullSlots(row);
+    row.w = row.s = row.fc = 1.0f;
+    if constexpr (requires { row.active; }) row.active = 1;
+}
+
+// Looks a row's slots up at the given numbers and sets its mapped flag; a
+// row left unmapped in mode 1 with warnings on is reported as
+// "VANTIX Warning: No Atom Map for <kind> <INDEX>[ ] (PDB ResID ...):".
+template <typename Row>
+int findSlots(PdbMolecule *m, int chainFlag, int segFlag, Row &row, const int *numbers, int mode, const char *kind,
+              const char *spacer = "") {
+    row.mapped = lookUpSlots(m, chainFlag, segFlag, row, numbers) ? 1 : 0;
+    if (!row.mapped && getPDBWarn() && mode == 1) {
+        fprintf(stderr, "VANTIX Warning: No Atom Map for %s %d%s (PDB ResID", kind, row.index, spacer);
+        for (int k = 0; k < slotsOf<Row>; k++) fprintf(stderr, " %d", numbers[k]);
+        fprintf(stderr, "):\n");
+        warnSlots(row);
+    }
+    return row.mapped;
+}
+
+// Maps every row: its atoms cleared, looked at when the mode is not 0 or it
+// is active (mode 1 activates it), found at its numbers plus the offset.
+template <typename Table, typename Find>
+int mapRows(Table *t, int offset, int mode, Find find) {
+    int n = 0;
+    for (int i = 0; i < t->rowCount; i++) {
+        auto &r = t->rows[i];
+        r.mapped = 0;
+        for (PdbAtom *&a : r.atom) a = nullptr;
+        if (mode == 0 && !r.active) continue;
+        if (mode == 1) r.active = 1;
+        int numbers[std::extent_v<decltype(r.res)>];
+        for (int k = 0; k < slotsOf<std::remove_reference_t<decltype(r)>>; k++) numbers[k] = r.res[k] + offset;
+        n += find(r, numbers);
+    }
+    return n;
+}
+
 // The residue numbers of a row after a residue map: a slot in the map takes
 // its new number, one outside it keeps its spacing to the last slot (in slot
 // order) that is in it. False when no slot is in the map.
 bool permuteNumbers(const int *res, int n, const int *newNumbers, const int *oldNumbers, int count, int *out);
+
+// Re-maps every row through a residue map: rows with no residue in it stay
+// inactive and unmapped, the others are activated and found at their new
+// numbers.
+template <typename Table, typename Find>
+int permuteRows(Table *t, const int *newNumbers, const int *oldNumbers, int count, Find find) {
+    int n = 0;
+    for (int i = 0; i < t->rowCount; i++) {
+        auto &r = t->rows[i];
+        using Row = std::remove_reference_t<decltype(r)>;
+        r.mapped = r.active = 0;
+        for (PdbAtom *&a : r.atom) a = nullptr;
+        int numbers[slotsOf<Row>];
+        if (!permuteNumbers(r.res, slotsOf<Row>, newNumbers, oldNumbers, count, numbers)) continue;
+        r.active = 1;
+        n += find(r, numbers);
+    }
+    return n;
+}
+
+// The end of a written row: S, W, FC and the status text.
+void writeRowTail(FILE *out, float s, float w, float fc, const char *status);
 
 // Columns, conversions and values of the slots as the writers print them.
 void writeSlotColumns(FILE *out, int n, int chainFlag, int segFlag);

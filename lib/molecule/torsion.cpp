@@ -59,12 +59,9 @@ int torsionNull(TorsionRow *rows, int count) {
     for (int i = 0; rows && i < count; i++) {
         TorsionRow &r = rows[i];
         const int group = r.group;
-        r = TorsionRow{};
+        restraint::resetRow(r);
         r.group = group;
-        r.active = 1;
-        restraint::nullSlots(r);
         r.current = r.angle = r.diff = r.angleHi = r.angleLo = r.vio = kPdbNoAngle;
-        r.fc = r.w = r.s = 1.0f;
     }
     return 0;
 }
@@ -145,43 +142,21 @@ int readTorsion(const char *path, TorsionTable *t, int kind) {
 int findTorsionAtoms(PdbMolecule *m, TorsionTable *t, TorsionRow *row, int resI, int resJ, int resK, int resL,
                      int mode) {
     const int numbers[4] = {resI, resJ, resK, resL};
-    row->mapped = restraint::lookUpSlots(m, t->chainFlag, t->segFlag, *row, numbers) ? 1 : 0;
-    if (!row->mapped && getPDBWarn() && mode == 1) {
-        fprintf(stderr, "VANTIX Warning: No Atom Map for Torsion %d", row->index);
-        fprintf(stderr, " (PDB ResID %d %d %d %d):\n", resI, resJ, resK, resL);
-        restraint::warnSlots(*row);
-    }
-    return row->mapped;
+    return restraint::findSlots(m, t->chainFlag, t->segFlag, *row, numbers, mode, "Torsion");
 }
 
 int mapTorsionInfo(PdbMolecule *m, TorsionTable *t, int offset, int mode) {
     if (!m || !t) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        TorsionRow &r = t->rows[i];
-        r.mapped = 0;
-        for (PdbAtom *&a : r.atom) a = nullptr;
-        if (mode == 0 && !r.active) continue;
-        if (mode == 1) r.active = 1;
-        n += findTorsionAtoms(m, t, &r, r.res[0] + offset, r.res[1] + offset, r.res[2] + offset, r.res[3] + offset,
-                              mode);
-    }
-    return n;
+    return restraint::mapRows(t, offset, mode, [&](TorsionRow &r, const int *numbers) {
+        return findTorsionAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], mode);
+    });
 }
 
 int permuteTorsion(PdbMolecule *m, TorsionTable *t, const int *newNumbers, const int *oldNumbers, int count) {
     if (!m || !t || !newNumbers || !oldNumbers || count <= 0 || t->rowCount < 1) return 0;
-    int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        TorsionRow &r = t->rows[i];
-        r.mapped = r.active = 0;
-        for (PdbAtom *&a : r.atom) a = nullptr;
-        int numbers[4];
-        if (!restraint::permuteNumbers(r.res, 4, newNumbers, oldNumbers, count, numbers)) continue;
-        r.active = 1;
-        n += findTorsionAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], 0);
-    }
-    return n;
+    return restraint::permuteRows(t, newNumbers, oldNumbers, count, [&](TorsionRow &r, const int *numbers) {
+        return findTorsionAtoms(m, t, &r, numbers[0], numbers[1], numbers[2], numbers[3], 0);
+    });
 }
 
 int selectTorsion(TorsionRow *rows, int count, int first, int last, int mode) {
@@ -284,8 +259,7 @@ int writeTorsion(const char *path, const TorsionTable *t, const char *remark, in
         else
             fprintf(out, " % 9.2f % 9.2f % 9.2f", static_cast<double>(r.current), static_cast<double>(r.angleLo),
                     static_cast<double>(r.angleHi));
-        fprintf(out, " %6.2f %6.2f %6.2f %s\n", static_cast<double>(r.s), static_cast<double>(r.w),
-                static_cast<double>(r.fc), restraint::statusText(r.status, r.mapped));
+        restraint::writeRowTail(out, r.s, r.w, r.fc, restraint::statusText(r.status, r.mapped));
     }
     restraint::closeOutput(out);
     return 0;

@@ -150,11 +150,7 @@ const char *kShifts =
     "   3 SER CB   60.000 0.0\n";
 
 TEST_F(Surfaces, ShiftTablesPredictFromTheSurfaces) {
-    const long before = [] {
-        long inUse = 0, reused = 0;
-        getMemUsed(&inUse, &reused);
-        return inUse;
-    }();
+    const long before = moltest::tallyInUse();
     ShiftTable t = readTable(kShifts);
     ASSERT_EQ(t.rowCount, 6);
     EXPECT_EQ(t.rows[0].obs, 53.0f);  // CS_OBS wins over SHIFT
@@ -216,9 +212,7 @@ TEST_F(Surfaces, ShiftTablesPredictFromTheSurfaces) {
         EXPECT_EQ(skipCS(t.rows, t.rowCount, nullptr, 0, 7), 7);
     }
     csTabFree(&t);
-    long after = 0, reused = 0;
-    getMemUsed(&after, &reused);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(moltest::tallyInUse(), before);
 }
 
 TEST_F(Surfaces, ClippedStatistics) {

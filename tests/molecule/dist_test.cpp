@@ -15,22 +15,9 @@ namespace {
 
 using namespace vl;
 using moltest::kPeptide;
+using moltest::ModeGuard;
 using moltest::Molecule;
-
-long tallyInUse() {
-    long inUse = 0, reused = 0;
-    getMemUsed(&inUse, &reused);
-    return inUse;
-}
-
-class ModeGuard {
-public:
-    ModeGuard() : saved_(pdbModes()) {}
-    ~ModeGuard() { pdbModes() = saved_; }
-
-private:
-    PdbLibraryModes saved_;
-};
+using moltest::tallyInUse;
 
 // A distance table read from text; freed at scope end.
 class Table {

@@ -8,17 +8,13 @@
 #include <string>
 
 #include "core/memory.h"
+#include "pdbfixture.h"
 #include "shellrun.h"
 
 namespace {
 
 using namespace vl;
-
-long tallyInUse() {
-    long inUse = 0, reused = 0;
-    getMemUsed(&inUse, &reused);
-    return inUse;
-}
+using moltest::tallyInUse;
 
 TEST(SymbolHash, MatchesTheHandComputedValues) {
     const struct {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "molecule/pdb.h"
 #include "testutil.h"
 
@@ -34,6 +35,23 @@ inline std::string joinLines(const std::vector<std::string> &lines) {
     for (const auto &line : lines) text += line + "\n";
     return text;
 }
+
+// Bytes in use by the tallied allocators.
+inline long tallyInUse() {
+    long inUse = 0, reused = 0;
+    vl::getMemUsed(&inUse, &reused);
+    return inUse;
+}
+
+// Restores the library switches that a test changes.
+class ModeGuard {
+public:
+    ModeGuard() : saved_(vl::pdbModes()) {}
+    ~ModeGuard() { vl::pdbModes() = saved_; }
+
+private:
+    vl::PdbLibraryModes saved_;
+};
 
 // A molecule read from a file; freed at scope end.
 class Molecule {

@@ -14,23 +14,9 @@ namespace {
 
 using namespace vl;
 using moltest::kPeptide;
+using moltest::ModeGuard;
 using moltest::Molecule;
-
-long tallyInUse() {
-    long inUse = 0, reused = 0;
-    getMemUsed(&inUse, &reused);
-    return inUse;
-}
-
-// Restores the library switches that a test changes.
-class ModeGuard {
-public:
-    ModeGuard() : saved_(pdbModes()) {}
-    ~ModeGuard() { pdbModes() = saved_; }
-
-private:
-    PdbLibraryModes saved_;
-};
+using moltest::tallyInUse;
 
 TEST(MolRead, BuildsAtomsResiduesChainsAndSegments) {
     Molecule m;
