@@ -444,21 +444,13 @@ bool counted(const AcRow &r) {
 }  // namespace
 
 int getStatAC(const AcTable *t, float *rms, int *nViolated, int *n) {
-    *rms = 0.0f;
-    *nViolated = *n = 0;
-    if (!t) return 0;
-    double sum = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const AcRow &r = t->rows[i];
-        active += r.active;
-        if (!counted(r)) continue;
-        sum += static_cast<double>(r.dVio * r.w) * (r.dVio * r.w);
+    *nViolated = 0;
+    return restraint::weightedStats(t, rms, nullptr, n, [nViolated](const AcRow &r, double *v) {
+        if (!counted(r)) return false;
+        *v = r.dVio;
         if (r.dVio != 0.0f) (*nViolated)++;
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    return active;
+        return true;
+    });
 }
 
 int writeAC(const char *path, const AcTable *t, const char *remark, int verbose) {

@@ -126,24 +126,11 @@ int updateAngle(PdbMolecule *m, AngleTable *t) {
 }
 
 int getStatAngle(const AngleTable *t, float *rms, float *chi2, int *n) {
-    *rms = *chi2 = 0.0f;
-    *n = 0;
-    if (!t) return 0;
-    double sum = 0, chi = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const AngleRow &r = t->rows[i];
-        if (!r.active) continue;
-        active++;
-        if (!r.mapped || !given(r.angle) || !given(r.current)) continue;
-        const double e = restraint::wrap(r.angle - r.current), s = r.s == 0.0f ? 1.0 : r.s;
-        sum += e * e * r.w * r.w;
-        chi += (e / s) * (e / s);
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    *chi2 = static_cast<float>(chi);
-    return active;
+    return restraint::weightedStats(t, rms, chi2, n, [](const AngleRow &r, double *e) {
+        if (!r.mapped || !given(r.angle) || !given(r.current)) return false;
+        *e = restraint::wrap(r.angle - r.current);
+        return true;
+    });
 }
 
 int writeAngle(const char *path, const AngleTable *t, const char *remark, int verbose) {

@@ -203,25 +203,10 @@ int updateDist(PdbMolecule *, DistTable *t) {
 }
 
 int getStatDist(const DistTable *t, float *rms, float *chi2, int *n) {
-    *rms = *chi2 = 0.0f;
-    *n = 0;
-    if (!t) return 0;
-    double sum = 0, chi = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const DistRow &r = t->rows[i];
-        if (!r.active) continue;
-        active++;
-        if (!r.mapped) continue;
-        const double e = r.d - r.dist;
-        const double s = r.s == 0.0f ? 1.0 : r.s;
-        sum += e * e * r.w * r.w;
-        chi += (e / s) * (e / s);
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    *chi2 = static_cast<float>(chi);
-    return active;
+    return restraint::weightedStats(t, rms, chi2, n, [](const DistRow &r, double *d) {
+        *d = r.d - r.dist;
+        return r.mapped != 0;
+    });
 }
 
 int writeDist(const char *path, const DistTable *t, const char *remark, int verbose) {

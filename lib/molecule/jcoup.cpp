@@ -186,24 +186,10 @@ int updateJ(PdbMolecule *m, JTable *t) {
 }
 
 int getStatJ(const JTable *t, float *rms, float *chi2, int *n) {
-    *rms = *chi2 = 0.0f;
-    *n = 0;
-    if (!t) return 0;
-    double sum = 0, chi = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const JRow &r = t->rows[i];
-        if (!r.active) continue;
-        active++;
-        if (!r.mapped) continue;
-        const double d = difference(r), s = r.s == 0.0f ? 1.0 : r.s;
-        sum += d * d * r.w * r.w;
-        chi += (d / s) * (d / s);
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    *chi2 = static_cast<float>(chi);
-    return active;
+    return restraint::weightedStats(t, rms, chi2, n, [](const JRow &r, double *d) {
+        *d = difference(r);
+        return r.mapped != 0;
+    });
 }
 
 int writeJCoup(const char *path, const JTable *t, const char *remark, int verbose) {

@@ -4,6 +4,7 @@
 // tallies over a table's rows.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <type_traits>
 
@@ -141,6 +142,34 @@ int permuteRows(Table *t, const int *newNumbers, const int *oldNumbers, int coun
         n += find(r, numbers);
     }
     return n;
+}
+
+// Statistics over the active rows: deviation(row, &d) gives the deviation
+// of each row that takes part (false for one that does not); rms =
+// sqrt(sum d^2 W^2 / n), chi2 = sum (d / S)^2 with S = 0 counting as 1.
+// Returns the active rows.
+template <typename Table, typename Deviation>
+int weightedStats(const Table *t, float *rms, float *chi2, int *n, Deviation deviation) {
+    *rms = 0.0f;
+    if (chi2) *chi2 = 0.0f;
+    *n = 0;
+    if (!t) return 0;
+    double sum = 0, chi = 0;
+    int active = 0;
+    for (int i = 0; i < t->rowCount; i++) {
+        const auto &r = t->rows[i];
+        if (!r.active) continue;
+        active++;
+        double d = 0;
+        if (!deviation(r, &d)) continue;
+        const double s = r.s == 0.0f ? 1.0 : r.s;
+        sum += d * d * r.w * r.w;
+        chi += (d / s) * (d / s);
+        (*n)++;
+    }
+    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
+    if (chi2) *chi2 = static_cast<float>(chi);
+    return active;
 }
 
 // The end of a written row: S, W, FC and the status text.

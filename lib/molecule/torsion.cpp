@@ -188,42 +188,20 @@ int updateTorsion(PdbMolecule *m, TorsionTable *t) {
 }
 
 int getStatTorsion2(const TorsionTable *t, float *rms, int *n, int *nViolated) {
-    *rms = 0.0f;
-    *n = 0;
-    if (!t) return 0;
-    double sum = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const TorsionRow &r = t->rows[i];
-        if (!r.active) continue;
-        active++;
-        if (!r.mapped || !usable(r.angleLo) || !usable(r.angleHi) || !usable(r.current)) continue;
-        const double d = Range(r).violation(r.current);
-        if (r.angleLo != r.angleHi && d != 0.0) (*nViolated)++;
-        sum += d * d * r.w * r.w;
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    return active;
+    return restraint::weightedStats(t, rms, nullptr, n, [nViolated](const TorsionRow &r, double *d) {
+        if (!r.mapped || !usable(r.angleLo) || !usable(r.angleHi) || !usable(r.current)) return false;
+        *d = Range(r).violation(r.current);
+        if (r.angleLo != r.angleHi && *d != 0.0) (*nViolated)++;
+        return true;
+    });
 }
 
 int getStatTorsion(const TorsionTable *t, float *rms, int *n) {
-    *rms = 0.0f;
-    *n = 0;
-    if (!t) return 0;
-    double sum = 0;
-    int active = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const TorsionRow &r = t->rows[i];
-        if (!r.active) continue;
-        active++;
-        if (!r.mapped || !usable(r.angle) || !usable(r.current)) continue;
-        const double d = wrap(r.angle - r.current);
-        sum += d * d * r.w * r.w;
-        (*n)++;
-    }
-    if (*n > 0) *rms = static_cast<float>(std::sqrt(sum / *n));
-    return active;
+    return restraint::weightedStats(t, rms, nullptr, n, [](const TorsionRow &r, double *d) {
+        if (!r.mapped || !usable(r.angle) || !usable(r.current)) return false;
+        *d = wrap(r.angle - r.current);
+        return true;
+    });
 }
 
 int writeTorsion(const char *path, const TorsionTable *t, const char *remark, int verbose) {
