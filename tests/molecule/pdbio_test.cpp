@@ -163,6 +163,11 @@ TEST(MolWrite, RoundTripsTheRecordsByteForByte) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(writePDB("/nonexistent/dir/out.pdb", m.get(), nullptr, 0, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "PDB Error opening PDB file /nonexistent/dir/out.pdb\n");
+
+    // A full device takes the open but not the records: reported, not success.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(writePDB("/dev/full", m.get(), nullptr, 1, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PDB Error writing PDB file /dev/full\n");
 }
 
 TEST(MolRecords, GrowthStepsAndRelease) {
