@@ -31,11 +31,7 @@ struct AdjustLines {
     int across;
 };
 constexpr AdjustLines ADJUST_LINES[PK_MAX_DIM + 1][PK_MAX_DIM] = {
-    {},
-    {},
-    {{1, -1}, {0, -1}},
-    {{2, 1}, {0, 2}, {1, 0}},
-    {{2, 1}, {0, 2}, {1, 0}, {1, 0}},
+    {}, {}, {{1, -1}, {0, -1}}, {{2, 1}, {0, 2}, {1, 0}}, {{2, 1}, {0, 2}, {1, 0}, {1, 0}},
 };
 
 constexpr const char *START_LINES[PK_MAX_DIM + 1] = {

@@ -11,6 +11,7 @@
 
 #include "core/cmndargs.h"
 #include "format/fdatap.h"
+#include "roi/roi.h"
 
 namespace vl {
 
@@ -223,6 +224,40 @@ int pkRun(const char *outName, PkRegion *region, PeakSettings *s, char *message)
         }
     }
     return status;
+}
+
+PkRegion pkRegionOf(ROIRecord *roi) {
+    PkRegion region;
+    region.id = roi->id;
+    region.dimCount = roi->dimCount;
+    region.srcDimCount = roi->srcDimCount;
+    for (int k = 0; k < PK_MAX_DIM; ++k) {
+        region.size[k] = roi->size[k];
+        region.axisIndex[k] = roi->axisIndex[k];
+        region.first[k] = roi->first[k];
+        region.last[k] = roi->last[k];
+    }
+    region.data = roi->data.get();
+    region.header = roi->header.get();
+    region.srcHeader = roi->srcHeader.get();
+    region.inName = roi->inName.c_str();
+    return region;
+}
+
+int getParmPkROI(int argc, const char *const *argv, PeakSettings *settings, char *outName, char *message) {
+    PkRegion found;
+    return pkParseArgs(argc, argv, settings, outName, message, &roiSystem().currentROI,
+                       [&](int id) -> const PkRegion * {
+                           ROIRecord *roi = findROI(id);
+                           if (roi == nullptr) return nullptr;
+                           found = pkRegionOf(roi);
+                           return &found;
+                       });
+}
+
+int pkFindROI(const char *outName, ROIRecord *roi, PeakSettings *settings, char *message) {
+    PkRegion region = pkRegionOf(roi);
+    return pkRun(outName, &region, settings, message);
 }
 
 }  // namespace vl

@@ -15,11 +15,22 @@
 
 namespace vl {
 
+struct ROIRecord;
+
 // The message texts and output names of the ROI commands hold this many
 // characters with their terminator.
 constexpr int PK_MESSAGE_SIZE = 1024;
 
-// Options and driver. findRegion gives the region of an id, or nullptr.
+// The ROI command pkFindROI: the options into the settings and the output
+// name (a buffer of PK_MESSAGE_SIZE), then detection in the region and the
+// table. 0, or 1 with the message.
+int getParmPkROI(int argc, const char *const *argv, PeakSettings *settings, char *outName, char *message);
+int pkFindROI(const char *outName, ROIRecord *roi, PeakSettings *settings, char *message);
+
+// The picker's view of a region of interest.
+PkRegion pkRegionOf(ROIRecord *roi);
+
+// Options and driver over plain regions. findRegion gives the region of an id, or nullptr.
 using PkRegionLookup = std::function<const PkRegion *(int id)>;
 int pkParseArgs(int argc, const char *const *argv, PeakSettings *settings, char *outName, char *message,
                 int *currentROI, const PkRegionLookup &findRegion);

@@ -144,8 +144,7 @@ int pkSincFilter(const float *tableHdr, int dimCount, PeakRecord *peaks, int cou
                 at[k] = j;
             }
         }
-        if (at[k] != 0)
-            scaled[k] = static_cast<float>(sidelobe[k] * static_cast<double>(at[k] * hiAdj[k]) * 0.5);
+        if (at[k] != 0) scaled[k] = static_cast<float>(sidelobe[k] * static_cast<double>(at[k] * hiAdj[k]) * 0.5);
         sMax = std::max(sMax, sidelobe[k]);
     }
     if (sMax == 0.0f) return noSidelobes();

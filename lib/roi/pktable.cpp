@@ -96,8 +96,8 @@ int pkHeader(std::FILE *out, const PeakSettings *s, const PkRegion *region, cons
             lastPoint = region->size[k];
         }
         const std::string label = getParmStr(region->header, NDLABEL, k + 1);
-        std::fprintf(out, "DATA  %c_AXIS %-8s %5d %5d %8.3fppm %8.3fppm\n", getAxisCharU(k), label.c_str(), first,
-                     last, iPnt2spec(tableHdr, k + 1, 1, "ppm"), iPnt2spec(tableHdr, k + 1, lastPoint, "ppm"));
+        std::fprintf(out, "DATA  %c_AXIS %-8s %5d %5d %8.3fppm %8.3fppm\n", getAxisCharU(k), label.c_str(), first, last,
+                     iPnt2spec(tableHdr, k + 1, 1, "ppm"), iPnt2spec(tableHdr, k + 1, lastPoint, "ppm"));
     }
     std::fprintf(out, "\n");
 
