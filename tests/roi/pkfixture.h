@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ inline double gauss(double x, double centre, double fwhm) {
 inline double lorentz(double x, double centre, double fwhm) {
     const double d = 2.0 * (x - centre) / fwhm;
     return 1.0 / (1.0 + d * d);
+}
+
+// The white-space separated words of a line.
+inline std::vector<std::string> words(const std::string &line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
 }
 
 // A settings record of its own for each test, its array given back at the end.
