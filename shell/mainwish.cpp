@@ -12,6 +12,8 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
+#include "roi/roicmd.h"
+#include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
 #include "shell/pending.h"
 #include "tables/gdbpdb.h"
