@@ -7,8 +7,6 @@ namespace vl::shell {
 namespace {
 
 // Core commands by the family that will supply them.
-const char *const colourCmnds[] = {"rgb2hsv", "hsv2rgb"};
-
 const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
@@ -29,7 +27,6 @@ const char *const dynCmnds[] = {
 }  // namespace
 
 void registerPendingCoreCommands(Tcl_Interp *interp) {
-    registerNotBuilt(interp, colourCmnds);
     registerNotBuilt(interp, structureCmnds);
     registerNotBuilt(interp, modelCmnds);
 }
