@@ -5,6 +5,7 @@
 
 #include "core/cmndargs.h"
 #include "roi/roi.h"
+#include "roi/roicmd.h"
 
 namespace vl {
 
@@ -61,6 +62,44 @@ int getParmKeyData(int argc, const char *const *argv, const char *flag, KeyList 
         }
     }
     return 0;
+}
+
+int getParmROIKey(int argc, const char *const *argv, char *message) {
+    if (flagLoc(argc, argv, "-help")) {
+        std::fprintf(stderr, "%s: Set Key Data Associated with an ROI.\n", argc > 0 ? argv[0] : "setROIKey");
+        std::fprintf(stderr, " -roi roiID    [Current]  ID Number of ROI to Set.\n");
+        std::fprintf(stderr, " -key keyData  [None]     Key Data Label/Data Pairs.\n");
+        return -1;
+    }
+    RoiSystem &sys = roiSystem();
+    intArgD(argc, argv, "-roi", &sys.currentROI);
+    if (sys.currentROI < 0) {
+        std::snprintf(message, roiTextSize, "ROI ID must be non-negative.");
+        return 1;
+    }
+    ROIRecord *roi = findROI(sys.currentROI);
+    if (!roi) {
+        std::snprintf(message, roiTextSize, "Error Finding ROI %d.", sys.currentROI);
+        return 1;
+    }
+    return getParmKeyData(argc, argv, "-key", roi->keys, message) ? 1 : 0;
+}
+
+int getParmCellKey(int argc, const char *const *argv, char *message) {
+    if (flagLoc(argc, argv, "-help")) {
+        std::fprintf(stderr, "%s: Set Key Data for a Graphics Cell.\n", argc > 0 ? argv[0] : "setCellKey");
+        std::fprintf(stderr, " -cell cellID  [Current]  ID Number of Cell to Set.\n");
+        std::fprintf(stderr, " -key keyData  [None]     Key Data Label/Data Pairs.\n");
+        return -1;
+    }
+    RoiSystem &sys = roiSystem();
+    intArgD(argc, argv, "-cell", &sys.currentCell);
+    CellRecord *cell = sys.currentCell < 0 ? nullptr : findCell(sys.currentCell);
+    if (!cell) {
+        std::snprintf(message, roiTextSize, "SetCellKey Error: Bad Cell %d", sys.currentCell);
+        return 1;
+    }
+    return getParmKeyData(argc, argv, "-key", cell->keys, message) ? 1 : 0;
 }
 
 }  // namespace vl
