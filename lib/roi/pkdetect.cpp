@@ -101,7 +101,7 @@ void buildAdjustment(Detector &d, int k, float sigma) {
             adj[p] = std::max(adj[p], noise / sigma);
         }
     }
-    const int half = d.s->dx[k];
+    const int half = d.s->extremumHalfWidth[k];
     float *raw = d.work1.get();
     std::copy(adj, adj + size[k], raw);
     for (int p = half; p < size[k] - half; ++p) adj[p] = *std::max_element(raw + p - half, raw + p + half + 1);
@@ -133,13 +133,13 @@ bool isExtremum(const Detector &d, const int *cand, float v) {
     const PeakSettings &s = *d.s;
     int lo[PK_MAX_DIM], hi[PK_MAX_DIM];
     for (int k = 0; k < d.n; ++k) {
-        lo[k] = cand[k] - s.dx[k];
-        hi[k] = cand[k] + s.dx[k];
+        lo[k] = cand[k] - s.extremumHalfWidth[k];
+        hi[k] = cand[k] + s.extremumHalfWidth[k];
     }
     return visitBox(d.n, lo, hi, [&](const int *i) {
         const float u = d.region->data[d.at(i)];
-        if (v > s.plus && u > v) return false;
-        if (v < s.minus && u < v) return false;
+        if (v > s.plusThreshold && u > v) return false;
+        if (v < s.minusThreshold && u < v) return false;
         if (u == v)
             for (int k = 0; k < d.n; ++k)
                 if (i[k] > cand[k]) return false;
@@ -155,9 +155,9 @@ float noiseProbability(const Detector &d, const int *cand, float w0) {
     int lo[PK_MAX_DIM], hi[PK_MAX_DIM];
     float points = 1.0f;
     for (int k = 0; k < d.n; ++k) {
-        lo[k] = cand[k] - s.dx[k];
-        hi[k] = cand[k] + s.dx[k];
-        points *= static_cast<float>(2 * s.dx[k] + 1);
+        lo[k] = cand[k] - s.extremumHalfWidth[k];
+        hi[k] = cand[k] + s.extremumHalfWidth[k];
+        points *= static_cast<float>(2 * s.extremumHalfWidth[k] + 1);
     }
     float sum = 0.0f;
     visitBox(d.n, lo, hi, [&](const int *i) {
@@ -186,21 +186,22 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
         stride *= region->size[k];
     }
     const int *size = region->size;
-    if (s->verbose >= 1) std::fprintf(stderr, START_LINES[n], size[0], size[1], size[2], size[3]);
+    if (s->verboseLevel >= 1) std::fprintf(stderr, START_LINES[n], size[0], size[1], size[2], size[3]);
     const int firstNew = s->peakCount;
     auto finish = [&](int status) {
-        if (s->verbose) std::fprintf(stderr, "PkROI: Finished detection, %d new peaks.\n", s->peakCount - firstNew);
+        if (s->verboseLevel)
+            std::fprintf(stderr, "PkROI: Finished detection, %d new peaks.\n", s->peakCount - firstNew);
         return status;
     };
     if (n > 1 && !allocateVectors(d)) return finish(1);
 
-    const float sigma = s->sigma == 0.0f ? 1.0f : s->sigma;
+    const float sigma = s->noiseScale == 0.0f ? 1.0f : s->noiseScale;
     const float w0 = 1.0f / (sigma * sigma);
     if (n > 1) {
         int adjusted = 0;
         for (int k = 0; k < n; ++k) {
-            if (!s->localAdj[k]) continue;
-            if (s->verbose) std::fprintf(stderr, "PkROI: Building %c noise adjustment vector.\n", getAxisCharU(k));
+            if (!s->lineAdjust[k]) continue;
+            if (s->verboseLevel) std::fprintf(stderr, "PkROI: Building %c noise adjustment vector.\n", getAxisCharU(k));
             buildAdjustment(d, k, sigma);
             ++adjusted;
         }
@@ -208,27 +209,27 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
             for (int k = 0; k < n; ++k)
                 for (int p = 0; p < size[k]; ++p)
                     d.adjust[k][p] = static_cast<float>(std::pow(d.adjust[k][p], 1.0 / adjusted));
-        if (s->verbose >= 2)
+        if (s->verboseLevel >= 2)
             for (int k = 0; k < n; ++k)
                 for (int p = 0; p < size[k]; ++p) std::fprintf(stderr, "%d %f\n", p + 1, d.adjust[k][p]);
     }
-    if (s->verbose) std::fprintf(stderr, "PkROI: Detecting peaks ...\n");
+    if (s->verboseLevel) std::fprintf(stderr, "PkROI: Detecting peaks ...\n");
 
     int lo[PK_MAX_DIM], hi[PK_MAX_DIM];
     for (int k = 0; k < n; ++k) {
-        const int edge = std::max(s->dx[k], s->idx[k]);
+        const int edge = std::max(s->extremumHalfWidth[k], s->estimateHalfWidth[k]);
         lo[k] = edge;
         hi[k] = size[k] - edge - 1;
     }
     int status = 0;
     visitBox(n, lo, hi, [&](const int *i) {
         const float v = region->data[d.at(i)];
-        if (!(v > s->plus || v < s->minus)) return true;
+        if (!(v > s->plusThreshold || v < s->minusThreshold)) return true;
         if (!isExtremum(d, i, v)) return true;
         const float p = noiseProbability(d, i, w0);
         int type = PK_TYPE_PEAK;
-        if (s->pChi != 0.0f && p > s->pChi) {
-            if (s->reject) return true;
+        if (s->noiseProbability != 0.0f && p > s->noiseProbability) {
+            if (s->rejectFlag) return true;
             type = PK_TYPE_NOISE;
         }
         PeakRecord *peak = getROIPeak(s, message);
@@ -247,12 +248,12 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
         return true;
     });
 
-    if (s->mask) {
-        if (s->verbose) std::fprintf(stderr, "PkROI: Finding mask ...\n");
+    if (s->maskFlag) {
+        if (s->verboseLevel) std::fprintf(stderr, "PkROI: Finding mask ...\n");
         pkMaskROI(region->data, region, s, firstNew, message);
     } else {
-        if (s->verbose) std::fprintf(stderr, "PkROI: Finding clusters ...\n");
-        pkCluster(s->peaks, s->peakCount, n);
+        if (s->verboseLevel) std::fprintf(stderr, "PkROI: Finding clusters ...\n");
+        pkCluster(pkPeaks(s), s->peakCount, n);
     }
     return finish(status);
 }
@@ -260,22 +261,22 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
 int maskMember(float *data, PkRegion *region, PeakSettings *s, int firstNew, char *message, int n) {
     const int *size = region->size;
     switch (n) {
-    case 1: maskInit1D(data, 1, size[0], s->verbose); break;
-    case 2: maskInit2D(data, 1, size[0], 1, size[1], s->verbose); break;
-    case 3: maskInit3D(data, 1, size[0], 1, size[1], 1, size[2], s->verbose); break;
-    default: maskInit4D(data, 1, size[0], 1, size[1], 1, size[2], 1, size[3], s->verbose); break;
+    case 1: maskInit1D(data, 1, size[0], s->verboseLevel); break;
+    case 2: maskInit2D(data, 1, size[0], 1, size[1], s->verboseLevel); break;
+    case 3: maskInit3D(data, 1, size[0], 1, size[1], 1, size[2], s->verboseLevel); break;
+    default: maskInit4D(data, 1, size[0], 1, size[1], 1, size[2], 1, size[3], s->verboseLevel); break;
     }
     int64_t count = 0;
-    maskGen64(&count, s->minus, s->plus);
+    maskGen64(&count, s->minusThreshold, s->plusThreshold);
     int64_t regions = 0;
     if (maskLabel64(&regions, 0) != 0) {
         std::strcpy(message, "MASK Error labeling mask.");
         return 1;
     }
     int largest = 0;
-    for (int p = 0; p < s->peakCount; ++p) largest = std::max(largest, s->peaks[p].clusterId);
+    for (int p = 0; p < s->peakCount; ++p) largest = std::max(largest, pkPeaks(s)[p].clusterId);
     for (int p = firstNew; p < s->peakCount; ++p) {
-        PeakRecord &peak = s->peaks[p];
+        PeakRecord &peak = pkPeaks(s)[p];
         int64_t off = 0, stride = 1;
         for (int k = 0; k < n; ++k) {
             off += peak.gridIndex[k] * stride;

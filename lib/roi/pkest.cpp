@@ -82,15 +82,15 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
         const int ft = getParmI(region->header, NDFTSIZE, k + 1);
         zf[k] = (td < 1 || ft < 1) ? 2.0f : std::max(1.0f, static_cast<float>(ft) / static_cast<float>(td));
     }
-    const float w = s->sigma == 0.0f ? 1.0f : 1.0f / (s->sigma * s->sigma);
+    const float w = s->noiseScale == 0.0f ? 1.0f : 1.0f / (s->noiseScale * s->noiseScale);
 
     // Normal equations over the sign-clipped window.
     float m[MAX_COEF * MAX_COEF] = {}, r[MAX_COEF] = {}, minv[MAX_COEF * MAX_COEF] = {};
     const float sign = peak->height;
     int lo[PK_MAX_DIM], hi[PK_MAX_DIM];
     for (int k = 0; k < n; ++k) {
-        lo[k] = -s->idx[k];
-        hi[k] = s->idx[k];
+        lo[k] = -s->estimateHalfWidth[k];
+        hi[k] = s->estimateHalfWidth[k];
     }
     forBox(n, lo, hi, [&](const int *o) {
         int at[PK_MAX_DIM];
@@ -134,7 +134,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
     const float vc = std::fabs(minv[(2 * n) * nc + 2 * n]);
 
     for (int k = 0; k < n; ++k)
-        if (std::fabs(static_cast<double>(shift[k])) < 0.5 * static_cast<double>(s->tol[k]))
+        if (std::fabs(static_cast<double>(shift[k])) < 0.5 * static_cast<double>(s->tolerance[k]))
             peak->position[k] += shift[k];
 
     // The vertex value; an axis without curvature has no shift and adds
@@ -144,7 +144,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
     if (allQuadratic) {
         const float q = c != 0.0f ? vertex / c : 1.0f;
         if (static_cast<double>(q) > 1.2) {
-            if (s->verbose >= 2) std::fprintf(stderr, "PkROI Notice: over-adjusted peak %d\n", peak->index);
+            if (s->verboseLevel >= 2) std::fprintf(stderr, "PkROI Notice: over-adjusted peak %d\n", peak->index);
         } else {
             peak->height *= q;
         }
@@ -165,7 +165,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
 
     // Runs of points beyond the thresholds along each axis line.
     const float v0 = data[g.at(grid)];
-    auto fails = [&](float v) { return (v0 > 0.0f && v < s->plus) || (v0 < 0.0f && v > s->minus); };
+    auto fails = [&](float v) { return (v0 > 0.0f && v < s->plusThreshold) || (v0 < 0.0f && v > s->minusThreshold); };
     for (int k = 0; k < n; ++k) {
         int at[PK_MAX_DIM];
         std::copy(grid, grid + n, at);
@@ -204,7 +204,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
 
     // Gaussian refinement: the mean of the height and the amplitude of a
     // Gaussian of the fitted widths. A zero width has no Gaussian.
-    bool gaussOk = s->gauss != 0;
+    bool gaussOk = s->gaussFlag != 0;
     for (int k = 0; k < n && gaussOk; ++k)
         if (peak->width[k] == 0.0f) gaussOk = false;
     if (gaussOk) {
@@ -212,7 +212,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
         bool small = true;
         for (int k = 0; k < n; ++k) {
             kappa[k] = static_cast<float>(-2.77258822 / static_cast<double>(peak->width[k] * peak->width[k]));
-            if (s->idx[k] > 64) small = false;
+            if (s->estimateHalfWidth[k] > 64) small = false;
         }
         auto axisFactor = [&](int k, int o) {
             const float d = static_cast<float>(o) - shift[k];
@@ -220,11 +220,12 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
         };
         if (small)
             for (int k = 0; k < n; ++k)
-                for (int o = -s->idx[k]; o <= s->idx[k]; ++o) factor[k][o + s->idx[k]] = axisFactor(k, o);
+                for (int o = -s->estimateHalfWidth[k]; o <= s->estimateHalfWidth[k]; ++o)
+                    factor[k][o + s->estimateHalfWidth[k]] = axisFactor(k, o);
         float s1 = 0.0f, s2 = 0.0f;
         forBox(n, lo, hi, [&](const int *o) {
             double prod = 1.0;
-            for (int k = 0; k < n; ++k) prod *= small ? factor[k][o[k] + s->idx[k]] : axisFactor(k, o[k]);
+            for (int k = 0; k < n; ++k) prod *= small ? factor[k][o[k] + s->estimateHalfWidth[k]] : axisFactor(k, o[k]);
             const float gv = static_cast<float>(prod);
             int at[PK_MAX_DIM];
             for (int k = 0; k < n; ++k) at[k] = grid[k] + o[k];
@@ -238,7 +239,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
         if (a[k] == 0.0f || b[k] == 0.0f) continue;
         const float rel = vb[k] / (b[k] * b[k]) + va[k] / (a[k] * a[k]);
         float d = static_cast<float>(zf[k] * std::sqrt(std::fabs(static_cast<double>(rel * shift[k] * shift[k]))));
-        const float limit = 2.0f * s->tol[k] + 1.0f;
+        const float limit = 2.0f * s->tolerance[k] + 1.0f;
         if (d > limit) d = limit;
         peak->posError[k] = d;
     }

@@ -11,53 +11,81 @@ namespace {
 constexpr int PEAK_GROWTH = 512;
 constexpr const char *PEAK_TAG = "peak";
 
+int64_t arrayBytes(int records) { return static_cast<int64_t>(records) * sizeof(PeakRecord); }
+
 }  // namespace
 
-PeakSettings *peakSettings() {
-    static PeakSettings settings;
-    return &settings;
+PeakList *pkList(PeakSettings *settings) {
+    auto *list = static_cast<PeakList *>(settings->peakList);
+    if (list == nullptr) {
+        list = static_cast<PeakList *>(voidMalloc64(PEAK_TAG, sizeof(PeakList)));
+        if (list == nullptr) return nullptr;
+        *list = PeakList{};
+        list->countLeft = settings->peakCount;
+        settings->peakList = list;
+    }
+    // The ROI command's reset clears the count in the settings record
+    // alone: a count the picker did not leave means the list was emptied,
+    // and its numbering starts again.
+    if (settings->peakCount != list->countLeft) {
+        list->lastIndex = 0;
+        list->countLeft = settings->peakCount;
+    }
+    return list;
 }
 
-int initPkInfo(PeakSettings *settings, int clear) {
-    // The list itself survives every reset, so that the room is reused.
-    PeakSettings defaults;
-    defaults.peaks = settings->peaks;
-    defaults.peakCapacity = settings->peakCapacity;
-    if (!clear) {
-        defaults.peakCount = settings->peakCount;
-        defaults.peakDimCount = settings->peakDimCount;
-        defaults.lastIndex = settings->lastIndex;
+PeakRecord *pkPeaks(const PeakSettings *settings) {
+    const auto *list = static_cast<const PeakList *>(settings->peakList);
+    return list ? list->peaks : nullptr;
+}
+
+int pkInitSettings(PeakSettings *settings, int clear) {
+    initPkInfo(settings, clear);
+    if (clear) {
+        if (PeakList *list = pkList(settings)) {
+            list->lastIndex = 0;
+            list->countLeft = 0;
+        }
     }
-    *settings = defaults;
     return 0;
 }
 
 PeakRecord *getROIPeak(PeakSettings *settings, char *message) {
-    if (settings->peakCount >= settings->peakCapacity) {
-        const int64_t oldBytes = static_cast<int64_t>(settings->peakCapacity) * sizeof(PeakRecord);
-        const int64_t newBytes = oldBytes + static_cast<int64_t>(PEAK_GROWTH) * sizeof(PeakRecord);
-        void *grown = voidReMalloc64(PEAK_TAG, settings->peaks, newBytes, oldBytes);
+    PeakList *list = pkList(settings);
+    if (list != nullptr && settings->peakCount >= list->capacity) {
+        void *grown =
+            voidReMalloc64(PEAK_TAG, list->peaks, arrayBytes(list->capacity + PEAK_GROWTH), arrayBytes(list->capacity));
         if (grown == nullptr) {
-            std::strcpy(message, "Error expanding peak matrix.");
-            return nullptr;
+            list = nullptr;
+        } else {
+            list->peaks = static_cast<PeakRecord *>(grown);
+            list->capacity += PEAK_GROWTH;
         }
-        settings->peaks = static_cast<PeakRecord *>(grown);
-        settings->peakCapacity += PEAK_GROWTH;
     }
-    PeakRecord *peak = settings->peaks + settings->peakCount;
-    ++settings->peakCount;
-    ++settings->lastIndex;
+    if (list == nullptr) {
+        std::strcpy(message, "Error expanding peak matrix.");
+        return nullptr;
+    }
+    PeakRecord *peak = list->peaks + settings->peakCount;
+    list->countLeft = ++settings->peakCount;
+    ++list->lastIndex;
     *peak = PeakRecord{};
     peak->type = PK_TYPE_PEAK;
-    peak->index = settings->lastIndex;
+    peak->index = list->lastIndex;
     return peak;
 }
 
+void pkTruncate(PeakSettings *settings, int kept) {
+    settings->peakCount = kept < 0 ? 0 : kept;
+    if (PeakList *list = pkList(settings)) list->countLeft = settings->peakCount;
+}
+
 void pkFreePeaks(PeakSettings *settings) {
-    if (settings->peaks)
-        unAlloc64(PEAK_TAG, settings->peaks, static_cast<int64_t>(settings->peakCapacity) * sizeof(PeakRecord));
-    settings->peaks = nullptr;
-    settings->peakCapacity = 0;
+    auto *list = static_cast<PeakList *>(settings->peakList);
+    if (list == nullptr) return;
+    if (list->peaks) unAlloc64(PEAK_TAG, list->peaks, arrayBytes(list->capacity));
+    unAlloc64(PEAK_TAG, list, sizeof(PeakList));
+    settings->peakList = nullptr;
     settings->peakCount = 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "graphics/roivars.h"
+
 namespace vl {
 
 constexpr int PK_MAX_DIM = 4;
@@ -35,37 +37,16 @@ struct PeakRecord {
     PeakRecord *clusterNext;  // meaningful only while clusters are updated
 };
 
-// The picker's options and its peak list. One record serves the whole
-// process (peakSettings()): a call may append to the peaks of the previous
-// call, or rewrite their table without detecting again, so both must outlive
-// the command that made them.
-struct PeakSettings {
+// The peak list behind the settings record's peakList: one growable array
+// of records, its room and the last peak number given out. The settings
+// record (the graphics library's PeakSettings) lives for the whole process,
+// so that a call may append to the peaks of the previous call or rewrite
+// their table without detecting again; the list lives as long.
+struct PeakList {
     PeakRecord *peaks = nullptr;
-    int peakCapacity = 0;
-    int peakCount = 0;
-    int peakDimCount = 0;
+    int capacity = 0;
     int lastIndex = 0;
-    int detect = 1;
-    int reject = 0;
-    int parent = 0;
-    int cluster = 0;
-    int mask = 0;
-    int sinc = 0;
-    int gauss = 0;
-    int dx[PK_MAX_DIM] = {1, 1, 1, 1};
-    int idx[PK_MAX_DIM] = {1, 1, 1, 1};
-    int localAdj[PK_MAX_DIM] = {0, 0, 0, 0};
-    float tol[PK_MAX_DIM] = {2.0f, 2.0f, 2.0f, 2.0f};
-    float lw[PK_MAX_DIM] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float hiAdj[PK_MAX_DIM] = {1.2f, 1.2f, 1.2f, 1.2f};
-    float plus = 0.0f;
-    float minus = -1e17f;
-    float pChi = 0.001f;
-    float sigma = 1.0f;
-    int ppmPrec = 3;
-    int hzPrec = 3;
-    int ptsPrec = 3;
-    int verbose = 0;
+    int countLeft = 0;  // the settings' peakCount as the picker last left it
 };
 
 // What the picker reads of a region of interest: its matrix (X fastest),
@@ -84,17 +65,22 @@ struct PkRegion {
     const char *inName = "";
 };
 
-// The process-wide settings record.
-PeakSettings *peakSettings();
+// The list of a settings record, made on first use; nullptr when there is
+// no memory for it.
+PeakList *pkList(PeakSettings *settings);
+PeakRecord *pkPeaks(const PeakSettings *settings);
 
-// Options back to their defaults; with clear also an empty peak list (the
-// array is kept for reuse).
-int initPkInfo(PeakSettings *settings, int clear);
+// Options back to their defaults; with clear also an empty list whose
+// numbering starts again (the array is kept for reuse).
+int pkInitSettings(PeakSettings *settings, int clear);
 
 // A new record at the end of the list, or nullptr with the message set.
 PeakRecord *getROIPeak(PeakSettings *settings, char *message);
 
-// Releases the peak array of a settings record that its owner gives up.
+// Drops the peaks from position `kept` on.
+void pkTruncate(PeakSettings *settings, int kept);
+
+// Releases the list of a settings record that its owner gives up.
 void pkFreePeaks(PeakSettings *settings);
 
 }  // namespace vl

@@ -53,17 +53,17 @@ bool readAxisList(int argc, const char *const *argv, const char *flag, int dimCo
 }
 
 void setFlags(int argc, const char *const *argv, PeakSettings *s) {
-    logArgD(argc, argv, "-reject", &s->reject);
-    logArgD(argc, argv, "-sinc", &s->sinc);
-    logArgD(argc, argv, "-parent", &s->parent);
-    if (flagLoc(argc, argv, "-nopk") > 0) s->detect = 0;
+    logArgD(argc, argv, "-reject", &s->rejectFlag);
+    logArgD(argc, argv, "-sinc", &s->sincFlag);
+    logArgD(argc, argv, "-parent", &s->parentFlag);
+    if (flagLoc(argc, argv, "-nopk") > 0) s->detectFlag = 0;
     struct Pair {
         const char *on, *off;
         int PeakSettings::*field;
     };
-    static constexpr Pair PAIRS[] = {{"-gauss", "-nogauss", &PeakSettings::gauss},
-                                     {"-clust", "-noclust", &PeakSettings::cluster},
-                                     {"-mask", "-nomask", &PeakSettings::mask}};
+    static constexpr Pair PAIRS[] = {{"-gauss", "-nogauss", &PeakSettings::gaussFlag},
+                                     {"-clust", "-noclust", &PeakSettings::clusterFlag},
+                                     {"-mask", "-nomask", &PeakSettings::maskFlag}};
     for (const Pair &pair : PAIRS) {
         if (flagLoc(argc, argv, pair.on) > 0) s->*pair.field = 1;
         if (flagLoc(argc, argv, pair.off) > 0) s->*pair.field = 0;
@@ -71,16 +71,16 @@ void setFlags(int argc, const char *const *argv, PeakSettings *s) {
     const int verb = flagLoc(argc, argv, "-verb");
     if (verb > 0) {
         if (nextFlag(argc, argv, verb) == verb + 1)
-            s->verbose = 1;
+            s->verboseLevel = 1;
         else
-            s->verbose = static_cast<int>(std::strtol(getNthArg(argc, argv, verb + 1), nullptr, 10));
+            s->verboseLevel = static_cast<int>(std::strtol(getNthArg(argc, argv, verb + 1), nullptr, 10));
     }
-    if (flagLoc(argc, argv, "-noverb") > 0) s->verbose = 0;
+    if (flagLoc(argc, argv, "-noverb") > 0) s->verboseLevel = 0;
 }
 
 void shiftToParent(const PkRegion *region, PeakSettings *s, int firstNew) {
     for (int p = firstNew; p < s->peakCount; ++p) {
-        PeakRecord &peak = s->peaks[p];
+        PeakRecord &peak = pkPeaks(s)[p];
         for (int j = 0; j < region->dimCount; ++j) {
             const int shift = region->first[j] - 1;
             peak.position[j] += static_cast<float>(shift);
@@ -91,9 +91,11 @@ void shiftToParent(const PkRegion *region, PeakSettings *s, int firstNew) {
 }
 
 void rejectQuestionable(PeakSettings *s) {
-    PeakRecord *end = std::stable_partition(s->peaks, s->peaks + s->peakCount,
-                                            [](const PeakRecord &p) { return p.type == PK_TYPE_PEAK; });
-    s->peakCount = std::max(0, static_cast<int>(end - s->peaks));
+    PeakRecord *peaks = pkPeaks(s);
+    if (peaks == nullptr) return;
+    PeakRecord *end =
+        std::stable_partition(peaks, peaks + s->peakCount, [](const PeakRecord &p) { return p.type == PK_TYPE_PEAK; });
+    pkTruncate(s, static_cast<int>(end - peaks));
 }
 
 int detectRegion(PkRegion *region, PeakSettings *s, char *message) {
@@ -112,14 +114,14 @@ int pkParseArgs(int argc, const char *const *argv, PeakSettings *s, char *outNam
                 const PkRegionLookup &findRegion) {
     outName[0] = '\0';
     const bool append = flagLoc(argc, argv, "-append") > 0;
-    if (flagLoc(argc, argv, "-nopk") <= 0) initPkInfo(s, append ? 0 : 1);
+    if (flagLoc(argc, argv, "-nopk") <= 0) pkInitSettings(s, append ? 0 : 1);
 
     strArgD(argc, argv, "-out", outName);
     intArgD(argc, argv, "-roi", currentROI);
-    fltArgD(argc, argv, "-plus", &s->plus);
-    fltArgD(argc, argv, "-minus", &s->minus);
-    fltArgD(argc, argv, "-sigma", &s->sigma);
-    fltArgD(argc, argv, "-pChi", &s->pChi);
+    fltArgD(argc, argv, "-plus", &s->plusThreshold);
+    fltArgD(argc, argv, "-minus", &s->minusThreshold);
+    fltArgD(argc, argv, "-sigma", &s->noiseScale);
+    fltArgD(argc, argv, "-pChi", &s->noiseProbability);
     intArgD(argc, argv, "-ppmPrec", &s->ppmPrec);
     intArgD(argc, argv, "-hzPrec", &s->hzPrec);
     intArgD(argc, argv, "-ptsPrec", &s->ptsPrec);
@@ -141,25 +143,27 @@ int pkParseArgs(int argc, const char *const *argv, PeakSettings *s, char *outNam
     s->peakDimCount = region->dimCount;
 
     const int n = region->dimCount;
-    if (!readAxisList(argc, argv, "-dx", n, s->dx, "Detection limit/dimension count mismatch.", message) ||
-        !readAxisList(argc, argv, "-idx", n, s->idx, "Interpolation limit/dimension count mismatch.", message) ||
-        !readAxisList(argc, argv, "-hiAdj", n, s->hiAdj, "Height adjust/dimension count mismatch.", message) ||
-        !readAxisList(argc, argv, "-tol", n, s->tol, "Tolerance/dimension count mismatch.", message) ||
-        !readAxisList(argc, argv, "-lw", n, s->lw, "Linewidth/dimension count mismatch.", message))
+    if (!readAxisList(argc, argv, "-dx", n, s->extremumHalfWidth, "Detection limit/dimension count mismatch.",
+                      message) ||
+        !readAxisList(argc, argv, "-idx", n, s->estimateHalfWidth, "Interpolation limit/dimension count mismatch.",
+                      message) ||
+        !readAxisList(argc, argv, "-hiAdj", n, s->heightAdjust, "Height adjust/dimension count mismatch.", message) ||
+        !readAxisList(argc, argv, "-tol", n, s->tolerance, "Tolerance/dimension count mismatch.", message) ||
+        !readAxisList(argc, argv, "-lw", n, s->lineWidth, "Linewidth/dimension count mismatch.", message))
         return 1;
 
-    if (s->sigma < 0.0f) s->sigma = 1.0f;
+    if (s->noiseScale < 0.0f) s->noiseScale = 1.0f;
 
     const ListArg axes = listArg(argc, argv, "-lnAdj");
     for (int i = 0; i < axes.count; ++i) {
         const char *at = std::strchr("xXyYzZaA", argv[axes.first + i][0]);
-        if (at != nullptr && *at != '\0') s->localAdj[(at - "xXyYzZaA") / 2] = 1;
+        if (at != nullptr && *at != '\0') s->lineAdjust[(at - "xXyYzZaA") / 2] = 1;
     }
     return 0;
 }
 
 int pkUpdateHdr(const PkRegion *region, const PeakSettings *s, float *tableHdr) {
-    if (!s->parent) {
+    if (!s->parentFlag) {
         std::memcpy(tableHdr, region->header, FDATASIZE * sizeof(float));
         return 0;
     }
@@ -177,7 +181,7 @@ int pkUpdateHdr(const PkRegion *region, const PeakSettings *s, float *tableHdr) 
     }
     for (int i = 0; i < srcDims; ++i) setParm(tableHdr, FDDIMORDER1 + i, 0, codes[i]);
     for (int i = 0; i < srcDims; ++i) setParm(tableHdr, NDSIZE, i + 1, sizes[i]);
-    if (s->verbose)
+    if (s->verboseLevel)
         std::fprintf(stderr, "PkROI: Codes %d %d %d %d, Sizes %d %d %d %d\n", codes[0], codes[1], codes[2], codes[3],
                      sizes[0], sizes[1], sizes[2], sizes[3]);
     return 0;
@@ -194,27 +198,27 @@ int pkRun(const char *outName, PkRegion *region, PeakSettings *s, char *message)
     pkUpdateHdr(region, s, tableHdr);
 
     int status = 0;
-    if (s->detect) {
+    if (s->detectFlag) {
         status = detectRegion(region, s, message);
-        if (s->parent) shiftToParent(region, s, firstNew);
+        if (s->parentFlag) shiftToParent(region, s, firstNew);
     }
-    if (s->sinc && s->peakCount > 0)
-        pkSincFilter(tableHdr, region->dimCount, s->peaks, s->peakCount, s->lw, s->tol, s->hiAdj, s->verbose,
-                     std::min(std::fabs(s->plus), std::fabs(s->minus)));
-    if (s->reject) rejectQuestionable(s);
-    if (s->cluster) {
-        if (s->verbose) std::fprintf(stderr, "PkROI: Finding clusters ...\n");
-        pkCluster(s->peaks, s->peakCount, region->dimCount);
+    if (s->sincFlag && s->peakCount > 0)
+        pkSincFilter(tableHdr, region->dimCount, pkPeaks(s), s->peakCount, s->lineWidth, s->tolerance, s->heightAdjust,
+                     s->verboseLevel, std::min(std::fabs(s->plusThreshold), std::fabs(s->minusThreshold)));
+    if (s->rejectFlag) rejectQuestionable(s);
+    if (s->clusterFlag) {
+        if (s->verboseLevel) std::fprintf(stderr, "PkROI: Finding clusters ...\n");
+        pkCluster(pkPeaks(s), s->peakCount, region->dimCount);
     }
-    if (s->verbose) std::fprintf(stderr, "PkROI: Updating clusters ...\n");
-    pkUpdateClust(s->peaks, s->peakCount);
+    if (s->verboseLevel) std::fprintf(stderr, "PkROI: Updating clusters ...\n");
+    pkUpdateClust(pkPeaks(s), s->peakCount);
 
     if (out != nullptr) {
-        if (s->verbose) std::fprintf(stderr, "PkROI: Writing Peak Table, %d peaks ...\n", s->peakCount);
+        if (s->verboseLevel) std::fprintf(stderr, "PkROI: Writing Peak Table, %d peaks ...\n", s->peakCount);
         pkHeader(out, s, region, tableHdr);
-        for (int p = 0; p < s->peakCount; ++p) pkShow(s, out, tableHdr, s->peaks + p, s->peakDimCount);
+        for (int p = 0; p < s->peakCount; ++p) pkShow(s, out, tableHdr, pkPeaks(s) + p, s->peakDimCount);
     }
-    if (s->verbose) std::fprintf(stderr, "PkROI: Exiting.\n\n");
+    if (s->verboseLevel) std::fprintf(stderr, "PkROI: Exiting.\n\n");
     if (out != nullptr) {
         // A table cut short by a full disk must not pass for a written one.
         const bool failed = std::ferror(out) != 0;

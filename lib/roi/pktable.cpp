@@ -46,26 +46,26 @@ void axisList(std::FILE *out, int n, const char *pattern) {
 int pkHeader(std::FILE *out, const PeakSettings *s, const PkRegion *region, const float *tableHdr) {
     const int n = s->peakDimCount;
     std::fprintf(out, "REMARK ROI %dD Peak Detection System, File: %s\n", n, region->inName ? region->inName : "");
-    std::fprintf(out, "REMARK Detection Levels: %g and %g\n", s->minus, s->plus);
+    std::fprintf(out, "REMARK Detection Levels: %g and %g\n", s->minusThreshold, s->plusThreshold);
     std::fprintf(out, "REMARK Detection:");
-    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(+/-%d)", getAxisCharU(k), s->dx[k]);
+    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(+/-%d)", getAxisCharU(k), s->extremumHalfWidth[k]);
     std::fprintf(out, "\nREMARK Interpolation:");
-    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(+/-%d)", getAxisCharU(k), s->idx[k]);
+    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(+/-%d)", getAxisCharU(k), s->estimateHalfWidth[k]);
     bool anyAdjust = false;
-    for (int k = 0; k < n; ++k) anyAdjust = anyAdjust || s->localAdj[k];
-    std::fprintf(out, "\nREMARK Noise: %g, Chi2-Threshold: %e, Local Adjustment: %s", s->sigma, s->pChi,
-                 anyAdjust ? "" : "None");
+    for (int k = 0; k < n; ++k) anyAdjust = anyAdjust || s->lineAdjust[k];
+    std::fprintf(out, "\nREMARK Noise: %g, Chi2-Threshold: %e, Local Adjustment: %s", s->noiseScale,
+                 s->noiseProbability, anyAdjust ? "" : "None");
     for (int k = 0; k < n; ++k)
-        if (s->localAdj[k]) std::fprintf(out, " %c", getAxisCharU(k));
+        if (s->lineAdjust[k]) std::fprintf(out, " %c", getAxisCharU(k));
     std::fprintf(out, "\nREMARK Position Tolerances:");
-    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.1f)", getAxisCharU(k), s->tol[k]);
+    for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.1f)", getAxisCharU(k), s->tolerance[k]);
     std::fprintf(out, "\n");
-    if (s->sinc) {
+    if (s->sincFlag) {
         std::fprintf(out, "REMARK Sinc Detect %s", "ON,");
         std::fprintf(out, " Height Adjustments:");
-        for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.3f)", getAxisCharU(k), s->hiAdj[k]);
+        for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.3f)", getAxisCharU(k), s->heightAdjust[k]);
         std::fprintf(out, "\nREMARK Sinc Detect Linewidths:");
-        for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.1fHz)", getAxisCharU(k), s->lw[k]);
+        for (int k = 0; k < n; ++k) std::fprintf(out, " %c(%.1fHz)", getAxisCharU(k), s->lineWidth[k]);
         std::fprintf(out, "\n");
     } else {
         std::fprintf(out, "REMARK Sinc Detect %s", "OFF\n");
@@ -73,7 +73,7 @@ int pkHeader(std::FILE *out, const PeakSettings *s, const PkRegion *region, cons
 
     int good = 0, clusters = 0, largest = 0;
     for (int p = 0; p < s->peakCount; ++p) {
-        const PeakRecord &peak = s->peaks[p];
+        const PeakRecord &peak = pkPeaks(s)[p];
         if (peak.type == PK_TYPE_PEAK) ++good;
         clusters = std::max(clusters, peak.clusterId);
         largest = std::max(largest, peak.memberCount);
@@ -81,11 +81,12 @@ int pkHeader(std::FILE *out, const PeakSettings *s, const PkRegion *region, cons
     std::fprintf(out, "REMARK Total Peaks: %d, Good Peaks: %d, Questionable Peaks: %d\n", s->peakCount, good,
                  s->peakCount - good);
     std::fprintf(out, "REMARK Clusters: %d, Max Cluster Size: %d\n", clusters, largest);
-    std::fprintf(out, s->parent ? "REMARK Parent Spectral Axis Limits:\n\n" : "REMARK ROI Spectral Axis Limits:\n\n");
+    std::fprintf(out,
+                 s->parentFlag ? "REMARK Parent Spectral Axis Limits:\n\n" : "REMARK ROI Spectral Axis Limits:\n\n");
 
     for (int k = 0; k < n; ++k) {
         int first = 1, last = 1, lastPoint = 1;
-        if (s->parent) {
+        if (s->parentFlag) {
             last = lastPoint = getParmI(tableHdr, NDSIZE, k + 1);
         } else {
             const int src = region->axisIndex[k] - 1;

@@ -28,7 +28,8 @@ int detect(Spectrum &sp, PeakSettings &s) {
 
 std::vector<std::vector<int>> gridPoints(const Settings &st, int n) {
     std::vector<std::vector<int>> points;
-    for (int p = 0; p < st.s.peakCount; ++p) points.emplace_back(st.s.peaks[p].gridIndex, st.s.peaks[p].gridIndex + n);
+    for (int p = 0; p < st.s.peakCount; ++p)
+        points.emplace_back(pkPeaks(&st.s)[p].gridIndex, pkPeaks(&st.s)[p].gridIndex + n);
     return points;
 }
 
@@ -51,9 +52,9 @@ TEST(PkDetect, ExtremumRuleAndCandidateMargins1D) {
         Spectrum sp({Axis{static_cast<int>(c.data.size())}});
         sp.data() = c.data;
         Settings st;
-        st.s.dx[0] = c.dx;
-        st.s.idx[0] = c.idx;
-        st.s.pChi = 0.0f;
+        st.s.extremumHalfWidth[0] = c.dx;
+        st.s.estimateHalfWidth[0] = c.idx;
+        st.s.noiseProbability = 0.0f;
         ASSERT_EQ(detect(sp, st.s), 0);
         EXPECT_EQ(gridPoints(st, 1), c.peaks);
     }
@@ -76,7 +77,7 @@ TEST(PkDetect, EqualNeighboursIn2D) {
         sp.add([](const double *) { return 1.0; });
         for (const auto &m : c.maxima) sp.at(m) = 10.0f;
         Settings st;
-        st.s.pChi = 0.0f;
+        st.s.noiseProbability = 0.0f;
         ASSERT_EQ(detect(sp, st.s), 0);
         EXPECT_EQ(gridPoints(st, 2), c.peaks);
     }
@@ -92,7 +93,7 @@ TEST(PkDetect, NegativePeaksNeedTheMinusThreshold) {
     EXPECT_EQ(st.peak(0).gridIndex[0], 11);
 
     Settings withMinus;
-    withMinus.s.minus = -5.0f;
+    withMinus.s.minusThreshold = -5.0f;
     ASSERT_EQ(detect(sp, withMinus.s), 0);
     ASSERT_EQ(withMinus.s.peakCount, 2);
     EXPECT_EQ(withMinus.peak(0).gridIndex[0], 7);
@@ -120,7 +121,7 @@ TEST(PkDetect, ChiSquareTestClassifiesAndRejects) {
     ASSERT_GT(pWeak, 0.001);
 
     Settings st;
-    st.s.sigma = static_cast<float>(sigma);
+    st.s.noiseScale = static_cast<float>(sigma);
     ASSERT_EQ(detect(sp, st.s), 0);
     ASSERT_EQ(st.s.peakCount, 2);
     EXPECT_EQ(st.peak(0).type, PK_TYPE_PEAK);
@@ -129,8 +130,8 @@ TEST(PkDetect, ChiSquareTestClassifiesAndRejects) {
     EXPECT_NEAR(st.peak(1).pChi2, pWeak, 1e-5);
 
     Settings off;
-    off.s.sigma = static_cast<float>(sigma);
-    off.s.pChi = 0.0f;
+    off.s.noiseScale = static_cast<float>(sigma);
+    off.s.noiseProbability = 0.0f;
     ASSERT_EQ(detect(sp, off.s), 0);
     ASSERT_EQ(off.s.peakCount, 2);
     EXPECT_EQ(off.peak(1).type, PK_TYPE_PEAK);
@@ -140,8 +141,8 @@ TEST(PkDetect, ChiSquareTestClassifiesAndRejects) {
     more.data() = sp.data();
     more.add([](const double *p) { return 100.0 * pktest::gauss(p[0], 12, 2) * pktest::gauss(p[1], 14, 2); });
     Settings rejecting;
-    rejecting.s.sigma = static_cast<float>(sigma);
-    rejecting.s.reject = 1;
+    rejecting.s.noiseScale = static_cast<float>(sigma);
+    rejecting.s.rejectFlag = 1;
     ASSERT_EQ(detect(more, rejecting.s), 0);
     ASSERT_EQ(rejecting.s.peakCount, 2);
     EXPECT_EQ(rejecting.peak(0).index, 1);
@@ -158,9 +159,9 @@ TEST(PkDetect, LocalAdjustmentOfTwoAxesIsRooted) {
     const float sigma = 0.5f;
     auto probability = [&](std::vector<int> axes) {
         Settings st;
-        st.s.plus = 2.5f;
-        st.s.sigma = sigma;
-        for (int k : axes) st.s.localAdj[k] = 1;
+        st.s.plusThreshold = 2.5f;
+        st.s.noiseScale = sigma;
+        for (int k : axes) st.s.lineAdjust[k] = 1;
         EXPECT_EQ(detect(sp, st.s), 0);
         EXPECT_EQ(st.s.peakCount, 1);
         return st.s.peakCount ? double(st.peak(0).pChi2) : 0.0;
@@ -194,8 +195,8 @@ TEST(PkDetect, GaussianPeaksIn3DAnd4DAreFoundAtTheirCentres) {
             return sum;
         });
         Settings st;
-        st.s.minus = -50.0f;
-        st.s.plus = 50.0f;
+        st.s.minusThreshold = -50.0f;
+        st.s.plusThreshold = 50.0f;
         ASSERT_EQ(detect(sp, st.s), 0);
         ASSERT_EQ(st.s.peakCount, 3);
         for (int i = 0; i < 3; ++i) {
@@ -218,8 +219,8 @@ TEST(PkDetect, MaskClustersByConnectedRegionsAndLeavesTheLabels) {
         return 100 * pktest::gauss(p[0], 8, 4) + 80 * pktest::gauss(p[0], 13, 4) + 60 * pktest::gauss(p[0], 30, 4);
     });
     Settings st;
-    st.s.plus = 10.0f;
-    st.s.mask = 1;
+    st.s.plusThreshold = 10.0f;
+    st.s.maskFlag = 1;
     ASSERT_EQ(detect(sp, st.s), 0);
     ASSERT_EQ(st.s.peakCount, 3);
     EXPECT_EQ(st.peak(0).clusterId, 1);
@@ -235,12 +236,12 @@ TEST(PkDetect, PeakListGrowsBy512AndIsReused) {
     Settings st;
     char message[PK_MESSAGE_SIZE] = "";
     ASSERT_NE(getROIPeak(&st.s, message), nullptr);
-    EXPECT_EQ(st.s.peakCapacity, 512);
+    EXPECT_EQ(pkList(&st.s)->capacity, 512);
     for (int i = 1; i < 513; ++i) getROIPeak(&st.s, message);
-    EXPECT_EQ(st.s.peakCapacity, 1024);
+    EXPECT_EQ(pkList(&st.s)->capacity, 1024);
     EXPECT_EQ(st.s.peakCount, 513);
     EXPECT_EQ(st.peak(512).index, 513);
-    PeakRecord *kept = st.s.peaks;
+    PeakRecord *kept = pkPeaks(&st.s);
     initPkInfo(&st.s, 1);
     EXPECT_EQ(st.s.peakCount, 0);
     PeakRecord *again = getROIPeak(&st.s, message);

@@ -43,7 +43,7 @@ TEST(PkEstimate, OneDimensionalPeaksMatchTheParabolaThroughThreeSamples) {
                                                  : pktest::lorentz(p[0], c.centre, c.fwhm));
         });
         Settings st;
-        st.s.sigma = static_cast<float>(c.sigma);
+        st.s.noiseScale = static_cast<float>(c.sigma);
         st.s.peakDimCount = 1;
         PkRegion region = sp.region();
         char message[PK_MESSAGE_SIZE] = "";
@@ -80,7 +80,7 @@ TEST(PkEstimate, OneDimensionalBoundsWidenToTheRunAboveThresholdAndHoldTheVolume
     Spectrum sp({Axis{128}});
     sp.add([&](const double *p) { return h * pktest::gauss(p[0], centre, fwhm); });
     Settings st;
-    st.s.plus = static_cast<float>(plus);
+    st.s.plusThreshold = static_cast<float>(plus);
     PkRegion region = sp.region();
     char message[PK_MESSAGE_SIZE] = "";
     ASSERT_EQ(pkFindROI1D(&region, &st.s, message), 0);
@@ -186,7 +186,7 @@ TEST(PkEstimate, ToleranceAndHeightRatioLimits) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Settings st;
-        st.s.tol[0] = c.tol;
+        st.s.tolerance[0] = c.tol;
         const PeakRecord pk = estimate1D(c.w, st.s);
         EXPECT_NEAR(pk.position[0], c.position, 1e-5);
         EXPECT_NEAR(pk.height, c.height, 1e-4);
@@ -204,8 +204,8 @@ TEST(PkEstimate, PositionErrorIsCappedAtTwiceTheToleranceAndOne) {
 
 TEST(PkEstimate, NoEstimationWindowKeepsTheGridPeak) {
     Settings st;
-    st.s.idx[0] = 0;
-    st.s.plus = 5.0f;
+    st.s.estimateHalfWidth[0] = 0;
+    st.s.plusThreshold = 5.0f;
     // The run above 5 reaches from point 2 to point 4 and widens the bounds.
     const PeakRecord pk = estimate1D({8.0f, 10.0f, 9.0f}, st.s);
     EXPECT_EQ(pk.position[0], 3.0f);
@@ -221,7 +221,7 @@ TEST(PkEstimate, NoEstimationWindowKeepsTheGridPeak) {
 
 TEST(PkEstimate, NegativeNeighboursCountAsZeroInTheFitButNotInTheVolume) {
     Settings st;
-    st.s.plus = -100.0f;  // no run ends: the bounds stay those of the fit
+    st.s.plusThreshold = -100.0f;  // no run ends: the bounds stay those of the fit
     const PeakRecord pk = estimate1D({-4.0f, 10.0f, -2.0f}, st.s);
     // Clipped to 0, 10, 0: a = -10, b = 0, c = 10, half base 1.
     EXPECT_NEAR(pk.width[0], std::sqrt(2.0f), 1e-5);
@@ -232,7 +232,7 @@ TEST(PkEstimate, NegativeNeighboursCountAsZeroInTheFitButNotInTheVolume) {
 
 TEST(PkEstimate, GaussianRefinementAveragesWithTheAmplitudeOfTheFittedGaussian) {
     Settings st;
-    st.s.gauss = 1;
+    st.s.gaussFlag = 1;
     const Window w{6.0f, 10.0f, 6.0f};
     const PeakRecord pk = estimate1D(w, st.s);
     // a = -4, b = 0, c = 10: width sqrt(5) at half height, centred at 0.

@@ -112,10 +112,10 @@ inline std::vector<std::string> words(const std::string &line) {
 
 // A settings record of its own for each test, its array given back at the end.
 struct Settings {
-    vl::PeakSettings s;
+    vl::PeakSettings s{};
     Settings() { vl::initPkInfo(&s, 1); }
     ~Settings() { vl::pkFreePeaks(&s); }
-    vl::PeakRecord &peak(int i) { return s.peaks[i]; }
+    vl::PeakRecord &peak(int i) { return vl::pkPeaks(&s)[i]; }
 };
 
 }  // namespace pktest

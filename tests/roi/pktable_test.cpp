@@ -19,7 +19,7 @@ using pktest::Spectrum;
 std::string writeTable(Spectrum &sp, PeakSettings &s, const std::string &path, int detect = 1) {
     PkRegion region = sp.region();
     s.peakDimCount = sp.dims();
-    s.detect = detect;
+    s.detectFlag = detect;
     char message[PK_MESSAGE_SIZE] = "";
     EXPECT_EQ(pkRun(path.c_str(), &region, &s, message), 0) << message;
     return vltest::readText(path);
@@ -38,7 +38,7 @@ TEST(PkTable, TwoDimensionalTableLayout) {
     vltest::TempDir dir;
     Spectrum sp = twoPeaks2D();
     Settings st;
-    st.s.minus = -100.0f;
+    st.s.minusThreshold = -100.0f;
     const std::vector<std::string> lines = shelltest::lines(writeTable(sp, st.s, dir.file("peaks.tab")));
     const std::vector<std::string> head = {
         "REMARK ROI 2D Peak Detection System, File: synthetic.ft2",
@@ -115,11 +115,11 @@ TEST(PkTable, OptionsShowInTheHeaderAndConversions) {
     vltest::TempDir dir;
     Spectrum sp = twoPeaks2D();
     Settings st;
-    st.s.localAdj[0] = st.s.localAdj[1] = 1;
+    st.s.lineAdjust[0] = st.s.lineAdjust[1] = 1;
     st.s.ppmPrec = 1;
-    st.s.sinc = 1;
-    st.s.hiAdj[1] = 1.5f;
-    st.s.lw[0] = 2.5f;
+    st.s.sincFlag = 1;
+    st.s.heightAdjust[1] = 1.5f;
+    st.s.lineWidth[0] = 2.5f;
     const std::vector<std::string> lines = shelltest::lines(writeTable(sp, st.s, dir.file("t.tab")));
     EXPECT_EQ(lines[4], "REMARK Noise: 1, Chi2-Threshold: 1.000000e-03, Local Adjustment:  X Y");
     EXPECT_EQ(lines[6], "REMARK Sinc Detect ON, Height Adjustments: X(1.200) Y(1.500)");
@@ -136,7 +136,7 @@ TEST(PkTable, EmptyListWritesHeaderOnly) {
     vltest::TempDir dir;
     Spectrum sp({Axis{16}});
     Settings st;
-    st.s.plus = 1.0f;  // nothing reaches it
+    st.s.plusThreshold = 1.0f;  // nothing reaches it
     const std::string text = writeTable(sp, st.s, dir.file("empty.tab"));
     EXPECT_TRUE(vltest::has(text, "REMARK Total Peaks: 0, Good Peaks: 0, Questionable Peaks: 0\n"));
     EXPECT_TRUE(vltest::has(text, "REMARK Clusters: 0, Max Cluster Size: 0\n"));
