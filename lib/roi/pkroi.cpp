@@ -264,4 +264,18 @@ int pkFindROI(const char *outName, ROIRecord *roi, PeakSettings *settings, char 
     return pkRun(outName, &region, settings, message);
 }
 
+int pkFindCommand(int argc, const char *const *argv, char *message) {
+    PeakSettings *settings = nullptr;
+    getPeakInfoPtr(&settings);
+    if (flagLoc(argc, argv, "-reset") > 0) return pkInitSettings(settings, 1);
+    char outName[PK_MESSAGE_SIZE];
+    if (getParmPkROI(argc, argv, settings, outName, message) != 0) return 1;
+    ROIRecord *roi = findROI(roiSystem().currentROI);
+    if (roi == nullptr) {
+        std::snprintf(message, PK_MESSAGE_SIZE, "Error Finding ROI %d.", roiSystem().currentROI);
+        return 1;
+    }
+    return pkFindROI(outName, roi, settings, message);
+}
+
 }  // namespace vl

@@ -27,6 +27,11 @@ constexpr int PK_MESSAGE_SIZE = 1024;
 int getParmPkROI(int argc, const char *const *argv, PeakSettings *settings, char *outName, char *message);
 int pkFindROI(const char *outName, ROIRecord *roi, PeakSettings *settings, char *message);
 
+// The whole pkFindROI command on the process's settings record, as the
+// dispatcher calls it: "-reset" only empties the list and restores the
+// defaults; otherwise options, region look-up, detection and table.
+int pkFindCommand(int argc, const char *const *argv, char *message);
+
 // The picker's view of a region of interest.
 PkRegion pkRegionOf(ROIRecord *roi);
 
