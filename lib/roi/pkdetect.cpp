@@ -13,6 +13,7 @@
 #include "numeric/gammafn.h"
 #include "numeric/vstats.h"
 #include "numeric/vutil.h"
+#include "roi/pkgrid.h"
 #include "roi/pkroi.h"
 
 namespace vl {
@@ -47,15 +48,11 @@ struct Detector {
     PeakSettings *s;
     char *message;
     int n;
-    int64_t stride[PK_MAX_DIM];
+    PkStrides grid;
     TalliedBuffer<float> adjust[PK_MAX_DIM];
     TalliedBuffer<float> work1, work2;
 
-    int64_t at(const int *index) const {
-        int64_t off = 0;
-        for (int k = 0; k < n; ++k) off += index[k] * stride[k];
-        return off;
-    }
+    int64_t at(const int *index) const { return grid.at(index); }
 };
 
 bool allocateVectors(Detector &d) {
@@ -95,7 +92,7 @@ void buildAdjustment(Detector &d, int k, float sigma) {
             int start[PK_MAX_DIM] = {0, 0, 0, 0};
             start[k] = p;
             if (lines.across >= 0) start[lines.across] = q;
-            getVec64(d.region->data + d.at(start), d.work1.get(), lineLength, d.stride[lines.along]);
+            getVec64(d.region->data + d.at(start), d.work1.get(), lineLength, d.grid.stride[lines.along]);
             float noise = 0.0f;
             getNoise64(d.work1.get(), d.work2.get(), lineLength, 0, 0, &noise, NOISE_FRACTION);
             adj[p] = std::max(adj[p], noise / sigma);
@@ -107,26 +104,6 @@ void buildAdjustment(Detector &d, int k, float sigma) {
     for (int p = half; p < size[k] - half; ++p) adj[p] = *std::max_element(raw + p - half, raw + p + half + 1);
 }
 
-// Visits every index vector of the box lo..hi (inclusive), X innermost;
-// stops when the visitor returns false.
-template <typename Fn>
-bool visitBox(int n, const int *lo, const int *hi, Fn &&fn) {
-    int i[PK_MAX_DIM] = {0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        if (lo[k] > hi[k]) return true;
-        i[k] = lo[k];
-    }
-    for (;;) {
-        if (!fn(i)) return false;
-        int k = 0;
-        while (k < n && ++i[k] > hi[k]) {
-            i[k] = lo[k];
-            ++k;
-        }
-        if (k == n) return true;
-    }
-}
-
 // True when the candidate is the extremum of its window; ties go to the
 // point with the larger index on some axis.
 bool isExtremum(const Detector &d, const int *cand, float v) {
@@ -136,7 +113,7 @@ bool isExtremum(const Detector &d, const int *cand, float v) {
         lo[k] = cand[k] - s.extremumHalfWidth[k];
         hi[k] = cand[k] + s.extremumHalfWidth[k];
     }
-    return visitBox(d.n, lo, hi, [&](const int *i) {
+    return pkVisitBox(d.n, lo, hi, [&](const int *i) {
         const float u = d.region->data[d.at(i)];
         if (v > s.plusThreshold && u > v) return false;
         if (v < s.minusThreshold && u < v) return false;
@@ -160,7 +137,7 @@ float noiseProbability(const Detector &d, const int *cand, float w0) {
         points *= static_cast<float>(2 * s.extremumHalfWidth[k] + 1);
     }
     float sum = 0.0f;
-    visitBox(d.n, lo, hi, [&](const int *i) {
+    pkVisitBox(d.n, lo, hi, [&](const int *i) {
         const float u = d.region->data[d.at(i)];
         sum += w * u * u;
         return true;
@@ -179,12 +156,7 @@ void estimate(const Detector &d, PeakRecord *peak, const int *i) {
 }
 
 int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
-    Detector d{region, s, message, n, {}, {}, {}, {}};
-    int64_t stride = 1;
-    for (int k = 0; k < n; ++k) {
-        d.stride[k] = stride;
-        stride *= region->size[k];
-    }
+    Detector d{region, s, message, n, PkStrides(region), {}, {}, {}};
     const int *size = region->size;
     if (s->verboseLevel >= 1) std::fprintf(stderr, START_LINES[n], size[0], size[1], size[2], size[3]);
     const int firstNew = s->peakCount;
@@ -222,7 +194,7 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
         hi[k] = size[k] - edge - 1;
     }
     int status = 0;
-    visitBox(n, lo, hi, [&](const int *i) {
+    pkVisitBox(n, lo, hi, [&](const int *i) {
         const float v = region->data[d.at(i)];
         if (!(v > s->plusThreshold || v < s->minusThreshold)) return true;
         if (!isExtremum(d, i, v)) return true;

@@ -10,6 +10,7 @@
 
 #include "format/fdatap.h"
 #include "numeric/nrutil.h"
+#include "roi/pkgrid.h"
 #include "roi/pkroi.h"
 
 namespace vl {
@@ -27,52 +28,8 @@ int roundHalf(double t) {
     return static_cast<int>(r);
 }
 
-// Strides of the region's matrix, X fastest.
-struct Grid {
-    int n;
-    int size[PK_MAX_DIM];
-    int64_t stride[PK_MAX_DIM];
-    int64_t at(const int *index) const {
-        int64_t off = 0;
-        for (int k = 0; k < n; ++k) off += index[k] * stride[k];
-        return off;
-    }
-};
-
-Grid makeGrid(const PkRegion *region) {
-    Grid g{};
-    g.n = region->dimCount;
-    int64_t stride = 1;
-    for (int k = 0; k < g.n; ++k) {
-        g.size[k] = region->size[k];
-        g.stride[k] = stride;
-        stride *= region->size[k];
-    }
-    return g;
-}
-
-// Visits every offset vector of a box, the highest axis outermost and X
-// innermost; lo and hi are inclusive per axis.
-template <typename Fn>
-void forBox(int n, const int *lo, const int *hi, Fn &&fn) {
-    int o[PK_MAX_DIM];
-    for (int k = 0; k < n; ++k) {
-        if (lo[k] > hi[k]) return;
-        o[k] = lo[k];
-    }
-    for (;;) {
-        fn(o);
-        int k = 0;
-        while (k < n && ++o[k] > hi[k]) {
-            o[k] = lo[k];
-            ++k;
-        }
-        if (k == n) return;
-    }
-}
-
 int estimate(const float *data, const PkRegion *region, const PeakSettings *s, PeakRecord *peak, const int *grid) {
-    const Grid g = makeGrid(region);
+    const PkStrides g(region);
     const int n = g.n;
     const int nc = 2 * n + 1;
 
@@ -92,7 +49,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
         lo[k] = -s->estimateHalfWidth[k];
         hi[k] = s->estimateHalfWidth[k];
     }
-    forBox(n, lo, hi, [&](const int *o) {
+    pkVisitBox(n, lo, hi, [&](const int *o) {
         int at[PK_MAX_DIM];
         for (int k = 0; k < n; ++k) at[k] = grid[k] + o[k];
         float v = data[g.at(at)];
@@ -109,6 +66,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
             for (int j = 0; j < nc; ++j) m[i * nc + j] += w * u[i] * u[j];
             r[i] += w * v * u[i];
         }
+        return true;
     });
 
     // A zero row (an idx of 0) leaves the inverse, and so every coefficient, 0.
@@ -177,7 +135,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
                 break;
             }
         }
-        for (int j = grid[k] + 1; j < g.size[k]; ++j) {
+        for (int j = grid[k] + 1; j < region->size[k]; ++j) {
             at[k] = j;
             if (fails(data[g.at(at)])) {
                 const int last = j;
@@ -191,15 +149,19 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
     int vlo[PK_MAX_DIM], vhi[PK_MAX_DIM];
     bool empty = false;
     for (int k = 0; k < n; ++k) {
-        int e1 = std::min(std::max(peak->lower[k] - 1, 0), g.size[k]);
-        int e2 = std::min(std::max(peak->upper[k], 0), g.size[k]);
+        int e1 = std::min(std::max(peak->lower[k] - 1, 0), region->size[k]);
+        int e2 = std::min(std::max(peak->upper[k], 0), region->size[k]);
         if (e1 > e2) std::swap(e1, e2);
         if (e1 == e2) empty = true;
         vlo[k] = e1;
         vhi[k] = e2 - 1;
     }
     float volume = 0.0f;
-    if (!empty) forBox(n, vlo, vhi, [&](const int *at) { volume += data[g.at(at)]; });
+    if (!empty)
+        pkVisitBox(n, vlo, vhi, [&](const int *at) {
+            volume += data[g.at(at)];
+            return true;
+        });
     peak->volume = volume;
 
     // Gaussian refinement: the mean of the height and the amplitude of a
@@ -223,7 +185,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
                 for (int o = -s->estimateHalfWidth[k]; o <= s->estimateHalfWidth[k]; ++o)
                     factor[k][o + s->estimateHalfWidth[k]] = axisFactor(k, o);
         float s1 = 0.0f, s2 = 0.0f;
-        forBox(n, lo, hi, [&](const int *o) {
+        pkVisitBox(n, lo, hi, [&](const int *o) {
             double prod = 1.0;
             for (int k = 0; k < n; ++k) prod *= small ? factor[k][o[k] + s->estimateHalfWidth[k]] : axisFactor(k, o[k]);
             const float gv = static_cast<float>(prod);
@@ -231,6 +193,7 @@ int estimate(const float *data, const PkRegion *region, const PeakSettings *s, P
             for (int k = 0; k < n; ++k) at[k] = grid[k] + o[k];
             s1 += data[g.at(at)] * gv;
             s2 += gv * gv;
+            return true;
         });
         if (s2 != 0.0f) peak->height = (s1 / s2 + peak->height) / 2.0f;
     }
