@@ -99,6 +99,7 @@ void buildAdjustment(Detector &d, int k, float sigma) {
         }
     }
     const int half = d.s->extremumHalfWidth[k];
+    if (half <= 0) return;
     float *raw = d.work1.get();
     std::copy(adj, adj + size[k], raw);
     for (int p = half; p < size[k] - half; ++p) adj[p] = *std::max_element(raw + p - half, raw + p + half + 1);
@@ -189,7 +190,8 @@ int detect(PkRegion *region, PeakSettings *s, char *message, int n) {
 
     int lo[PK_MAX_DIM], hi[PK_MAX_DIM];
     for (int k = 0; k < n; ++k) {
-        const int edge = std::max(s->extremumHalfWidth[k], s->estimateHalfWidth[k]);
+        // Negative half widths must not take candidates off the grid.
+        const int edge = std::max({s->extremumHalfWidth[k], s->estimateHalfWidth[k], 0});
         lo[k] = edge;
         hi[k] = size[k] - edge - 1;
     }

@@ -24,17 +24,16 @@ std::string floatConversion(int width, int decimals) {
     return text;
 }
 
+// A negative count of decimals would make no conversion at all.
 Conversions conversions(const PeakSettings *s) {
-    const int p = s->ptsPrec, m = s->ppmPrec, h = s->hzPrec;
+    const int p = std::max(s->ptsPrec, 0), m = std::max(s->ppmPrec, 0), h = std::max(s->hzPrec, 0);
     return {floatConversion(p + 6, p), floatConversion(p + 3, p), floatConversion(m + 5, m),
             floatConversion(h + 6, h), floatConversion(p + 4, p), floatConversion(h + 5, h)};
 }
 
 // Prints one float through a conversion made at run time.
 void putFloat(std::FILE *out, const std::string &conversion, double value) {
-    char text[512];
-    std::snprintf(text, sizeof text, conversion.c_str(), value);
-    std::fputs(text, out);
+    std::fprintf(out, conversion.c_str(), value);
 }
 
 void axisList(std::FILE *out, int n, const char *pattern) {

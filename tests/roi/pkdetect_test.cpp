@@ -46,6 +46,9 @@ TEST(PkDetect, ExtremumRuleAndCandidateMargins1D) {
         {"5 points, dx 2: a larger value in the window", {1, 9, 2, 1, 1}, 2, 1, {}},
         {"5 points, idx 2 sets the margin", {1, 9, 2, 1, 1}, 1, 2, {}},
         {"two peaks", {0, 3, 0, 0, 7, 1, 0}, 1, 1, {{1}, {4}}},
+        // Negative half widths: no window, every point above 0 is a peak,
+        // and the candidates stay on the grid.
+        {"negative half widths", {5, 1, 2, 1, 7}, -1, -1, {{0}, {1}, {2}, {3}, {4}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

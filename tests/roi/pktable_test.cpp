@@ -132,6 +132,16 @@ TEST(PkTable, OptionsShowInTheHeaderAndConversions) {
     EXPECT_EQ(words[5].size() - words[5].find('.'), 2u) << words[5];
 }
 
+TEST(PkTable, NegativePrecisionWritesNoDecimals) {
+    vltest::TempDir dir;
+    Spectrum sp = twoPeaks2D();
+    Settings st;
+    st.s.ptsPrec = -2;
+    const std::vector<std::string> lines = shelltest::lines(writeTable(sp, st.s, dir.file("p.tab")));
+    EXPECT_EQ(lines[15].substr(0, 26), "FORMAT %5d %6.0f %6.0f %3.") << lines[15];
+    EXPECT_EQ(pktest::words(lines[17])[1], "20");
+}
+
 TEST(PkTable, EmptyListWritesHeaderOnly) {
     vltest::TempDir dir;
     Spectrum sp({Axis{16}});
