@@ -142,8 +142,10 @@ foreach name {plimsa dynGetDist coordTransform dynInit hashCode} {
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "plimsa 1 {plimsa not built yet.}",   "dynGetDist 1 {dynGetDist not built yet.}",
-        "coordTransform 1 {coordTransform not built yet.}", "dynInit 1 {dynInit not built yet.}",
+        "plimsa 1 {plimsa not built yet.}",
+        "dynGetDist 1 {dynGetDist not built yet.}",
+        "coordTransform 1 {coordTransform not built yet.}",
+        "dynInit 1 {dynInit not built yet.}",
         "hashCode 1 {hashCode not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
