@@ -194,4 +194,34 @@ TEST(PkOptions, ParentTableHeaderTakesTheSourceSizes) {
     EXPECT_EQ(getParmI(table, NDSIZE, 1), 10);
 }
 
+TEST(PkOptions, ProgressLinesOnlyWhenVerbose) {
+    vltest::TempDir dir;
+    Spectrum sp({Axis{16}});
+    sp.add([](const double *p) { return 100 * pktest::gauss(p[0], 8, 3); });
+    const std::string out = dir.file("v.tab");
+    for (const char *verb : {"-verb", "-noverb"}) {
+        Settings st;
+        PkRegion region = sp.region();
+        const Parse p = parse(st.s, {verb, "-clust", "-out", out.c_str()}, {region});
+        ASSERT_EQ(p.status, 0);
+        char message[PK_MESSAGE_SIZE] = "";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pkRun(p.outName.c_str(), &region, &st.s, message), 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (std::string(verb) == "-noverb") {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err,
+                  "PkROI: 1D Peak Detection, 16 points.\n"
+                  "PkROI: Detecting peaks ...\n"
+                  "PkROI: Finding clusters ...\n"
+                  "PkROI: Finished detection, 1 new peaks.\n"
+                  "PkROI: Finding clusters ...\n"
+                  "PkROI: Updating clusters ...\n"
+                  "PkROI: Writing Peak Table, 1 peaks ...\n"
+                  "PkROI: Exiting.\n\n");
+    }
+}
+
 }  // namespace
