@@ -108,6 +108,13 @@ int detectRegion(PkRegion *region, PeakSettings *s, char *message) {
     }
 }
 
+// A region that holds data: a record whose reading failed has an id but
+// neither matrix nor header, and counts as missing.
+ROIRecord *findFilledROI(int id) {
+    ROIRecord *roi = findROI(id);
+    return roi != nullptr && roi->data && roi->header && roi->srcHeader ? roi : nullptr;
+}
+
 }  // namespace
 
 int pkParseArgs(int argc, const char *const *argv, PeakSettings *s, char *outName, char *message, int *currentROI,
@@ -252,7 +259,7 @@ int getParmPkROI(int argc, const char *const *argv, PeakSettings *settings, char
     PkRegion found;
     return pkParseArgs(argc, argv, settings, outName, message, &roiSystem().currentROI,
                        [&](int id) -> const PkRegion * {
-                           ROIRecord *roi = findROI(id);
+                           ROIRecord *roi = findFilledROI(id);
                            if (roi == nullptr) return nullptr;
                            found = pkRegionOf(roi);
                            return &found;
@@ -270,7 +277,7 @@ int pkFindCommand(int argc, const char *const *argv, char *message) {
     if (flagLoc(argc, argv, "-reset") > 0) return pkInitSettings(settings, 1);
     char outName[PK_MESSAGE_SIZE];
     if (getParmPkROI(argc, argv, settings, outName, message) != 0) return 1;
-    ROIRecord *roi = findROI(roiSystem().currentROI);
+    ROIRecord *roi = findFilledROI(roiSystem().currentROI);
     if (roi == nullptr) {
         std::snprintf(message, PK_MESSAGE_SIZE, "Error Finding ROI %d.", roiSystem().currentROI);
         return 1;

@@ -132,16 +132,21 @@ pkFindROI -roi 2 -plus 50 -append -out both.tab
 puts "dims [catch {pkFindROI -roi 3 -append -plus 50}]"
 puts "dx [catch {pkFindROI -roi 2 -dx 1 -plus 50}]"
 puts "roi [catch {pkFindROI -roi 7}]"
+catch {readROI -in missing.dat -ndim 2 -x X_AXIS -y Y_AXIS -roi 8}
+puts "unread [catch {pkFindROI -roi 8}]"
 puts "out [catch {pkFindROI -roi 2 -plus 50 -out nodir/x.tab}]"
 puts "full [catch {pkFindROI -roi 2 -plus 50 -out /dev/full}]"
 pkFindROI -reset
 pkFindROI -roi 2 -plus 50 -append -out fresh.tab
 )tcl");
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char *line : {"dims 1", "dx 1", "roi 1", "out 1", "full 1"}) EXPECT_TRUE(has(r.out, line)) << r.out;
+    for (const char *line : {"dims 1", "dx 1", "roi 1", "unread 1", "out 1", "full 1"})
+        EXPECT_TRUE(has(r.out, line)) << r.out;
     EXPECT_TRUE(has(r.err, "PkFindROI Error: ROI Dimension count mismatch with existing peaks.")) << r.err;
     EXPECT_TRUE(has(r.err, "PkFindROI Error: Detection limit/dimension count mismatch.")) << r.err;
     EXPECT_TRUE(has(r.err, "Error Finding ROI 7.")) << r.err;
+    // A region whose reading failed holds nothing to pick.
+    EXPECT_TRUE(has(r.err, "Error Finding ROI 8.")) << r.err;
     EXPECT_TRUE(has(r.err, "PkFindROI Error: Error opening peak output file nodir/x.tab")) << r.err;
     EXPECT_TRUE(has(r.err, "PkFindROI Error: Error writing peak output file /dev/full")) << r.err;
 
