@@ -3,6 +3,7 @@
 // what -append and -nopk keep between calls.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,19 @@ TEST(PkOptions, AppendAndNoPickKeepTheList) {
     // A fresh call starts the numbering again.
     ASSERT_EQ(run({"-plus", "0.5"}, r2).status, 0);
     EXPECT_EQ(st.peak(0).index, 1);
+}
+
+TEST(PkOptions, LongOutputNameFitsTheMessage) {
+    Spectrum sp({Axis{16}});
+    PkRegion region = sp.region();
+    Settings st;
+    const std::string name = "nodir/" + std::string(1017, 'x');
+    char message[PK_MESSAGE_SIZE + 16];
+    std::memset(message, '#', sizeof message);
+    EXPECT_EQ(pkRun(name.c_str(), &region, &st.s, message), 1);
+    EXPECT_EQ(std::strlen(message), size_t(PK_MESSAGE_SIZE - 1));
+    EXPECT_EQ(std::string(message).rfind("Error opening peak output file nodir/xxx", 0), 0u);
+    EXPECT_EQ(message[PK_MESSAGE_SIZE], '#');
 }
 
 TEST(PkOptions, ParentTableHeaderTakesTheSourceSizes) {
