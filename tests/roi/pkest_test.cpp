@@ -195,6 +195,20 @@ TEST(PkEstimate, ToleranceAndHeightRatioLimits) {
     }
 }
 
+TEST(PkEstimate, OverAdjustedPeakNoticeOnlyFromVerboseTwo) {
+    const float b = std::sqrt(12.0f);
+    const Window ratio13{9.0f - b, 10.0f, 9.0f + b};
+    for (int verbose : {1, 2}) {
+        Settings st;
+        st.s.verboseLevel = verbose;
+        ::testing::internal::CaptureStderr();
+        const PeakRecord pk = estimate1D(ratio13, st.s);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pk.height, 10.0f);
+        EXPECT_EQ(err, verbose == 2 ? "PkROI Notice: over-adjusted peak 7\n" : "");
+    }
+}
+
 TEST(PkEstimate, PositionErrorIsCappedAtTwiceTheToleranceAndOne) {
     // A nearly flat top: a tiny curvature makes the shift's error huge.
     Settings st;
