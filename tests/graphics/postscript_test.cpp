@@ -226,6 +226,15 @@ TEST_F(Page, LevelListsHoldAtMost256Levels) {
     for (const std::string &line : out) EXPECT_FALSE(line.starts_with("/C256")) << line;
 }
 
+TEST_F(Page, SymbolFontWhenTheCommandAsksForIt) {
+    setRoiHooks({nullptr, [] { return "-font symbol"; }});
+    open();
+    psSetFG(0);
+    psPlotTextB("a", 1, 0, -1, 0, 0, 1000, 1000, 0);
+    setRoiHooks({nullptr, nullptr});
+    EXPECT_EQ(body().back(), "SymbolF2B (a)  left   jshow");
+}
+
 TEST_F(Page, EllipseDiamondAndFilledBox) {
     open();
     psSetFG(0);
