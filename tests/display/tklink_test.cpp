@@ -7,16 +7,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "display/tkipc.h"
 #include "testutil.h"
+#include "tkpeer.h"
 #include "xvfb.h"
 
 namespace {
@@ -202,64 +200,6 @@ TEST_F(LinkTest, SendingAndListing) {
 
 // ---- Against Tk's own send -------------------------------------------------
 
-// A wish running a script, its standard output in a file.
-class Wish {
-public:
-    Wish(const vltest::TempDir &dir, const std::string &display, const std::string &script)
-        : out_(dir.file("wish.out")) {
-        vltest::writeText(dir.file("wish.tcl"), script);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            if (!freopen(out_.c_str(), "w", stdout)) _exit(127);
-            execlp("wish", "wish", dir.file("wish.tcl").c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Wish() {
-        if (pid_ > 0 && !done_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Whether it has ended (reaped once).
-    bool ended() {
-        if (done_) return true;
-        done_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
-        return done_;
-    }
-    std::string output() const { return vltest::readText(out_); }
-
-private:
-    std::string out_;
-    pid_t pid_ = -1;
-    bool done_ = false;
-};
-
-// Serves the link until wish ends (wish scripts end themselves; the bound
-// only keeps a broken peer from hanging the test).
-void serveUntilEnded(Display *dpy, Wish &wish, const TkIPCCallback &handler) {
-    for (int i = 0; i < 2000 && !wish.ended(); i++) {
-        while (XPending(dpy)) {
-            XEvent event;
-            XNextEvent(dpy, &event);
-            if (event.type == PropertyNotify && event.xproperty.state == PropertyNewValue) handleTkIPC(handler);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-bool waitForName(Display *dpy, const std::string &name) {
-    for (int i = 0; i < 1000; i++) {
-        std::vector<std::string> names;
-        getTkIPCList(dpy, &names, nullptr, 0);
-        for (const auto &n : names)
-            if (n == name) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(LinkTest, TkSendsToUsAndGetsOurResult) {
     std::string name;
     int serial = 0;
@@ -268,7 +208,7 @@ TEST_F(LinkTest, TkSendsToUsAndGetsOurResult) {
     XSync(dpy, False);
 
     vltest::TempDir dir;
-    Wish wish(dir, x.display(), R"tcl(
+    tkpeer::Wish wish(dir, x.display(), R"tcl(
 wm withdraw .
 after 20000 exit
 puts "interps=[lsort [winfo interps]]"
@@ -278,7 +218,7 @@ flush stdout
 exit
 )tcl");
     std::vector<std::string> ran;
-    serveUntilEnded(dpy, wish, [&](const std::string &script, std::optional<std::string> &result) {
+    tkpeer::serveUntilEnded(dpy, wish, [&](const std::string &script, std::optional<std::string> &result) {
         ran.push_back(script);
         if (script == "getHi") result = "1.5e+05";
         return 0;
@@ -292,14 +232,14 @@ exit
 
 TEST_F(LinkTest, WeSendToTk) {
     vltest::TempDir dir;
-    Wish wish(dir, x.display(), R"tcl(
+    tkpeer::Wish wish(dir, x.display(), R"tcl(
 wm withdraw .
 tk appname peer
 after 20000 exit
 proc hello {args} { puts "hello=$args"; flush stdout; return 42 }
 proc bye {} { exit }
 )tcl");
-    ASSERT_TRUE(waitForName(dpy, "peer"));
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "peer"));
     std::string name;
     int serial = 0;
     ASSERT_EQ(openTkIPC("carm", dpy, win, &serial, &name, 0), 0);
@@ -312,7 +252,7 @@ proc bye {} { exit }
     EXPECT_EQ(sendTkIPC("peer", "hello a {b c}", &reply, 10), 0);
     EXPECT_EQ(reply, "");
     EXPECT_EQ(sendTkIPC("peer", "bye", nullptr, 0), 0);
-    for (int i = 0; i < 2000 && !wish.ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wish.ended(true);
     EXPECT_EQ(wish.output(), "hello=a {b c}\n");
 }
 
