@@ -92,7 +92,7 @@ TEST_F(CarmudetTest, NoTargetAndNoDisplay) {
 }
 
 TEST_F(CarmudetTest, ReceivesOneMessageAndAnswersIt) {
-    tkpeer::Background receiver(dir, x.display(), "carmudet -recv -from rcv -reply 'all done'", "rcv");
+    vltest::Background receiver(dir, x.display(), "carmudet -recv -from rcv -reply 'all done'", "rcv");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "rcv"));
     tkpeer::Wish wish(dir, x.display(), R"tcl(
 wm withdraw .
@@ -108,7 +108,7 @@ exit
     EXPECT_TRUE(liveNames().empty());
 
     // "None" as the reply answers with an empty text.
-    tkpeer::Background quiet(dir, x.display(), "carmudet -recv -from rcv2 -reply none", "rcv2");
+    vltest::Background quiet(dir, x.display(), "carmudet -recv -from rcv2 -reply none", "rcv2");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "rcv2"));
     vltest::TempDir dir2;
     tkpeer::Wish wish2(dir2, x.display(), R"tcl(

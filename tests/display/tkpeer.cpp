@@ -21,43 +21,10 @@ std::string writeScript(const vltest::TempDir &dir, const std::string &script) {
 
 }  // namespace
 
-Background::Background(const vltest::TempDir &dir, const std::string &display, const std::string &command,
-                       const std::string &tag)
-    : out_(dir.file(tag + ".out")), err_(dir.file(tag + ".err")) {
-    pid_ = fork();
-    if (pid_ == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        const std::string line = "PATH=" + vltest::binDir() + ":$PATH; exec " + command + " >" +
-                                 vltest::shellQuote(out_) + " 2>" + vltest::shellQuote(err_) + " </dev/null";
-        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-}
-
-Background::~Background() {
-    if (pid_ > 0 && !done_) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-bool Background::ended(bool wait) {
-    for (int i = 0; !done_ && i < (wait ? 2000 : 1); i++) {
-        int raw = 0;
-        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        } else if (wait) {
-            pause10ms();
-        }
-    }
-    return done_;
-}
-
 Wish::Wish(const vltest::TempDir &dir, const std::string &display, const std::string &script)
-    : Background(dir, display, writeScript(dir, script), "wish") {}
+    : vltest::Background(dir, display, writeScript(dir, script), "wish") {}
 
-void serveUntilEnded(Display *dpy, Background &peer, const vl::TkIPCCallback &handler) {
+void serveUntilEnded(Display *dpy, vltest::Background &peer, const vl::TkIPCCallback &handler) {
     for (int i = 0; i < 2000 && !peer.ended(); i++) {
         while (XPending(dpy)) {
             XEvent event;
