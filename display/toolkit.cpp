@@ -3,7 +3,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +24,25 @@ XFontStruct *loadFont(Display *display, std::initializer_list<const char *> name
     for (const char *name : names)
         if (XFontStruct *font = XLoadQueryFont(display, name)) return font;
     return nullptr;
+}
+
+// The write end of the pipe through which signals reach the main loop;
+// one per process, as the signal dispositions are.
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int signalNumber) {
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    if (signalPipe[1] >= 0) (void)!write(signalPipe[1], &byte, 1);
+}
+
+unsigned long pixelOf(Display *display, unsigned long rgb) {
+    XColor color;
+    color.red = static_cast<unsigned short>(((rgb >> 16) & 0xff) * 257);
+    color.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 257);
+    color.blue = static_cast<unsigned short>((rgb & 0xff) * 257);
+    color.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &color)) return 0;
+    return color.pixel;
 }
 
 }  // namespace
@@ -104,6 +126,53 @@ void Frame::addItem(Item item) {
     items_.push_back(std::move(item));
 }
 
+void Frame::setColors(unsigned long background, unsigned long foreground) {
+    background_ = pixelOf(display_, background);
+    foreground_ = pixelOf(display_, foreground);
+    customColors_ = true;
+    XSetWindowBackground(display_, window_, background_);
+}
+
+void Frame::setGeometry(int x, int y, int width, int height) {
+    XMoveResizeWindow(display_, window_, x, y, static_cast<unsigned>(width > 0 ? width : 1),
+                      static_cast<unsigned>(height > 0 ? height : 1));
+    XSizeHints hints = {};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, window_, &hints);
+}
+
+Window Frame::addCanvas(std::function<void(XEvent &)> handler) {
+    XWindowAttributes size;
+    XGetWindowAttributes(display_, window_, &size);
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes;
+    attributes.background_pixel = customColors_ ? background_ : BlackPixel(display_, screen);
+    attributes.event_mask = ExposureMask;
+    canvas_ =
+        XCreateWindow(display_, window_, 0, 0, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), 0,
+                      depth_, InputOutput, visual_, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(display_, canvas_, "canvas");
+    canvasHandler_ = std::move(handler);
+    return canvas_;
+}
+
+void Frame::watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler) {
+    if (signalPipe[0] < 0 && pipe(signalPipe) == 0)
+        for (int fd : signalPipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    signalHandler_ = std::move(handler);
+    for (int number : signalNumbers) {
+        struct sigaction action = {};
+        action.sa_handler = forwardSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(number, &action, nullptr);
+    }
+}
+
 void Frame::addButton(const std::string &label, std::function<void()> notify) {
     Item item;
     item.text = label;
@@ -171,6 +240,10 @@ void Frame::dispatch(XEvent &event) {
         quit();
         return;
     }
+    if (canvas_ && event.xany.window == canvas_) {
+        if (canvasHandler_) canvasHandler_(event);
+        return;
+    }
     for (auto &item : items_) {
         if (event.xany.window != item.window) continue;
         if (event.type == Expose && event.xexpose.count == 0) draw(item);
@@ -189,6 +262,7 @@ void Frame::dispatch(XEvent &event) {
 
 void Frame::mainLoop() {
     for (auto &item : items_) XMapWindow(display_, item.window);
+    if (canvas_) XMapWindow(display_, canvas_);
     XMapWindow(display_, window_);
     XFlush(display_);
     running_ = true;
@@ -212,9 +286,14 @@ void Frame::mainLoop() {
             waitMs =
                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry_ - now).count() + 1);
         }
-        pollfd connection = {ConnectionNumber(display_), POLLIN, 0};
-        if (poll(&connection, 1, waitMs) < 0 && errno != EINTR) break;
-        if (connection.revents & (POLLHUP | POLLERR)) break;
+        pollfd waits[2] = {{ConnectionNumber(display_), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        const nfds_t count = signalHandler_ && signalPipe[0] >= 0 ? 2 : 1;
+        if (poll(waits, count, waitMs) < 0 && errno != EINTR) break;
+        if (waits[0].revents & (POLLHUP | POLLERR)) break;
+        if (count == 2 && (waits[1].revents & POLLIN)) {
+            unsigned char byte;
+            while (read(signalPipe[0], &byte, 1) == 1) signalHandler_(byte);
+        }
     }
 }
 

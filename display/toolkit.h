@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,20 @@ public:
     ~Frame();
     Frame(const Frame &) = delete;
     Frame &operator=(const Frame &) = delete;
+
+    // Colours of the frame's background and text (0xRRGGBB), before the
+    // items are added.
+    void setColors(unsigned long background, unsigned long foreground);
+
+    // Places and sizes the frame.
+    void setGeometry(int x, int y, int width, int height);
+
+    // A drawing area filling the rest of the frame; its events go to the
+    // handler (the caller selects which it wants besides exposures).
+    Window addCanvas(std::function<void(XEvent &)> handler);
+
+    // Signals delivered synchronously by the main loop, between events.
+    void watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler);
 
     void addButton(const std::string &label, std::function<void()> notify);
     void addMessage(const std::string &text, bool bold);
@@ -77,6 +92,11 @@ private:
     std::chrono::steady_clock::time_point nextExpiry_;
     std::function<void()> timerProc_;
     bool running_ = false;
+    unsigned long background_ = 0, foreground_ = 0;
+    bool customColors_ = false;
+    Window canvas_ = 0;
+    std::function<void(XEvent &)> canvasHandler_;
+    std::function<void(int)> signalHandler_;
 };
 
 }  // namespace vl::toolkit

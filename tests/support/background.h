@@ -21,6 +21,7 @@ public:
     // Whether it has ended; waits up to about 20 s when asked to.
     bool ended(bool wait = false);
     int status() const { return status_; }
+    pid_t pid() const { return pid_; }
     std::string output() const { return readText(out_); }
     std::string errors() const { return readText(err_); }
 
