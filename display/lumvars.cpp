@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,36 +313,26 @@ int get_user_vars(DisplayVars &v, int argc, char **argv) {
     // XOR scheme.
     std::string xorWord = "Always";
     word(argc, argv, "-XOR", xorWord);
+    // The overlay counts and the XOR mode of a scheme; overlays take the
+    // active colour.
+    auto scheme = [&v](int overlays, int xorMode) {
+        v.overlayColorCount = v.overlayPlaneCount = overlays;
+        v.useXOR = xorMode;
+        v.ovColor = v.activeColor;
+    };
+    const char xorLetter = static_cast<char>(tolower(xorWord.empty() ? ' ' : xorWord[0]));
     if (v.dynamicColors == 0) {
         if (v.verbose) fprintf(stderr, "Static Color Scheme.\n");
         v.tryVirtColors = 0;
-        v.overlayColorCount = v.overlayPlaneCount = 0;
-        v.useXOR = 2;
-        v.ovColor = v.activeColor;
-    } else {
-        switch (xorWord.empty() ? ' ' : xorWord[0]) {
-        case 'A':
-        case 'a':
-            v.overlayColorCount = v.overlayPlaneCount = 0;
-            v.useXOR = 2;
-            v.ovColor = v.activeColor;
-            break;
-        case 'S':
-        case 's':
-            v.overlayColorCount = v.overlayPlaneCount = 1;
-            v.useXOR = 1;
-            v.ovColor = v.activeColor;
-            break;
-        case 'N':
-        case 'n':
-            v.overlayColorCount = v.overlayPlaneCount = 1;
-            v.useXOR = 0;
-            v.ovColor = v.activeColor;
-            v.axisColor = {v.ovColor, v.ovColor, v.ovColor, v.ovColor};
-            v.zoomColor = v.zeroColor = v.ovColor;
-            break;
-        default: break;
-        }
+        scheme(0, 2);
+    } else if (xorLetter == 'a') {
+        scheme(0, 2);
+    } else if (xorLetter == 's') {
+        scheme(1, 1);
+    } else if (xorLetter == 'n') {
+        scheme(1, 0);
+        v.axisColor = {v.ovColor, v.ovColor, v.ovColor, v.ovColor};
+        v.zoomColor = v.zeroColor = v.ovColor;
     }
     intArgD(argc, argv, "-planes", &v.overlayPlaneCount);
 

@@ -12,7 +12,7 @@
 #include "display/carmudet.h"
 #include "testutil.h"
 #include "vlfile.h"
-#include "xvfb.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -30,16 +30,8 @@ proc velshorn {args} { puts "velshorn $args"; flush stdout }
 proc bye {} { exit }
 )tcl";
 
-class CarmudetTest : public ::testing::Test {
+class CarmudetTest : public vltest::XServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(x.running()) << "Xvfb did not start";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override {
-        if (dpy) XCloseDisplay(dpy);
-    }
     vltest::RunResult carmudet(const std::string &args) {
         return vltest::runIn(dir, "DISPLAY=" + x.display() + " carmudet " + args);
     }
@@ -49,9 +41,7 @@ protected:
         return names;
     }
 
-    vltest::Xvfb x;
     vltest::TempDir dir;
-    Display *dpy = nullptr;
 };
 
 TEST_F(CarmudetTest, SendsMessagesWithTheSourceName) {

@@ -9,7 +9,7 @@
 
 #include "display/lumvars.h"
 #include "tkpeer.h"
-#include "xvfb.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -132,33 +132,16 @@ TEST(LumsketOptions, WarningWithoutArguments) {
 
 // ---- The program -------------------------------------------------------------
 
-class LumsketRun : public ::testing::Test {
+class LumsketRun : public vltest::XServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(x.running()) << "Xvfb did not start";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override {
-        if (dpy) XCloseDisplay(dpy);
-    }
     // The names of the top-level windows.
     std::vector<std::string> frames() {
-        Window rootOut, parent, *children = nullptr;
-        unsigned count = 0;
         std::vector<std::string> names;
-        XQueryTree(dpy, DefaultRootWindow(dpy), &rootOut, &parent, &children, &count);
-        for (unsigned i = 0; i < count; i++) {
-            char *name = nullptr;
-            if (XFetchName(dpy, children[i], &name) && name) names.push_back(name);
-            if (name) XFree(name);
-        }
-        if (children) XFree(children);
+        for (Window w : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            if (std::string name = vltest::windowName(dpy, w); !name.empty()) names.push_back(name);
         return names;
     }
-    vltest::Xvfb x;
     vltest::TempDir dir;
-    Display *dpy = nullptr;
 };
 
 TEST_F(LumsketRun, AnswersScriptsSentByName) {

@@ -15,7 +15,7 @@
 #include "display/tkipc.h"
 #include "testutil.h"
 #include "tkpeer.h"
-#include "xvfb.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -23,12 +23,11 @@ using namespace std::string_literals;
 using namespace vl;
 
 // A connection to a private server with a registered-able window.
-class LinkTest : public ::testing::Test {
+class LinkTest : public vltest::XServerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x.running()) << "Xvfb did not start";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_NE(dpy, nullptr);
+        vltest::XServerTest::SetUp();
+        if (HasFatalFailure()) return;
         root = DefaultRootWindow(dpy);
         registry = XInternAtom(dpy, "InterpRegistry", False);
         comm = XInternAtom(dpy, "Comm", False);
@@ -37,7 +36,7 @@ protected:
     }
     void TearDown() override {
         closeTkIPC();
-        if (dpy) XCloseDisplay(dpy);
+        vltest::XServerTest::TearDown();
     }
 
     void setRegistry(const std::string &bytes) {
@@ -52,8 +51,6 @@ protected:
         return text;
     }
 
-    vltest::Xvfb x;
-    Display *dpy = nullptr;
     Window root = 0, win = 0;
     Atom registry = None, comm = None;
 };

@@ -11,7 +11,7 @@
 
 #include "background.h"
 #include "testutil.h"
-#include "xvfb.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -22,31 +22,16 @@ struct Item {
     std::string name;
 };
 
-std::string nameOf(Display *dpy, Window w) {
-    char *name = nullptr;
-    std::string text;
-    if (XFetchName(dpy, w, &name) && name) text = name;
-    if (name) XFree(name);
-    return text;
-}
-
 // The items of the top-level window named "ormelvan", once it is there
 // (about 10 s at most).
 std::vector<Item> frameItems(Display *dpy) {
     for (int i = 0; i < 1000; i++) {
-        Window rootOut, parent, *children = nullptr;
-        unsigned count = 0;
         std::vector<Item> items;
-        XQueryTree(dpy, DefaultRootWindow(dpy), &rootOut, &parent, &children, &count);
-        for (unsigned c = 0; c < count && items.empty(); c++) {
-            if (nameOf(dpy, children[c]) != "ormelvan") continue;
-            Window *inner = nullptr;
-            unsigned innerCount = 0;
-            XQueryTree(dpy, children[c], &rootOut, &parent, &inner, &innerCount);
-            for (unsigned k = 0; k < innerCount; k++) items.push_back({inner[k], nameOf(dpy, inner[k])});
-            if (inner) XFree(inner);
+        for (Window frame : vltest::childWindows(dpy, DefaultRootWindow(dpy))) {
+            if (vltest::windowName(dpy, frame) != "ormelvan") continue;
+            for (Window item : vltest::childWindows(dpy, frame)) items.push_back({item, vltest::windowName(dpy, item)});
+            break;
         }
-        if (children) XFree(children);
         if (!items.empty()) return items;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -65,19 +50,9 @@ void click(Display *dpy, Window w) {
     XFlush(dpy);
 }
 
-class OrmelvanTest : public ::testing::Test {
+class OrmelvanTest : public vltest::XServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(x.running()) << "Xvfb did not start";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override {
-        if (dpy) XCloseDisplay(dpy);
-    }
-    vltest::Xvfb x;
     vltest::TempDir dir;
-    Display *dpy = nullptr;
 };
 
 TEST_F(OrmelvanTest, TimerClosesTheWindow) {

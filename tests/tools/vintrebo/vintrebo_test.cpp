@@ -10,19 +10,18 @@
 
 #include "display/tkipc.h"
 #include "testutil.h"
-#include "xvfb.h"
+#include "xdisplay.h"
 
 namespace {
 
 using namespace std::string_literals;
 using vltest::has;
 
-class VintreboTest : public ::testing::Test {
+class VintreboTest : public vltest::XServerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x.running()) << "Xvfb did not start";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_NE(dpy, nullptr);
+        vltest::XServerTest::SetUp();
+        if (HasFatalFailure()) return;
         root = DefaultRootWindow(dpy);
         registry = XInternAtom(dpy, "InterpRegistry", False);
         live = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
@@ -30,9 +29,6 @@ protected:
         dead = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
         XDestroyWindow(dpy, dead);
         XSync(dpy, False);
-    }
-    void TearDown() override {
-        if (dpy) XCloseDisplay(dpy);
     }
     std::string entry(Window w, const std::string &name) {
         char text[32];
@@ -49,8 +45,6 @@ protected:
         return vltest::run("vintrebo -display " + x.display() + " " + args);
     }
 
-    vltest::Xvfb x;
-    Display *dpy = nullptr;
     Window root = 0, live = 0, live2 = 0, dead = 0;
     Atom registry = None;
 };
