@@ -12,6 +12,7 @@
 #include "core/text2argv.h"
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
+#include "format/fdatap.h"
 
 namespace vl::lumsket {
 
@@ -66,6 +67,34 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (given(argc, argv, 1)) v.firstHi = static_cast<float>(atof(argv[1]));
         if (given(argc, argv, 2)) v.lastHi = static_cast<float>(atof(argv[2]));
         if (given(argc, argv, 3)) v.levelFactor = static_cast<float>(atof(argv[3]));
+        return Verb::Done;
+    }
+    if (is("getZoom") && link.view) {
+        const ViewState &view = *link.view;
+        const float *hdr = view.fdata.data();
+        const bool swapAxes = (view.transposed ^ v.drawTransposed) != 0;
+        struct Group {
+            int dim, first, last;
+        };
+        const Group x = {1, view.izX1, view.izX3}, y = {2, view.izY1, view.izY3};
+        const Group shown[2] = {swapAxes ? y : x, swapAxes ? x : y};
+        char text[256];
+        reply = std::to_string(view.dimCount);
+        for (int d = 0; d < view.dimCount && d < 4; d++) {
+            if (d < 2) {
+                snprintf(text, sizeof text, " %s %d %d", getParmStr(hdr, NDLABEL, shown[d].dim), shown[d].first,
+                         shown[d].last);
+            } else {
+                snprintf(text, sizeof text, " %s %d", getParmStr(hdr, NDLABEL, d + 1), d == 2 ? v.zPlane : v.aPlane);
+            }
+            reply += text;
+        }
+        return Verb::Done;
+    }
+    if (is("getLoc") && link.view) {
+        char text[128];
+        snprintf(text, sizeof text, "%d %d %d %d", link.view->currentXLoc, link.view->currentYLoc, v.zPlane, v.aPlane);
+        reply = text;
         return Verb::Done;
     }
     if (is("getFile")) {

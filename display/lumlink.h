@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "display/lumdata.h"
 #include "display/lumvars.h"
 
 namespace vl::lumsket {
@@ -24,6 +25,7 @@ struct LinkState {
     std::string cwdName = ".";
     FILE *roiLogUnit = nullptr;
     std::string roiLogName = "None";
+    ViewState *view = nullptr;  // the data the commands act on
 };
 
 // The link options; starts the link when asked.

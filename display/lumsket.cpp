@@ -27,6 +27,7 @@ using namespace vl::lumsket;
 // The display program's state: one display per process.
 struct ProgramState {
     DisplayVars vars;
+    ViewState view;
     LinkState link;
     int globalArgc = 0;
     char **globalArgv = nullptr;
@@ -244,6 +245,8 @@ int main(int argc, char **argv) {
     set_up_sync();
     set_up_sync();
     set_up_canvas();
+    ps.link.view = &ps.view;
+    if (v.autoRead) set_up_data(v, ps.view);
     set_up_signal();
     set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
 

@@ -9,6 +9,7 @@
 
 #include "display/lumvars.h"
 #include "tkpeer.h"
+#include "vlfile.h"
 #include "xdisplay.h"
 
 namespace {
@@ -194,6 +195,65 @@ TEST_F(LumsketRun, InfraredNameAndHelp) {
     EXPECT_EQ(frames(), (std::vector<std::string>{"Fernok"}));
     EXPECT_TRUE(has(display.errors(), "Fernok: Display and Analysis of ND-Spectra and Spectral Images.\n"));
     EXPECT_TRUE(has(display.errors(), " black        red          orange       yellow      \n"));
+}
+
+// A plane of 8 by 4 real points as a file of its own, with the header's
+// dimension count and flags as given.
+void writePlaneFile(const std::string &path, int dims, int zSize, bool pipe, int planes = 1) {
+    vltest::Shape shape;
+    shape.x = 8;
+    shape.y = 4;
+    shape.z = zSize;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[vltest::DIMCOUNT] = static_cast<float>(dims);
+    hdr[vltest::PIPEFLAG] = pipe ? 1.0f : 0.0f;
+    vltest::writeVl(path, hdr, vltest::ramp(static_cast<size_t>(32 * planes)));
+}
+
+// The replies to a list of scripts sent to the display named "disp".
+std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
+    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
+    for (const auto &script : scripts) tcl += "puts [send disp {" + script + "}]\n";
+    tcl += "exit\n";
+    vltest::TempDir wishDir;
+    tkpeer::Wish wish(wishDir, display, tcl);
+    wish.ended(true);
+    return wish.output();
+}
+
+TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    for (int z = 1; z <= 3; z++) writePlaneFile(dir.file("pl00" + std::to_string(z) + ".ft2"), 3, 3, false);
+    writePlaneFile(dir.file("cube.ft3"), 3, 3, true, 3);
+    std::vector<uint8_t> cut = vltest::readBytes(dir.file("two.ft2"));
+    cut.resize(cut.size() - 4);
+    vltest::writeBytes(dir.file("short.ft2"), cut);
+
+    struct Case {
+        std::string args;
+        std::string replies;  // getZoom, getLoc
+        std::string said;     // on standard error
+    };
+    const Case cases[] = {
+        {"-in two.ft2", "2 X 1 8 Y 1 4\n4 2 1 1\n", "  2D File: ./two.ft2 (8x1)(4x1)"},
+        {"-in pl%03d.ft2 -iz 2", "3 X 1 8 Y 1 4 Z 2\n4 2 2 1\n", "  3D, Plane Series: ./pl002.ft2 (8x1)(4x1)(3x1) Z=2"},
+        {"-in pl%03d.ft2 -iz 5", "3 X 1 8 Y 1 4 Z 1\n4 2 1 1\n", "Reseting Template: ./pl%03d.ft2"},
+        {"-in pl002.ft2", "3 X 1 8 Y 1 4 Z 1\n4 2 1 1\n", "  2D Plane: ./pl002.ft2"},
+        {"-in cube.ft3 -iz 3", "3 X 1 8 Y 1 4 Z 3\n4 2 3 1\n", "  3D Stream: ./cube.ft3 (8x1)(4x1)(3x1) Z=3"},
+        {"-in short.ft2", "2 X 0 0 Y 0 0\n4 2 1 1\n", "Error Reading File ./short.ft2"},
+        {"-in absent.ft2", "0\n1 1 1 1\n", "Error reading trial header in ./absent.ft2"},
+    };
+    for (const auto &c : cases) {
+        vltest::Background display(dir, x.display(), "lumsket -read -verb -tk disp " + c.args, "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        EXPECT_EQ(ask(x.display(), {"getZoom", "getLoc"}), c.replies) << c.args;
+        EXPECT_TRUE(has(display.errors(), c.said)) << c.args << "\n" << display.errors();
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+        // The killed display leaves its entry behind: clear it for the next.
+        vltest::run("DISPLAY=" + x.display() + " vintrebo -all");
+    }
 }
 
 }  // namespace

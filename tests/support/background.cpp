@@ -15,8 +15,8 @@ Background::Background(const TempDir &dir, const std::string &display, const std
     pid_ = fork();
     if (pid_ == 0) {
         setenv("DISPLAY", display.c_str(), 1);
-        const std::string line = "PATH=" + binDir() + ":$PATH; exec " + command + " >" + shellQuote(out_) + " 2>" +
-                                 shellQuote(err_) + " </dev/null";
+        const std::string line = "PATH=" + binDir() + ":$PATH; cd " + shellQuote(dir.path().string()) + " && exec " +
+                                 command + " >" + shellQuote(out_) + " 2>" + shellQuote(err_) + " </dev/null";
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }

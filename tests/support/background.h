@@ -9,8 +9,8 @@
 
 namespace vltest {
 
-// A process started in the background with DISPLAY set, its standard output
-// and error in files of the directory; killed if still running at the end.
+// A process started in the background in the directory with DISPLAY set,
+// its standard output and error in files there; killed if still running at the end.
 class Background {
 public:
     Background(const TempDir &dir, const std::string &display, const std::string &command, const std::string &tag);
