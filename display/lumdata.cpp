@@ -106,7 +106,7 @@ void composeMessage(DisplayVars &v, ViewState &view) {
 
 int setFullName(DisplayVars &v, ViewState &view) {
     if (!v.fileName.empty() && v.fileName[0] == '/') {
-        v.dirName = "/";
+        v.dirName.assign(1, '/');
         view.inName = v.fileName;
     } else {
         view.inName = v.dirName + "/" + v.fileName;
@@ -117,7 +117,9 @@ int setFullName(DisplayVars &v, ViewState &view) {
 int set_up_data(DisplayVars &v, ViewState &view) {
     view.prevFileName = v.fileName;
     view.prevDirName = v.dirName;
-    if (v.dirName.empty()) v.dirName = ".";
+    // One-character names are assigned as characters: GCC 12 at -O3 warns
+    // falsely on assigning such literals to these strings.
+    if (v.dirName.empty()) v.dirName.assign(1, '.');
     setFullName(v, view);
     return set_up_data2(v, view);
 }
