@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -138,7 +139,10 @@ int set_up_wish2(DisplayVars &v, LinkState &link, Display *display, Window canva
     char cwd[1024];
     link.cwdName = getcwd(cwd, sizeof cwd) ? cwd : ".";
     link.tkCommWin = canvas;
+    link.display = display;
     link.interpName.clear();
+    link.tkInterpList.fill(0);
+    link.tkInterpCount = 0;
     link.tkInterpLoc = 0;
     if (openTkIPC(v.tkName.c_str(), display, canvas, &link.tkInterpLoc, &link.interpName, v.debugFlag)) {
         fprintf(stderr, "Error initializing Tk IPC.\n");
@@ -280,6 +284,45 @@ int set_up_log(LinkState &link, int argc, char **argv) {
             fprintf(stderr, "Logging to Standard Error ON.\n");
         else
             fprintf(stderr, "Logging to Text File %s ON.\n", link.roiLogName.c_str());
+    }
+    return 0;
+}
+
+int sendROIEvent(const DisplayVars &v, LinkState &link, int code, const char *data) {
+    if (!link.tkIPCActive) return 0;
+    if (v.debugFlag) fprintf(stderr, "Sending ROI event.\n");
+    const char *name = getROIEventName(code);
+    const std::string text = std::string(name) + " " + (data ? data : "");
+    send_to_log2(("> " + text).c_str(), link.roiLogUnit);
+    if (v.verbose) fprintf(stderr, "%s: %s\n", v.progName.c_str(), text.c_str());
+    sendTkIPC(v.tkName.c_str(), ("nmrEvent " + text).c_str(), nullptr, link.tkTimeOut);
+    if (v.debugFlag) fprintf(stderr, "Done sending ROI event.\n");
+    return 0;
+}
+
+int updateBroadcastList(const DisplayVars &v, LinkState &link) {
+    if (!v.broadcastFlag || !link.tkIPCActive) return 0;
+    if (v.verbose) fprintf(stderr, "Updating Broadcast List ...\n");
+    link.tkInterpList.fill(0);
+    link.tkInterpCount = 0;
+    std::vector<std::string> names;
+    if (getTkIPCList(link.display, &names, link.interpName.c_str(), 0) != 0) {
+        fprintf(stderr, "Error Listing Tk Interpreters.\n");
+        return 0;
+    }
+    for (int i = 1; i <= tkipc::MAX_TRIES; i++) {
+        const std::string peer = tkipc::formatNamePattern(v.tkName, i);
+        if (std::find(names.begin(), names.end(), peer) == names.end()) continue;
+        link.tkInterpList[i] = 1;
+        link.tkInterpCount++;
+    }
+    return link.tkInterpCount;
+}
+
+int sendStatusEvent(const DisplayVars &v, LinkState &link, const char *message) {
+    for (int i = 1; i <= tkipc::MAX_TRIES; i++) {
+        if (i == link.tkInterpLoc || !link.tkInterpList[i]) continue;
+        sendTkIPC(tkipc::formatNamePattern(v.tkName, i).c_str(), message, nullptr, 0);
     }
     return 0;
 }

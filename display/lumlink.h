@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ struct LinkState {
     FILE *roiLogUnit = nullptr;
     std::string roiLogName = "None";
     ViewState *view = nullptr;  // the data the commands act on
+    Display *display = nullptr;
+
+    // Correlated displays: flag i when tkName formatted with i is registered.
+    std::array<int, 33> tkInterpList{};
+    int tkInterpCount = 0;
 };
 
 // The link options; starts the link when asked.
@@ -45,5 +51,15 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
 int execROIFile(DisplayVars &v, LinkState &link);
 
 int set_up_log(LinkState &link, int argc, char **argv);
+
+// An event for the controlling interpreter (the one named exactly tkName):
+// "nmrEvent name data", without waiting.
+int sendROIEvent(const DisplayVars &v, LinkState &link, int code, const char *data);
+
+// Finds the correlated displays anew; gives their number.
+int updateBroadcastList(const DisplayVars &v, LinkState &link);
+
+// Sends a message to every correlated display but this one.
+int sendStatusEvent(const DisplayVars &v, LinkState &link, const char *message);
 
 }  // namespace vl::lumsket
