@@ -1094,9 +1094,8 @@ std::atomic<bool> narrowOnly{false};
 // The largest factor the passes handle directly. The summed radices 7, 11 and
 // 13 cost about p per point but run on vectors: at 13 * 1024 points the passes
 // take a third (complex) to a half (real) of the chirp's time (its transforms
-// of 27000 points), so
-// the chirp starts at 17, where the general radix would be scalar
-// (bench/bench_fft.cpp has sizes on either side).
+// of 27000 points), so the chirp starts at 17, where the general radix would
+// be scalar (bench/bench_fft.cpp has sizes on either side).
 constexpr int kLargestDirectFactor = 13;
 // Counts up to this always go through the passes: at 13 points the chirp's
 // own work does not pay yet.
