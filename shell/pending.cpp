@@ -11,7 +11,7 @@ const char *const colourCmnds[] = {"rgb2hsv", "hsv2rgb"};
 
 const char *const structureCmnds[] = {"hashCode", "coordTransform"};
 
-const char *const modelCmnds[] = {"bexilor", "plimsa"};
+const char *const modelCmnds[] = {"bexilor"};
 
 const char *const roiCmnds[] = {
     "readROI",    "resampleROI",    "setROIKey",    "writeROI",     "writeImage",  "pkFindROI",
