@@ -12,6 +12,10 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
+#include "graphics/graphroi.h"
+#include "graphics/tkCanvPMap.h"
+#include "roi/roicmd.h"
+#include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
 #include "shell/pending.h"
 #include "tables/gdbpdb.h"
@@ -88,6 +92,7 @@ int appInit(Tcl_Interp *interp) {
         setGlobal(interp, "wishFlag", "1");
         setGlobal(interp, "extendedColorFlag", "1");
         mainWin = Tk_MainWindow(interp);
+        registerPixmapItem();
     } else {
         setGlobal(interp, "wishFlag", "0");
         setGlobal(interp, "extendedColorFlag", "0");
@@ -173,6 +178,8 @@ int main(int argc, char **argv) {
     if (flagLoc(argc, argv, "-backingstore")) setDrawROIBufferFlag(1);
     if (flagLoc(argc, argv, "-nobackingstore")) setDrawROIBufferFlag(0);
     initDataIO();
+    setScreenHost({getTkWinInfo, getDrawROIBufferFlag, getExtendedColorFlag, setExtendedColorFlag});
+    setScreenBackEnd(x11BackEnd());
 
     if (tkMode) {
         Tcl_FindExecutable(argv[0]);

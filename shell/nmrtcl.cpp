@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "format/fdatap.h"
+#include "graphics/rgbhsv.h"
 #include "pipeline/nmraux.h"
 #include "shell/bintcl.h"
 #include "shell/decotcl.h"
@@ -76,6 +77,7 @@ int Tcl_nmrAppInit(Tcl_Interp *interp) {
          {sysCmndList, nmrCmndList, hdrCmndList, ptrCmndList, utilCmndList, vhdrCmndList, xyCmndList, decoCmndList,
           lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList, modelCmndList})
         registerCommands(interp, family);
+    registerColorCommands(interp);
     registerPendingCoreCommands(interp);
     registerVecCommands(interp, vfnList);
     registerVecCommands(interp, vfnListMT);
