@@ -1,4 +1,5 @@
-// The modelling commands of the shell: plimsa, the assignment optimiser.
+// The modelling commands of the shell: bexilor, principal components of
+// matrices held in regions of interest, and plimsa, the assignment optimiser.
 #pragma once
 
 #include "shell/tclcmd.h"
