@@ -181,7 +181,7 @@ int findNoise(const float *matrix, int xSize, int ySize, int rowStep, float *noi
     int kept = 0;
     for (int r = first; r <= last; r++) {
         float rowNoise = 0;
-        getNoise64(matrix + static_cast<int64_t>(r) * xSize * rowStep, noiseWork2, xSize, 0, 0, &rowNoise, 0.33f);
+        getNoise64(matrix + static_cast<int64_t>(r) * xSize * rowStep, noiseWork2, xSize, 4, 1, &rowNoise, 0.33f);
         if (std::fabs(rowNoise) > 1e-16f) noiseWork1[kept++] = rowNoise;
     }
     if (kept > 0) getMedian64(noiseWork1, kept, noise);

@@ -11,6 +11,7 @@
 #include "roi/drawroi.h"
 #include "roi/drawsettings.h"
 #include "roi/roihelp.h"
+#include "roi/roiimage.h"
 #include "roi/roitext.h"
 #include "roi/roiwrite.h"
 
@@ -62,6 +63,54 @@ int cmdWriteROI(RoiCommandContext &ctx) {
         std::fprintf(stderr, "Write ROI to file %s\n", ws->outName);
     }
     return writeROI(ws, ctx.work) ? ctx.fail("WriteROI Error: %s") : 0;
+}
+
+int cmdWriteImage(RoiCommandContext &ctx) {
+    if (ctx.wantsHelp()) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "%s:", ctx.argv[0]);
+        std::fprintf(stderr, " Create an Image from Screen or ROI Data:\n");
+        showHelpWrImage();
+        return 0;
+    }
+    char result[roiTextSize] = "";
+    if (writeImage(ctx.argc, ctx.argv, records, result, ctx.work)) return ctx.fail("WriteImage Error: %s");
+    ctx.setResult(result);
+    return 0;
+}
+
+int cmdGetScreen(RoiCommandContext &ctx) {
+    if (ctx.wantsHelp()) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "%s:", ctx.argv[0]);
+        std::fprintf(stderr, " Save a screen region to be restored.\n");
+        showHelpGetScreen();
+        return 0;
+    }
+    const DrawRecords &r = records;
+    return getROIImage(ctx.argc, ctx.argv, r.draw, r.page, r.image, r.win, ctx.work) ? ctx.fail("GetScreen Error: %s")
+                                                                                     : 0;
+}
+
+int cmdPutScreen(RoiCommandContext &ctx) {
+    if (ctx.wantsHelp()) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "%s:", ctx.argv[0]);
+        std::fprintf(stderr, " Restore a previously saved screen region.\n");
+        return 0;
+    }
+    const DrawRecords &r = records;
+    return putROIImage(ctx.argc, ctx.argv, r.draw, r.page, r.image, ctx.work) ? ctx.fail("PutScreen Error: %s") : 0;
+}
+
+int cmdFreeROIScreen(RoiCommandContext &ctx) {
+    if (ctx.wantsHelp()) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "%s:", ctx.argv[0]);
+        std::fprintf(stderr, " Free a previously saved screen region.\n");
+        return 0;
+    }
+    return freeImageData(records.image);
 }
 
 int cmdDrawROI(RoiCommandContext &ctx) {
@@ -277,6 +326,10 @@ struct DrawRow {
 
 const DrawRow drawTable[] = {
     {"writeROI", cmdWriteROI, 0},
+    {"writeImage", cmdWriteImage, 0},
+    {"getScreen", cmdGetScreen, 0},
+    {"putScreen", cmdPutScreen, 0},
+    {"freeROIScreen", cmdFreeROIScreen, 0},
     {"drawROI", cmdDrawROI, 0},
     {"plotOpen", cmdPlotOpen, 0},
     {"plotWrite", cmdPlotWrite, 0},

@@ -106,6 +106,10 @@ int readInputHeader(int argc, const char *const *argv, ROIRecord *roi, int inROI
         return fail(message, "Error: no in-memory input when -in is used.");
     }
     if (inHdr && *inHdr) roi->inHeaderRef = parseAddress(inHdr);
+    // A handle that does not parse, or an input ROI without data, leaves
+    // nothing to read from.
+    if (!haveIn && !roi->inDataRef) return fail(message, "Error: missing -inPtr argument.");
+    if (!haveIn && !roi->inHeaderRef) return fail(message, "Error: missing -inHdr argument.");
     roi->inName = haveIn ? inName : "";
 
     if (!work.allocate("roi", roiHeaderSize)) return fail(message, "Error duplicating parent header.");

@@ -43,6 +43,11 @@ TEST(Dispatcher, CommandTextsRunWithoutRegardToCase) {
         {"freeROI -roi 3", 0, "Okay"},
         {"freeROI -roi 3", 1, "FreeROI Error: Error Finding ROI 3."},
         {"drawNothing -x 1", 1, "Error: unknown ROI command drawNothing"},
+        {"drawROI -help", 0, "Help Text"},
+        {"defineCell -help", 0, "Help Text"},
+        {"plotClose -help", 0, "Okay"},
+        {"writeImage -help", 0, "Okay"},
+        {"setCellKey -help", 0, "Help Text"},
     };
     for (const Case &c : cases) {
         const Reply r = run(c.text);

@@ -164,6 +164,45 @@ plotClose
     EXPECT_TRUE(shelltest::contains(ps, side.str())) << ps;
 }
 
+TEST(DrawSettings, LevelsAndOptionFailures) {
+    TempDir dir;
+    write1D(dir, "t.dat", {-5, 0, 50, 200, 7});
+    writePeak(dir);
+    const auto r = runScript(dir, R"tcl(
+readROI -roi 1 -in t.dat -ndim 1 -x X_AXIS
+readROI -roi 2 -in g.dat -x X_AXIS -y Y_AXIS
+plotOpen -plotName out.ps
+drawROI -page -roi 1 -verb -hi 10%
+drawROI -page -roi 2 -verb -hi 1000 -lhi 2000
+drawROI -page -roi 2 -verb -hi Freeze
+drawROI -page -roi 1 -verb
+puts [catch {drawROI -page -roi 2 -axis Left Q}]
+puts [catch {drawROI -page -roi 2 -paper Z9}]
+puts [catch {drawROI -page -roi 2 -roiY 9}]
+puts [catch {drawROI -page -roi 7}]
+plotClose
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.out, "1\n1\n1\n1\n");
+    std::vector<std::string> contours;
+    for (const std::string &line : shelltest::lines(r.err))
+        if (line.rfind("Contours:", 0) == 0) contours.push_back(line);
+    // A percentage of the larger magnitude (200) for the first level, the
+    // unread last text "Full" as 0; given numbers; the previous levels; and
+    // the whole range of a 1D ROI.
+    const std::vector<std::string> expected = {
+        "Contours: Pos: 10 Neg: 10 FHi: 20 LHi: 0 Factor: 1.30",
+        "Contours: Pos: 10 Neg: 10 FHi: 1000 LHi: 2000 Factor: 1.30",
+        "Contours: Pos: 10 Neg: 10 FHi: 1000 LHi: 2000 Factor: 1.30",
+        "Contours: Pos: 10 Neg: 10 FHi: -5 LHi: 200 Factor: 1.30",
+    };
+    EXPECT_EQ(contours, expected) << r.err;
+    for (const char *message :
+         {"DrawROI Error: bad -axis keyword Q.", "PlotSettings Error: ROI PlotInfo error: bad paper type Z9.",
+          "DrawROI Error: Error finding ROI 9.", "DrawROI Error: Error finding ROI 7."})
+        EXPECT_TRUE(shelltest::contains(r.err, message)) << message << "\n" << r.err;
+}
+
 TEST(Cells, BoxesFromCellOptions) {
     TempDir dir;
     writePeak(dir);

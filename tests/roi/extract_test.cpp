@@ -309,6 +309,10 @@ TEST(ReadROI, FailuresNameTheirCause) {
         {"readROI -in nothere.dat", "ReadROI Error: Error reading header in nothere.dat"},
         {"readROI -roi 2 -inROI 2", "ReadROI Error: Error: ROI ID and input ID must differ."},
         {"readROI -in f.dat -w X_AXIS", "ReadROI Error: bad argument count for weights."},
+        // An input ROI without data and a handle that does not parse.
+        {"readROI -roi 3 -inROI 8", "ReadROI Error: Error finding ROI 8."},
+        {"readROI -roi 3 -inROI 1", "ReadROI Error: Error: missing -inPtr argument."},
+        {"readROI -roi 3 -inPtr nonsense -inHdr nonsense", "ReadROI Error: Error: missing -inPtr argument."},
         {"resampleROI -roi 9", "resampleROI Error Finding Input ROI 9."},
         {"freeROI -roi 7", "FreeROI Error: Error Finding ROI 7."},
         {"setCellKey -cell 9 -key a b", "SetCellKey Error: SetCellKey Error: Bad Cell 9"},
