@@ -103,23 +103,6 @@ FitState &fit() {
     return state;
 }
 
-// The numbers after a flag; empty when the flag is absent or has none.
-std::vector<float> listFlag(int argc, const char *const *argv, const char *flag) {
-    int count = 0;
-    float *values = rListArg(argc, argv, flag, &count);
-    std::vector<float> list(values, values + std::max(count, 0));
-    if (values) unAlloc64("listArg", values, int64_t{count} * static_cast<int64_t>(sizeof(float)));
-    return list;
-}
-
-// n values from a list of none (the default everywhere), one (for all) or
-// n; false for any other length.
-bool spread(float *out, int n, const std::vector<float> &list, float empty) {
-    if (list.size() > 1 && list.size() != static_cast<size_t>(n)) return false;
-    for (int i = 0; i < n; i++) out[i] = list.empty() ? empty : list.size() == 1 ? list[0] : list[i];
-    return true;
-}
-
 void setPairs(int argc, const char *const *argv, const char *flag, bool text) {
     int count = 0;
     const char *const *words = ptrListArg(argc, argv, flag, &count);
@@ -186,11 +169,11 @@ int userFlags(int argc, const char *const *argv, void *) {
         f.haveData = true;
         yValues.assign(f.data.values.get(), f.data.values.get() + f.data.values.size());
     } else {
-        xValues = listFlag(argc, argv, "-x");
-        yValues = listFlag(argc, argv, "-y");
+        xValues = hookListArg(argc, argv, "-x");
+        yValues = hookListArg(argc, argv, "-y");
     }
-    const std::vector<float> pValues = listFlag(argc, argv, "-p");
-    f.aList = listFlag(argc, argv, "-a");
+    const std::vector<float> pValues = hookListArg(argc, argv, "-p");
+    f.aList = hookListArg(argc, argv, "-a");
     if (!yValues.empty() && xValues.empty())
         for (size_t i = 0; i < yValues.size(); i++) xValues.push_back(static_cast<float>(i));
     if (xValues.empty() || yValues.empty() || xValues.size() != yValues.size()) {
@@ -213,15 +196,15 @@ int userFlags(int argc, const char *const *argv, void *) {
     std::copy(yValues.begin(), yValues.end(), f.yList.get());
     std::copy(pValues.begin(), pValues.end(), f.pInit.get());
     std::copy(pValues.begin(), pValues.end(), f.pList.get());
-    if (!spread(f.rmsList.get(), f.xyCount, listFlag(argc, argv, "-noise"), 0.0f)) {
+    if (!spreadList(f.rmsList.get(), f.xyCount, hookListArg(argc, argv, "-noise"), 0.0f)) {
         printf("Zenquil Error: mismatched noise list.\n");
         return 1;
     }
-    if (!spread(f.pHigh.get(), f.parmCount, listFlag(argc, argv, "-pHi"), kNoBound)) {
+    if (!spreadList(f.pHigh.get(), f.parmCount, hookListArg(argc, argv, "-pHi"), kNoBound)) {
         printf("Zenquil Error: mismatched upper-limit list.\n");
         return 1;
     }
-    if (!spread(f.pLow.get(), f.parmCount, listFlag(argc, argv, "-pLo"), -kNoBound)) {
+    if (!spreadList(f.pLow.get(), f.parmCount, hookListArg(argc, argv, "-pLo"), -kNoBound)) {
         printf("Zenquil Error: mismatched lower-limit list.\n");
         return 1;
     }
