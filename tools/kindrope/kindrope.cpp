@@ -6,7 +6,9 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
@@ -254,7 +256,25 @@ int run(int argc, const char *const *argv) {
     s.bdx = std::clamp(widthOf(h, o.bdx), 1, len);
     s.window = std::min(std::max(widthOf(h, o.window), 1), len / 2);
 
-    plane.values.assign(static_cast<size_t>(plane.xSize) * plane.ySize * 2, 0.0f);
+    const struct {
+        std::vector<float> *buffer;
+        size_t size;
+        const char *failure;
+    } buffers[] = {
+        {&plane.values, size_t{2} * plane.xSize * plane.ySize, "Kindrope Error Allocating Input Memory.\n"},
+        {&plane.workRe, static_cast<size_t>(std::max(plane.xSize, plane.ySize)),
+         "Kindrope Error Allocating Real Memory.\n"},
+        {&plane.workIm, static_cast<size_t>(std::max(plane.xSize, plane.ySize)),
+         "Kindrope Error Allocating Imag Memory.\n"},
+    };
+    for (const auto &b : buffers) {
+        try {
+            b.buffer->assign(b.size, 0.0f);
+        } catch (const std::bad_alloc &) {
+            printf("%s", b.failure);
+            return 1;
+        }
+    }
     if (const int status = readPlane(dataName, &plane); status != 0) return status;
     if (o.negate)
         for (float &v : plane.values) v = -v;

@@ -100,7 +100,7 @@ SearchResult phaseSearch(Plane &plane, const SearchSettings &s) {
         return best;
     }
     const int len = s.ixn - s.ix1 + 1, n = plane.xSize;
-    std::vector<float> re(std::max({plane.xSize, plane.ySize, 1})), im(re.size());
+    std::vector<float> &re = plane.workRe, &im = plane.workIm;
     for (float p1 = s.p1First; p1 <= s.p1Last; p1 += s.p1Step) {
         for (float p0 = s.p0First; p0 <= s.p0Last; p0 += s.p0Step) {
             double score = 0;

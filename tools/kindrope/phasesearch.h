@@ -14,6 +14,9 @@ enum Criterion { CritMin = 1, CritMax = 2, CritSum = 3, CritRms = 4, CritBalance
 // A plane: ySize rows of xSize real then xSize imaginary values.
 struct Plane {
     std::vector<float> values;
+    // Work rows of max(xSize, ySize, 1) floats: each analysed row is copied
+    // there for a trial.
+    std::vector<float> workRe, workIm;
     int xSize = 0, ySize = 0;
     float *re(int row) { return values.data() + 2 * static_cast<size_t>(xSize) * row; }
     float *im(int row) { return re(row) + xSize; }
