@@ -1,0 +1,110 @@
+// Command-line and input pieces shared by the lineshape programs.
+#include "tools/lineshape/runargs.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/arglist.h"
+#include "core/cmndargs.h"
+#include "core/stralloc.h"
+#include "format/fdataio.h"
+#include "format/wrtable.h"
+
+namespace vl {
+
+int readModelFlags(int argc, char **argv, const char *prog, LineshapeModel &model, float *halfWidths) {
+    int count = 0;
+    if (const char *const *words = ptrListArg(argc, argv, "-mod", &count); words && count > 0) {
+        if (count > MAXDIM) {
+            std::printf("Ferrovat Error: -mod Exceeded MAXDIM.\n");
+            return 1;
+        }
+        model.dimCount = count;
+        for (int d = 0; d < count; ++d) model.modelList[d] = getModTypeND(words[d]);
+    }
+    if (const char *const *words = ptrListArg(argc, argv, "-w", &count); words) {
+        if (count > model.dimCount) {
+            std::printf("%s Error: -w Exceeded NDIM.\n", prog);
+            return 1;
+        }
+        for (int d = 0; d < count; ++d) halfWidths[d] = static_cast<float>(std::atof(words[d]));
+    }
+    return 0;
+}
+
+int readVerbose(int argc, char **argv) {
+    int level = 0;
+    if (const int at = flagLoc(argc, argv, "-verb"); at > 0) {
+        level = 1;
+        if (at + 1 < argc && !isFlag(argv[at + 1])) level = std::atoi(getNthArg(argc, argv, at + 1));
+    }
+    if (flagLoc(argc, argv, "-noverb") > 0) level = 0;
+    return level;
+}
+
+bool flagOn(int argc, char **argv, const char *flag, const char *negation, bool otherwise) {
+    const bool on = flagLoc(argc, argv, flag) > 0;
+    const bool off = negation && flagLoc(argc, argv, negation) > 0;
+    if (off) return false;
+    return on || otherwise;
+}
+
+void DataNames::index() {
+    ptrs_.clear();
+    for (std::string &name : names_) ptrs_.push_back(name.data());
+    ptrs_.push_back(nullptr);
+}
+
+void DataNames::single(const std::string &name) {
+    names_ = {name};
+    index();
+}
+
+int DataNames::readList(const char *listName) {
+    int count = 0, error = 0;
+    TextLineList lines = rdText(listName, &count, &error);
+    if (!lines) return error ? error : -1;
+    names_.clear();
+    for (int i = 0; i < count; ++i)
+        if (lines[i][0]) names_.emplace_back(lines[i]);
+    freeText(lines);
+    index();
+    return names_.empty() ? 1 : 0;
+}
+
+int openData(const char *prog, FILE *messages, const std::string &listName, const std::string &dataName,
+             DataNames &files, DataSet &data, LineshapeModel &model) {
+    if (!listName.empty()) {
+        if (int status = files.readList(listName.c_str()); status != 0) {
+            std::fprintf(messages, "%s Error reading list %s\n", prog, listName.c_str());
+            return status;
+        }
+    } else {
+        files.single(dataName);
+    }
+    data.files = files.list();
+    data.fileCount = files.count();
+    data.dimCount = model.dimCount;
+    int quad = 0;
+    if (int status = getNMRsizeND(data.files, data.fileCount, data.sizeList, data.dimCount, &data.specDimCount, &quad);
+        status != 0) {
+        std::fprintf(messages, "%s Error reading header in %s\n", prog, files.first());
+        return status;
+    }
+    std::copy(data.sizeList, data.sizeList + MAXDIM, model.sizeList);
+    return 0;
+}
+
+PeakTableData::~PeakTableData() {
+    if (matrix || vars) freeTab(matrix, vars, nVars, nRows);
+}
+
+int PeakTableData::read(const char *path, bool allowEmpty) {
+    return rdTable2(path, &matrix, &nVars, &nRows, &vars, nullptr, -666, allowEmpty ? 1 : 0, 1);
+}
+
+bool namesWindowList(const std::string &apod) { return !apod.empty() && strcasecmp(apod.c_str(), "None") != 0; }
+
+}  // namespace vl
