@@ -14,6 +14,7 @@
 #include "core/memory.h"
 #include "graphics/graphroi.h"
 #include "graphics/tkCanvPMap.h"
+#include "roi/drawsettings.h"
 #include "roi/roicmd.h"
 #include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv) {
     initDataIO();
     setScreenHost({getTkWinInfo, getDrawROIBufferFlag, getExtendedColorFlag, setExtendedColorFlag});
     setScreenBackEnd(x11BackEnd());
+    setExtendedColorSetter(setExtendedColorFlag);
 
     if (tkMode) {
         Tcl_FindExecutable(argv[0]);

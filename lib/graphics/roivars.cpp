@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/textdir.h"
 #include "graphics/drawaxis.h"
 #include "graphics/gencolor.h"
 #include "graphics/graphroi.h"
@@ -228,9 +230,10 @@ int initColorInfo(ColorSettings *color, DrawState *draw, PageSetup *page) {
     if (!colorInitDone) {
         color->colorDB = nullptr;
         color->colorDBCount = 0;
-        const char *dir = getenv("NMRTXT");
+        // The suite's text directory: NMRTXT, else the one beside the programs.
+        const std::string dir = nmrTextDir();
         char path[2048];
-        snprintf(path, sizeof path, "%s/%s", dir ? dir : "", "rgb.txt");
+        snprintf(path, sizeof path, "%s/%s", dir.c_str(), "rgb.txt");
         status = rdColors(&color->colorDB, &color->colorDBCount, path);
         colorInitDone = true;
     }

@@ -87,6 +87,8 @@ void computeBbox(PixmapItem *item) {
 void makePixmap(PixmapItem *item) {
     WindowState *win;
     getWinInfoPtr(&win);
+    // An item made before any ROI drawing brings the window record up itself.
+    if (!win->display) initWinInfo(win);
     item->gc = win->gc;
     item->depth = win->depth;
     Tk_Window tkwin = Tk_CanvasTkwin(item->canvas);
@@ -284,19 +286,27 @@ int PixmapToPostscript(Tcl_Interp *interp, Tk_Canvas canvas, Tk_Item *itemPtr, i
     snprintf(text, sizeof text, "%3d %3d 8         %% Image size.\n", w, h);
     ps += text;
     ps += "[1 0 0 1 0 0]     % No additional transform.\n{currentfile pix readhexstring pop}\nfalse 3 colorimage\n\n";
+    // Pixel values beyond the 256 of the list (any true-colour display) are
+    // asked of the canvas's colormap rather than taken as entry 0.
+    Tk_Window tkwin = Tk_CanvasTkwin(canvas);
+    XColor other{};
     int last = 0;
     for (int row = h - 1; row >= 0; row--) {
         for (int col = 0; col < w; col++) {
             const unsigned long pixel = XGetPixel(item->image, col, row);
-            if (item->colors[last].pixel != pixel) {
-                last = 0;
-                for (int i = 0; i < kColourCount; i++)
-                    if (item->colors[i].pixel == pixel) {
-                        last = i;
-                        break;
-                    }
+            const XColor *found = nullptr;
+            if (item->colors[last].pixel == pixel) found = &item->colors[last];
+            for (int i = 0; !found && i < kColourCount; i++)
+                if (item->colors[i].pixel == pixel) found = &item->colors[last = i];
+            if (!found) {
+                if (other.pixel != pixel || !other.flags) {
+                    other.pixel = pixel;
+                    XQueryColor(Tk_Display(tkwin), Tk_Colormap(tkwin), &other);
+                    other.flags = DoRed | DoGreen | DoBlue;
+                }
+                found = &other;
             }
-            const XColor &c = item->colors[last];
+            const XColor &c = *found;
             snprintf(text, sizeof text, "%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8);
             ps += text;
             if ((col + 1) % 12 == 0) ps += "\n";

@@ -215,6 +215,7 @@ int cmdNewScreen(RoiCommandContext &ctx) {
     if (ctx.wantsHelp()) {
         std::fprintf(stderr, "%s: Clearing the Screen to Prepare for Graphics.\n", ctx.argv[0]);
         std::fprintf(stderr, " -win winID   ROI Window ID to Clear.\n");
+        ctx.setMessage("Help Text");
         return 0;
     }
     intArgD(ctx.argc, ctx.argv, "-win", &roiSystem().currentWinID);

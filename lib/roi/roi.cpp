@@ -256,11 +256,14 @@ int removeROI(int argc, const char *const *argv, char *message) {
         std::snprintf(message, 1024, "Error Finding ROI %d.", id);
         return 1;
     }
-    freeROIData(&*it);
-    if (it == list.begin())
-        nullROI(&*it);
-    else
+    // The head record stays in the list as a free slot.
+    if (it == list.begin()) {
+        it->id = -1;
+        freeROIData(&*it);
+    } else {
+        freeROIData(&*it);
         list.erase(it);
+    }
     if (flagLoc(argc, argv, "-verb")) std::fprintf(stderr, "Removed ROI %d. New ROI Count %d\n", id, getROICount());
     return 0;
 }

@@ -180,10 +180,14 @@ puts [catch {drawROI -page -roi 2 -axis Left Q}]
 puts [catch {drawROI -page -roi 2 -paper Z9}]
 puts [catch {drawROI -page -roi 2 -roiY 9}]
 puts [catch {drawROI -page -roi 7}]
+drawSettings -page -extendedColor
+puts "extended $extendedColorFlag"
+drawSettings -page -noextendedColor
+puts "extended $extendedColorFlag"
 plotClose
 )tcl");
     EXPECT_RAN(r);
-    EXPECT_EQ(r.out, "1\n1\n1\n1\n");
+    EXPECT_EQ(r.out, "1\n1\n1\n1\nextended 1\nextended 0\n");
     std::vector<std::string> contours;
     for (const std::string &line : shelltest::lines(r.err))
         if (line.rfind("Contours:", 0) == 0) contours.push_back(line);

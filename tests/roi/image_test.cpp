@@ -111,6 +111,25 @@ exit 0
         "cells {50 50} 2 1 {0 } {1  1}",
     };
     EXPECT_EQ(shelltest::lines(r.out), expected) << r.err;
+
+    // With a backing pixmap the drawn region goes to a GIF; its corners
+    // given in either order give the same region, which the frame of the
+    // drawing fills from edge to edge.
+    const auto saved = runScript(dir, R"tcl(
+readROI -in s.dat -x X_AXIS -y Y_AXIS
+drawRec -x 0 199 -y 0 199 -fg black
+drawROI -x 10 110 -y 20 90 -outPixmap p.gif -pixX1 110 -pixXN 10
+puts "bounds [getROIPixelBounds]"
+exit 0
+)tcl",
+                                 "-tk -backingstore", x.display());
+    EXPECT_RAN(saved);
+    EXPECT_EQ(saved.out, "bounds 0 0 100 70\n") << saved.err;
+    const std::vector<uint8_t> gif = readBytes(dir.file("p.gif"));
+    ASSERT_GE(gif.size(), 10u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF87a");
+    EXPECT_EQ(gif[6] | (gif[7] << 8), 101);
+    EXPECT_EQ(gif[8] | (gif[9] << 8), 71);
 }
 
 }  // namespace
