@@ -50,9 +50,12 @@ proc solve {} {
     return [plimsa -idList $ids -locList {L0 L1 L2 L3 L4} -validCount 1 -min -44 -noverb]
 }
 puts [solve]
+puts [plimsa -idList $ids -locList {L0 L1 L2 L3 L4} -validCount 9 -min -44 -noverb]
 )tcl");
     EXPECT_RAN(r);
     EXPECT_TRUE(contains(r.out, "R3 R1 R4 R0 R2 -44.000000\n")) << r.out;
+    // A valid count beyond the locations counts every location.
+    EXPECT_EQ(lines(r.out).back(), "R3 R1 R4 R0 R2 -44.000000");
 }
 
 TEST(Plimsa, EmptyArraysScoreZeroAtOnce) {
