@@ -15,6 +15,7 @@
 #include "graphics/graphroi.h"
 #include "graphics/tkCanvPMap.h"
 #include "roi/drawsettings.h"
+#include "roi/pkroi.h"
 #include "roi/roicmd.h"
 #include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
@@ -107,6 +108,7 @@ int appInit(Tcl_Interp *interp) {
     if (Tcl_nmrAppInit(interp) != TCL_OK) return TCL_ERROR;
     if (Tcl_gdbAppInit(interp) != TCL_OK) return TCL_ERROR;
     if (Tcl_gdbPDBAppInit(interp) != TCL_OK) return TCL_ERROR;
+    setPkFindCommand(pkFindCommand);
     if (Tcl_roiAppInit(interp) != TCL_OK) return TCL_ERROR;
     initROI(wishFlag);
     if (Tcl_dynAppInit(interp) != TCL_OK) return TCL_ERROR;

@@ -7,7 +7,7 @@ namespace vl::shell {
 namespace {
 
 // Core commands by the family that will supply them.
-const char *const structureCmnds[] = {"hashCode", "coordTransform"};
+const char *const structureCmnds[] = {"coordTransform"};
 
 const char *const dynCmnds[] = {
     "dynInit",          "dynRead",        "dynWrite",       "dynCreate",      "dynGet",       "dynSet",

@@ -91,9 +91,11 @@ struct LabelSpan {
 };
 
 // One major tic with its label and grid line at position pos (along the axis).
-void majorTic(const Axis &a, float pos, const char *label, bool tics, bool grid, LabelSpan *span) {
+// The label is measured itself unless a sample measure is given.
+void majorTic(const Axis &a, float pos, const char *label, bool tics, bool grid, LabelSpan *span,
+              const Measure *sample = nullptr) {
     const float T = a.ticSize;
-    Measure m = measure(a, label, 0);
+    const Measure m = sample ? *sample : measure(a, label, 0);
     switch (a.side) {
     case 'b': {
         const float d = bottomDirection(a);
@@ -370,12 +372,13 @@ int drawTic(const char *side, const char *title, AxisVecFn vec, AxisTextFn text,
     snprintf(format, sizeof format, "%s", mag > 99999 ? "%e" : (mag > 999 ? "%.2f" : "%.3f"));
     applyManualFormat(format, sizeof format, manual);
     const bool tics = ticsFlag && !isNone(format);
-    char label[kLabelSize];
+    char label[kLabelSize], sample[kLabelSize];
     formatValue(label, format, ticValue);
-    Measure lm = measure(a, label, 0);
+    snprintf(sample, sizeof sample, " %+g ", static_cast<double>(ticValue));
+    const Measure lm = measure(a, sample, 0);
     LabelSpan span{a.horizontal() ? ax1 : ax2, a.horizontal() ? ax2 : ax1, a.ay2 + 2 * bottomDirection(a) * lm.h};
     const float pos = (ticValue - worldStart) * a.extent() / range + a.origin();
-    if (tics || gridFlag) majorTic(a, pos, label, tics, gridFlag, &span);
+    if (tics || gridFlag) majorTic(a, pos, label, tics, gridFlag, &span, &lm);
     float W = 0, H = 0;
     size(titleText, &W, &H, 0);
     W *= widthScale, H *= heightScale;

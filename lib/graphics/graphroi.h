@@ -24,7 +24,9 @@ void setScreenHost(const ScreenHost &host);
 int hostBufferFlag();         // backing store of ROI drawing on
 int hostExtendedColorFlag();  // colour ids beyond the 14 built-in ones resolved
 
-// The back-end operations each program supplies under these names.
+// The back-end operations each program supplies. The names below dispatch
+// to the installed set; a program with its own back end (the display)
+// installs its functions here under names of its own.
 struct ScreenBackEnd {
     int (*getDrawInfo)(int dataBox[4], int drawableBox[4], float *resolution, DrawCallbacks *ops,
                        unsigned long long **overlayMasks);

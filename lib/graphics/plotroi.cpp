@@ -664,7 +664,7 @@ const char *psText(const char *text) {
 int psPlotText2(const char *text, int big, int colour, int background, int justification, int box, float x, float y,
                 float rotation, int bold) {
     if (!isOpen()) return 0;
-    const char *extra = getExtraOptions();
+    const char *extra = roiExtraOptions();
     const PageSetup &p = *pageP;
     const float u = units(), yp = pageH() - y;
     if (x < p.pageX1 * u || x > p.pageX3 * u || yp < p.pageY1 * u || yp > p.pageY3 * u) return 0;

@@ -72,7 +72,7 @@ int registerROIVars() {
 
 void setRoiHooks(const RoiHooks &hooks) { roiHooks = hooks; }
 
-const char *getExtraOptions() {
+const char *roiExtraOptions() {
     const char *text = roiHooks.getExtraOptions ? roiHooks.getExtraOptions() : nullptr;
     return text ? text : "";
 }

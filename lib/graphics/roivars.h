@@ -324,6 +324,7 @@ struct RoiHooks {
     const char *(*getExtraOptions)();
 };
 void setRoiHooks(const RoiHooks &hooks);
-const char *getExtraOptions();
+// The extra-options text through the hook, empty without one.
+const char *roiExtraOptions();
 
 }  // namespace vl

@@ -82,7 +82,9 @@ int stackPlot(float **rows, int rowStep, int pointCount, int rowCount, float x1,
                 high[c] = std::max(high[c], ys[c]);
                 low[c] = std::min(low[c], ys[c]);
             }
-            line(colour, x1 + from, yAt(from), x1 + to, yAt(to));
+            // The segment keeps its own end points where it is not cut.
+            line(colour, from == ca ? xa : x1 + from, from == ca ? ya : yAt(from), to == cb ? xb : x1 + to,
+                 to == cb ? yb : yAt(to));
         }
     }
     return 0;

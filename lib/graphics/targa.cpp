@@ -110,11 +110,21 @@ int fRGB2tga32(const char *path, const float *red, float rLow, float rHigh, floa
     });
 }
 
-int cPix2tga24(const char *path, const unsigned char *pixels, const XColor *table, int, int width, int height) {
+namespace {
+
+// A pixel value beyond the table takes its last cell rather than reading
+// past it.
+const XColor &cellOf(const XColor *table, int count, unsigned char value) {
+    return table[count > 0 ? std::min(static_cast<int>(value), count - 1) : value];
+}
+
+}  // namespace
+
+int cPix2tga24(const char *path, const unsigned char *pixels, const XColor *table, int count, int width, int height) {
     return writeTarga(path, width, height, 3, [&](unsigned char *out) {
         const int64_t n = static_cast<int64_t>(width) * height;
         for (int64_t i = 0; i < n; i++) {
-            const XColor &cell = table[pixels[i]];
+            const XColor &cell = cellOf(table, count, pixels[i]);
             *out++ = static_cast<unsigned char>(cell.blue / 257);
             *out++ = static_cast<unsigned char>(cell.green / 257);
             *out++ = static_cast<unsigned char>(cell.red / 257);
@@ -122,11 +132,11 @@ int cPix2tga24(const char *path, const unsigned char *pixels, const XColor *tabl
     });
 }
 
-int cPix2tga32(const char *path, const unsigned char *pixels, const XColor *table, int, int width, int height) {
+int cPix2tga32(const char *path, const unsigned char *pixels, const XColor *table, int count, int width, int height) {
     return writeTarga(path, width, height, 4, [&](unsigned char *out) {
         const int64_t n = static_cast<int64_t>(width) * height;
         for (int64_t i = 0; i < n; i++) {
-            const XColor &cell = table[pixels[i]];
+            const XColor &cell = cellOf(table, count, pixels[i]);
             const unsigned char b = static_cast<unsigned char>(cell.blue / 257);
             const unsigned char g = static_cast<unsigned char>(cell.green / 257);
             const unsigned char r = static_cast<unsigned char>(cell.red / 257);

@@ -175,6 +175,7 @@ TEST(Axis, LeftAxisAndSingleTic) {
             2.5f, 1, 0, nullptr);
     ASSERT_EQ(textCalls.size(), 1u);
     EXPECT_EQ(textCalls[0].text, "2.500");
+    EXPECT_FLOAT_EQ(textCalls[0].x, 105);  // centred by the sample " +2.5 ", 40 wide
     ASSERT_EQ(lineCalls.size(), 1u);
     EXPECT_FLOAT_EQ(lineCalls[0].x1, 125);
 }

@@ -131,12 +131,13 @@ print(tga('b.tga')[3])
 TEST(Targa, PixelValuesSelectCellsAndBlackIsTransparent) {
     vltest::TempDir dir;
     const XColor table[3] = {cell(0, 0, 0), cell(65535, 32896, 257), cell(0, 0, 514)};
-    const unsigned char pixels[] = {0, 1, 2, 1};
+    // A value beyond the table takes its last cell.
+    const unsigned char pixels[] = {0, 1, 2, 200};
     ASSERT_EQ(cPix2tga32(dir.file("p.tga").c_str(), pixels, table, 3, 2, 2), 0);
     ASSERT_EQ(cPix2tga24(dir.file("q.tga").c_str(), pixels, table, 3, 2, 2), 0);
     EXPECT_EQ(check(dir, "print(tga('p.tga')[3]); print(tga('q.tga')[3])\n"),
-              "[(0, 0, 0, 255), (1, 128, 255, 0), (2, 0, 0, 0), (1, 128, 255, 0)]\n"
-              "[(0, 0, 0), (1, 128, 255), (2, 0, 0), (1, 128, 255)]\n");
+              "[(0, 0, 0, 255), (1, 128, 255, 0), (2, 0, 0, 0), (2, 0, 0, 0)]\n"
+              "[(0, 0, 0), (1, 128, 255), (2, 0, 0), (2, 0, 0)]\n");
 }
 
 TEST(Tiff, RGBPlanesWriteTheirLastRowFirst) {

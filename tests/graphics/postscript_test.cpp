@@ -209,6 +209,32 @@ TEST_F(Page, TextLines) {
     EXPECT_EQ(out, expected);
 }
 
+TEST_F(Page, EscapedTextIsCutAtAWholeCharacter) {
+    const std::string text = "a" + std::string(600, '(');
+    const std::string escaped = psText(text.c_str());
+    EXPECT_EQ(escaped.size(), 1023u);  // "a" and 511 escaped brackets fill the 1023 bytes
+    EXPECT_EQ(escaped.substr(escaped.size() - 2), "\\(");
+}
+
+TEST_F(Page, LevelListsHoldAtMost256Levels) {
+    color->scheme = 1;
+    cont->minusCount = 200, cont->plusCount = 200;
+    open();
+    psSetSpecColors();
+    const auto out = body();
+    EXPECT_NE(std::find(out.begin(), out.end(), "/C255 {stroke newpath 0.000000 setgray} def"), out.end());
+    for (const std::string &line : out) EXPECT_FALSE(line.starts_with("/C256")) << line;
+}
+
+TEST_F(Page, SymbolFontWhenTheCommandAsksForIt) {
+    setRoiHooks({nullptr, [] { return "-font symbol"; }});
+    open();
+    psSetFG(0);
+    psPlotTextB("a", 1, 0, -1, 0, 0, 1000, 1000, 0);
+    setRoiHooks({nullptr, nullptr});
+    EXPECT_EQ(body().back(), "SymbolF2B (a)  left   jshow");
+}
+
 TEST_F(Page, EllipseDiamondAndFilledBox) {
     open();
     psSetFG(0);

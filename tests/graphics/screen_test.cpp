@@ -252,6 +252,15 @@ TEST_F(Screen, CanvasItemMakesShowsAndFreesItsPixmap) {
     EXPECT_EQ(eval(".c find closest 7 6 0 " + id), small);
     eval(".c delete " + id);
     EXPECT_EQ(findPMapInfo(3), nullptr);
+
+    // Two items showing one window id share its pixmap until the last goes.
+    const std::string first = eval(".c create pixmap 0 0 -win 8");
+    const std::string second = eval(".c create pixmap 50 50 -win 8");
+    eval(".c delete " + first + "; update");
+    ASSERT_NE(findPMapInfo(8), nullptr);
+    EXPECT_NE(findPMapInfo(8)->pixmap, 0u);
+    eval(".c delete " + second);
+    EXPECT_EQ(findPMapInfo(8), nullptr);
 }
 
 TEST_F(Screen, CanvasPostscriptHoldsThePixmapColours) {

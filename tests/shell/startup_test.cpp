@@ -135,7 +135,7 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {dynGetDist coordTransform dynInit hashCode} {
+foreach name {dynGetDist coordTransform dynInit} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
@@ -145,7 +145,6 @@ foreach name {dynGetDist coordTransform dynInit hashCode} {
         "dynGetDist 1 {dynGetDist not built yet.}",
         "coordTransform 1 {coordTransform not built yet.}",
         "dynInit 1 {dynInit not built yet.}",
-        "hashCode 1 {hashCode not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_TRUE(contains(r.err, "dynGetDist Error: command not built yet.")) << r.err;
