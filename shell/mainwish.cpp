@@ -183,7 +183,6 @@ int main(int argc, char **argv) {
     initDataIO();
     setScreenHost({getTkWinInfo, getDrawROIBufferFlag, getExtendedColorFlag, setExtendedColorFlag});
     setScreenBackEnd(x11BackEnd());
-    setExtendedColorSetter(setExtendedColorFlag);
 
     if (tkMode) {
         Tcl_FindExecutable(argv[0]);

@@ -237,7 +237,9 @@ int x11InitWinInfo(WindowState *w) {
 }
 
 int x11SetROIWindow(int id) {
-    if (onPage()) return 0;
+    // Without a display there are no windows to choose between: a plain Tcl
+    // session clears its screen like any other and goes on to the page.
+    if (onPage() || !graphicsOn()) return 0;
     PixmapNode *node = findPMapInfo(id);
     if (!node) {
         fprintf(stderr, "ROI Error: bad window ID %d.\n", id);
@@ -307,6 +309,7 @@ ScreenBackEnd backEnd = x11;
 void setScreenHost(const ScreenHost &newHost) { host = newHost; }
 int hostBufferFlag() { return host.getDrawROIBufferFlag ? host.getDrawROIBufferFlag() : 0; }
 int hostExtendedColorFlag() { return host.getExtendedColorFlag ? host.getExtendedColorFlag() : 0; }
+int hostSetExtendedColorFlag(int flag) { return host.setExtendedColorFlag ? host.setExtendedColorFlag(flag) : 0; }
 
 void setScreenBackEnd(const ScreenBackEnd &newBackEnd) { backEnd = newBackEnd; }
 const ScreenBackEnd &x11BackEnd() { return x11; }

@@ -23,6 +23,8 @@ struct ScreenHost {
 void setScreenHost(const ScreenHost &host);
 int hostBufferFlag();         // backing store of ROI drawing on
 int hostExtendedColorFlag();  // colour ids beyond the 14 built-in ones resolved
+// Sets the program's extended colour flag; the previous value (0 without a host).
+int hostSetExtendedColorFlag(int flag);
 
 // The back-end operations each program supplies. The names below dispatch
 // to the installed set; a program with its own back end (the display)

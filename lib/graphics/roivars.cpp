@@ -271,9 +271,12 @@ int initColorInfo(ColorSettings *color, DrawState *draw, PageSetup *page) {
 }
 
 int initPkInfo(PeakSettings *peak, int clearFlag) {
-    if (!peakInitDone) peak->peakList = nullptr;
+    if (!peakInitDone) {
+        peak->peaks = nullptr;
+        peak->peakCapacity = 0;
+    }
     peakInitDone = true;
-    if (clearFlag) peak->peakCount = peak->peakDimCount = 0;
+    if (clearFlag) peak->peakCount = peak->peakDimCount = peak->lastIndex = 0;
     peak->detectFlag = 1;
     peak->rejectFlag = peak->parentFlag = peak->clusterFlag = 0;
     peak->maskFlag = peak->sincFlag = peak->gaussFlag = 0;

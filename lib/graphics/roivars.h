@@ -261,9 +261,11 @@ struct WriteSettings {
 };
 
 struct PeakSettings {
-    void *peakList;  // owned by the peak picker
+    void *peaks;       // the peak picker's records, owned by the picker
+    int peakCapacity;  // records the array has room for
     int peakCount;
     int peakDimCount;
+    int lastIndex;  // the last peak number given out
     int detectFlag;
     int rejectFlag;
     int parentFlag;

@@ -26,8 +26,6 @@ namespace vl {
 
 namespace {
 
-ExtendedColorSetter extendedColorSetter = nullptr;
-
 int fail(char *message, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int fail(char *message, const char *format, ...) {
     va_list args;
@@ -53,8 +51,6 @@ const char *const rasterOps[] = {"clear",        "and",        "andReverse", "co
                                  "copyInverted", "orInverted", "nand",       "set"};
 
 }  // namespace
-
-void setExtendedColorSetter(ExtendedColorSetter setter) { extendedColorSetter = setter; }
 
 int getParmDrawDest(int argc, const char *const *argv, DrawState *draw) {
     if (has(argc, argv, "-screen")) draw->target = kDrawScreen;
@@ -240,10 +236,8 @@ int getParmColor(int argc, const char *const *argv, DrawState *draw, ContourSett
         color->scheme = color->minusColor < 0 ? 4 : 2;
     if (has(argc, argv, "-scheme1")) color->scheme = 3;
     if (has(argc, argv, "-scheme2")) color->scheme = 4;
-    if (extendedColorSetter) {
-        if (has(argc, argv, "-extendedColor")) extendedColorSetter(1);
-        if (has(argc, argv, "-noextendedColor")) extendedColorSetter(0);
-    }
+    if (has(argc, argv, "-extendedColor")) hostSetExtendedColorFlag(1);
+    if (has(argc, argv, "-noextendedColor")) hostSetExtendedColorFlag(0);
 
     const unsigned long long *masks = draw->overlayMasks;
     if (masks && maskChoice >= 0 && maskChoice <= 3)

@@ -23,9 +23,4 @@ int getParmDrawROI(int argc, const char *const *argv, DrawState *draw, PageSetup
                    AxisSettings *axis, ManualAxis *manual, char *message);
 int showParmDrawROI(const DrawState *draw, const ContourSettings *cont, const AxisSettings *axis);
 
-// The program's switch of colour ids beyond the built-in ones (the shell's
-// extended colour flag), set by -extendedColor and -noextendedColor.
-using ExtendedColorSetter = int (*)(int flag);
-void setExtendedColorSetter(ExtendedColorSetter setter);
-
 }  // namespace vl

@@ -37,18 +37,6 @@ struct PeakRecord {
     PeakRecord *clusterNext;  // meaningful only while clusters are updated
 };
 
-// The peak list behind the settings record's peakList: one growable array
-// of records, its room and the last peak number given out. The settings
-// record (the graphics library's PeakSettings) lives for the whole process,
-// so that a call may append to the peaks of the previous call or rewrite
-// their table without detecting again; the list lives as long.
-struct PeakList {
-    PeakRecord *peaks = nullptr;
-    int capacity = 0;
-    int lastIndex = 0;
-    int countLeft = 0;  // the settings' peakCount as the picker last left it
-};
-
 // What the picker reads of a region of interest: its matrix (X fastest),
 // its own header and the header of the spectrum it came from.
 struct PkRegion {
@@ -65,9 +53,10 @@ struct PkRegion {
     const char *inName = "";
 };
 
-// The list of a settings record, made on first use; nullptr when there is
-// no memory for it.
-PeakList *pkList(PeakSettings *settings);
+// The peak list of the settings record: one growable array of records that
+// lives as long as the record (the whole process), so that a call may append
+// to the peaks of the previous call or rewrite their table without
+// detecting again.
 PeakRecord *pkPeaks(const PeakSettings *settings);
 
 // Options back to their defaults; with clear also an empty list whose

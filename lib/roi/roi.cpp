@@ -25,6 +25,11 @@ RoiSystem &roiSystem() {
     return system;
 }
 
+int getROIInfoPtr(ROIRecord **ptr) {
+    *ptr = &roiSystem().infoRecord;
+    return 0;
+}
+
 void setCellAreaInit(CellAreaInit hook) { cellAreaInit = hook; }
 
 // ROI list ------------------------------------------------------------------

@@ -114,9 +114,14 @@ struct RoiSystem {
     int cellTotalCount = 0;    // source of cell stamps
     int cellCurrentCount = 0;  // cell records in use
     std::string extraOptions;  // the "-opt" text of the running command
+    // Holds no ROI: the first target of ROI pointers before a command
+    // points them at the ROI it works on.
+    ROIRecord infoRecord;
 };
 
 RoiSystem &roiSystem();
+// Stores the address of the empty ROI record; 0.
+int getROIInfoPtr(ROIRecord **ptr);
 
 // Fills the root cell 0 from the drawing area when the cell list starts:
 // makes the cell through findOrAddCell(0) and stores the area (first x, last

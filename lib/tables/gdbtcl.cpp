@@ -64,8 +64,7 @@ const CmndEntry gdbCmndList[] = {
     {"gdbDelNote",     tcl_gdbDelNote,     CODE_DELNOTE},
     {"gdbSpecial",     tcl_gdbSpecial,     CODE_SPECIAL},
     {"gdbCheck",       tcl_gdbCheck,       CODE_CHECK},
-    // The peak labeller comes with the ROI family.
-    {"pkLabelROI",     shell::notBuiltCmnd, CODE_INIT},
+    {"pkLabelROI",     tcl_pkLabelROI,     CODE_INIT},
     {nullptr,          nullptr,            0},
 };
 // clang-format on

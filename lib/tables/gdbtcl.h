@@ -153,6 +153,7 @@ VL_GDB_PROC(tcl_gdbSwap)
 VL_GDB_PROC(tcl_gdbAddNote)
 VL_GDB_PROC(tcl_gdbDelNote)
 VL_GDB_PROC(tcl_gdbCheck)
+VL_GDB_PROC(tcl_pkLabelROI)
 #undef VL_GDB_PROC
 
 }  // namespace gdbtcl

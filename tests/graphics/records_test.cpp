@@ -88,15 +88,23 @@ TEST(Records, PeakListSurvivesUnlessCleared) {
     getPeakInfoPtr(&peak);
     initPkInfo(peak, 1);
     int list = 0;
-    peak->peakList = &list, peak->peakCount = 5, peak->peakDimCount = 2, peak->tolerance[3] = 9;
+    peak->peaks = &list, peak->peakCapacity = 512, peak->peakCount = 5, peak->lastIndex = 7;
+    peak->peakDimCount = 2, peak->tolerance[3] = 9;
     initPkInfo(peak, 0);
-    EXPECT_EQ(peak->peakList, &list);
+    EXPECT_EQ(peak->peaks, &list);
+    EXPECT_EQ(peak->peakCapacity, 512);
     EXPECT_EQ(peak->peakCount, 5);
+    EXPECT_EQ(peak->lastIndex, 7);
     EXPECT_EQ(peak->tolerance[3], 2.0f);
     EXPECT_EQ(peak->minusThreshold, -1e17f);
     initPkInfo(peak, 1);
     EXPECT_EQ(peak->peakCount, 0);
     EXPECT_EQ(peak->peakDimCount, 0);
+    EXPECT_EQ(peak->lastIndex, 0);
+    // The array is kept for reuse.
+    EXPECT_EQ(peak->peaks, &list);
+    EXPECT_EQ(peak->peakCapacity, 512);
+    peak->peaks = nullptr, peak->peakCapacity = 0;
 }
 
 TEST(Records, PageDefaultsAndColourSchemesByTarget) {

@@ -132,4 +132,37 @@ exit 0
     EXPECT_EQ(gif[8] | (gif[9] << 8), 71);
 }
 
+// Choosing a window: a plain Tcl session has no windows and clears its
+// screen without complaint; with a display an unknown window id is
+// reported once, when it is chosen.
+TEST(ScreenWindow, UnknownIdsAreReportedOnlyWithADisplay) {
+    TempDir dir;
+    const auto plain = runScript(dir, R"tcl(
+newScreen
+drawSettings -screen
+newScreen -win 7
+plotOpen -out p.ps
+plotClose
+puts done
+exit 0
+)tcl");
+    EXPECT_RAN(plain);
+    EXPECT_EQ(plain.out, "done\n");
+    EXPECT_EQ(plain.err, "");
+
+    shelltest::Xvfb x;
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    const auto shown = runScript(dir, R"tcl(
+newScreen
+newScreen -win 7
+newScreen -win 1
+puts done
+exit 0
+)tcl",
+                                 "-tk", x.display());
+    EXPECT_RAN(shown);
+    EXPECT_EQ(shown.err, "ROI Error: bad window ID 7.\n");
+    EXPECT_EQ(shown.out, "done\n");
+}
+
 }  // namespace

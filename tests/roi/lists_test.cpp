@@ -189,3 +189,20 @@ TEST_F(RoiLists, KeyLookupByLabelAndPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The accessor's record holds no ROI and is none of the list's: a pointer
+// to it never reaches the data of a real ROI.
+TEST(RoiInfoRecord, IsOneEmptyRecordOutsideTheList) {
+    vl::ROIRecord *first = nullptr, *again = nullptr;
+    EXPECT_EQ(vl::getROIInfoPtr(&first), 0);
+    EXPECT_EQ(vl::getROIInfoPtr(&again), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_FALSE(first->data);
+    EXPECT_EQ(first->dimCount, 0);
+    for (const vl::ROIRecord &roi : *vl::getROIList()) EXPECT_NE(&roi, first);
+}
+
+}  // namespace

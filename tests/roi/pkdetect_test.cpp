@@ -239,9 +239,9 @@ TEST(PkDetect, PeakListGrowsBy512AndIsReused) {
     Settings st;
     char message[PK_MESSAGE_SIZE] = "";
     ASSERT_NE(getROIPeak(&st.s, message), nullptr);
-    EXPECT_EQ(pkList(&st.s)->capacity, 512);
+    EXPECT_EQ(st.s.peakCapacity, 512);
     for (int i = 1; i < 513; ++i) getROIPeak(&st.s, message);
-    EXPECT_EQ(pkList(&st.s)->capacity, 1024);
+    EXPECT_EQ(st.s.peakCapacity, 1024);
     EXPECT_EQ(st.s.peakCount, 513);
     EXPECT_EQ(st.peak(512).index, 513);
     PeakRecord *kept = pkPeaks(&st.s);

@@ -4,6 +4,7 @@
 // commands; failures in the command's own words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -161,6 +162,72 @@ pkFindROI -roi 2 -plus 50 -append -out fresh.tab
     ASSERT_EQ(fresh.size(), 2u);
     EXPECT_EQ(fresh[0][INDEX], 1);
     EXPECT_NEAR(fresh[0][X_AXIS], 24.0 - 16, 0.1);
+}
+
+// pkLabelROI on a table read into the table database from the picker's
+// own output: every point takes the INDEX of the nearest line, in ppm with
+// each axis scaled; points close to a tie between two lines are left out,
+// as the picked positions lie a little off the lines' centres.
+TEST(PkLabelROIShell, LabelsEveryPointByTheNearestPickedPeak) {
+    TempDir dir;
+    writeSpectrum(dir);
+    const RunResult r = runScript(dir, R"tcl(
+readROI -in f.dat -ndim 2 -x X_AXIS -y Y_AXIS -roi 1
+readROI -in f.dat -ndim 2 -x X_AXIS -y Y_AXIS -roi 2
+pkFindROI -roi 1 -plus 50 -out p.tab
+set t [gdbRead table -in p.tab]
+pkLabelROI -tab $t -roi 1
+pkLabelROI -tab $t -roi 2 -sy 0
+writeROI -roi 1 -out both.dat
+writeROI -roi 2 -out xonly.dat
+puts [catch {pkLabelROI -tab 12a}]
+puts [catch {pkLabelROI -tab .}]
+puts [catch {pkLabelROI}]
+puts [catch {pkLabelROI -tab $t -roi 9}]
+puts [pkLabelROI -help]
+)tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n1\n1\n1\n\n") << r.err;
+    EXPECT_TRUE(has(r.err, "PkLabelROI Error: Bad or Missing Table.\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "PkLabelROI Error Finding ROI 9.\n")) << r.err;
+    EXPECT_TRUE(
+        has(r.err, "Label Components of an ROI According to Peaks:\n -tab pkTabHandle [0]    Input Peak Table.\n"))
+        << r.err;
+
+    const std::vector<Row> table = rows(readText(dir.file("p.tab")));
+    ASSERT_EQ(table.size(), 3u);
+    // The INDEX the table gave each line: the row nearest the line's centre.
+    auto ppmX = [](double col) { return 32 - col; };
+    auto ppmY = [](double row) { return 2 * (16 - row); };
+    int lineIndex[3] = {};
+    for (int l = 0; l < 3; ++l) {
+        double best = 1e30;
+        for (const Row &row : table) {
+            const double d = std::hypot(row[X_PPM] - ppmX(LINES[l].x), row[Y_PPM] - ppmY(LINES[l].y));
+            if (d < best) best = d, lineIndex[l] = static_cast<int>(row[INDEX]);
+        }
+    }
+    const VlData both = readVl(dir.file("both.dat")), xonly = readVl(dir.file("xonly.dat"));
+    ASSERT_EQ(both.data.size(), static_cast<size_t>(NX * NY));
+    ASSERT_EQ(xonly.data.size(), static_cast<size_t>(NX * NY));
+    int checked = 0;
+    for (int row = 1; row <= NY; ++row)
+        for (int col = 1; col <= NX; ++col) {
+            const size_t at = static_cast<size_t>((row - 1) * NX + col - 1);
+            for (const auto &[labels, sy] : {std::pair{&both, 1.0}, std::pair{&xonly, 0.0}}) {
+                double d[3];
+                for (int l = 0; l < 3; ++l)
+                    d[l] = std::hypot(ppmX(col) - ppmX(LINES[l].x), sy * (ppmY(row) - ppmY(LINES[l].y)));
+                const int nearest = static_cast<int>(std::min_element(d, d + 3) - d);
+                bool clear = true;
+                for (int l = 0; l < 3; ++l)
+                    if (l != nearest && d[l] - d[nearest] < 1.5) clear = false;
+                if (!clear) continue;
+                ++checked;
+                ASSERT_EQ(labels->data[at], lineIndex[nearest]) << "col " << col << " row " << row << " sy " << sy;
+            }
+        }
+    EXPECT_GT(checked, NX * NY);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// A spectroscopist's session on a measured spectrum: the Varian DQF-COSY
+// of the shared data sets is processed with the suite's programs, then one
+// brannel script contours it onto a PostScript page and picks its peaks.
+// The picks are checked against the spectrum's own local extrema, found
+// here point by point, and their ppm against the header's axis calibration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shellrun.h"
+#include "testutil.h"
+#include "vlfile.h"
+
+namespace {
+
+using namespace vltest;
+
+struct Pick {
+    double x, y, xPpm, yPpm, height;
+};
+
+std::vector<Pick> readPicks(const std::string &table) {
+    std::vector<Pick> picks;
+    std::istringstream in(table);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() < 18 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+        picks.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[5]), std::stod(w[6]), std::stod(w[17])});
+    }
+    return picks;
+}
+
+TEST(RealSpectrum, CosyContoursAndPeaksWhereTheSpectrumHasThem) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    TempDir dir;
+    const auto q = shellQuote;
+    RunResult r = runIn(dir, "gruvelin -in " + q((set / "fid").string()) +
+                                 " -ndim 2 -aq2D States"
+                                 " -xN 1802 -xT 901 -xMODE Complex -xSW 6009.615 -xOBS 599.790763 -xCAR 4.0227"
+                                 " -xLAB 1H -yN 400 -yT 200 -yMODE Complex -ySW 6009.615 -yOBS 599.790777"
+                                 " -yCAR 4.0000 -yLAB 1H -out cosy.fid -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runIn(dir,
+              "vorlund -in cosy.fid -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
+              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP"
+              " | vorlund -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
+              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP -out cosy.ft2 -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const auto session = shelltest::runScript(dir, R"tcl(
+readROI -in cosy.ft2 -x X_AXIS -y Y_AXIS -roi 1
+plotOpen -plotName cosy.ps -color
+drawROI -roi 1 -hi 1e6 -mult 1.4 -plev 10 -nlev 10 -page
+plotClose
+pkFindROI -roi 1 -plus 2e6 -minus -2e6 -out cosy.tab
+exit 0
+)tcl");
+    ASSERT_EQ(session.status, 0) << session.err;
+
+    const VlData s = readVl(dir.file("cosy.ft2"));
+    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
+    ASSERT_EQ(s.data.size(), static_cast<size_t>(nx) * ny);
+    auto at = [&](int x, int y) { return s.data[static_cast<size_t>(y - 1) * nx + x - 1]; };
+
+    // The strict 3 by 3 extrema beyond the thresholds, away from the edges.
+    struct Extremum {
+        int x, y;
+        float value;
+    };
+    std::vector<Extremum> extrema;
+    for (int y = 2; y < ny; ++y)
+        for (int x = 2; x < nx; ++x) {
+            const float v = at(x, y);
+            if (std::fabs(v) < 2e6f) continue;
+            bool top = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && (v > 0 ? at(x + dx, y + dy) > v : at(x + dx, y + dy) < v)) top = false;
+            if (top) extrema.push_back({x, y, v});
+        }
+    ASSERT_GT(extrema.size(), 20u);
+
+    const std::vector<Pick> picks = readPicks(readText(dir.file("cosy.tab")));
+    ASSERT_EQ(picks.size(), extrema.size());
+    // Each extremum has its own pick: within a point, of the same sign.
+    // Interpolation moves a pick inside its peak, never to a neighbour.
+    std::vector<bool> used(picks.size(), false);
+    for (const Extremum &e : extrema) {
+        SCOPED_TRACE(testing::Message() << "extremum at " << e.x << " " << e.y);
+        int match = -1;
+        for (size_t i = 0; i < picks.size(); ++i)
+            if (!used[i] && std::fabs(picks[i].x - e.x) <= 1.0 && std::fabs(picks[i].y - e.y) <= 1.0) {
+                match = static_cast<int>(i);
+                break;
+            }
+        ASSERT_GE(match, 0);
+        used[match] = true;
+        const Pick &p = picks[match];
+        EXPECT_EQ(p.height > 0, e.value > 0);
+        EXPECT_GE(std::fabs(p.height), 0.8 * std::fabs(e.value));
+        // ppm from the axis calibration: the last point lies at ORIG Hz.
+        const auto ppm = [&](int axis, double point) {
+            const double size = s.axis(AxisWord::SIZE, axis), sw = s.axis(AxisWord::SW, axis);
+            return (s.axis(AxisWord::ORIG, axis) + sw * (size - point) / size) / s.axis(AxisWord::OBS, axis);
+        };
+        EXPECT_NEAR(p.xPpm, ppm(1, p.x), 2e-3);
+        EXPECT_NEAR(p.yPpm, ppm(2, p.y), 2e-3);
+    }
+    // The COSY diagonal: many picks with the same shift on both axes.
+    int diagonal = 0;
+    for (const Pick &p : picks) diagonal += std::fabs(p.xPpm - p.yPpm) < 0.05;
+    EXPECT_GE(diagonal, 5);
+
+    // The page: contour segments in positive and negative level colours.
+    const std::string ps = readText(dir.file("cosy.ps"));
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0", 0), 0u);
+    EXPECT_NE(ps.find("showpage"), std::string::npos);
+    std::istringstream lines(ps);
+    int segments = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " V") == 0) ++segments;
+    EXPECT_GT(segments, 1000);
+}
+
+}  // namespace
