@@ -441,3 +441,72 @@ TEST(Ferrovat, NormalityAndChiSquareColumns) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_LT(parseTableText(readText(dir.file("fit.tab"))).at(0, "PCHI2"), 1e-6);
 }
+
+// The simulator and the fitter together: sarvinet adds Lorentzian x Gaussian
+// peaks (two overlapping pairs and one alone) onto seeded noise, and ferrovat
+// fitting the same model from displaced start values gives the simulated
+// parameters back within the errors it reports.
+TEST(Ferrovat, RecoversWhatSarvinetSimulated) {
+    TempDir dir;
+    const int nx = 64, ny = 48;
+    const double noise = 3.0;
+    std::mt19937 gen(4242);
+    std::normal_distribution<double> dist(0.0, noise);
+    std::vector<float> data(static_cast<size_t>(nx) * ny);
+    for (float &v : data) v = static_cast<float>(dist(gen));
+    writeVl(dir.file("s.dat"), makeHeader({.x = nx, .y = ny, .stream = false}), data);
+
+    const std::vector<Peak> truth = {
+        {1, 1, 20.3, 2.6, 30.2, 3.0, 1000}, {2, 1, 23.4, 2.2, 31.1, 2.5, 600}, {3, 2, 45.2, 3.0, 12.6, 3.5, 400},
+        {4, 2, 47.0, 2.4, 15.1, 3.0, 300},  {5, 3, 10.5, 2.0, 40.2, 2.8, 250},
+    };
+    writeText(dir.file("truth.tab"), peakTable(truth));
+    RunResult r = runIn(dir, "sarvinet -in truth.tab -data s.dat -mod LORENTZ1D GAUSS1D -w 63 47");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // The simulated data are the noise plus the closed forms.
+    const VlData sim = readVl(dir.file("s.dat"));
+    for (int y = 1; y <= ny; y += 5)
+        for (int x = 1; x <= nx; x += 3) {
+            double want = data[static_cast<size_t>((y - 1) * nx + (x - 1))];
+            for (const Peak &p : truth)
+                want += p.height / (1.0 + 4.0 * (x - p.x) * (x - p.x) / (p.xw * p.xw)) * gauss(y - p.y, p.yw);
+            ASSERT_NEAR(sim.data[static_cast<size_t>((y - 1) * nx + (x - 1))], want, 1e-3 * std::fabs(want) + 1e-3)
+                << x << " " << y;
+        }
+
+    std::vector<Peak> start = truth;
+    for (Peak &p : start) {
+        p.x += 0.4;
+        p.y -= 0.3;
+        p.xw *= 1.2;
+        p.yw *= 0.85;
+        p.height *= 0.8;
+    }
+    writeText(dir.file("start.tab"), peakTable(start));
+    r = runIn(dir,
+              "ferrovat -in start.tab -out fit.tab -data s.dat -mod LORENTZ1D GAUSS1D -w 6 6 -noise 3 -iter 100 "
+              "-maxf 400");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    TableText err = parseTableText(r.out);
+    ASSERT_EQ(fit.rows.size(), truth.size());
+    const std::map<std::string, double Peak::*> parms = {
+        {"X_AXIS", &Peak::x}, {"XW", &Peak::xw}, {"Y_AXIS", &Peak::y}, {"YW", &Peak::yw}, {"HEIGHT", &Peak::height}};
+    for (size_t i = 0; i < truth.size(); ++i) {
+        for (const auto &[name, member] : parms) {
+            SCOPED_TRACE(name + " of peak " + std::to_string(i + 1));
+            const double e = err.at(i, name);
+            EXPECT_GT(e, 0.0);
+            EXPECT_LT(e, 0.05 * std::fabs(truth[i].*member));
+            EXPECT_NEAR(fit.at(i, name), truth[i].*member, 2.0 * e);
+        }
+        EXPECT_EQ(fit.at(i, "TROUBLE"), 0);
+        // Model volume over +/- 3 widths: the Lorentzian gives w atan(6), the
+        // Gaussian w sqrt(pi / (4 ln 2)) erf(3 sqrt(4 ln 2)).
+        const double k = 4.0 * std::log(2.0);
+        const double vol = fit.at(i, "HEIGHT") * fit.at(i, "XW") * std::atan(6.0) * fit.at(i, "YW") *
+                           std::sqrt(M_PI / k) * std::erf(3.0 * std::sqrt(k));
+        EXPECT_NEAR(fit.at(i, "VOL"), vol, 1e-3 * vol);  // widths are written to 3 decimals
+    }
+}
