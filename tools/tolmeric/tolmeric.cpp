@@ -82,6 +82,7 @@ void clearUnused(int *v, int ndim) {
 // negative one would read a box backwards, and one near the int range would
 // overflow 2 d + 1 and let the reader run past a buffer made too small.
 constexpr int kMaxRegionPoints = 1 << 20;
+constexpr float kMaxPosition = 1.0e8f;
 
 bool regionSizesOk(const int *v, const char *const *flags, int limit) {
     for (int i = 0; i < 3; ++i)
@@ -402,12 +403,18 @@ int measureAll(Run &r) {
         float *values = t.row(row);
         int centre[3];
         float frac[3];
+        const int id = static_cast<int>(values[r.indexCol]);
         for (int i = 0; i < 3; ++i) {
             const float p = r.posCol[i] >= 0 ? values[r.posCol[i]] : 1.0f;
+            // Positions far outside any spectrum (or undefined) would overflow
+            // the box bounds; folding brings back only those near the axis.
+            if (!(std::fabs(p) < kMaxPosition)) {
+                std::fprintf(stderr, "Tolmeric Error Pk %d, bad position %g.\n", id, static_cast<double>(p));
+                return 1;
+            }
             centre[i] = static_cast<int>(p + 0.5f);
             frac[i] = p - static_cast<float>(centre[i]);
         }
-        const int id = static_cast<int>(values[r.indexCol]);
         float reference = 0.0f;
         for (size_t s = 0; s < r.series.size(); ++s) {
             if (int status = readBox(r, r.series[s], id, centre); status != 0) return status;

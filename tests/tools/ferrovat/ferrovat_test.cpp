@@ -254,6 +254,20 @@ TEST(Ferrovat, ModelAndDataSumVolumes) {
     }
     EXPECT_TRUE(has(readText(dir.file("v.tab")), "REMARK Data-Sum Volumes at +/-3 LW Scale: 1.000000\n"));
 
+    // A row whose width is negative gives an inverted range: no read, a
+    // message and a zero volume; a position far beyond the axis sums the
+    // last point only.
+    std::vector<Peak> odd = {{1, 1, 20.3, -3.0, 30.2, 2.5, 1000}, {2, 2, 1e30, 3.0, 30.0, 2.0, 500}};
+    writeText(dir.file("odd.tab"), peakTable(odd));
+    r = runIn(dir, "ferrovat -in odd.tab -out v.tab -iter 0 -data s.dat -sum");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "FERROVAT Error reading summation region.\n")) << r.err;
+    v = parseTableText(readText(dir.file("v.tab")));
+    EXPECT_EQ(v.at(0, "VOL"), 0.0);
+    double edge = 0;
+    for (int y = 24; y <= 36; ++y) edge += data[(y - 1) * n + (n - 1)];
+    EXPECT_NEAR(v.at(1, "VOL"), edge, 1e-4 * std::fabs(edge) + 1e-6);
+
     // -integ 0 keeps the volumes as read.
     std::string table = peakTable(kTruth);
     writeText(dir.file("seven.tab"), std::regex_replace(table, std::regex(" 0 0 0 0\n"), " 7 0 0 0\n"));
@@ -300,6 +314,9 @@ TEST(Ferrovat, TroubleAndFailures) {
         {"", "Non-Linear N-Dimensional Spectral Modeling:\n"},
         {"-in t.tab -data s.dat", "Ferrovat Error extracting arguments.\n"},
         {"-in t.tab -out f.tab -data s.dat -w 1 2 3", "Ferrovat Error: -w Exceeded NDIM.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w -5 5", "Ferrovat Error: bad -w value -5.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w 5 nan", "Ferrovat Error: bad -w value nan.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w 1e12", "Ferrovat Error: bad -w value 1e12.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix XW XW", "Vorlund Error: redundant fix XW.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix XW xw", "Vorlund Error: redundant fix xw.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix ZW", "Vorlund Error: missing parm ZW.\n"},
