@@ -317,11 +317,16 @@ int adjAtomExpr(char *text) {
     return 0;
 }
 
+// The format is filled in by callers with printf; a "%" of the name (names
+// come from restraint files) is written as "%%" so that it stays text.
 int isAtomExpr(const char *pattern, char *format) {
     int kind = 0;
     char *out = format;
     for (const char *p = pattern ? pattern : ""; *p; p++) {
-        if (*p == '*') {
+        if (*p == '%') {
+            memcpy(out, "%%", 2);
+            out += 2;
+        } else if (*p == '*') {
             memcpy(out, "%s%s", 4);
             out += 4;
             kind = 2;

@@ -296,3 +296,41 @@ TEST(MolSequenceInfo, ReadWriteAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// One NOE restraint whose single group holds two rows, N1-C1 (2.0) and
+// N1-N2 (1.0): the group distance is the r^-6 sum of both.
+TEST(MolNoeTable, GroupDistanceIsTheInverseSixthPowerSum) {
+    Molecule m;
+    ASSERT_EQ(m.read(moltest::joinLines(kPeptide)), 0);
+    Table t;
+    ASSERT_EQ(t.read(m,
+                     "VARS   INDEX GROUP RESID_I ATOMNAME_I RESID_J ATOMNAME_J D_LO D_HI\n"
+                     "FORMAT %5d %2d %4d %4s %4d %4s %8.3f %8.3f\n"
+                     "1 1 1 N 1 C 0.0 0.9\n"
+                     "1 1 1 N 2 N 0.0 0.9\n",
+                     kindNoe),
+              0);
+    ASSERT_EQ(mapDistInfo(m.get(), t.get(), 0, 1), 2);
+    NoeTable noe;
+    noeTabNull(&noe);
+    noe.table = t.get();
+    ASSERT_EQ(createNOEInfo(&noe), 0);
+    ASSERT_EQ(noe.count, 1);
+    EXPECT_EQ(updateNOE(m.get(), &noe), 1);
+    const double d = std::pow(std::pow(2.0, -6) + 1.0, -1.0 / 6.0);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_NEAR(t->rows[k].dist, d, 1e-5) << k;
+        EXPECT_NEAR(t->rows[k].dVio, d - 0.9, 1e-5) << k;
+        EXPECT_EQ(t->rows[k].status, statusViolated) << k;
+    }
+    float rms = 0;
+    int nViolated = 0, n = 0;
+    EXPECT_EQ(getStatNOE(&noe, &rms, &nViolated, &n), 1);
+    EXPECT_EQ(nViolated, 1);
+    EXPECT_NEAR(rms, d - 0.9, 1e-5);
+    noeTabFree(&noe);
+}
+
+}  // namespace

@@ -346,6 +346,12 @@ TEST(MolExpressions, AtomPatterns) {
     EXPECT_EQ(isAtomExpr("H*", format), 2);
     EXPECT_STREQ(format, "H%s%s");
     EXPECT_EQ(isAtomExpr("CA", format), 0);
+    // A percent sign of a name read from a file stays text in the format.
+    EXPECT_EQ(isAtomExpr("H%n*", format), 2);
+    EXPECT_STREQ(format, "H%%n%s%s");
+    char made[64];
+    snprintf(made, sizeof made, format, "B", "1");
+    EXPECT_STREQ(made, "H%nB1");
     char text[64] = "H#B#";
     adjAtomExpr(text);
     EXPECT_STREQ(text, "H[0-9]B[0-9]");

@@ -47,13 +47,11 @@ float dataSum(Ferrovat &r, const float *row, const int *widthCols) {
         const float centre = row[r.keys[d]];
         if (widthCols[d] >= 0) {
             const float h = row[widthCols[d]] * static_cast<float>(r.opt.integRange);
-            lo[d] = static_cast<int>(centre - h);
-            hi[d] = static_cast<int>(centre + h + 0.5f);
+            lo[d] = clampedPoint(centre - h, size);
+            hi[d] = clampedPoint(centre + h + 0.5f, size);
         } else {
-            lo[d] = hi[d] = static_cast<int>(centre);
+            lo[d] = hi[d] = clampedPoint(centre, size);
         }
-        lo[d] = std::clamp(lo[d], 1, size);
-        hi[d] = std::clamp(hi[d], 1, size);
     }
     TalliedBuffer<float> region;
     if (getRegND(region, r.data, lo, hi) != 0) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "format/nmrio.h"
 
@@ -14,6 +15,12 @@ long regionLength(const int *lo, const int *hi, int dimCount) {
     return n;
 }
 
+int clampedPoint(float bound, int size) {
+    if (!(bound >= 1.0f)) return 1;
+    if (bound >= static_cast<float>(size)) return std::max(size, 1);
+    return static_cast<int>(bound);
+}
+
 int clipRegND(const DataSet &data, const int *clip, const float *boxLo, const float *boxHi, int *lo, int *hi) {
     for (int d = 0; d < data.dimCount; ++d) {
         const int size = data.sizeList[d];
@@ -22,8 +29,11 @@ int clipRegND(const DataSet &data, const int *clip, const float *boxLo, const fl
             hi[d] = size;
             continue;
         }
-        lo[d] = std::clamp(static_cast<int>(boxLo[d]), 1, size);
-        hi[d] = std::clamp(static_cast<int>(boxHi[d]), 1, size);
+        lo[d] = clampedPoint(boxLo[d], size);
+        hi[d] = clampedPoint(boxHi[d], size);
+        // A box given with a negative half-width comes inverted; reading it
+        // as it stands would ask the reader for a negative count of points.
+        if (hi[d] < lo[d]) std::swap(lo[d], hi[d]);
     }
     if (data.specDimCount == 1 && data.dimCount == 2) {
         lo[1] = 1;
@@ -57,6 +67,8 @@ struct Access {
 int transfer(const Access &io, float *buf, const DataSet &d, const int *lo, const int *hi) {
     int n[4] = {1, 1, 1, 1};
     for (int i = 0; i < d.dimCount && i < 4; ++i) n[i] = hi[i] - lo[i] + 1;
+    for (int i = 0; i < 4; ++i)
+        if (n[i] < 1) return 1;
     switch (d.dimCount) {
     case 1: return io.rows(buf, d.files[0], lo[0], n[0], 1, 1);
     case 2:

@@ -16,6 +16,11 @@ struct DataSet {
     int dimCount = 0;
 };
 
+// A box bound truncated toward zero and clamped to 1..size; the clamping is
+// done before the conversion, so that bounds from a table holding huge or
+// undefined values cannot overflow it.
+int clampedPoint(float bound, int size);
+
 // Bounds of the first N axes from float box bounds: truncated and clamped
 // to the axis, the whole axis where the clip flag is 0.
 int clipRegND(const DataSet &data, const int *clip, const float *boxLo, const float *boxHi, int *lo, int *hi);

@@ -14,6 +14,12 @@
 
 namespace vl {
 
+namespace {
+
+constexpr double kMaxHalfWidth = 1.0e7;
+
+}  // namespace
+
 int readModelFlags(int argc, char **argv, const char *prog, LineshapeModel &model, float *halfWidths) {
     int count = 0;
     if (const char *const *words = ptrListArg(argc, argv, "-mod", &count); words && count > 0) {
@@ -29,7 +35,16 @@ int readModelFlags(int argc, char **argv, const char *prog, LineshapeModel &mode
             std::printf("%s Error: -w Exceeded NDIM.\n", prog);
             return 1;
         }
-        for (int d = 0; d < count; ++d) halfWidths[d] = static_cast<float>(std::atof(words[d]));
+        for (int d = 0; d < count; ++d) {
+            // Half-widths bound the regions read and are printed as integers:
+            // a negative, undefined or astronomically large one is refused.
+            const double w = std::atof(words[d]);
+            if (!(w >= 0.0 && w <= kMaxHalfWidth)) {
+                std::printf("%s Error: bad -w value %s.\n", prog, words[d]);
+                return 1;
+            }
+            halfWidths[d] = static_cast<float>(w);
+        }
     }
     return 0;
 }

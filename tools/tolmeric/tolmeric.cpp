@@ -78,6 +78,21 @@ void clearUnused(int *v, int ndim) {
     for (int i = ndim; i < 3; ++i) v[i] = 0;
 }
 
+// Region sizes come from the command line and size the work buffers: a
+// negative one would read a box backwards, and one near the int range would
+// overflow 2 d + 1 and let the reader run past a buffer made too small.
+constexpr int kMaxRegionPoints = 1 << 20;
+constexpr float kMaxPosition = 1.0e8f;
+
+bool regionSizesOk(const int *v, const char *const *flags, int limit) {
+    for (int i = 0; i < 3; ++i)
+        if (v[i] < 0 || v[i] > limit) {
+            std::fprintf(stderr, "Tolmeric Error: bad region size %s %d.\n", flags[i], v[i]);
+            return false;
+        }
+    return true;
+}
+
 int getparams(int argc, char **argv, Options &o) {
     if (argc < 2 || present(argc, argv, "-help")) {
         usage(argv[0]);
@@ -107,14 +122,17 @@ int getparams(int argc, char **argv, Options &o) {
     static const char *const adFlags[3] = {"-adx", "-ady", "-adz"};
     for (int i = 0; i < 3; ++i) intArgD(argc, argv, dFlags[i], &o.d[i]);
     clearUnused(o.d, o.ndim);
+    if (!regionSizesOk(o.d, dFlags, (kMaxRegionPoints - 1) / 2)) return 1;
     for (int i = 0; i < 3; ++i) {
         o.zf[i] = 2 * o.d[i] + 1;
         o.ad[i] = o.d[i];
     }
     for (int i = 0; i < 3; ++i) intArgD(argc, argv, adFlags[i], &o.ad[i]);
     clearUnused(o.ad, o.ndim);
+    if (!regionSizesOk(o.ad, adFlags, kMaxRegionPoints)) return 1;
     for (int i = 0; i < 3; ++i) intArgD(argc, argv, zfFlags[i], &o.zf[i]);
     clearUnused(o.zf, o.ndim);
+    if (!regionSizesOk(o.zf, zfFlags, kMaxRegionPoints)) return 1;
     for (int i = 0; i < 3; ++i) {
         o.zf[i] = std::max(o.zf[i], 2 * o.d[i] + 1);
         o.ad[i] = std::min(o.ad[i], (o.zf[i] - 1) / 2);
@@ -385,12 +403,18 @@ int measureAll(Run &r) {
         float *values = t.row(row);
         int centre[3];
         float frac[3];
+        const int id = static_cast<int>(values[r.indexCol]);
         for (int i = 0; i < 3; ++i) {
             const float p = r.posCol[i] >= 0 ? values[r.posCol[i]] : 1.0f;
+            // Positions far outside any spectrum (or undefined) would overflow
+            // the box bounds; folding brings back only those near the axis.
+            if (!(std::fabs(p) < kMaxPosition)) {
+                std::fprintf(stderr, "Tolmeric Error Pk %d, bad position %g.\n", id, static_cast<double>(p));
+                return 1;
+            }
             centre[i] = static_cast<int>(p + 0.5f);
             frac[i] = p - static_cast<float>(centre[i]);
         }
-        const int id = static_cast<int>(values[r.indexCol]);
         float reference = 0.0f;
         for (size_t s = 0; s < r.series.size(); ++s) {
             if (int status = readBox(r, r.series[s], id, centre); status != 0) return status;

@@ -254,6 +254,20 @@ TEST(Ferrovat, ModelAndDataSumVolumes) {
     }
     EXPECT_TRUE(has(readText(dir.file("v.tab")), "REMARK Data-Sum Volumes at +/-3 LW Scale: 1.000000\n"));
 
+    // A row whose width is negative gives an inverted range: no read, a
+    // message and a zero volume; a position far beyond the axis sums the
+    // last point only.
+    std::vector<Peak> odd = {{1, 1, 20.3, -3.0, 30.2, 2.5, 1000}, {2, 2, 1e30, 3.0, 30.0, 2.0, 500}};
+    writeText(dir.file("odd.tab"), peakTable(odd));
+    r = runIn(dir, "ferrovat -in odd.tab -out v.tab -iter 0 -data s.dat -sum");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "FERROVAT Error reading summation region.\n")) << r.err;
+    v = parseTableText(readText(dir.file("v.tab")));
+    EXPECT_EQ(v.at(0, "VOL"), 0.0);
+    double edge = 0;
+    for (int y = 24; y <= 36; ++y) edge += data[(y - 1) * n + (n - 1)];
+    EXPECT_NEAR(v.at(1, "VOL"), edge, 1e-4 * std::fabs(edge) + 1e-6);
+
     // -integ 0 keeps the volumes as read.
     std::string table = peakTable(kTruth);
     writeText(dir.file("seven.tab"), std::regex_replace(table, std::regex(" 0 0 0 0\n"), " 7 0 0 0\n"));
@@ -300,6 +314,9 @@ TEST(Ferrovat, TroubleAndFailures) {
         {"", "Non-Linear N-Dimensional Spectral Modeling:\n"},
         {"-in t.tab -data s.dat", "Ferrovat Error extracting arguments.\n"},
         {"-in t.tab -out f.tab -data s.dat -w 1 2 3", "Ferrovat Error: -w Exceeded NDIM.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w -5 5", "Ferrovat Error: bad -w value -5.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w 5 nan", "Ferrovat Error: bad -w value nan.\n"},
+        {"-in t.tab -out f.tab -data s.dat -w 1e12", "Ferrovat Error: bad -w value 1e12.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix XW XW", "Vorlund Error: redundant fix XW.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix XW xw", "Vorlund Error: redundant fix xw.\n"},
         {"-in t.tab -out f.tab -data s.dat -fix ZW", "Vorlund Error: missing parm ZW.\n"},
@@ -440,4 +457,73 @@ TEST(Ferrovat, NormalityAndChiSquareColumns) {
     r = runIn(dir, "ferrovat -in start.tab -out fit.tab -data s.dat -w 8 8 -noise 0.5 -iter 60");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_LT(parseTableText(readText(dir.file("fit.tab"))).at(0, "PCHI2"), 1e-6);
+}
+
+// The simulator and the fitter together: sarvinet adds Lorentzian x Gaussian
+// peaks (two overlapping pairs and one alone) onto seeded noise, and ferrovat
+// fitting the same model from displaced start values gives the simulated
+// parameters back within the errors it reports.
+TEST(Ferrovat, RecoversWhatSarvinetSimulated) {
+    TempDir dir;
+    const int nx = 64, ny = 48;
+    const double noise = 3.0;
+    std::mt19937 gen(4242);
+    std::normal_distribution<double> dist(0.0, noise);
+    std::vector<float> data(static_cast<size_t>(nx) * ny);
+    for (float &v : data) v = static_cast<float>(dist(gen));
+    writeVl(dir.file("s.dat"), makeHeader({.x = nx, .y = ny, .stream = false}), data);
+
+    const std::vector<Peak> truth = {
+        {1, 1, 20.3, 2.6, 30.2, 3.0, 1000}, {2, 1, 23.4, 2.2, 31.1, 2.5, 600}, {3, 2, 45.2, 3.0, 12.6, 3.5, 400},
+        {4, 2, 47.0, 2.4, 15.1, 3.0, 300},  {5, 3, 10.5, 2.0, 40.2, 2.8, 250},
+    };
+    writeText(dir.file("truth.tab"), peakTable(truth));
+    RunResult r = runIn(dir, "sarvinet -in truth.tab -data s.dat -mod LORENTZ1D GAUSS1D -w 63 47");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // The simulated data are the noise plus the closed forms.
+    const VlData sim = readVl(dir.file("s.dat"));
+    for (int y = 1; y <= ny; y += 5)
+        for (int x = 1; x <= nx; x += 3) {
+            double want = data[static_cast<size_t>((y - 1) * nx + (x - 1))];
+            for (const Peak &p : truth)
+                want += p.height / (1.0 + 4.0 * (x - p.x) * (x - p.x) / (p.xw * p.xw)) * gauss(y - p.y, p.yw);
+            ASSERT_NEAR(sim.data[static_cast<size_t>((y - 1) * nx + (x - 1))], want, 1e-3 * std::fabs(want) + 1e-3)
+                << x << " " << y;
+        }
+
+    std::vector<Peak> start = truth;
+    for (Peak &p : start) {
+        p.x += 0.4;
+        p.y -= 0.3;
+        p.xw *= 1.2;
+        p.yw *= 0.85;
+        p.height *= 0.8;
+    }
+    writeText(dir.file("start.tab"), peakTable(start));
+    r = runIn(dir,
+              "ferrovat -in start.tab -out fit.tab -data s.dat -mod LORENTZ1D GAUSS1D -w 6 6 -noise 3 -iter 100 "
+              "-maxf 400");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    TableText fit = parseTableText(readText(dir.file("fit.tab")));
+    TableText err = parseTableText(r.out);
+    ASSERT_EQ(fit.rows.size(), truth.size());
+    const std::map<std::string, double Peak::*> parms = {
+        {"X_AXIS", &Peak::x}, {"XW", &Peak::xw}, {"Y_AXIS", &Peak::y}, {"YW", &Peak::yw}, {"HEIGHT", &Peak::height}};
+    for (size_t i = 0; i < truth.size(); ++i) {
+        for (const auto &[name, member] : parms) {
+            SCOPED_TRACE(name + " of peak " + std::to_string(i + 1));
+            const double e = err.at(i, name);
+            EXPECT_GT(e, 0.0);
+            EXPECT_LT(e, 0.05 * std::fabs(truth[i].*member));
+            EXPECT_NEAR(fit.at(i, name), truth[i].*member, 2.0 * e);
+        }
+        EXPECT_EQ(fit.at(i, "TROUBLE"), 0);
+        // Model volume over +/- 3 widths: the Lorentzian gives w atan(6), the
+        // Gaussian w sqrt(pi / (4 ln 2)) erf(3 sqrt(4 ln 2)).
+        const double k = 4.0 * std::log(2.0);
+        const double vol = fit.at(i, "HEIGHT") * fit.at(i, "XW") * std::atan(6.0) * fit.at(i, "YW") *
+                           std::sqrt(M_PI / k) * std::erf(3.0 * std::sqrt(k));
+        EXPECT_NEAR(fit.at(i, "VOL"), vol, 1e-3 * vol);  // widths are written to 3 decimals
+    }
 }

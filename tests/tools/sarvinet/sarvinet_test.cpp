@@ -360,6 +360,7 @@ TEST(Sarvinet, Failures) {
         {"-in p.tab -data s.dat -list s.list", "", "Sarvinet Error extracting arguments.\n"},
         {"-in p.tab -data s.dat -w 1 2 3", "Sarvinet Error: -w Exceeded NDIM.\n",
          "Sarvinet Error extracting arguments.\n"},
+        {"-in p.tab -data s.dat -w -5", "Sarvinet Error: bad -w value -5.\n", "Sarvinet Error extracting arguments.\n"},
         {"-in p.tab -data s.dat -mod A B C D E", "Ferrovat Error: -mod Exceeded MAXDIM.\n",
          "Sarvinet Error extracting arguments.\n"},
         {"-in q.tab -data s.dat", "Sarvinet Error finding variable YW\n",

@@ -247,6 +247,7 @@ TEST(Tolmeric, Failures) {
     writeText(dir.file("missing.list"), "nothere.dat\n");
     writeText(dir.file("p.tab"), "VARS INDEX X_AXIS Y_AXIS VOL\nFORMAT %d %f %f %f\n\n7 4 3 0\n");
     writeText(dir.file("noy.tab"), "VARS INDEX X_AXIS VOL\nFORMAT %d %f %f\n\n1 4 0\n");
+    writeText(dir.file("far.tab"), "VARS INDEX X_AXIS Y_AXIS VOL\nFORMAT %d %f %f %f\n\n7 4 3 0\n8 4 1e30 0\n");
     writeText(dir.file("has.tab"), "VARS INDEX X_AXIS Y_AXIS VOL Z_A0\nFORMAT %d %f %f %f %f\n\n1 4 3 0 0\n");
     struct Case {
         const char *args;
@@ -265,6 +266,12 @@ TEST(Tolmeric, Failures) {
         {"-in p.tab -out o.tab -list one.list -adVar AREA", "Tolmeric Error extracting input table variable AREA.\n"},
         {"-in has.tab -out o.tab -list one.list", "Tolmeric Error: input table already has variable Z_A0.\n"},
         {"-in p.tab -out o.tab -list missing.list -dx 1", "Tolmeric Error Pk 7, X(4+/-1) Y(3+/-0).\n"},
+        // Region sizes that would read a box backwards or overflow its size.
+        {"-in p.tab -out o.tab -list one.list -dx -2", "Tolmeric Error: bad region size -dx -2.\n"},
+        {"-in p.tab -out o.tab -list one.list -dy 1073741824", "Tolmeric Error: bad region size -dy 1073741824.\n"},
+        {"-in p.tab -out o.tab -list one.list -ady -1", "Tolmeric Error: bad region size -ady -1.\n"},
+        {"-in far.tab -out o.tab -list one.list", "Tolmeric Error Pk 8, bad position 1e+30.\n"},
+        {"-in p.tab -out o.tab -list one.list -xzf 2147483647", "Tolmeric Error: bad region size -xzf 2147483647.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
