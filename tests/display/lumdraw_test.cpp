@@ -1,0 +1,190 @@
+// The display's drawing: a plane with two cones drawn by the program under a
+// private X server, its pixels read back and set against the circles where
+// the cones cross their contour levels.
+#include <gtest/gtest.h>
+#include <signal.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tkpeer.h"
+#include "vlfile.h"
+#include "xdisplay.h"
+
+namespace {
+
+using vltest::has;
+
+constexpr int NX = 64, NY = 48;
+constexpr double PI = 3.14159265358979323846;
+
+// A positive cone of height 100 falling 8 per point around (20, 24) and a
+// negative one around (46, 22), apart from each other: the levels +60 and
+// -60 cross them on circles of radius 5 points.
+struct Cone {
+    double cx, cy, sign;
+};
+constexpr Cone cones[] = {{20, 24, 1}, {46, 22, -1}};
+constexpr double RADIUS = 5;
+
+float coneValue(int x, int y) {
+    double value = 0;
+    for (const auto &c : cones) value += c.sign * std::max(0.0, 100 - 8 * std::hypot(x - c.cx, y - c.cy));
+    return static_cast<float>(value);
+}
+
+void writeCones(const std::string &path, bool xFreq, bool yFreq) {
+    vltest::Shape shape;
+    shape.x = NX;
+    shape.y = NY;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[220] = xFreq ? 1.0f : 0.0f;  // frequency domain flags of X and Y
+    hdr[222] = yFreq ? 1.0f : 0.0f;
+    std::vector<float> data;
+    for (int y = 1; y <= NY; y++)
+        for (int x = 1; x <= NX; x++) data.push_back(coneValue(x, y));
+    vltest::writeVl(path, hdr, data);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &) const = default;
+};
+
+// HSV (fractions) to 8-bit RGB, by the usual six sectors.
+Rgb hsv(double h, double s, double v) {
+    const double f6 = h * 6 - std::floor(h * 6);
+    const int sector = static_cast<int>(std::floor(h * 6)) % 6;
+    const double p = v * (1 - s), q = v * (1 - s * f6), t = v * (1 - s * (1 - f6));
+    double r = 0, g = 0, b = 0;
+    switch (sector) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+    }
+    auto byte = [](double c) { return static_cast<int>(std::lround(c * 65535)) >> 8; };
+    return {byte(r), byte(g), byte(b)};
+}
+
+class LumsketDraw : public vltest::XServerTest {
+protected:
+    // The canvas of the display's frame, found by name.
+    Window canvas() {
+        for (Window frame : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            for (Window child : vltest::childWindows(dpy, frame))
+                if (vltest::windowName(dpy, child) == "canvas") return child;
+        return 0;
+    }
+
+    // The canvas's pixels as colours.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<Rgb> pixels;
+        Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    };
+    Picture grab(Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        XImage *image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        Picture p;
+        p.width = a.width;
+        p.height = a.height;
+        std::map<unsigned long, Rgb> known;
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                XColor cell;
+                cell.pixel = XGetPixel(image, x, y);
+                auto found = known.find(cell.pixel);
+                if (found == known.end()) {
+                    XQueryColor(dpy, a.colormap, &cell);
+                    found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
+                }
+                p.pixels.push_back(found->second);
+            }
+        XDestroyImage(image);
+        return p;
+    }
+
+    vltest::TempDir dir;
+};
+
+TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
+    writeCones(dir.file("cones.ft2"), true, true);
+    vltest::Background display(dir, x.display(),
+                               "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 1 -nlev 1 -hi 60 -norepaint",
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    XWindowAttributes shown;
+    XGetWindowAttributes(dpy, w, &shown);
+    ASSERT_EQ(shown.map_state, IsViewable) << display.errors();
+    const Picture p = grab(w);
+
+    // The data box is framed in white (the canvas has no focus).
+    const Rgb white{255, 255, 255}, black{0, 0, 0};
+    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (p.at(x, y) == white)
+                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    ASSERT_LT(x1 + 100, x2);
+    ASSERT_LT(y1 + 100, y2);
+    for (int x = x1; x <= x2; x++) EXPECT_EQ(p.at(x, y1), white) << x;
+
+    // Point (1, 1) lies on the lower left corner, point (NX, NY) on the upper
+    // right one.
+    const double sx = static_cast<double>(x2 - x1) / (NX - 1), sy = static_cast<double>(y2 - y1) / (NY - 1);
+    auto pixelX = [&](double px) { return x1 + (px - 1) * sx; };
+    auto pixelY = [&](double py) { return y2 - (py - 1) * sy; };
+    // The first positive level takes the first colour of the positive ramp,
+    // the only negative level the last colour of the negative ramp.
+    const Rgb colours[] = {hsv(0.5, 1, 0.8), hsv(0.2, 1, 1)};
+
+    // Every contour pixel lies within 2 pixels of its cone's circle, in its
+    // level's colour.
+    int counted[2] = {0, 0};
+    for (int y = y1 + 1; y < y2; y++)
+        for (int x = x1 + 1; x < x2; x++) {
+            const Rgb c = p.at(x, y);
+            if (c == black) continue;
+            int nearest = 0;
+            double best = 1e9;
+            for (int k = 0; k < 2; k++) {
+                const double ex = (x - pixelX(cones[k].cx)) / sx, ey = (y - pixelY(cones[k].cy)) / sy;
+                const double off = std::fabs(std::hypot(ex, ey) - RADIUS) * std::min(sx, sy);
+                if (off < best) best = off, nearest = k;
+            }
+            EXPECT_LE(best, 2.0) << x << "," << y;
+            EXPECT_EQ(c, colours[nearest]) << x << "," << y;
+            counted[nearest]++;
+        }
+    // And every part of each circle is drawn.
+    for (int k = 0; k < 2; k++) {
+        EXPECT_GT(counted[k], 100);
+        for (int step = 0; step < 36; step++) {
+            const double a = step * PI / 18;
+            const int ex = static_cast<int>(std::lround(pixelX(cones[k].cx + RADIUS * std::cos(a))));
+            const int ey = static_cast<int>(std::lround(pixelY(cones[k].cy + RADIUS * std::sin(a))));
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; dy++)
+                for (int dx = -2; dx <= 2 && !found; dx++) found = p.at(ex + dx, ey + dy) == colours[k];
+            EXPECT_TRUE(found) << "cone " << k << " angle " << step * 10;
+        }
+    }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace
