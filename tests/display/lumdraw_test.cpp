@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/lumdraw.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -183,6 +184,160 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
             EXPECT_TRUE(found) << "cone " << k << " angle " << step * 10;
         }
     }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vl::lumsket;
+
+// The level tables against the ramp positions worked out by hand: 1.2 ramp
+// colours per level, plus one half, truncated.
+TEST_F(LumsketDraw, LevelsTakeEvenlySpreadRampColours) {
+    DisplayVars v;
+    set_up_vars(v, 1);
+    v.plusColorCount = v.minusColorCount = 12;
+    ViewState view;
+    DrawContext c;
+    c.vars = &v;
+    c.view = &view;
+    c.display = dpy;
+    c.window = DefaultRootWindow(dpy);
+    set_up_colors(c);
+    set_up_spec_color(c, -1, -1, 10, 10, 0);
+    const std::vector<int> negative(c.plotColors.begin(), c.plotColors.begin() + 10);
+    const std::vector<int> positive(c.plotColors.begin() + 10, c.plotColors.begin() + 20);
+    EXPECT_EQ(negative, (std::vector<int>{11, 10, 9, 7, 6, 5, 4, 3, 1, 0}));
+    EXPECT_EQ(positive, (std::vector<int>{12, 13, 14, 16, 17, 18, 19, 20, 22, 23}));
+    // The most negative level shows the negative ramp's last colour; the
+    // first positive level's image band is the background.
+    EXPECT_EQ(c.specXColors[0].pixel, c.minusXColors[11].pixel);
+    EXPECT_EQ(c.specXColors[19].pixel, c.plusXColors[11].pixel);
+    EXPECT_EQ(c.mapColors[10], c.colors[0]);
+    EXPECT_EQ(c.mapColors[11], c.plusXColors[1].pixel);
+
+    // Without ramps every level takes the first program colour.
+    v.plusColorCount = v.minusColorCount = 0;
+    set_up_spec_color(c, -1, -1, 3, 2, 0);
+    EXPECT_EQ(c.specXColors[0].pixel, c.colors[0]);
+    EXPECT_EQ(c.specXColors[4].pixel, c.colors[0]);
+    XFreeGC(dpy, c.gc);
+
+    const unsigned char bytes[] = {0x05, 0x80};
+    EXPECT_EQ(bconvert(bytes, 2), "00000101 10000000");
+    EXPECT_EQ(bconvert(bytes, 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Left half twice the first level, right half minus twice, in the lower rows
+// only.
+void writeSteps(const std::string &path) {
+    vltest::Shape shape;
+    shape.x = NX;
+    shape.y = NY;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[220] = hdr[222] = 0.0f;  // both axes in the time domain
+    std::vector<float> data;
+    for (int y = 1; y <= NY; y++)
+        for (int x = 1; x <= NX; x++) data.push_back(y > NY / 2 ? 0.0f : x <= NX / 2 ? 100.0f : -100.0f);
+    vltest::writeVl(path, hdr, data);
+}
+
+// Covers the canvas with a window of our own and takes it away again; the
+// display has handled the exposure once it answers a send.
+void coverAndUncover(Display *dpy, Window canvas, const std::string &display) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, canvas, &a);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(a.width),
+                                 static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    vltest::TempDir wishDir;
+    tkpeer::Wish wish(wishDir, display, "wm withdraw .\nafter 20000 exit\nputs [send disp getCont]\nexit\n");
+    wish.ended(true);
+}
+
+TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
+    writeSteps(dir.file("steps.ft2"));
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in steps.ft2 -draw -hi 50 -norepaint",
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Picture p = grab(w);
+
+    const Rgb white{255, 255, 255}, blue{0, 0, 255}, gray20{51, 51, 51};
+    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (p.at(x, y) == white)
+                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    ASSERT_LT(x1 + 100, x2);
+
+    // Twice the first level: a dot with odds one half, blue for positive
+    // values and gray20 for negative ones; nothing where the plane is 0.
+    struct Area {
+        double left, right, top, bottom;  // shares of the box, from its upper left corner
+        Rgb colour;
+        double odds;
+    };
+    const Area areas[] = {
+        {0.02, 0.45, 0.55, 0.98, blue, 0.5},
+        {0.55, 0.98, 0.55, 0.98, gray20, 0.5},
+        {0.02, 0.98, 0.02, 0.45, blue, 0.0},
+    };
+    for (const auto &area : areas) {
+        int dots = 0, others = 0, total = 0;
+        for (int y = y1 + static_cast<int>(area.top * (y2 - y1)); y <= y1 + static_cast<int>(area.bottom * (y2 - y1));
+             y++)
+            for (int x = x1 + static_cast<int>(area.left * (x2 - x1));
+                 x <= x1 + static_cast<int>(area.right * (x2 - x1)); x++, total++) {
+                if (p.at(x, y) == area.colour)
+                    dots++;
+                else if (!(p.at(x, y) == Rgb{0, 0, 0}))
+                    others++;
+            }
+        EXPECT_EQ(others, 0);
+        EXPECT_NEAR(static_cast<double>(dots) / total, area.odds, 0.03) << area.left << " " << area.top;
+    }
+
+    // Drawn again after the window was covered: the same dots.
+    coverAndUncover(dpy, w, x.display());
+    const Picture again = grab(w);
+    EXPECT_TRUE(again.pixels == p.pixels);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+TEST_F(LumsketDraw, RepaintPixmapRestoresCoveredContours) {
+    writeCones(dir.file("cones.ft2"), true, true);
+    vltest::Background display(
+        dir, x.display(), "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 3 -nlev 3 -hi 30 -repaint -verb",
+        "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Picture p = grab(w);
+    coverAndUncover(dpy, w, x.display());
+    const Picture again = grab(w);
+    EXPECT_TRUE(again.pixels == p.pixels);
+    // The picture came from the pixmap, not from a second drawing.
+    const std::string err = display.errors();
+    EXPECT_TRUE(has(err, "Copying Pixmap to Screen.")) << err;
+    EXPECT_EQ(err.find("Starting Draw Cycle."), err.rfind("Starting Draw Cycle.")) << err;
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
