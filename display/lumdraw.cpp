@@ -16,6 +16,7 @@
 #include "graphics/graphroi.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
+#include "roi/roicmd.h"
 
 namespace vl::lumsket {
 
@@ -677,7 +678,7 @@ int beSetGraphMode(int) { return 1; }
 
 }  // namespace
 
-int pkFindROI() {
+int pkFindROI(int, const char *const *, char *) {
     fprintf(stderr, "PkFindROI\n");
     return 0;
 }
@@ -685,6 +686,7 @@ int pkFindROI() {
 void installBackEnd() {
     setScreenBackEnd(ScreenBackEnd{beGetDrawInfo, beInitWinInfo, beInitFontInfo, beSetROIWindow, bePutImage,
                                    beSetDrawMode, beSetPlaneMask, beGetGraphMode, beSetGraphMode});
+    setPkFindCommand(pkFindROI);
 }
 
 }  // namespace vl::lumsket

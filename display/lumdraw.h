@@ -48,6 +48,7 @@ struct DrawContext {
     // Geometry in window pixels.
     int dataXMin = 0, dataXMax = 0, dataYMin = 0, dataYMax = 0;
     int displayXMax = 0, displayYMax = 0;
+    int pixX1 = 0, pixY1 = 0, pixX3 = 0, pixY3 = 0;  // the marked corners
 
     // Transient graphics on screen.
     int noZoomBoxOnScreen = 1, noPeaksOnScreen = 1, noAxisOnScreen = 1, no1DOnScreen = 1;
@@ -119,7 +120,8 @@ int draw_cont(DrawContext &c);
 int draw_dotplot(DrawContext &c);
 
 // The display's back end of the common drawing library.
+// Installs it, with the peak-finding command that does nothing here.
 void installBackEnd();
-int pkFindROI();
+int pkFindROI(int argc, const char *const *argv, char *message);
 
 }  // namespace vl::lumsket

@@ -282,6 +282,7 @@ int main(int argc, char **argv) {
     set_up_sync();
     set_up_canvas();
     ps.link.view = &ps.view;
+    ps.link.draw = &ps.draw;
     set_up_drawing();
     if (v.autoRead || v.autoDraw) set_up_data(v, ps.view);
     if (v.autoDraw && ps.frame && ps.view.dataExists) {
