@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/lumdraw.h"
@@ -122,9 +124,9 @@ protected:
 
 TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
     writeCones(dir.file("cones.ft2"), true, true);
-    vltest::Background display(dir, x.display(),
-                               "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 1 -nlev 1 -hi 60 -norepaint",
-                               "lum");
+    vltest::Background display(
+        dir, x.display(), "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 1 -nlev 1 -hi 60 -norepaint -gverb",
+        "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -184,6 +186,34 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
             EXPECT_TRUE(found) << "cone " << k << " angle " << step * 10;
         }
     }
+
+    // The echo of the picture as ROI commands: the blank data box once, and
+    // every contour segment with its ends on a circle in its level's colour.
+    std::istringstream echo(display.errors());
+    int rectangles = 0, segments = 0;
+    for (std::string line; std::getline(echo, line);) {
+        int ax = 0, bx = 0, ay = 0, by = 0;
+        unsigned r = 0, g = 0, b = 0;
+        if (sscanf(line.c_str(), "drawRec -x %d %d -y %d %d -fgColor #%2x%2x%2x", &ax, &bx, &ay, &by, &r, &g, &b) ==
+            7) {
+            rectangles++;
+            char expected[128];
+            snprintf(expected, sizeof expected, "drawRec -x %5d %5d -y %5d %5d -fgColor #000000", x1, x2, y1, y2);
+            EXPECT_EQ(line, expected);
+        }
+        if (sscanf(line.c_str(), "drawLine -x %d %d -y %d %d -fgColor #%2x%2x%2x", &ax, &bx, &ay, &by, &r, &g, &b) != 7)
+            continue;
+        if (Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)} == white) continue;  // the frame
+        segments++;
+        const int k = Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)} == colours[0] ? 0 : 1;
+        EXPECT_EQ((Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)}), colours[k]) << line;
+        for (auto [ex, ey] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+            const double u = (ex - pixelX(cones[k].cx)) / sx, w = (ey - pixelY(cones[k].cy)) / sy;
+            EXPECT_LE(std::fabs(std::hypot(u, w) - RADIUS) * std::min(sx, sy), 1.5) << line;
+        }
+    }
+    EXPECT_EQ(rectangles, 1);
+    EXPECT_GT(segments, 40);
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
