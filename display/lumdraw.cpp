@@ -14,6 +14,7 @@
 #include "format/fdatap.h"
 #include "graphics/conrec.h"
 #include "graphics/graphroi.h"
+#include "graphics/pixmapgen.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
 #include "roi/roicmd.h"
@@ -506,6 +507,65 @@ int draw_cont(DrawContext &c) {
     return 0;
 }
 
+unsigned long mapFunc(float value) {
+    const DrawContext &c = *current;
+    if (c.zgCount < 1) return c.bgXColor.pixel;
+    for (int k = 0; k < c.zgCount; k++)
+        if (c.zGrid[static_cast<size_t>(k)] > value) return c.mapColors[static_cast<size_t>(k)];
+    return c.mapColors[static_cast<size_t>(c.zgCount - 1)];
+}
+
+int draw_pixmap(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    const int quantum = c.depth > 16 ? 4 : c.depth > 8 ? 2 : 1;
+    const int width = c.dataXMax - c.dataXMin + 1, height = c.dataYMax - c.dataYMin + 1;
+    const size_t needed = static_cast<size_t>(width + 8) * static_cast<size_t>(height + 8) * quantum;
+    if (needed != c.pixBuff.size()) {
+        if (v.verbose)
+            fprintf(stderr, c.pixBuff.empty() ? "Allocating PixMap Memory.\n" : "Re-Allocating PixMap Memory.\n");
+        c.pixBuff.assign(needed, 0);
+    }
+    if (c.no2DColorTable) set_up_color2d(c);
+    const int savedMode = c.mouseMode;
+    c.mouseMode = -1;
+    setScreen(c);
+    clear_graphics(c);
+    set_up_levels(c);
+    set_up_cont(c);
+    set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
+    const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
+    int made = -1;
+    if (c.matPtr)
+        made = pixMapGen(c.matPtr, swap ? c.gridRows : c.gridColumns, swap ? c.gridColumns : c.gridRows, swap ? 1 : 0,
+                         c.pixBuff.data(), width, height, quantum, mapFunc, testMouse);
+    c.mouseMode = savedMode;
+    if (made < 0) {
+        fprintf(stderr, "Error Generating PixMap\n");
+        return 1;
+    }
+    XImage *image =
+        XCreateImage(c.display, DefaultVisual(c.display, DefaultScreen(c.display)), static_cast<unsigned>(c.depth),
+                     ZPixmap, 0, reinterpret_cast<char *>(c.pixBuff.data()), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), quantum * 8, width * quantum);
+    if (!image) {
+        fprintf(stderr, "Error Creating Image\n");
+        return 1;
+    }
+    XPutImage(c.display, c.window, c.gc, image, 0, 0, c.dataXMin, c.dataYMin, static_cast<unsigned>(width),
+              static_cast<unsigned>(made));
+    if (v.useRepaint && pixMapValid(c))
+        XPutImage(c.display, c.oldPixMap, c.gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(made));
+    image->data = nullptr;  // the buffer stays for the next cycle
+    XDestroyImage(image);
+    c.no1DOnScreen = 1;
+    showFocusBox(c, 2);
+    XFlush(c.display);
+    return 0;
+}
+
 int draw_dotplot(DrawContext &c) {
     DisplayVars &v = *c.vars;
     ViewState &view = *c.view;
@@ -567,12 +627,14 @@ int draw_disp(DrawContext &c) {
     } else {
         const int xFreq = getParmI(view.fdata.data(), NDFTFLAG, 1);
         const int yFreq = getParmI(view.fdata.data(), NDFTFLAG, 2);
-        if (xFreq && yFreq)
+        if (!v.contDefFlag)
+            status = draw_pixmap(c);
+        else if (xFreq && yFreq)
             status = draw_cont(c);
         else if (!xFreq && !yFreq)
             status = draw_dotplot(c);
         else
-            status = draw_cont(c);
+            status = draw_pixmap(c);
     }
     if (v.verbose) fprintf(stderr, "Finishing Draw Cycle.\n");
     return status;

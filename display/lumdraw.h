@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <vector>
 
 #include "display/lumdata.h"
 #include "display/lumvars.h"
@@ -65,6 +66,8 @@ struct DrawContext {
     std::array<float, SPEC_COLORS> zGrid{};
     int zgCount = 0, plusCount = 0, minusCount = 0;
 
+    std::vector<unsigned char> pixBuff;  // intensity image, kept between cycles
+
     int mouseInterrupt = 0;
     int mouseMode = 0;
 };
@@ -118,6 +121,10 @@ int set_up_cont(DrawContext &c);
 int draw_disp(DrawContext &c);
 int draw_cont(DrawContext &c);
 int draw_dotplot(DrawContext &c);
+int draw_pixmap(DrawContext &c);
+
+// The image pixel of a value: the colour of the first level above it.
+unsigned long mapFunc(float value);
 
 // The display's back end of the common drawing library.
 // Installs it, with the peak-finding command that does nothing here.

@@ -373,3 +373,51 @@ TEST_F(LumsketDraw, RepaintPixmapRestoresCoveredContours) {
 }
 
 }  // namespace
+
+namespace {
+
+// X in the frequency domain, Y in the time domain: an intensity image, each
+// pixel in the colour of the first level above its value.
+TEST_F(LumsketDraw, MixedDomainsGiveAnIntensityImage) {
+    writeCones(dir.file("mixed.ft2"), true, false);
+    vltest::Background display(
+        dir, x.display(), "lumsket -tk disp -size 600 440 -in mixed.ft2 -draw -plev 2 -nlev 1 -hi 60 -mult 1.3", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Picture p = grab(w);
+    const Rgb white{255, 255, 255}, black{0, 0, 0};
+    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (p.at(x, y) == white)
+                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    ASSERT_LT(x1 + 100, x2);
+    const double sx = static_cast<double>(x2 - x1) / (NX - 1), sy = static_cast<double>(y2 - y1) / (NY - 1);
+    // Levels -60, 60 and 78: below -60 the negative ramp's last colour; from
+    // -60 to 60 the background; above 60 the second positive level's colour,
+    // ramp colour 8 of 16 (two levels, 8 colours per level).
+    const Rgb negative = hsv(0.2, 1, 1);
+    const Rgb positive = hsv(0.5 + 8 * 0.2 / 15, 1, 0.8f + 8 * 0.2f / 15);
+    int checked = 0;
+    for (int y = y1 + 1; y < y2; y++)
+        for (int x = x1 + 1; x < x2; x++) {
+            // The point nearest to the pixel, and its distance from each
+            // cone's circle of radius 5 in points.
+            const double px = 1 + (x - x1) / sx, py = 1 + (y2 - y) / sy;
+            for (int k = 0; k < 2; k++) {
+                const double r = std::hypot(px - cones[k].cx, py - cones[k].cy);
+                if (r < RADIUS - 1.5) {
+                    EXPECT_EQ(p.at(x, y), k == 0 ? positive : negative) << x << "," << y;
+                    checked++;
+                } else if (r > RADIUS + 1.5 && r < 12) {
+                    EXPECT_EQ(p.at(x, y), black) << x << "," << y;
+                }
+            }
+        }
+    EXPECT_GT(checked, 1000);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace
