@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -94,6 +95,16 @@ protected:
         int width = 0, height = 0;
         std::vector<Rgb> pixels;
         Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+        // The box of the white pixels: the frame of the data box (the canvas
+        // has no focus), {x1, x2, y1, y2}.
+        std::array<int, 4> whiteBox() const {
+            std::array<int, 4> box = {width, -1, height, -1};
+            for (int y = 0; y < height; y++)
+                for (int x = 0; x < width; x++)
+                    if (at(x, y) == Rgb{255, 255, 255})
+                        box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
+            return box;
+        }
     };
     Picture grab(Window w) {
         XWindowAttributes a;
@@ -137,11 +148,7 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
 
     // The data box is framed in white (the canvas has no focus).
     const Rgb white{255, 255, 255}, black{0, 0, 0};
-    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == white)
-                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    const auto [x1, x2, y1, y2] = p.whiteBox();
     ASSERT_LT(x1 + 100, x2);
     ASSERT_LT(y1 + 100, y2);
     for (int x = x1; x <= x2; x++) EXPECT_EQ(p.at(x, y1), white) << x;
@@ -309,12 +316,8 @@ TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
     ASSERT_NE(w, 0u);
     const Picture p = grab(w);
 
-    const Rgb white{255, 255, 255}, blue{0, 0, 255}, gray20{51, 51, 51};
-    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == white)
-                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    const Rgb blue{0, 0, 255}, gray20{51, 51, 51};
+    const auto [x1, x2, y1, y2] = p.whiteBox();
     ASSERT_LT(x1 + 100, x2);
 
     // Twice the first level: a dot with odds one half, blue for positive
@@ -386,12 +389,8 @@ TEST_F(LumsketDraw, MixedDomainsGiveAnIntensityImage) {
     const Window w = canvas();
     ASSERT_NE(w, 0u);
     const Picture p = grab(w);
-    const Rgb white{255, 255, 255}, black{0, 0, 0};
-    int x1 = p.width, x2 = -1, y1 = p.height, y2 = -1;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == white)
-                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    const Rgb black{0, 0, 0};
+    const auto [x1, x2, y1, y2] = p.whiteBox();
     ASSERT_LT(x1 + 100, x2);
     const double sx = static_cast<double>(x2 - x1) / (NX - 1), sy = static_cast<double>(y2 - y1) / (NY - 1);
     // Levels -60, 60 and 78: below -60 the negative ramp's last colour; from
