@@ -11,9 +11,11 @@
 
 #include "core/cmndargs.h"
 #include "core/text2argv.h"
+#include "display/lumdraw.h"
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "format/fdatap.h"
+#include "roi/roicmd.h"
 
 namespace vl::lumsket {
 
@@ -38,12 +40,32 @@ std::string formatG(double value) {
 
 enum class Verb { Done, Failed, Exit };
 
+// The Z and A words of setZoom and setLoc: their number fields, and the
+// plane they name is read.
+void setPlanes(DisplayVars &v, LinkState &link, int argc, char **argv, int first) {
+    bool changed = false;
+    if (given(argc, argv, first)) {
+        const int z = atoi(argv[first]);
+        changed |= z != v.zPlane;
+        v.zPlane = v.userZPlane = z;
+    }
+    if (given(argc, argv, first + 1)) {
+        const int a = atoi(argv[first + 1]);
+        changed |= a != v.aPlane;
+        v.aPlane = v.userAPlane = a;
+    }
+    if (changed && link.view && link.view->dataExists) set_up_data(v, *link.view);
+}
+
 // One command's verb; sets the reply.
 Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNumber, std::string &reply) {
     const char *verb = argv[0];
     char message[1200];
     auto is = [&](const char *name) { return strcasecmp(verb, name) == 0; };
-    if (is("exit")) return Verb::Exit;
+    if (is("exit")) {
+        if (link.draw) set_up_spec_color(*link.draw, -1, -1, link.draw->plusCount, link.draw->minusCount, 0);
+        return Verb::Exit;
+    }
     if (is("listen")) return Verb::Done;
     if (is("log")) {
         if (set_up_log(link, argc, argv) == 0) return Verb::Done;
@@ -107,8 +129,68 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (given(argc, argv, 2)) v.fileName = argv[2];
         return Verb::Done;
     }
-    snprintf(message, sizeof message, "Error interpreting command near line %d:\n%s: command not available.",
-             lineNumber, verb);
+    if (is("notice")) {
+        std::string text;
+        for (int i = 1; i < argc; i++) text += std::string(" ") + argv[i];
+        fprintf(stderr, "%s\n", text.c_str());
+        return Verb::Done;
+    }
+    if (is("getPhase")) {
+        reply = link.p0Text + " " + link.p1Text;
+        return Verb::Done;
+    }
+    if (is("setPhase")) {
+        const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
+        if (argc > 1)
+            link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
+        if (argc > 2)
+            link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        return Verb::Done;
+    }
+    if (is("setZoom") && link.view) {
+        ViewState &view = *link.view;
+        const bool swapAxes = (view.transposed ^ v.drawTransposed) != 0;
+        int *targets[4] = {&view.izX1, &view.izX3, &view.izY1, &view.izY3};
+        if (swapAxes) std::swap(targets[0], targets[2]), std::swap(targets[1], targets[3]);
+        for (int i = 0; i < 4; i++)
+            if (given(argc, argv, i + 1)) *targets[i] = atoi(argv[i + 1]);
+        setPlanes(v, link, argc, argv, 5);
+        return Verb::Done;
+    }
+    if (is("setLoc") && link.view) {
+        ViewState &view = *link.view;
+        setPlanes(v, link, argc, argv, 3);
+        const bool swapAxes = (view.transposed ^ v.drawTransposed) != 0;
+        if (given(argc, argv, 1)) view.currentXLoc = atoi(argv[1]);
+        if (given(argc, argv, 2)) view.currentYLoc = atoi(argv[2]);
+        if (DrawContext *c = link.draw) {
+            // The marks follow the locations on the screen axes they lie on.
+            const int h = swapAxes ? view.currentYLoc : view.currentXLoc;
+            const int hFirst = swapAxes ? view.izY1 : view.izX1, hLast = swapAxes ? view.izY3 : view.izX3;
+            const int w = swapAxes ? view.currentXLoc : view.currentYLoc;
+            const int vFirst = swapAxes ? view.izX1 : view.izY1, vLast = swapAxes ? view.izX3 : view.izY3;
+            if (hLast - hFirst + 1 != 0)
+                c->pixX1 =
+                    static_cast<int>(static_cast<float>(c->dataXMin) +
+                                     static_cast<float>(c->dataXMax - c->dataXMin + 1) *
+                                         static_cast<float>(h - hFirst) / static_cast<float>(hLast - hFirst + 1));
+            if (vLast - vFirst + 1 != 0)
+                c->pixY1 =
+                    static_cast<int>(static_cast<float>(c->dataYMax) -
+                                     static_cast<float>(c->dataYMax - c->dataYMin + 1) *
+                                         static_cast<float>(w - vFirst) / static_cast<float>(vLast - vFirst + 1));
+        }
+        return Verb::Done;
+    }
+
+    // Anything else is a command of the ROI language.
+    char roiMessage[roiTextSize] = "", roiResult[roiTextSize] = "";
+    initROI(1);
+    if (parseROI(argc, argv, roiMessage, roiResult) == 0) {
+        if (link.display) XFlush(link.display);
+        return Verb::Done;
+    }
+    snprintf(message, sizeof message, "Error interpreting command near line %d:\n%s", lineNumber, roiMessage);
     showError(message);
     return Verb::Failed;
 }

@@ -16,6 +16,8 @@
 
 namespace vl::lumsket {
 
+struct DrawContext;
+
 struct LinkState {
     std::string interpName;
     int tkInterpLoc = 0;
@@ -28,6 +30,11 @@ struct LinkState {
     std::string roiLogName = "None";
     ViewState *view = nullptr;  // the data the commands act on
     Display *display = nullptr;
+    DrawContext *draw = nullptr;  // the drawing the commands change, when there is one
+
+    // The phase fields: P0 and P1 as typed, and the values of each axis.
+    std::string p0Text = "0.0", p1Text = "0.0";
+    std::array<float, 4> p0Value{}, p1Value{};
 
     // Correlated displays: flag i when tkName formatted with i is registered.
     std::array<int, 33> tkInterpList{};

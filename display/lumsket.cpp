@@ -14,6 +14,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/namelist.h"
+#include "display/lumdraw.h"
 #include "display/lumlink.h"
 #include "display/lumvars.h"
 #include "display/tkipc.h"
@@ -43,6 +44,8 @@ struct ProgramState {
     long xBufferSize = 0;
     XFontStruct *globalFont = nullptr, *globalFontLarge = nullptr;
     int globalCellXBig = 0, globalCellYBig = 0;
+    DrawContext draw;
+    bool drawn = false;
 };
 
 ProgramState ps;
@@ -176,12 +179,45 @@ int set_up_frame(Display *display) {
 int set_up_canvas() {
     if (!ps.frame) return 1;
     ps.canvas = ps.frame->addCanvas([](XEvent &event) {
+        if (event.type == Expose && event.xexpose.window == ps.canvas) {
+            // The picture comes back from the repaint pixmap when there is
+            // one of the right size, else it is drawn again.
+            if (event.xexpose.count == 0 && ps.drawn) {
+                if (ps.vars.useRepaint && pixMapValid(ps.draw))
+                    putScreen(ps.draw, 0);
+                else
+                    draw_disp(ps.draw);
+            }
+            return;
+        }
         if (event.type == PropertyNotify && event.xproperty.window == ps.link.tkCommWin && !ps.link.tkSuspendFlag &&
             event.xproperty.state == PropertyNewValue)
             handleTkIPC([](const std::string &script, std::optional<std::string> &result) {
                 return tk_ipc_proc(ps.vars, ps.link, script, result);
             });
     });
+    return 0;
+}
+
+// The drawing layer on the canvas: colours, the graphics context, the
+// data box and the library's back end.
+int set_up_drawing() {
+    if (!ps.frame || !ps.canvas) return 1;
+    DrawContext &c = ps.draw;
+    c.vars = &ps.vars;
+    c.view = &ps.view;
+    c.display = ps.globalDisplay;
+    c.window = ps.canvas;
+    c.font = ps.globalFont;
+    c.displayWidth = ps.displayWidth;
+    c.mmX = ps.mmX;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(c.display, c.window, &attributes);
+    c.depth = attributes.depth;
+    setDrawContext(&c);
+    set_up_colors(c);
+    setDataBox(c, attributes.width, attributes.height);
+    installBackEnd();
     return 0;
 }
 
@@ -246,7 +282,15 @@ int main(int argc, char **argv) {
     set_up_sync();
     set_up_canvas();
     ps.link.view = &ps.view;
-    if (v.autoRead) set_up_data(v, ps.view);
+    ps.link.draw = &ps.draw;
+    set_up_drawing();
+    if (v.autoRead || v.autoDraw) set_up_data(v, ps.view);
+    if (v.autoDraw && ps.frame && ps.view.dataExists) {
+        ps.frame->showNow();
+        clear_graphics(ps.draw);
+        draw_disp(ps.draw);
+        ps.drawn = true;
+    }
     set_up_signal();
     set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
 

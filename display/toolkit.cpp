@@ -260,6 +260,16 @@ void Frame::dispatch(XEvent &event) {
     }
 }
 
+void Frame::showNow() {
+    for (auto &item : items_) XMapWindow(display_, item.window);
+    if (canvas_) XMapWindow(display_, canvas_);
+    XMapWindow(display_, window_);
+    XFlush(display_);
+    if (!canvas_) return;
+    XEvent event;
+    XWindowEvent(display_, canvas_, ExposureMask, &event);
+}
+
 void Frame::mainLoop() {
     for (auto &item : items_) XMapWindow(display_, item.window);
     if (canvas_) XMapWindow(display_, canvas_);

@@ -58,6 +58,10 @@ public:
     void bell(int volume);
     Display *display() const { return display_; }
 
+    // Maps the frame now and waits until the canvas can be drawn on (its
+    // first exposure, which is taken from the queue).
+    void showNow();
+
     // Maps the frame and dispatches events and the timer until quit.
     void mainLoop();
     void quit() { running_ = false; }

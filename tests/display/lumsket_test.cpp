@@ -257,3 +257,29 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
+    writePlaneFile(dir.file("cube.ft3"), 3, 3, true, 3);
+    vltest::Background display(dir, x.display(), "lumsket -read -tk disp -in cube.ft3", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(
+        ask(x.display(), {"setZoom 2 7 * 3", "getZoom", "setZoom * * 2 * 3", "getZoom", "setLoc 5 2", "getLoc",
+                          "setLoc * * 2", "getLoc", "setPhase 12.5 -3.25", "getPhase", "pkFindROI", "noSuchVerb 1"}),
+        "okay\n3 X 2 7 Y 1 3 Z 1\n"
+        "okay\n3 X 2 7 Y 2 3 Z 3\n"
+        "okay\n5 2 3 1\n"
+        "okay\n5 2 2 1\n"
+        "okay\n12.5 -3.25\n"
+        "okay\n"
+        "okay\n");
+    const std::string err = display.errors();
+    EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
+    // An unknown verb goes to the ROI dispatcher, whose message is shown.
+    EXPECT_TRUE(has(err, "Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n")) << err;
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace

@@ -1,0 +1,754 @@
+// The display's drawing layer. Everything draws through one graphics
+// context whose foreground, raster function and plane mask are cached, so
+// that the many contour segments of a plane change the context only when
+// the level changes.
+#include "display/lumdraw.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "format/fdatap.h"
+#include "graphics/conrec.h"
+#include "graphics/graphroi.h"
+#include "graphics/pixmapgen.h"
+#include "graphics/rgbhsv.h"
+#include "graphics/setlevels.h"
+#include "roi/roicmd.h"
+
+namespace vl::lumsket {
+
+namespace {
+
+DrawContext *current = nullptr;
+
+int whole(float v) { return static_cast<int>(v + 0.5f); }
+
+// The echo of a segment as an ROI drawing command.
+void echoLine(const DrawContext &c, int x1, int x2, int y1, int y2) {
+    fprintf(stderr, "drawLine -x %5d %5d -y %5d %5d -fgColor #%02x%02x%02x\n", x1, x2, y1, y2, c.currentRed,
+            c.currentGreen, c.currentBlue);
+}
+
+void remember(DrawContext &c, int index, const XColor &colour) {
+    c.currentFG = index;
+    c.currentRed = colour.red >> 8;
+    c.currentGreen = colour.green >> 8;
+    c.currentBlue = colour.blue >> 8;
+}
+
+unsigned long backgroundPixel(const DrawContext &c) { return c.bgXColor.pixel; }
+
+}  // namespace
+
+void setDrawContext(DrawContext *context) { current = context; }
+DrawContext *drawContext() { return current; }
+
+// ---- Colours --------------------------------------------------------------------
+
+int set_up_bg(DrawContext &c) {
+    const int erase = c.vars->eraseColor;
+    c.bgXColor = c.xColors[static_cast<size_t>(erase % COLOR_COUNT)];
+    c.bgXColor.pixel = c.colors[static_cast<size_t>(erase % COLOR_COUNT)];
+    return 0;
+}
+
+// A shared colour as near as the server has it; the record keeps its
+// wanted channels when the server has none to give.
+static void allocShared(DrawContext &c, XColor &colour) {
+    colour.flags = DoRed | DoGreen | DoBlue;
+    XColor wanted = colour;
+    if (XAllocColor(c.display, c.cmap, &wanted)) colour.pixel = wanted.pixel;
+}
+
+static void fillRamp(DrawContext &c, XColor *cells, int n, const HsvRamp &r) {
+    if (n <= 0) return;
+    const float divisor = n == 1 ? 1.0f : static_cast<float>(n - 1);
+    for (int i = 0; i < n; i++) {
+        hsv2rgb(&cells[i].red, &cells[i].green, &cells[i].blue, r.hue1 + i * (r.hue2 - r.hue1) / divisor,
+                r.sat1 + i * (r.sat2 - r.sat1) / divisor, r.val1 + i * (r.val2 - r.val1) / divisor);
+        allocShared(c, cells[i]);
+    }
+}
+
+int set_up_color2d(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    c.no2DColorTable = 0;
+    fillRamp(c, c.plusXColors.data(), v.plusColorCount, v.plusRamp);
+    fillRamp(c, c.minusXColors.data(), v.minusColorCount, v.minusRamp);
+    if (v.verbose) {
+        for (int i = 0; i < v.plusColorCount; i++)
+            fprintf(stderr, "Plus Color  %2d: R: %3d G: %3d B: %3d\n", i + 1, c.plusXColors[i].red / 257,
+                    c.plusXColors[i].green / 257, c.plusXColors[i].blue / 257);
+        for (int i = 0; i < v.minusColorCount; i++)
+            fprintf(stderr, "Minus Color %2d: R: %3d G: %3d B: %3d\n", i + 1, c.minusXColors[i].red / 257,
+                    c.minusXColors[i].green / 257, c.minusXColors[i].blue / 257);
+    }
+    for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
+    return 0;
+}
+
+int erase_color2d(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    c.no2DColorTable = 1;
+    float h = 0, s = 0, val = 0;
+    rgb2hsv(c.bgXColor.red, c.bgXColor.green, c.bgXColor.blue, &h, &s, &val);
+    const HsvRamp flat = {h, h, s, s, val, val};
+    fillRamp(c, c.plusXColors.data(), v.plusColorCount, flat);
+    fillRamp(c, c.minusXColors.data(), v.minusColorCount, flat);
+    return 0;
+}
+
+int set_up_colors(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    // Writable cells and private colormaps are not available: every
+    // scheme draws with shared read-only colours, which cannot fail.
+    v.dynamicColors = 0;
+    v.tryVirtColors = 0;
+    v.overlayColorCount = 0;
+    v.overlayPlaneCount = 0;
+    v.useXOR = 2;
+    c.cmap = DefaultColormap(c.display, DefaultScreen(c.display));
+    if (v.verbose) fprintf(stderr, "Starting with default colormap.\n");
+    for (int i = 0; i < COLOR_COUNT; i++) {
+        XColor &colour = c.xColors[static_cast<size_t>(i)];
+        const std::string &name = v.colorNames[static_cast<size_t>(i)].empty()
+                                      ? std::string(builtInColorNames[static_cast<size_t>(i)])
+                                      : v.colorNames[static_cast<size_t>(i)];
+        XColor exact;
+        if (XAllocNamedColor(c.display, c.cmap, name.c_str(), &colour, &exact)) colour.flags = DoRed | DoGreen | DoBlue;
+        c.colors[static_cast<size_t>(i)] = colour.pixel;
+    }
+    for (int i = 0; i < SPEC_COLORS; i++) {
+        c.specXColors[i] = c.xColors[static_cast<size_t>(i % COLOR_COUNT)];
+        c.mapColors[i] = c.colors[static_cast<size_t>(i % COLOR_COUNT)];
+    }
+    set_up_bg(c);
+    set_up_color2d(c);
+    XGCValues values;
+    values.foreground = c.colors[13];
+    values.background = c.colors[0];
+    unsigned long mask = GCForeground | GCBackground;
+    if (c.font) {
+        values.font = c.font->fid;
+        mask |= GCFont;
+    }
+    c.gc = XCreateGC(c.display, c.window, mask, &values);
+    c.currentFG = 13;
+    if (v.verbose) {
+        fprintf(stderr, "Succeeded with default static colormap.\n");
+        fprintf(stderr, "Using %d Colors and %d Plane(s);\n", v.plusColorCount + v.minusColorCount, 0);
+    }
+    return 0;
+}
+
+int set_up_spec_color(DrawContext &c, int, int, int np, int nn, unsigned long) {
+    DisplayVars &v = *c.vars;
+    c.currentFG = -1;
+    nn = std::clamp(nn, 0, MAX_LEVELS);
+    np = std::clamp(np, 0, SPEC_COLORS - nn);
+    float f = static_cast<float>(v.minusColorCount - 1);
+    const float minusStep = nn > 0 ? static_cast<float>(v.minusColorCount) / static_cast<float>(nn) : 0;
+    for (int i = 0; i < nn; i++, f -= minusStep) {
+        const int g = std::max(0, static_cast<int>(f + 0.5f));
+        if (g < v.minusColorCount) {
+            c.specXColors[i] = c.minusXColors[static_cast<size_t>(g)];
+            c.mapColors[i] = c.minusXColors[static_cast<size_t>(g)].pixel;
+            c.plotColors[i] = g;
+        } else {
+            c.specXColors[i] = c.xColors[0];
+            c.mapColors[i] = c.colors[0];
+            c.plotColors[i] = 0;
+        }
+    }
+    float pos = 0;
+    const float plusStep = np > 0 ? static_cast<float>(v.plusColorCount) / static_cast<float>(np) : 0;
+    for (int j = 0; j < np; j++, pos += plusStep) {
+        const int level = nn + j;
+        if (v.plusColorCount > 0) {
+            const int k = std::min(static_cast<int>(pos + 0.5f), v.plusColorCount - 1);
+            c.specXColors[level] = c.plusXColors[static_cast<size_t>(k)];
+            c.mapColors[level] = c.plusXColors[static_cast<size_t>(k)].pixel;
+            c.plotColors[level] = k + v.minusColorCount;
+        } else {
+            const int k = static_cast<int>(pos + 0.5f) % COLOR_COUNT;
+            c.specXColors[level] = c.xColors[static_cast<size_t>(k)];
+            c.mapColors[level] = c.colors[static_cast<size_t>(k)];
+            c.plotColors[level] = k;
+        }
+        if (j == 0) c.mapColors[level] = c.colors[static_cast<size_t>(v.eraseColor % COLOR_COUNT)];
+    }
+    // Shared colours: the image table follows the level colours, and the
+    // band of the first positive level is the background.
+    for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
+    set_up_bg(c);
+    c.mapColors[static_cast<size_t>(nn)] = c.bgXColor.pixel;
+    for (auto &colour : c.specXColors) {
+        colour.flags = DoRed | DoGreen | DoBlue;
+        XQueryColor(c.display, c.cmap, &colour);
+    }
+    return 0;
+}
+
+std::string bconvert(const unsigned char *bytes, int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) {
+        if (i) text += ' ';
+        for (int bit = 7; bit >= 0; bit--) text += (bytes[i] >> bit) & 1 ? '1' : '0';
+    }
+    return text;
+}
+
+// ---- Raster state and primitives ---------------------------------------------------
+
+void setDataBox(DrawContext &c, int width, int height) {
+    const int cellX = std::max(c.vars->globalCellX, 1), cellY = std::max(c.vars->globalCellY, 1);
+    c.displayXMax = width - 1;
+    c.displayYMax = height - 1;
+    c.dataXMin = 10 * cellX;
+    c.dataXMax = std::max(c.dataXMin + 1, width - 1 - 2 * cellX);
+    c.dataYMin = 2 * cellY;
+    c.dataYMax = std::max(c.dataYMin + 1, height - 1 - 4 * cellY);
+}
+
+static int applyDrawMode(DrawContext &c, int mode) {
+    XSetFunction(c.display, c.gc, mode);
+    c.xDrawMode = mode;
+    c.currentFG = -1;
+    if (c.vars->verbose) fprintf(stderr, "SetDrawMode: %d\n", mode);
+    return 0;
+}
+
+static int applyPlaneMask(DrawContext &c, unsigned long mask) {
+    XSetPlaneMask(c.display, c.gc, mask);
+    c.xPlaneMask = mask;
+    c.currentFG = -1;
+    if (c.vars->verbose) fprintf(stderr, "setPlaneMask: %lu\n", mask);
+    return 0;
+}
+
+int setOverlay(DrawContext &c, int undraw, int overlay, int xorFlag) {
+    if (c.vars->useXOR == 2) xorFlag = 1;
+    int mode = GXcopy;
+    unsigned long mask = ~0UL;
+    if (overlay) mode = GXxor;  // without overlay planes every transient figure is XORed
+    c.overlayON = overlay ? 1 : 0;
+    if (mask != c.xPlaneMask) applyPlaneMask(c, mask);
+    if (mode != c.xDrawMode) applyDrawMode(c, mode);
+    if (c.vars->verbose)
+        fprintf(stderr, "SetOverlay: %s Overlay: %s XOR: %s\n", undraw ? "UNDRAW" : "DRAW", overlay ? "YES" : "NO",
+                xorFlag ? "YES" : "NO");
+    return 0;
+}
+
+int setLineWidth(DrawContext &c, int width) {
+    XSetLineAttributes(c.display, c.gc, static_cast<unsigned>(width), LineSolid, CapButt, JoinBevel);
+    return 0;
+}
+
+int setForeground(DrawContext &c, int colour) {
+    if (colour == c.currentFG) return 0;
+    const int i = ((colour % COLOR_COUNT) + COLOR_COUNT) % COLOR_COUNT;
+    XSetForeground(c.display, c.gc, c.colors[static_cast<size_t>(i)]);
+    remember(c, colour, c.xColors[static_cast<size_t>(i)]);
+    return 0;
+}
+
+int setLevelForeground(DrawContext &c, int level) {
+    // Level colours live above the program colour indices in the cache.
+    const int key = 1000 + level;
+    if (key == c.currentFG) return 0;
+    const XColor &colour = c.specXColors[static_cast<size_t>(((level % SPEC_COLORS) + SPEC_COLORS) % SPEC_COLORS)];
+    XSetForeground(c.display, c.gc, colour.pixel);
+    remember(c, key, colour);
+    return 0;
+}
+
+static void setBackgroundForeground(DrawContext &c) {
+    XSetForeground(c.display, c.gc, backgroundPixel(c));
+    remember(c, c.vars->eraseColor, c.bgXColor);
+}
+
+static int segment(int level, int x1, int y1, int x2, int y2, bool pixmap) {
+    DrawContext &c = *current;
+    setLevelForeground(c, level);
+    if (c.vars->verboseGraphFlag) echoLine(c, x1, x2, y1, y2);
+    if (!pixmap || !c.vars->pixmapOnlyFlag) XDrawLine(c.display, c.window, c.gc, x1, y1, x2, y2);
+    if (pixmap && c.oldPixMap)
+        XDrawLine(c.display, c.oldPixMap, c.gc, x1 - c.dataXMin, y1 - c.dataYMin, x2 - c.dataXMin, y2 - c.dataYMin);
+    return 0;
+}
+
+int drawVec(int level, float x1, float y1, float x2, float y2) {
+    return segment(level, whole(x1), whole(y1), whole(x2), whole(y2), false);
+}
+int drawVecP(int level, float x1, float y1, float x2, float y2) {
+    return segment(level, whole(x1), whole(y1), whole(x2), whole(y2), true);
+}
+int drawVec2(int level, float x1, float y1, float x2, float y2) {
+    return segment(level, whole(y1), whole(x1), whole(y2), whole(x2), false);
+}
+int drawVecP2(int level, float x1, float y1, float x2, float y2) {
+    return segment(level, whole(y1), whole(x1), whole(y2), whole(x2), true);
+}
+
+int showFocusBox(DrawContext &c, int mode) {
+    if (c.vars->verbose) fprintf(stderr, "Showing Focus Box.\n");
+    if (!c.window) return 0;
+    bool focus = mode == 1;
+    if (mode == 2) {
+        Window focusWindow = 0;
+        int revert = 0;
+        XGetInputFocus(c.display, &focusWindow, &revert);
+        focus = focusWindow == c.window;
+    }
+    if (focus) {
+        setForeground(c, c.vars->labelColor);
+    } else {
+        setForeground(c, c.vars->unfocusColor);
+    }
+    if (c.vars->drawLineWidth) setLineWidth(c, c.vars->drawLineWidth);
+    XDrawRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin, static_cast<unsigned>(c.dataXMax - c.dataXMin),
+                   static_cast<unsigned>(c.dataYMax - c.dataYMin));
+    if (c.vars->verboseGraphFlag) {
+        echoLine(c, c.dataXMin, c.dataXMax, c.dataYMin, c.dataYMin);
+        echoLine(c, c.dataXMin, c.dataXMax, c.dataYMax, c.dataYMax);
+        echoLine(c, c.dataXMin, c.dataXMin, c.dataYMin, c.dataYMax);
+        echoLine(c, c.dataXMax, c.dataXMax, c.dataYMin, c.dataYMax);
+    }
+    if (c.vars->drawLineWidth) setLineWidth(c, 0);
+    XFlush(c.display);
+    return 0;
+}
+
+int clear_graphics(DrawContext &c) {
+    c.noZoomBoxOnScreen = c.noPeaksOnScreen = c.noAxisOnScreen = c.no1DOnScreen = 1;
+    c.cursorOnScreen = c.noticeWidth = 0;
+    if (c.no2DColorTable) set_up_color2d(c);
+    set_up_bg(c);
+    setScreen(c);
+    setBackgroundForeground(c);
+    XFillRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin,
+                   static_cast<unsigned>(c.dataXMax - c.dataXMin + 1),
+                   static_cast<unsigned>(c.dataYMax - c.dataYMin + 1));
+    if (c.vars->verboseGraphFlag)
+        fprintf(stderr, "drawRec -x %5d %5d -y %5d %5d -fgColor #%02x%02x%02x\n", c.dataXMin, c.dataXMax, c.dataYMin,
+                c.dataYMax, c.currentRed, c.currentGreen, c.currentBlue);
+    setForeground(c, c.vars->zeroColor);
+    if (c.vars->drawLineWidth) setLineWidth(c, c.vars->drawLineWidth);
+    XDrawRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin, static_cast<unsigned>(c.dataXMax - c.dataXMin),
+                   static_cast<unsigned>(c.dataYMax - c.dataYMin));
+    if (c.vars->drawLineWidth) setLineWidth(c, 0);
+    destroyScreen(c);
+    showFocusBox(c, 2);
+    XFlush(c.display);
+    return 0;
+}
+
+int testMouse() {
+    DrawContext *c = current;
+    if (!c || !c->window) return 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(c->display, c->window, &root, &child, &rootX, &rootY, &x, &y, &buttons)) return 0;
+    if (child || !(buttons & Button1Mask)) return 0;
+    c->mouseInterrupt = 1;
+    if (c->vars->verbose)
+        fprintf(stderr, "Detected Mouse Action %d %d (%s).\n", x, y,
+                x >= c->dataXMin && x <= c->dataXMax && y >= c->dataYMin && y <= c->dataYMax ? "inside" : "outside");
+    return 1;
+}
+
+// ---- Repaint pixmap ----------------------------------------------------------------
+
+int pixMapValid(const DrawContext &c) {
+    return c.oldPixMap && c.oldPixMapDX == c.dataXMax - c.dataXMin && c.oldPixMapDY == c.dataYMax - c.dataYMin;
+}
+
+int destroyScreen(DrawContext &c) {
+    if (!c.oldPixMap) return 0;
+    if (!pixMapValid(c)) {
+        if (c.vars->verbose) fprintf(stderr, "Destroying previous Pixmap.\n");
+        XFreePixmap(c.display, c.oldPixMap);
+        c.oldPixMap = 0;
+        c.oldPixMapDX = c.oldPixMapDY = 0;
+    } else if (c.vars->useRepaint) {
+        if (c.vars->verbose) fprintf(stderr, "Clearing previous Pixmap.\n");
+        setBackgroundForeground(c);
+        XFillRectangle(c.display, c.oldPixMap, c.gc, 0, 0, static_cast<unsigned>(c.oldPixMapDX + 1),
+                       static_cast<unsigned>(c.oldPixMapDY + 1));
+        if (c.vars->verbose) fprintf(stderr, "Done Clearing previous Pixmap.\n");
+    } else {
+        return 0;
+    }
+    c.noticeWidth = 0;
+    return 0;
+}
+
+static int makeScreen(DrawContext &c, int which, bool destroyFirst) {
+    if (!c.vars->useRepaint) return 0;
+    if (destroyFirst) destroyScreen(c);
+    if (pixMapValid(c)) return 0;
+    if (c.oldPixMap) destroyScreen(c);
+    if (c.vars->verbose) fprintf(stderr, "Creating Pixmap %d ...\n", which);
+    c.oldPixMap = XCreatePixmap(c.display, c.window, static_cast<unsigned>(c.dataXMax - c.dataXMin + 1),
+                                static_cast<unsigned>(c.dataYMax - c.dataYMin + 1), static_cast<unsigned>(c.depth));
+    c.oldPixMapDX = c.dataXMax - c.dataXMin;
+    c.oldPixMapDY = c.dataYMax - c.dataYMin;
+    if (c.oldPixMap) {
+        // A new pixmap holds whatever the server left in it.
+        setBackgroundForeground(c);
+        XFillRectangle(c.display, c.oldPixMap, c.gc, 0, 0, static_cast<unsigned>(c.oldPixMapDX + 1),
+                       static_cast<unsigned>(c.oldPixMapDY + 1));
+    } else {
+        c.oldPixMapDX = c.oldPixMapDY = 0;
+    }
+    if (c.vars->verbose) fprintf(stderr, "Create Pixmap %d: %s.\n", which, c.oldPixMap ? "Ok" : "Failed");
+    return 0;
+}
+
+int setScreen(DrawContext &c) { return makeScreen(c, 1, true); }
+int setScreen2(DrawContext &c) { return makeScreen(c, 2, c.vars->autoClear != 0); }
+
+int getScreen(DrawContext &c) {
+    XFlush(c.display);
+    if (!c.vars->useRepaint) return 0;
+    if (c.vars->verbose) fprintf(stderr, "Getting Screen Contents ...\n");
+    setScreen(c);
+    if (pixMapValid(c)) {
+        XCopyArea(c.display, c.window, c.oldPixMap, c.gc, c.dataXMin, c.dataYMin,
+                  static_cast<unsigned>(c.oldPixMapDX + 1), static_cast<unsigned>(c.oldPixMapDY + 1), 0, 0);
+        if (c.vars->verbose) fprintf(stderr, "Copied Screen to Pixmap.\n");
+    }
+    return 0;
+}
+
+int putScreen(DrawContext &c, int) {
+    if (!c.vars->useRepaint) return 0;
+    if (c.vars->verbose) fprintf(stderr, "Putting Screen Contents ...\n");
+    c.noticeWidth = 0;
+    if (pixMapValid(c)) {
+        if (c.vars->verbose)
+            fprintf(stderr, "Copying Pixmap to Screen. Peaks On Screen: %s\n", c.noPeaksOnScreen ? "NO" : "YES");
+        XCopyArea(c.display, c.oldPixMap, c.window, c.gc, 0, 0, static_cast<unsigned>(c.oldPixMapDX + 1),
+                  static_cast<unsigned>(c.oldPixMapDY + 1), c.dataXMin, c.dataYMin);
+        c.no1DOnScreen = 1;
+        showFocusBox(c, 2);
+    } else {
+        if (c.oldPixMap && c.vars->verbose) fprintf(stderr, "Previous image is mis-matched.\n");
+        clear_graphics(c);
+        showFocusBox(c, 2);
+        destroyScreen(c);
+    }
+    XFlush(c.display);
+    return 0;
+}
+
+// ---- Draw cycle ----------------------------------------------------------------------
+
+int set_up_levels(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    int plus = std::clamp(v.plusLevels, 0, MAX_LEVELS), minus = std::clamp(v.minusLevels, 0, MAX_LEVELS);
+    float first = v.firstHi;
+    if (first == 0) first = getFirstLevel(plus, minus, view.minVal, view.maxVal, v.levelFactor);
+    float levels[kMaxLevels];
+    setLevels(levels, &plus, &minus, view.minVal, view.maxVal, first, v.lastHi, v.levelFactor);
+    c.zgCount = std::min(plus + minus, SPEC_COLORS);
+    std::copy(levels, levels + c.zgCount, c.zGrid.begin());
+    c.plusCount = plus;
+    c.minusCount = minus;
+    return 0;
+}
+
+int set_up_cont(DrawContext &c) {
+    ViewState &view = *c.view;
+    if (!view.dataExists || view.matrix.empty()) return 0;
+    conrecFree(&c.matPtr, &c.xGrid, &c.yGrid, c.gridColumns, c.gridRows);
+    c.gridColumns = view.izX3 - view.izX1 + 1;
+    c.gridRows = view.izY3 - view.izY1 + 1;
+    const bool swap = (c.vars->drawTransposed != 0) != (view.transposed != 0);
+    const float x1 = swap ? static_cast<float>(c.dataYMax) : static_cast<float>(c.dataXMin);
+    const float x2 = swap ? static_cast<float>(c.dataYMin) : static_cast<float>(c.dataXMax);
+    const float y1 = swap ? static_cast<float>(c.dataXMin) : static_cast<float>(c.dataYMax);
+    const float y2 = swap ? static_cast<float>(c.dataXMax) : static_cast<float>(c.dataYMin);
+    return conrecInit(view.matrix.data(), view.izX1, view.izX3, view.izY1, view.izY3, &c.matPtr, x1, x2, y1, y2,
+                      &c.xGrid, &c.yGrid, view.size * view.quadState, view.specnum);
+}
+
+int draw_cont(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    if (v.autoClear) clear_graphics(c);
+    if (c.no2DColorTable) set_up_color2d(c);
+    const int savedMode = c.mouseMode;
+    c.mouseMode = -1;
+    setScreen2(c);
+    set_up_levels(c);
+    set_up_cont(c);
+    set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
+    const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
+    ContourSegmentFn fn = v.useRepaint && pixMapValid(c) ? (swap ? drawVecP2 : drawVecP) : (swap ? drawVec2 : drawVec);
+    c.currentFG = -1;
+    if (v.vec2DLineWidth) setLineWidth(c, v.vec2DLineWidth);
+    if (c.matPtr)
+        conrec(c.matPtr, c.zGrid.data(), c.xGrid, c.yGrid, c.gridColumns, c.gridRows, c.zgCount, fn, testMouse);
+    setLineWidth(c, 0);
+    if (v.pixmapOnlyFlag) putScreen(c, 0);
+    c.currentFG = -1;
+    c.mouseMode = savedMode;
+    showFocusBox(c, 2);
+    XFlush(c.display);
+    return 0;
+}
+
+unsigned long mapFunc(float value) {
+    const DrawContext &c = *current;
+    if (c.zgCount < 1) return c.bgXColor.pixel;
+    for (int k = 0; k < c.zgCount; k++)
+        if (c.zGrid[static_cast<size_t>(k)] > value) return c.mapColors[static_cast<size_t>(k)];
+    return c.mapColors[static_cast<size_t>(c.zgCount - 1)];
+}
+
+int draw_pixmap(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    const int quantum = c.depth > 16 ? 4 : c.depth > 8 ? 2 : 1;
+    const int width = c.dataXMax - c.dataXMin + 1, height = c.dataYMax - c.dataYMin + 1;
+    const size_t needed = static_cast<size_t>(width + 8) * static_cast<size_t>(height + 8) * quantum;
+    if (needed != c.pixBuff.size()) {
+        if (v.verbose)
+            fprintf(stderr, c.pixBuff.empty() ? "Allocating PixMap Memory.\n" : "Re-Allocating PixMap Memory.\n");
+        c.pixBuff.assign(needed, 0);
+    }
+    if (c.no2DColorTable) set_up_color2d(c);
+    const int savedMode = c.mouseMode;
+    c.mouseMode = -1;
+    setScreen(c);
+    clear_graphics(c);
+    set_up_levels(c);
+    set_up_cont(c);
+    set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
+    const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
+    int made = -1;
+    if (c.matPtr)
+        made = pixMapGen(c.matPtr, swap ? c.gridRows : c.gridColumns, swap ? c.gridColumns : c.gridRows, swap ? 1 : 0,
+                         c.pixBuff.data(), width, height, quantum, mapFunc, testMouse);
+    c.mouseMode = savedMode;
+    if (made < 0) {
+        fprintf(stderr, "Error Generating PixMap\n");
+        return 1;
+    }
+    XImage *image =
+        XCreateImage(c.display, DefaultVisual(c.display, DefaultScreen(c.display)), static_cast<unsigned>(c.depth),
+                     ZPixmap, 0, reinterpret_cast<char *>(c.pixBuff.data()), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), quantum * 8, width * quantum);
+    if (!image) {
+        fprintf(stderr, "Error Creating Image\n");
+        return 1;
+    }
+    XPutImage(c.display, c.window, c.gc, image, 0, 0, c.dataXMin, c.dataYMin, static_cast<unsigned>(width),
+              static_cast<unsigned>(made));
+    if (v.useRepaint && pixMapValid(c))
+        XPutImage(c.display, c.oldPixMap, c.gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(made));
+    image->data = nullptr;  // the buffer stays for the next cycle
+    XDestroyImage(image);
+    c.no1DOnScreen = 1;
+    showFocusBox(c, 2);
+    XFlush(c.display);
+    return 0;
+}
+
+int draw_dotplot(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    if (c.no2DColorTable) set_up_color2d(c);
+    const int savedMode = c.mouseMode;
+    c.mouseMode = -1;
+    c.noticeWidth = 0;
+    setScreen(c);
+    clear_graphics(c);
+    set_up_levels(c);
+    set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
+    srandom(54321);
+    const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
+    const float hi = std::fabs(v.firstHi != 0 ? v.firstHi : (c.zgCount ? c.zGrid[c.minusCount] : 0));
+    const long rowStep = static_cast<long>(view.size) * view.quadState;
+    const int w = c.dataXMax - c.dataXMin + 1, h = c.dataYMax - c.dataYMin + 1;
+    const bool toPixmap = v.useRepaint && pixMapValid(c);
+    for (int row = c.dataYMax - 1; row >= c.dataYMin + 1; row--) {
+        if (testMouse()) break;
+        for (int col = c.dataXMin + 1; col <= c.dataXMax - 1; col++) {
+            const int across = col - c.dataXMin;
+            const int down = c.dataYMax - row;
+            int xp = 0, yp = 0;
+            if (!swap) {
+                xp = view.izX1 + static_cast<int>(static_cast<long>(view.izX3 - view.izX1 + 1) * across / w);
+                yp = view.izY1 + static_cast<int>(static_cast<long>(view.izY3 - view.izY1 + 1) * down / h);
+            } else {
+                yp = view.izY1 + static_cast<int>(static_cast<long>(view.izY3 - view.izY1 + 1) * across / w);
+                xp = view.izX1 + static_cast<int>(static_cast<long>(view.izX3 - view.izX1 + 1) * down / h);
+            }
+            const float value = view.matrix[static_cast<size_t>((yp - 1) * rowStep + (xp - 1))];
+            const float m = std::fabs(value);
+            if (hi <= 0 || m <= hi) continue;
+            const double u = static_cast<double>(random()) / 2147483648.0;
+            if (u * m / hi <= 1) continue;
+            setForeground(c, value < 0 ? 12 : 5);
+            if (!v.pixmapOnlyFlag || !toPixmap) XDrawPoint(c.display, c.window, c.gc, col, row);
+            if (toPixmap) XDrawPoint(c.display, c.oldPixMap, c.gc, col - c.dataXMin, row - c.dataYMin);
+        }
+    }
+    if (v.pixmapOnlyFlag) putScreen(c, 0);
+    c.mouseMode = savedMode;
+    showFocusBox(c, 2);
+    XFlush(c.display);
+    return 0;
+}
+
+int draw_disp(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    if (v.verbose) fprintf(stderr, "Starting Draw Cycle.\n");
+    int status = 0;
+    if (view.dimCount < 2 || view.specnum < 2) {
+        // The 1D view needs the slice display; the frame and box are shown.
+        if (v.autoClear) clear_graphics(c);
+        showFocusBox(c, 2);
+    } else {
+        const int xFreq = getParmI(view.fdata.data(), NDFTFLAG, 1);
+        const int yFreq = getParmI(view.fdata.data(), NDFTFLAG, 2);
+        if (!v.contDefFlag)
+            status = draw_pixmap(c);
+        else if (xFreq && yFreq)
+            status = draw_cont(c);
+        else if (!xFreq && !yFreq)
+            status = draw_dotplot(c);
+        else
+            status = draw_pixmap(c);
+    }
+    if (v.verbose) fprintf(stderr, "Finishing Draw Cycle.\n");
+    return status;
+}
+
+// ---- The library's back end --------------------------------------------------------
+
+namespace {
+
+int beGetDrawInfo(int dataBox[4], int drawableBox[4], float *resolution, DrawCallbacks *ops,
+                  unsigned long long **overlayMasks) {
+    static unsigned long long masks[32] = {};
+    DrawContext &c = *current;
+    dataBox[kX1] = c.dataXMin, dataBox[kX2] = c.dataXMax, dataBox[kY1] = c.dataYMin, dataBox[kY2] = c.dataYMax;
+    drawableBox[kX1] = 0, drawableBox[kX2] = c.displayXMax, drawableBox[kY1] = 0, drawableBox[kY2] = c.displayYMax;
+    *resolution = c.mmX > 0 ? 25.4f * static_cast<float>(c.displayWidth) / static_cast<float>(c.mmX) : 72.0f;
+    *ops = DrawCallbacks{c.vars->useRepaint && pixMapValid(c) ? drawVecP : drawVec,
+                         drawVecG,
+                         drawRecG,
+                         drawBoxG,
+                         drawDiamG,
+                         drawPntG,
+                         drawPntG2,
+                         drawCirG,
+                         drawTxtG,
+                         getTextSizeG,
+                         mapFuncG,
+                         mapFuncG2,
+                         testMouseG};
+    if (overlayMasks) *overlayMasks = masks;
+    return 0;
+}
+
+int beInitWinInfo(WindowState *win) {
+    DrawContext &c = *current;
+    static XColor baseColors[256], specColors[256];
+    static unsigned long basePixels[256], specPixels[256];
+    *win = WindowState{};
+    win->display = c.display;
+    win->mainWindow = c.window;
+    win->drawable = c.window;
+    win->screen = DefaultScreen(c.display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(c.display, c.window, &attributes)) {
+        win->height = attributes.height;
+        win->width = attributes.width;
+        win->depth = attributes.depth;
+    }
+    win->maxRequest = XMaxRequestSize(c.display);
+    win->smallFont = win->bigFont = c.font;
+    win->gc = c.gc;
+    win->colormap = c.cmap;
+    win->charWidth = c.vars->globalCellX;
+    win->charHeight = c.vars->globalCellY;
+    win->xDrawMode = GXcopy;
+    win->planeMask = ~0UL;
+    set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
+    for (int i = 0; i < 256; i++) {
+        baseColors[i] = c.xColors[static_cast<size_t>(i % COLOR_COUNT)];
+        basePixels[i] = baseColors[i].pixel;
+    }
+    const int ramps = c.vars->minusColorCount + c.vars->plusColorCount;
+    for (int i = 0; i < 256; i++) {
+        const int k = ramps > 0 ? i % ramps : 0;
+        specColors[i] = ramps == 0                    ? c.xColors[0]
+                        : k < c.vars->minusColorCount ? c.minusXColors[static_cast<size_t>(k)]
+                                                      : c.plusXColors[static_cast<size_t>(k - c.vars->minusColorCount)];
+        specPixels[i] = specColors[i].pixel;
+    }
+    win->baseColors = baseColors;
+    win->basePixels = basePixels;
+    win->specColors = specColors;
+    win->specPixels = specPixels;
+    win->background.red = 45900;
+    win->background.green = 0;
+    win->background.blue = 63750;
+    win->background.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(c.display, c.cmap, &win->background);
+    return 0;
+}
+
+int beInitFontInfo(WindowState *, const char *, const char *) { return 0; }
+int beSetROIWindow(int) { return 0; }
+
+int bePutImage(char *pixels, int x1, int x2, int y1, int y2) {
+    DrawContext &c = *current;
+    const int bits = c.depth > 16 ? 32 : c.depth > 8 ? 16 : 8;
+    XImage *image = XCreateImage(c.display, DefaultVisual(c.display, DefaultScreen(c.display)),
+                                 static_cast<unsigned>(c.depth), ZPixmap, 0, pixels, static_cast<unsigned>(x2 - x1 + 1),
+                                 static_cast<unsigned>(y2 - y1 + 1), bits, 0);
+    if (!image) return 1;
+    XPutImage(c.display, c.window, c.gc, image, 0, 0, x1, y1, static_cast<unsigned>(x2 - x1 + 1),
+              static_cast<unsigned>(y2 - y1 + 1));
+    image->data = nullptr;  // the caller's pixels stay the caller's
+    XDestroyImage(image);
+    return 0;
+}
+
+int beSetDrawMode(int mode) { return applyDrawMode(*current, mode); }
+int beSetPlaneMask(unsigned long mask) { return applyPlaneMask(*current, mask); }
+int beGetGraphMode() { return 1; }
+int beSetGraphMode(int) { return 1; }
+
+}  // namespace
+
+int pkFindROI(int, const char *const *, char *) {
+    fprintf(stderr, "PkFindROI\n");
+    return 0;
+}
+
+void installBackEnd() {
+    setScreenBackEnd(ScreenBackEnd{beGetDrawInfo, beInitWinInfo, beInitFontInfo, beSetROIWindow, bePutImage,
+                                   beSetDrawMode, beSetPlaneMask, beGetGraphMode, beSetGraphMode});
+    setPkFindCommand(pkFindROI);
+}
+
+}  // namespace vl::lumsket

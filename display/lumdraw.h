@@ -1,0 +1,134 @@
+// The display's drawing layer: its colours (program colours, contour ramps
+// and the level tables), the one graphics context and its cached raster
+// state, the contour segment primitives, the clears and the focus frame,
+// the repaint pixmap and one draw cycle of the plane on show.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <vector>
+
+#include "display/lumdata.h"
+#include "display/lumvars.h"
+
+namespace vl::lumsket {
+
+inline constexpr int SPEC_COLORS = 128;
+
+struct DrawContext {
+    DisplayVars *vars = nullptr;
+    ViewState *view = nullptr;
+
+    // Surface.
+    Display *display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    Colormap cmap = 0;
+    int depth = 0;
+    XFontStruct *font = nullptr;
+    int displayWidth = 0, mmX = 0;
+
+    // Colours.
+    std::array<unsigned long, COLOR_COUNT> colors{};
+    std::array<XColor, COLOR_COUNT> xColors{};
+    std::array<XColor, MAX_LEVELS> plusXColors{}, minusXColors{};
+    std::array<XColor, SPEC_COLORS> specXColors{};
+    std::array<unsigned long, SPEC_COLORS> mapColors{};
+    std::array<int, SPEC_COLORS> plotColors{};
+    XColor bgXColor{};
+    int no2DColorTable = 0;
+
+    // Raster and foreground caches.
+    int currentFG = -1;
+    int currentRed = 0, currentGreen = 0, currentBlue = 0;
+    int xDrawMode = GXcopy;
+    unsigned long xPlaneMask = ~0UL;
+    int overlayON = 0;
+
+    // Geometry in window pixels.
+    int dataXMin = 0, dataXMax = 0, dataYMin = 0, dataYMax = 0;
+    int displayXMax = 0, displayYMax = 0;
+    int pixX1 = 0, pixY1 = 0, pixX3 = 0, pixY3 = 0;  // the marked corners
+
+    // Transient graphics on screen.
+    int noZoomBoxOnScreen = 1, noPeaksOnScreen = 1, noAxisOnScreen = 1, no1DOnScreen = 1;
+    int cursorOnScreen = 0, noticeWidth = 0;
+
+    // Repaint pixmap.
+    Pixmap oldPixMap = 0;
+    int oldPixMapDX = 0, oldPixMapDY = 0;
+
+    // Contour grid and levels.
+    float **matPtr = nullptr;
+    float *xGrid = nullptr, *yGrid = nullptr;
+    int gridColumns = 0, gridRows = 0;
+    std::array<float, SPEC_COLORS> zGrid{};
+    int zgCount = 0, plusCount = 0, minusCount = 0;
+
+    std::vector<unsigned char> pixBuff;  // intensity image, kept between cycles
+
+    int mouseInterrupt = 0;
+    int mouseMode = 0;
+};
+
+// The context the primitives and the library's back end draw with.
+void setDrawContext(DrawContext *context);
+DrawContext *drawContext();
+
+// Colours: claims the program colours and both ramps as shared read-only
+// colours and makes the graphics context; 0.
+int set_up_colors(DrawContext &c);
+int set_up_bg(DrawContext &c);
+int set_up_color2d(DrawContext &c);
+int erase_color2d(DrawContext &c);
+int set_up_spec_color(DrawContext &c, int plusColor, int minusColor, int np, int nn, unsigned long planeBits);
+
+// Bytes as binary text, most significant bit first, bytes separated by one
+// blank.
+std::string bconvert(const unsigned char *bytes, int n);
+
+// The data box inside a canvas of the size, leaving room for the axes.
+void setDataBox(DrawContext &c, int width, int height);
+
+// Raster state.
+int setOverlay(DrawContext &c, int undraw, int overlay, int xorFlag);
+int setLineWidth(DrawContext &c, int width);
+int setForeground(DrawContext &c, int colour);
+int setLevelForeground(DrawContext &c, int level);
+
+// Contour segments: window, window and pixmap, and their transposed forms.
+int drawVec(int level, float x1, float y1, float x2, float y2);
+int drawVecP(int level, float x1, float y1, float x2, float y2);
+int drawVec2(int level, float x1, float y1, float x2, float y2);
+int drawVecP2(int level, float x1, float y1, float x2, float y2);
+
+int showFocusBox(DrawContext &c, int mode);
+int clear_graphics(DrawContext &c);
+int testMouse();
+
+// Repaint pixmap.
+int pixMapValid(const DrawContext &c);
+int setScreen(DrawContext &c);
+int setScreen2(DrawContext &c);
+int destroyScreen(DrawContext &c);
+int getScreen(DrawContext &c);
+int putScreen(DrawContext &c, int flag);
+
+// Draw cycle.
+int set_up_levels(DrawContext &c);
+int set_up_cont(DrawContext &c);
+int draw_disp(DrawContext &c);
+int draw_cont(DrawContext &c);
+int draw_dotplot(DrawContext &c);
+int draw_pixmap(DrawContext &c);
+
+// The image pixel of a value: the colour of the first level above it.
+unsigned long mapFunc(float value);
+
+// The display's back end of the common drawing library.
+// Installs it, with the peak-finding command that does nothing here.
+void installBackEnd();
+int pkFindROI(int argc, const char *const *argv, char *message);
+
+}  // namespace vl::lumsket
