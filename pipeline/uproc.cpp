@@ -36,9 +36,15 @@ int passThrough(DataInfo *d, const char *helpText, bool claimAllWords) {
     return 1;
 }
 
+// Constant-initialised, so a table installed by another file's start-up
+// code is never overwritten.
+const FuncInfo *installedList = uprocList;
+
 }  // namespace
 
-const FuncInfo *getFuncList() { return uprocList; }
+const FuncInfo *getFuncList() { return installedList; }
+
+void setFuncList(const FuncInfo *list) { installedList = list ? list : uprocList; }
 
 int uNULL(DataInfo *d) { return passThrough(d, "NULL: No Change to Data.\n", false); }
 

@@ -12,6 +12,7 @@ packages=(
   tcl8.6
   libbenchmark-dev libfftw3-dev
   tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
+  tk x11-utils
   bison tcl
 )
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testutil.h"
+#include "xvfb.h"
 
 namespace shelltest {
 
@@ -40,22 +41,7 @@ std::vector<double> numbers(const std::string &text);
 // True when the text holds the piece.
 bool contains(const std::string &text, const std::string &piece);
 
-// An X server of its own for one test, on a display number it picks itself;
-// stopped when the object goes.
-class Xvfb {
-public:
-    Xvfb();
-    ~Xvfb();
-    Xvfb(const Xvfb &) = delete;
-    Xvfb &operator=(const Xvfb &) = delete;
-
-    bool running() const { return pid_ > 0 && !display_.empty(); }
-    const std::string &display() const { return display_; }
-
-private:
-    int pid_ = -1;
-    std::string display_;
-};
+using Xvfb = vltest::Xvfb;
 
 }  // namespace shelltest
 

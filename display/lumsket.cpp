@@ -1,0 +1,256 @@
+// lumsket: the graphical display. Start-up chooses the name and mode,
+// reads the options, builds the frame and its canvas, installs the signal
+// handling and the interpreter link, and hands over to the main loop;
+// everything after that runs in callbacks.
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/cmndargs.h"
+#include "core/dataio.h"
+#include "core/namelist.h"
+#include "display/lumlink.h"
+#include "display/lumvars.h"
+#include "display/tkipc.h"
+#include "display/toolkit.h"
+
+namespace {
+
+using namespace vl;
+using namespace vl::lumsket;
+
+// The display program's state: one display per process.
+struct ProgramState {
+    DisplayVars vars;
+    ViewState view;
+    LinkState link;
+    int globalArgc = 0;
+    char **globalArgv = nullptr;
+    int currentPID = 0;
+    int fullScreenFlag = 1;
+    int userWidth = 0, userHeight = 0, userXOff = 0, userYOff = 0;
+    std::unique_ptr<toolkit::Frame> frame;
+    Display *globalDisplay = nullptr;
+    Window canvas = 0;
+    int displayWidth = 0, displayHeight = 0, mmX = 0, mmY = 0;
+    float xPix2mm = 0, yPix2mm = 0;
+    int globalSkipX = 13, globalSkipY = 5;
+    long xBufferSize = 0;
+    XFontStruct *globalFont = nullptr, *globalFontLarge = nullptr;
+    int globalCellXBig = 0, globalCellYBig = 0;
+};
+
+ProgramState ps;
+
+const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"ExtraLarge", 3}, {nullptr, 0}};
+
+// Pixel sizes of the fixed-width bold fonts by scale.
+constexpr int scalePixels[] = {10, 13, 15, 20};
+
+int errProc(Display *display, XErrorEvent *error) {
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    fprintf(stderr, "%s Notice: X Error: %s.\n", ps.vars.progName.c_str(), text);
+    return 0;
+}
+
+XFontStruct *fixedBoldFont(int scale) {
+    if (scale < 0) scale = 0;
+    if (scale > 3) scale = 3;
+    char name[128];
+    snprintf(name, sizeof name, "-*-fixed-bold-r-normal--%d-*-*-*-*-*-*-*", scalePixels[scale]);
+    if (XFontStruct *font = XLoadQueryFont(ps.globalDisplay, name)) return font;
+    snprintf(name, sizeof name, "-*-courier-bold-r-normal--%d-*-*-*-*-*-*-*", scalePixels[scale]);
+    return XLoadQueryFont(ps.globalDisplay, name);
+}
+
+// The cell of a font: its default character width (or the mean width of a
+// test text) and height.
+void measureCell(XFontStruct *font, int &width, int &height) {
+    if (!font) return;
+    if (width == 0) width = font->max_bounds.width;
+    if (width == 0) width = XTextWidth(font, "PPM HZ PTS 0123456789.", 22) / 22;
+    if (height == 0) height = font->ascent + font->descent;
+}
+
+int set_up_repaint() {
+    DisplayVars &v = ps.vars;
+    Screen *screen = DefaultScreenOfDisplay(ps.globalDisplay);
+    if (flagLoc(ps.globalArgc, ps.globalArgv, "-repaint")) v.useRepaint = 1;
+    switch (DoesBackingStore(screen)) {
+    case WhenMapped:
+        if (v.verbose) fprintf(stderr, "Backing-store when mapped.\n");
+        v.useRepaint = 1;
+        break;
+    case Always:
+        if (v.verbose) fprintf(stderr, "Backing-store done always.\n");
+        break;
+    default:
+        if (v.verbose) fprintf(stderr, "Backing-store not useful.\n");
+        v.useRepaint = 1;
+        break;
+    }
+    if (!DoesSaveUnders(screen)) {
+        if (v.verbose) fprintf(stderr, "Server doesn't save-under.\n");
+        v.useRepaint = 1;
+    } else if (v.verbose) {
+        fprintf(stderr, "Server does save-under.\n");
+    }
+    if (flagLoc(ps.globalArgc, ps.globalArgv, "-norepaint")) v.useRepaint = 0;
+    if (v.verbose)
+        fprintf(stderr, "%s %s perform its own repaints.\n", v.progName.c_str(), v.useRepaint ? "will" : "will not");
+    return 0;
+}
+
+int set_up_frame(Display *display) {
+    DisplayVars &v = ps.vars;
+    ps.frame = toolkit::Frame::create(display, v.progName, v.visualClass == -666 ? -1 : v.visualClass);
+    if (!ps.frame && v.visualClass != -666) ps.frame = toolkit::Frame::create(display, v.progName);
+    if (!ps.frame) {
+        fprintf(stderr, "%s Error creating frame.\n", v.progName.c_str());
+        return 1;
+    }
+    ps.frame->setColors(0x141414, 0xffffff);
+    ps.globalDisplay = display;
+    XSetErrorHandler(errProc);
+
+    const int screen = DefaultScreen(display);
+    ps.mmX = DisplayWidthMM(display, screen);
+    ps.mmY = DisplayHeightMM(display, screen);
+    ps.displayWidth = DisplayWidth(display, screen);
+    ps.displayHeight = DisplayHeight(display, screen);
+    ps.xPix2mm = static_cast<float>(ps.mmX) / static_cast<float>(ps.displayWidth);
+    ps.yPix2mm = static_cast<float>(ps.mmY) / static_cast<float>(ps.displayHeight);
+    ps.globalSkipX = 13;
+    ps.globalSkipY = 5;
+    ps.xBufferSize = XMaxRequestSize(display);
+
+    int regularScale = ps.displayHeight > 900 ? 1 : 2;
+    int largeScale = ps.displayHeight > 900 ? 2 : 3;
+    intStrArgD(ps.globalArgc, ps.globalArgv, "-type1", &regularScale, fontScales);
+    intStrArgD(ps.globalArgc, ps.globalArgv, "-type2", &largeScale, fontScales);
+    ps.globalFont = fixedBoldFont(regularScale);
+    if (!ps.globalFont) {
+        fprintf(stderr, "Failed to get regular font.\n");
+        ps.globalFont = XLoadQueryFont(display, "fixed");
+    }
+    ps.globalFontLarge = fixedBoldFont(largeScale);
+    if (!ps.globalFontLarge) {
+        fprintf(stderr, "Failed to get large font.\n");
+        ps.globalFontLarge = XLoadQueryFont(display, "fixed");
+    }
+    measureCell(ps.globalFont, v.globalCellX, v.globalCellY);
+    measureCell(ps.globalFontLarge, ps.globalCellXBig, ps.globalCellYBig);
+    if (v.verbose) {
+        fprintf(stderr, "Graphics Buffer Size: %ld\n", ps.xBufferSize);
+        fprintf(stderr, "Graphics Window Size: %dx%d\n", ps.displayWidth, ps.displayHeight);
+        fprintf(stderr, "Character Cell Size: %dx%d Large: %dx%d\n", v.globalCellX, v.globalCellY, ps.globalCellXBig,
+                ps.globalCellYBig);
+    }
+    if (v.globalCellX == 0) v.globalCellX = 9;
+    if (v.globalCellY == 0) v.globalCellY = 15;
+    if (ps.globalCellXBig == 0) ps.globalCellXBig = 12;
+    if (ps.globalCellYBig == 0) ps.globalCellYBig = 20;
+
+    // The frame has no decorations of its own: its margins are 0.
+    int height = static_cast<int>(ps.displayHeight - 1.5 * v.globalCellY - 1) - v.yAdj;
+    int width = static_cast<int>(ps.displayWidth - 0.5 * v.globalCellX + 1) - v.xAdj;
+    if (ps.fullScreenFlag) {
+        if (v.verbose)
+            fprintf(stderr, "Using Full Screen Mode: Width: %d Height: %d XOff: %d YOff: %d\n", width, height,
+                    ps.userXOff, ps.userYOff);
+        ps.frame->setGeometry(ps.userXOff, ps.userYOff, width, height);
+    } else if (ps.userWidth > 0 && ps.userHeight > 0) {
+        ps.frame->setGeometry(ps.userXOff, ps.userYOff, ps.userWidth, ps.userHeight);
+    }
+    set_up_repaint();
+    return 0;
+}
+
+// The drawing canvas: its property changes carry the link's records.
+int set_up_canvas() {
+    if (!ps.frame) return 1;
+    ps.canvas = ps.frame->addCanvas([](XEvent &event) {
+        if (event.type == PropertyNotify && event.xproperty.window == ps.link.tkCommWin && !ps.link.tkSuspendFlag &&
+            event.xproperty.state == PropertyNewValue)
+            handleTkIPC([](const std::string &script, std::optional<std::string> &result) {
+                return tk_ipc_proc(ps.vars, ps.link, script, result);
+            });
+    });
+    return 0;
+}
+
+int set_up_signal() {
+    if (!ps.frame) return 1;
+    if (ps.vars.debugFlag) fprintf(stderr, "Setting signal handlers.\n");
+    // A broken pipe to a child never ends the program: each signal is only
+    // reported.
+    ps.frame->watchSignals({SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}, [](int signalNumber) {
+        if (ps.vars.verbose) fprintf(stderr, "%s Notice: Signal %d.\n", ps.vars.progName.c_str(), signalNumber);
+    });
+    if (ps.vars.debugFlag) fprintf(stderr, "Done setting signal handlers.\n");
+    return 0;
+}
+
+int set_up_sync() { return 0; }
+
+// Two integers after the flag, when the next flag lies more than two
+// places after it.
+void readPair(const char *flag, int &first, int &second) {
+    int at = flagLoc(ps.globalArgc, ps.globalArgv, flag);
+    if (!at) return;
+    int next = nextFlag(ps.globalArgc, ps.globalArgv, at + 1);
+    if (next <= at) next = ps.globalArgc;
+    if (next - at <= 2) return;
+    first = atoi(getNthArg(ps.globalArgc, ps.globalArgv, at + 1));
+    second = atoi(getNthArg(ps.globalArgc, ps.globalArgv, at + 2));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    DisplayVars &v = ps.vars;
+    const bool infrared = flagLoc(argc, argv, "-ir") != 0;
+    v.progName = infrared ? "Fernok" : "Lumsket";
+    v.progMode = infrared ? 2 : 1;
+    ps.link.interpName.clear();
+    ps.globalArgc = argc;
+    ps.globalArgv = argv;
+    ps.currentPID = static_cast<int>(getpid());
+
+    initDataIO();
+    setAutoSwapFlag(1);
+    setByteSwapFlag(0);
+    showHelp(v, argc, argv);
+
+    if (flagLoc(argc, argv, "-geometry") || flagLoc(argc, argv, "-size") || flagLoc(argc, argv, "-Ws"))
+        ps.fullScreenFlag = 0;
+    readPair("-size", ps.userWidth, ps.userHeight);
+    readPair("-position", ps.userXOff, ps.userYOff);
+
+    Display *display = toolkit::initToolkit(&argc, argv);
+    if (!display) return 1;
+    ps.globalArgc = argc;
+    ps.globalArgv = argv;
+    intArgD(argc, argv, "-dbg", &v.debugFlag);
+
+    set_up_vars(v, ps.currentPID);
+    get_user_vars(v, argc, argv);
+    set_up_frame(display);
+    set_up_sync();
+    set_up_sync();
+    set_up_canvas();
+    ps.link.view = &ps.view;
+    if (v.autoRead) set_up_data(v, ps.view);
+    set_up_signal();
+    set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
+
+    if (ps.frame) ps.frame->mainLoop();
+    tkClose(v, ps.link);
+    return 0;
+}

@@ -1,0 +1,259 @@
+// The display program: its options over a command line, and the program
+// itself under a private X server answering a wish's sends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "display/lumvars.h"
+#include "tkpeer.h"
+#include "vlfile.h"
+#include "xdisplay.h"
+
+namespace {
+
+using namespace vl::lumsket;
+using vltest::has;
+
+// The settings after the defaults and the options of a command line.
+DisplayVars optionsOf(std::vector<std::string> words, const char *name = "Lumsket", int mode = 1) {
+    words.insert(words.begin(), "lumsket");
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    DisplayVars v;
+    v.progName = name;
+    v.progMode = mode;
+    set_up_vars(v, 4321);
+    get_user_vars(v, static_cast<int>(words.size()), argv.data());
+    return v;
+}
+
+using Units = std::array<std::string, 4>;
+
+TEST(LumsketOptions, UnitsAndModes) {
+    auto v = optionsOf({"-image", "-defUnits", "ppm"});
+    EXPECT_EQ(v.unitStr, (Units{"Pts", "Pts", "Pts", "Pts"}));
+    EXPECT_EQ(v.plusLevels, 32);
+    v = optionsOf({"-image", "-xUnits", "hz"});
+    EXPECT_EQ(v.unitStr, (Units{"Hz", "Pts", "Pts", "Pts"}));  // the list's own form
+    EXPECT_EQ(v.curUnitStr, "Hz");
+    v = optionsOf({"-ir", "-defUnits", "Hz"});
+    EXPECT_EQ(v.unitStr, (Units{"mm", "mm", "WN", "Pts"}));
+    EXPECT_EQ(v.progName, "Fernok");
+    v = optionsOf({"-defUnits", "furlongs"});
+    EXPECT_EQ(v.unitStr, (Units{"ppm", "ppm", "ppm", "ppm"}));
+
+    for (auto words : {std::vector<std::string>{"-rephase", "-norephase"}, {"-norephase", "-rephase"}})
+        EXPECT_EQ(optionsOf(words).rephaseFlag, 0);
+    EXPECT_EQ(optionsOf({"-rephase"}).rephaseFlag, 1);
+    EXPECT_EQ(optionsOf({"-pix"}).contDefFlag, 0);
+    EXPECT_EQ(optionsOf({"-cont", "-pix"}).contDefFlag, 1);
+    EXPECT_EQ(optionsOf({"-verb", "-noverb"}).verbose, 0);
+    EXPECT_EQ(optionsOf({"-nosys", "-sys"}).useSysCall, 2);
+    EXPECT_EQ(optionsOf({"-fork", "-nosys"}).useSysCall, 3);
+
+    v = optionsOf({"-resample"});
+    EXPECT_EQ(v.nusFlag, 1);
+    EXPECT_EQ(v.nusResampleValid, 1);
+    EXPECT_EQ(optionsOf({"-nus", "-us"}).nusFlag, 0);
+    EXPECT_EQ(optionsOf({"-pkFilter", "sort", "-r", "--", "-verb"}).pkFiltName, "sort -r");
+    EXPECT_EQ(optionsOf({"-pkFilter", "--"}).pkFiltName, "None");
+}
+
+TEST(LumsketOptions, NamesNumbersAndLimits) {
+    auto v = optionsOf({"-ext", "csh"});
+    EXPECT_EQ(v.proc1DName, "proc1d.csh");
+    EXPECT_EQ(v.macroName, "nmrproc.csh");
+    v = optionsOf({"-ext", "csh", "-proc", "my.sh"});
+    EXPECT_EQ(v.proc1DName, "my.sh");
+    EXPECT_EQ(v.macroName, "nmrproc.csh");
+    v = optionsOf({}, "Fernok", 2);
+    EXPECT_EQ(v.proc1DName, "procIR1d.com");
+    EXPECT_EQ(v.funcTabName, "funcIR.tab");
+    EXPECT_EQ(v.plotName, "fernok.ps");
+    EXPECT_EQ(v.tkName, "Fernok%03d");
+    EXPECT_EQ(v.broadcastGroup, -4321);
+
+    v = optionsOf({"-plev", "100", "-ncc", "-5"});
+    EXPECT_EQ(v.plusLevels, 64);
+    EXPECT_EQ(v.minusColorCount, 0);
+    v = optionsOf({"-in", "a.ft2", "-name", "b.ft2", "-hi", "5", "-fhi", "7", "-iz", "4", "-ia", "0"});
+    EXPECT_EQ(v.fileName, "b.ft2");
+    EXPECT_EQ(v.firstHi, 7.0f);
+    EXPECT_EQ(v.zPlane, 4);
+    EXPECT_EQ(v.aPlane, 1);
+    v = optionsOf({"-pHue1", "0.25", "-nVal2", "0.5"});
+    EXPECT_EQ(v.plusRamp.hue1, 0.25f);
+    EXPECT_EQ(v.minusRamp.val2, 0.5f);
+    EXPECT_EQ(optionsOf({"-visual", "TrueColor"}).visualClass, 4);
+    EXPECT_EQ(optionsOf({"-visual", "2"}).visualClass, 2);
+}
+
+TEST(LumsketOptions, ColoursAndDrawingSchemes) {
+    testing::internal::CaptureStderr();
+    auto v = optionsOf({"-colors", "red", "blue", "-color0", "orange", "-color1", "blue", "-colorC", "#ff0000"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v.colorNames[0], "red");
+    EXPECT_EQ(v.colorNames[13], "blue");
+    EXPECT_EQ(v.zeroColor, 2);    // refused: default kept
+    EXPECT_EQ(v.activeColor, 1);  // the first index of the name
+    EXPECT_EQ(v.zoomColor, 0);    // a refused hexadecimal colour
+    EXPECT_EQ(err,
+              "Error: Color For -color0 is Not in Color Name List.\n"
+              "Error: Color For -colorC is Not in Color Name List.\n");
+
+    // Static colours ignore -XOR and -virt.
+    v = optionsOf({"-XOR", "Never", "-virt", "Always"});
+    EXPECT_EQ(v.useXOR, 2);
+    EXPECT_EQ(v.tryVirtColors, 0);
+    v = optionsOf({"-nostatic", "-XOR", "never", "-color1", "red"});
+    EXPECT_EQ(v.useXOR, 0);
+    EXPECT_EQ(v.overlayPlaneCount, 1);
+    EXPECT_EQ(v.axisColor, (std::array<int, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(v.zeroColor, 1);
+    EXPECT_EQ(optionsOf({"-nostatic", "-XOR", "Sometimes", "-planes", "3"}).overlayPlaneCount, 3);
+
+    EXPECT_EQ(optionsOf({"-frzLevels", "Always", "-freeze"}).freezeLevels, 2);
+    EXPECT_EQ(optionsOf({"-freeze"}).freezeZoom, 1);
+    EXPECT_EQ(optionsOf({"-frzZoom", "never"}).freezeZoom, 0);
+    EXPECT_EQ(optionsOf({"-labMode", "Overlay"}).labDrawMode, 1);
+    EXPECT_EQ(optionsOf({"-nostatic", "-XOR", "n", "-labMode", "xor"}).labDrawMode, 2);
+}
+
+TEST(LumsketOptions, WarningWithoutArguments) {
+    testing::internal::CaptureStderr();
+    optionsOf({});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nLumsket Warning:\n The program was invoked directly without arguments.\n"
+              " It is usually used via a script such as `lumsket`.\n\n");
+}
+
+// ---- The program -------------------------------------------------------------
+
+class LumsketRun : public vltest::XServerTest {
+protected:
+    // The names of the top-level windows.
+    std::vector<std::string> frames() {
+        std::vector<std::string> names;
+        for (Window w : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            if (std::string name = vltest::windowName(dpy, w); !name.empty()) names.push_back(name);
+        return names;
+    }
+    vltest::TempDir dir;
+};
+
+TEST_F(LumsketRun, AnswersScriptsSentByName) {
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -plev 100 -hi 2e5 -in t.ft2 -verb", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(frames(), (std::vector<std::string>{"Lumsket"}));
+
+    const std::string log = dir.file("cmnd.log");
+    tkpeer::Wish wish(dir, x.display(), R"tcl(
+wm withdraw .
+after 20000 exit
+puts "cont=[send disp {getCont}]"
+puts "hi=[send disp "setHi 3e5 * 1.5\ngetHi\n"]"
+puts "file=[send disp {setFile /data * ; getFile}]"
+puts "file=[send disp "setFile /data *\ngetFile"]"
+puts "log=[send disp {log -out )tcl" + log + R"tcl(}]"
+puts "bad=[send disp "listen\nnoSuchVerb 1\ngetCont"]"
+puts "exit=[send disp "getCont\nexit\ngetHi"]"
+send disp {log -off}
+exit
+)tcl");
+    ASSERT_TRUE(wish.ended(true));
+    EXPECT_EQ(wish.output(),
+              "cont=64 10\n"
+              "hi=300000 0 1.5\n"
+              "file=okay\n"
+              "file=/data t.ft2\n"
+              "log=okay\n"
+              // Each command runs on its own: a failing one stops only itself,
+              // and "exit" ends only its own line.
+              "bad=64 10\n"
+              "exit=300000 0 1.5\n");
+    EXPECT_EQ(vltest::readText(log), "< listen\n< noSuchVerb 1\n< getCont\n< getCont\n< exit\n< getHi\n< log -off\n");
+
+    // Signals are reported and otherwise ignored.
+    kill(display.pid(), SIGUSR1);
+    kill(display.pid(), SIGPIPE);
+    for (int i = 0; i < 1000 && !has(display.errors(), "Signal 13"); i++) usleep(10000);
+    EXPECT_FALSE(display.ended());
+    const std::string err = display.errors();
+    EXPECT_TRUE(has(err, "Started Tk IPC disp, Window ")) << err;
+    EXPECT_TRUE(has(err, "Lumsket Notice: Signal 10.\n")) << err;
+    EXPECT_TRUE(has(err, "Lumsket Notice: Signal 13.\n")) << err;
+    EXPECT_TRUE(has(err, "noSuchVerb")) << err;
+}
+
+TEST_F(LumsketRun, InfraredNameAndHelp) {
+    vltest::Background display(dir, x.display(), "lumsket -help -tk -ir", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "Fernok001")) << display.errors();
+    EXPECT_EQ(frames(), (std::vector<std::string>{"Fernok"}));
+    EXPECT_TRUE(has(display.errors(), "Fernok: Display and Analysis of ND-Spectra and Spectral Images.\n"));
+    EXPECT_TRUE(has(display.errors(), " black        red          orange       yellow      \n"));
+}
+
+// A plane of 8 by 4 real points as a file of its own, with the header's
+// dimension count and flags as given.
+void writePlaneFile(const std::string &path, int dims, int zSize, bool pipe, int planes = 1) {
+    vltest::Shape shape;
+    shape.x = 8;
+    shape.y = 4;
+    shape.z = zSize;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[vltest::DIMCOUNT] = static_cast<float>(dims);
+    hdr[vltest::PIPEFLAG] = pipe ? 1.0f : 0.0f;
+    vltest::writeVl(path, hdr, vltest::ramp(static_cast<size_t>(32 * planes)));
+}
+
+// The replies to a list of scripts sent to the display named "disp".
+std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
+    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
+    for (const auto &script : scripts) tcl += "puts [send disp {" + script + "}]\n";
+    tcl += "exit\n";
+    vltest::TempDir wishDir;
+    tkpeer::Wish wish(wishDir, display, tcl);
+    wish.ended(true);
+    return wish.output();
+}
+
+TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    for (int z = 1; z <= 3; z++) writePlaneFile(dir.file("pl00" + std::to_string(z) + ".ft2"), 3, 3, false);
+    writePlaneFile(dir.file("cube.ft3"), 3, 3, true, 3);
+    std::vector<uint8_t> cut = vltest::readBytes(dir.file("two.ft2"));
+    cut.resize(cut.size() - 4);
+    vltest::writeBytes(dir.file("short.ft2"), cut);
+
+    struct Case {
+        std::string args;
+        std::string replies;  // getZoom, getLoc
+        std::string said;     // on standard error
+    };
+    const Case cases[] = {
+        {"-in two.ft2", "2 X 1 8 Y 1 4\n4 2 1 1\n", "  2D File: ./two.ft2 (8x1)(4x1)"},
+        {"-in pl%03d.ft2 -iz 2", "3 X 1 8 Y 1 4 Z 2\n4 2 2 1\n", "  3D, Plane Series: ./pl002.ft2 (8x1)(4x1)(3x1) Z=2"},
+        {"-in pl%03d.ft2 -iz 5", "3 X 1 8 Y 1 4 Z 1\n4 2 1 1\n", "Reseting Template: ./pl%03d.ft2"},
+        {"-in pl002.ft2", "3 X 1 8 Y 1 4 Z 1\n4 2 1 1\n", "  2D Plane: ./pl002.ft2"},
+        {"-in cube.ft3 -iz 3", "3 X 1 8 Y 1 4 Z 3\n4 2 3 1\n", "  3D Stream: ./cube.ft3 (8x1)(4x1)(3x1) Z=3"},
+        {"-in short.ft2", "2 X 0 0 Y 0 0\n4 2 1 1\n", "Error Reading File ./short.ft2"},
+        {"-in absent.ft2", "0\n1 1 1 1\n", "Error reading trial header in ./absent.ft2"},
+    };
+    for (const auto &c : cases) {
+        vltest::Background display(dir, x.display(), "lumsket -read -verb -tk disp " + c.args, "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        EXPECT_EQ(ask(x.display(), {"getZoom", "getLoc"}), c.replies) << c.args;
+        EXPECT_TRUE(has(display.errors(), c.said)) << c.args << "\n" << display.errors();
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+        // The killed display leaves its entry behind: clear it for the next.
+        vltest::run("DISPLAY=" + x.display() + " vintrebo -all");
+    }
+}
+
+}  // namespace
