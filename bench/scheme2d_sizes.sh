@@ -6,8 +6,14 @@
 #
 #   bench/scheme2d_sizes.sh build-dir other-build-dir
 #
+# The scheme keeps every imaginary part to the end: "-di" on hypercomplex data
+# now pairs the Y rows where builds before that mend dropped half of them, so
+# with it an older build's output is not the same bytes (VL_BENCH_LAST_PS="-di"
+# times it anyway against a build that has the mend).
+#
 # Environment: VL_BENCH_RUNS (best of, default 5), VL_BENCH_SIZES (complex X
-# points x rows, default "512x128 2048x512 8192x2048").
+# points x rows, default "512x128 2048x512 8192x2048"), VL_BENCH_LAST_PS
+# (flags of the last phase correction, default none).
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 build-dir other-build-dir" >&2; exit 1; }
@@ -18,6 +24,7 @@ other=$(cd "$2/bin" && pwd)/vorlund
 
 runs=${VL_BENCH_RUNS:-5}
 sizes=${VL_BENCH_SIZES:-512x128 2048x512 8192x2048}
+last=${VL_BENCH_LAST_PS:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vlsizes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -33,8 +40,8 @@ for size in $sizes; do
     # Runs alternate, so that both builds see the same machine load.
     tn="" to=""
     for _ in $(seq "$runs"); do
-        tn=$(smaller "$(timed "$(scheme2d "$vorlund" "$work/fid") > '$work/new'")" "$tn")
-        to=$(smaller "$(timed "$(scheme2d "$other" "$work/fid") > '$work/old'")" "$to")
+        tn=$(smaller "$(timed "$(scheme2d "$vorlund" "$work/fid" "$last") > '$work/new'")" "$tn")
+        to=$(smaller "$(timed "$(scheme2d "$other" "$work/fid" "$last") > '$work/old'")" "$to")
     done
     cmp -s "$work/new" "$work/old" || { echo "$size: the two builds' outputs differ" >&2; exit 1; }
     awk -v s="$size" -v tn="$tn" -v to="$to" 'BEGIN { printf "%-12s %9.3f %9.3f %7.2f\n", s, to, tn, tn / to }'

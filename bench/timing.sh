@@ -39,10 +39,11 @@ PY
 
 # The 2D processing scheme (window, zero fill, FT, phase, transpose, and the
 # same along Y, imaginaries deleted) of the vorlund given, reading the file
-# given; the caller adds where the output goes.
+# given; the caller adds where the output goes. A third argument replaces the
+# last phase correction's "-di" (an empty one keeps every imaginary part).
 scheme2d() {
-    local v="'$1'" window="-fn SP -off 0.5 -end 0.98 -pow 2 -c 0.5"
+    local v="'$1'" window="-fn SP -off 0.5 -end 0.98 -pow 2 -c 0.5" last=${3--di}
     local line="$v -in '$2' $window | $v -fn ZF -auto | $v -fn FT | $v -fn PS -p0 43 -p1 0 | $v -fn TP"
-    line+=" | $v $window | $v -fn ZF -auto | $v -fn FT | $v -fn PS -p0 -12 -p1 0 -di | $v -fn TP"
+    line+=" | $v $window | $v -fn ZF -auto | $v -fn FT | $v -fn PS -p0 -12 -p1 0 $last | $v -fn TP"
     echo "$line"
 }

@@ -12,6 +12,7 @@
 #include "shell/hdrtcl.h"
 #include "shell/imgtcl.h"
 #include "shell/lsqtcl.h"
+#include "shell/modeltcl.h"
 #include "shell/pending.h"
 #include "shell/proctcl.h"
 #include "shell/ptrstr.h"
@@ -74,7 +75,7 @@ int Tcl_nmrAppInit(Tcl_Interp *interp) {
     errno = 0;
     for (const CmndEntry *family :
          {sysCmndList, nmrCmndList, hdrCmndList, ptrCmndList, utilCmndList, vhdrCmndList, xyCmndList, decoCmndList,
-          lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList})
+          lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList, modelCmndList})
         registerCommands(interp, family);
     registerColorCommands(interp);
     registerPendingCoreCommands(interp);

@@ -9,8 +9,6 @@ namespace {
 // Core commands by the family that will supply them.
 const char *const structureCmnds[] = {"coordTransform"};
 
-const char *const modelCmnds[] = {"bexilor", "plimsa"};
-
 const char *const dynCmnds[] = {
     "dynInit",          "dynRead",        "dynWrite",       "dynCreate",      "dynGet",       "dynSet",
     "dynCopy",          "dynStore",       "dynRestore",     "dynSelect",      "dynTransform", "dynTranslate",
@@ -26,10 +24,7 @@ const char *const dynCmnds[] = {
 
 }  // namespace
 
-void registerPendingCoreCommands(Tcl_Interp *interp) {
-    registerNotBuilt(interp, structureCmnds);
-    registerNotBuilt(interp, modelCmnds);
-}
+void registerPendingCoreCommands(Tcl_Interp *interp) { registerNotBuilt(interp, structureCmnds); }
 
 int Tcl_dynAppInit(Tcl_Interp *interp) {
     registerNotBuilt(interp, dynCmnds);

@@ -117,23 +117,6 @@ void setGlobalList(const char *name, const float *values, int n) {
     Tcl_SetVar2Ex(fit().interp, name, nullptr, list, TCL_GLOBAL_ONLY);
 }
 
-// The numbers after a flag (its value run), or none.
-std::vector<float> listFlag(int argc, const char *const *argv, const char *flag) {
-    int count = 0;
-    float *values = rListArg(argc, argv, flag, &count);
-    std::vector<float> list(values, values + std::max(count, 0));
-    if (values) unAlloc64("listArg", values, int64_t{count} * static_cast<int64_t>(sizeof(float)));
-    return list;
-}
-
-// Fills n values from a list that holds none (the default), one (for all)
-// or n of them; false otherwise.
-bool spread(float *out, int n, const std::vector<float> &list, float empty) {
-    if (list.size() > 1 && list.size() != static_cast<size_t>(n)) return false;
-    for (int i = 0; i < n; i++) out[i] = list.empty() ? empty : list.size() == 1 ? list[0] : list[i];
-    return true;
-}
-
 // The spectrum of -data: its header and points become the Y values.
 bool readSpectrum(FitState &f, std::vector<float> *yValues) {
     const char *name = f.dataName.c_str();
@@ -225,10 +208,10 @@ int userFlags(int argc, const char *const *argv, void *ctx) {
     if (!f.dataName.empty()) {
         if (!readSpectrum(f, &yValues)) return 1;
     } else {
-        xValues = listFlag(argc, argv, "-x");
-        yValues = listFlag(argc, argv, "-y");
+        xValues = hookListArg(argc, argv, "-x");
+        yValues = hookListArg(argc, argv, "-y");
     }
-    const std::vector<float> pValues = listFlag(argc, argv, "-p"), aValues = listFlag(argc, argv, "-a");
+    const std::vector<float> pValues = hookListArg(argc, argv, "-p"), aValues = hookListArg(argc, argv, "-a");
     if (!yValues.empty() && xValues.empty())
         for (size_t i = 0; i < yValues.size(); i++) xValues.push_back(static_cast<float>(i));
     if (xValues.empty() || xValues.size() != yValues.size()) {
@@ -255,20 +238,20 @@ int userFlags(int argc, const char *const *argv, void *ctx) {
     std::fill(f.pHi.get(), f.pHi.get() + f.pCount, kNoBound);
     std::fill(f.pLo.get(), f.pLo.get() + f.pCount, -kNoBound);
 
-    if (!spread(f.noise.get(), f.xyCount, listFlag(argc, argv, "-noise"), 0.0f)) {
+    if (!spreadList(f.noise.get(), f.xyCount, hookListArg(argc, argv, "-noise"), 0.0f)) {
         fprintf(stderr, "Zenquil Error: mismatched noise list.\n");
         return 1;
     }
     if (flagLoc(argc, argv, "-pHi")) {
         f.useBounds = true;
-        if (!spread(f.pHi.get(), f.pCount, listFlag(argc, argv, "-pHi"), kNoBound)) {
+        if (!spreadList(f.pHi.get(), f.pCount, hookListArg(argc, argv, "-pHi"), kNoBound)) {
             fprintf(stderr, "Zenquil Error: mismatched upper-limit list.\n");
             return 1;
         }
     }
     if (flagLoc(argc, argv, "-pLo")) {
         f.useBounds = true;
-        if (!spread(f.pLo.get(), f.pCount, listFlag(argc, argv, "-pLo"), -kNoBound)) {
+        if (!spreadList(f.pLo.get(), f.pCount, hookListArg(argc, argv, "-pLo"), -kNoBound)) {
             fprintf(stderr, "Zenquil Error: mismatched lower-limit list.\n");
             return 1;
         }

@@ -54,8 +54,8 @@ VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, W wr, W wi) {
     if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
     return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
 }
-template <int Sign, class R>
-VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, Cx w) {
+template <int Sign, class R, class W>
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, Cplx<W> w) {
     return rot<Sign>(a, w.re, w.im);
 }
 // a * (Sign i)
@@ -336,6 +336,53 @@ struct Kernel<5, Sign> {
     }
 };
 
+// The radices 7, 11 and 13 sum their DFT term by term, as the general radix
+// does for any odd factor: y_j = x_0 + the terms x_m exp(Sign 2 pi i jm/ip) for
+// m = 1, 2, ... in that order, each root taken from the table (root(r) gives
+// exp(+2 pi i r/ip)). They run it on vectors; doing each lane's arithmetic in
+// the same order as the scalar pass keeps their results the same to the bit.
+constexpr bool summedRadix(int ip) { return ip == 0 || ip > 5; }
+
+template <int IP, int Sign, class C, class Root>
+VL_FFT_INLINE void summedDft(const C *x, C *y, Root root) {
+    for (int j = 0; j < IP; ++j) {
+        C acc = x[0];
+        int r = 0;
+        for (int m = 1; m < IP; ++m) {
+            r += j;
+            if (r >= IP) r -= IP;
+            acc = acc + (r == 0 ? x[m] : rot<Sign>(x[m], root(r)));
+        }
+        y[j] = acc;
+    }
+}
+
+template <int IP, int Sign, class C, class Root>
+VL_FFT_INLINE void runKernel(const C *x, C *y, [[maybe_unused]] Root root) {
+    if constexpr (summedRadix(IP))
+        summedDft<IP, Sign>(x, y, root);
+    else
+        Kernel<IP, Sign>::run(x, y);
+}
+
+// The roots exp(2 pi i r/IP), r = 1 .. IP-1, of a summed radix as values of
+// type R (floats, or vectors of the same float in every lane), read once per
+// pass instead of per point.
+template <int IP, class R>
+struct RootTable {
+    Cplx<R> w[IP > 1 ? IP : 1];
+    template <class Get>
+    VL_FFT_INLINE explicit RootTable([[maybe_unused]] Get get) {
+        if constexpr (IP > 1) {
+            for (int r = 1; r < IP; ++r) {
+                const Cx v = get(r);
+                w[r] = {R{} + v.re, R{} + v.im};
+            }
+        }
+    }
+    VL_FFT_INLINE Cplx<R> operator()(int r) const { return w[r]; }
+};
+
 // One ip-point DFT: input m from in(m), output j handed to out(j, value).
 // IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
 template <int IP, int Sign, class In, class Root, class Out>
@@ -356,7 +403,7 @@ VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
         using C = decltype(in(0));
         C x[IP], y[IP];
         for (int m = 0; m < IP; ++m) x[m] = in(m);
-        Kernel<IP, Sign>::run(x, y);
+        runKernel<IP, Sign>(x, y, root);
         for (int j = 0; j < IP; ++j) out(j, y[j]);
     }
 }
@@ -438,22 +485,34 @@ VL_FFT_INLINE void passByPoints(int ip, int ido, int l1, In in, Out out, PassTwi
             smallDft<IP, Sign>(
                 ip, [in, from, ido](int m) { return in.get(from + long(ido) * m); }, root,
                 [out, to, stride, tw, i](int j, Cx v) {
-                    out.put(to + stride * j, (j == 0 || (IP == 0 && i == 0)) ? v : rot<Sign>(v, tw.at(i, j)));
+                    out.put(to + stride * j, (j == 0 || (summedRadix(IP) && i == 0)) ? v : rot<Sign>(v, tw.at(i, j)));
                 });
         }
     }
 }
 
-// ido >= L: L neighbouring offsets of one block at a time.
+// The table of a summed radix holds its roots where offset 0's twiddles go:
+// that offset takes no twiddle and runs by itself, the vectors from offset 1 on.
+template <int IP>
+constexpr int firstVectorOffset = summedRadix(IP) ? 1 : 0;
+
+// ido - firstVectorOffset >= L: L neighbouring offsets of one block at a time.
 template <int L, int IP, int Sign, class In, class Out>
 VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddles tw) {
     const long stride = long(ido) * l1;
+    const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([tw](int r) { return tw.at(0, r); });
     for (int k = 0; k < l1; ++k) {
         const long from = long(k) * IP * ido, to = long(k) * ido;
-        inSteps<L>(0, ido, [&](int i) {
+        if constexpr (summedRadix(IP)) {
+            Cx x[IP], y[IP];
+            for (int m = 0; m < IP; ++m) x[m] = in.get(from + long(ido) * m);
+            summedDft<IP, Sign>(x, y, [tw](int r) { return tw.at(0, r); });
+            for (int j = 0; j < IP; ++j) out.put(to + stride * j, y[j]);
+        }
+        inSteps<L>(firstVectorOffset<IP>, ido, [&](int i) {
             CV<L> x[IP], y[IP];
             for (int m = 0; m < IP; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
-            Kernel<IP, Sign>::run(x, y);
+            runKernel<IP, Sign>(x, y, roots);
             out.putv(to + i, y[0]);
             for (int j = 1; j < IP; ++j) {
                 const float *w = tw.re(j) + i;
@@ -466,15 +525,16 @@ VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddle
 // ido == 1 (the last pass), split input: L blocks at a time. The IP inputs of
 // L neighbouring blocks lie together and are dealt out to IP vectors.
 template <int L, int IP, int Sign, class In, class Out>
-VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out) {
+VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out, PassTwiddles tw) {
     static_assert(In::split);
+    const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([tw](int r) { return tw.at(0, r); });
     inSteps<L>(0, l1, [&](int k) {
         Vec<L> re[IP], im[IP];
         dealOut<IP, L>(in.p + long(k) * IP, re);
         dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
         CV<L> x[IP], y[IP];
         for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
-        Kernel<IP, Sign>::run(x, y);
+        runKernel<IP, Sign>(x, y, roots);
         for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
     });
 }
@@ -505,13 +565,49 @@ VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) 
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
 VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, Points<OutSplit, float> out,
                               PassTwiddles tw) {
-    if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
-    if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
-    if constexpr (InSplit) {
-        if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out);
-        if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
+    if constexpr (summedRadix(IP)) {
+        // These factors come after 2, 3, 4 and 5, so they run last or next to
+        // last, with few offsets; the rarer shapes take the scalar loop, which
+        // keeps the file's compile time in bounds.
+        if constexpr (InSplit) {
+            if (ido - 1 >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+            if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
+        }
+        return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
+    } else {
+        if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+        if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
+        if constexpr (InSplit) {
+            if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
+            if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
+        }
+        passByPoints<IP, Sign>(IP, ido, l1, in, out, tw);
     }
-    passByPoints<IP, Sign>(IP, ido, l1, in, out, tw);
+}
+
+// The passes of the summed radices are large: each is a function of its own
+// (flatten stops at noinline), since one driver holding them all took the
+// compiler minutes. The wide ones are compiled for AVX2 like their driver.
+template <int IP, int Sign, bool InSplit, bool OutSplit>
+__attribute__((noinline, flatten)) void summedPassNarrow(int ido, int l1, int n, const float *cc, float *ch,
+                                                         PassTwiddles tw) {
+    cpassRadix<4, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int IP, int Sign, bool InSplit, bool OutSplit>
+__attribute__((target("avx2"), noinline, flatten)) void summedPassWide(int ido, int l1, int n, const float *cc,
+                                                                       float *ch, PassTwiddles tw) {
+    cpassRadix<8, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+}
+#endif
+
+template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
+VL_FFT_INLINE void summedPass(int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (L == 8) return summedPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+#endif
+    if constexpr (L == 4) return summedPassNarrow<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 }
 
 template <int L, int Sign, bool InSplit, bool OutSplit>
@@ -523,6 +619,9 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     case 3: return cpassRadix<L, 3, Sign>(ido, l1, in, out, tw);
     case 4: return cpassRadix<L, 4, Sign>(ido, l1, in, out, tw);
     case 5: return cpassRadix<L, 5, Sign>(ido, l1, in, out, tw);
+    case 7: return summedPass<L, 7, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 11: return summedPass<L, 11, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 13: return summedPass<L, 13, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
     }
 }
@@ -650,13 +749,20 @@ Cx halfTwiddle(int ip, int j) {
 // exp(2 pi i r/ip) for r = 1 .. (ip-1)/2; then for each j = 1 .. ip-1 the real
 // parts of exp(2 pi i * i j l1/n) for the offsets i = 1 .. (ido-1)/2 followed by
 // their imaginary parts, ido - 1 floats per j.
+// The roots of the factors up to 13 (every factor but those of counts beyond
+// the chirp's range) are also kept unfolded, so that the DFTs read them with
+// no test.
+constexpr int kUnfoldedRoots = 14;
+
 struct RealTwiddles {
     int ip, ido;
     const float *roots, *wa;
-    Cx root(int r) const {
+    Cx unfolded[kUnfoldedRoots];
+    VL_FFT_INLINE Cx root(int r) const { return ip < kUnfoldedRoots ? unfolded[r] : folded(r); }
+    Cx folded(int r) const {
         if (2 * r < ip) return {roots[2 * r - 2], roots[2 * r - 1]};
         if (2 * r == ip) return {-1.0f, 0.0f};
-        return conj(root(ip - r));
+        return conj(folded(ip - r));
     }
     VL_FFT_INLINE const float *re(int j) const { return wa + long(j - 1) * (ido - 1); }
     VL_FFT_INLINE const float *im(int j) const { return re(j) + (ido - 1) / 2; }
@@ -666,7 +772,9 @@ struct RealTwiddles {
 RealTwiddles realTwiddles(int ip, int ido, const float *stage) {
     const float *roots = stage;
     if (ip > 5) stage += ip - 1;
-    return {ip, ido, roots, stage};
+    RealTwiddles t{ip, ido, roots, stage, {}};
+    for (int r = 1; r < ip && ip < kUnfoldedRoots; ++r) t.unfolded[r] = t.folded(r);
+    return t;
 }
 
 int realStageSize(int ip, int ido) { return (ip > 5 ? ip - 1 : 0) + (ip - 1) * (ido - 1); }
@@ -735,6 +843,7 @@ VL_FFT_INLINE void radfOffset(int ip, int ido, int i, Run run, Out out, const Re
 // middle of the block are read (or written) backwards and conjugated.
 template <int L, int IP>
 VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stride, const RealTwiddles &t) {
+    const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([&t](int r) { return t.root(r); });
     inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
         CV<L> x[IP], y[IP];
         for (int m = 0; m < IP; ++m) {
@@ -745,7 +854,7 @@ VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stri
                 x[m] = {reversed(v.re), -reversed(v.im)};
             }
         }
-        Kernel<IP, 1>::run(x, y);
+        runKernel<IP, 1>(x, y, roots);
         storeInterleaved(o + 2 * i - 1, y[0]);
         for (int j = 1; j < IP; ++j)
             storeInterleaved(o + stride * j + 2 * i - 1,
@@ -755,13 +864,14 @@ VL_FFT_INLINE void radbAlongOffsets(int ido, const float *h, float *o, long stri
 
 template <int L, int IP>
 VL_FFT_INLINE void radfAlongOffsets(int ido, const float *in, float *h, long stride, const RealTwiddles &t) {
+    const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([&t](int r) { return t.root(r); });
     inSteps<L>(1, (ido - 1) / 2 + 1, [&](int i) {
         CV<L> x[IP], y[IP];
         x[0] = loadInterleaved<L>(in + 2 * i - 1);
         for (int j = 1; j < IP; ++j)
             x[j] = rot<-1>(loadInterleaved<L>(in + stride * j + 2 * i - 1), loadv<L>(t.re(j) + i - 1),
                            loadv<L>(t.im(j) + i - 1));
-        Kernel<IP, -1>::run(x, y);
+        runKernel<IP, -1>(x, y, roots);
         for (int m = 0; m < IP; ++m) {
             if (2 * m < IP)
                 storeInterleaved(h + 2 * (i + long(ido) * m) - 1, y[m]);
@@ -779,17 +889,20 @@ template <int L, bool Forward, int IP>
 VL_FFT_INLINE void realPassByBlocks(int ip, int ido, int l1, const float *cc, float *ch, const RealTwiddles &t) {
     const long len = long(ip) * ido, stride = long(ido) * l1;
     const int inner = (ido - 1) / 2;
+    // Point by point a summed radix runs the general loop: the same sums, and
+    // no large copy of them for each radix.
+    constexpr int ScalarIP = summedRadix(IP) ? 0 : IP;
     for (int k = 0; k < l1; ++k) {
         const float *from = Forward ? cc + ido * long(k) : cc + len * k;
         float *to = Forward ? ch + len * k : ch + ido * long(k);
         if constexpr (Forward) {
             auto run = [from, stride](int j, int p) { return from[stride * j + p]; };
             auto out = [to](int p, float v) { to[p] = v; };
-            radfEdges<IP>(ip, ido, run, out, t);
+            radfEdges<ScalarIP>(ip, ido, run, out, t);
         } else {
             auto in = [from](int p) { return from[p]; };
             auto run = [to, stride](int j, int p, float v) { to[stride * j + p] = v; };
-            radbEdges<IP>(ip, ido, in, run, t);
+            radbEdges<ScalarIP>(ip, ido, in, run, t);
         }
         int i = 1;
         if constexpr (IP > 0) {
@@ -798,19 +911,21 @@ VL_FFT_INLINE void realPassByBlocks(int ip, int ido, int l1, const float *cc, fl
                         : radbAlongOffsets<L, IP>(ido, from, to, stride, t);
                 continue;
             }
-            if (L > 4 && inner >= 4) {
-                Forward ? radfAlongOffsets<4, IP>(ido, from, to, stride, t)
-                        : radbAlongOffsets<4, IP>(ido, from, to, stride, t);
-                continue;
+            if constexpr (!summedRadix(IP)) {
+                if (L > 4 && inner >= 4) {
+                    Forward ? radfAlongOffsets<4, IP>(ido, from, to, stride, t)
+                            : radbAlongOffsets<4, IP>(ido, from, to, stride, t);
+                    continue;
+                }
             }
         }
         for (; i <= inner; ++i) {
             if constexpr (Forward) {
-                radfOffset<IP>(
+                radfOffset<ScalarIP>(
                     ip, ido, i, [from, stride](int j, int p) { return from[stride * j + p]; },
                     [to](int p, float v) { to[p] = v; }, t);
             } else {
-                radbOffset<IP>(
+                radbOffset<ScalarIP>(
                     ip, ido, i, [from](int p) { return from[p]; },
                     [to, stride](int j, int p, float v) { to[stride * j + p] = v; }, t);
             }
@@ -858,6 +973,30 @@ VL_FFT_INLINE void realPassRadix(int ip, int ido, int l1, const float *cc, float
     realPassByBlocks<L, Forward, IP>(ip, ido, l1, cc, ch, t);
 }
 
+// The real passes of the summed radices, each a function of its own as the
+// complex ones are.
+template <int IP, bool Forward>
+__attribute__((noinline, flatten)) void summedRealPassNarrow(int ido, int l1, const float *src, float *dst,
+                                                             const RealTwiddles &t) {
+    realPassRadix<4, Forward, IP>(IP, ido, l1, src, dst, t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int IP, bool Forward>
+__attribute__((target("avx2"), noinline, flatten)) void summedRealPassWide(int ido, int l1, const float *src,
+                                                                           float *dst, const RealTwiddles &t) {
+    realPassRadix<8, Forward, IP>(IP, ido, l1, src, dst, t);
+}
+#endif
+
+template <int L, int IP, bool Forward>
+VL_FFT_INLINE void summedRealPass(int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (L == 8) return summedRealPassWide<IP, Forward>(ido, l1, src, dst, t);
+#endif
+    if constexpr (L == 4) return summedRealPassNarrow<IP, Forward>(ido, l1, src, dst, t);
+}
+
 template <int L, bool Forward>
 VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
     switch (ip) {
@@ -865,6 +1004,9 @@ VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *ds
     case 3: return realPassRadix<L, Forward, 3>(ip, ido, l1, src, dst, t);
     case 4: return realPassRadix<L, Forward, 4>(ip, ido, l1, src, dst, t);
     case 5: return realPassRadix<L, Forward, 5>(ip, ido, l1, src, dst, t);
+    case 7: return summedRealPass<L, 7, Forward>(ido, l1, src, dst, t);
+    case 11: return summedRealPass<L, 11, Forward>(ido, l1, src, dst, t);
+    case 13: return summedRealPass<L, 13, Forward>(ido, l1, src, dst, t);
     default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
     }
 }
@@ -949,12 +1091,12 @@ std::atomic<bool> narrowOnly{false};
 // twiddles, factor list with a count no factoring gives and then m) and holds
 // the chirp after it.
 
-// The largest factor the passes handle directly. The general radix is scalar
-// and costs p per point: measured at p, 2p, 8p, 64p and 1024p points, a factor
-// of 7 runs faster through it, 11 costs about the same either way, and from 13
-// on the three vectorised transforms of about 2n points take 0.2-0.85 of its
-// time (bench/bench_fft.cpp has sizes on either side).
-constexpr int kLargestDirectFactor = 11;
+// The largest factor the passes handle directly. The summed radices 7, 11 and
+// 13 cost about p per point but run on vectors: at 13 * 1024 points the passes
+// take a third (complex) to a half (real) of the chirp's time (its transforms
+// of 27000 points), so the chirp starts at 17, where the general radix would
+// be scalar (bench/bench_fft.cpp has sizes on either side).
+constexpr int kLargestDirectFactor = 13;
 // Counts up to this always go through the passes: at 13 points the chirp's
 // own work does not pay yet.
 constexpr int kLargestDirectCount = 16;

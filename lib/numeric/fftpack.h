@@ -8,7 +8,7 @@
 //   real table:    n scratch floats,  n twiddle floats,  factor list (needs 2n + 15)
 // The factor list holds n, the factor count and the factors (at most 13), each an
 // int stored in one float slot.
-// A point count with a prime factor above 32 goes through a chirp-z transform
+// A point count with a prime factor above 13 goes through a chirp-z transform
 // (a power-of-two convolution, O(n log n)) whose data follow that first part:
 // the tables of such counts are larger, so callers size them with
 // cfftTableSize and rfftTableSize (4n + 16 and 2n + 16 floats for the others).

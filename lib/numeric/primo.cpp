@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "core/arglist.h"
 #include "core/cmndargs.h"
 #include "core/memory.h"
 #include "numeric/gammafn.h"
@@ -275,6 +276,20 @@ int primo(int argc, const char *const *argv, void *ctx) {
 
     hooks.userExit(w.optimal, w.errorSum, w.mcErrors, w.lsres[0], confidence);
     return 0;
+}
+
+std::vector<float> hookListArg(int argc, const char *const *argv, const char *flag) {
+    int count = 0;
+    float *values = rListArg(argc, argv, flag, &count);
+    std::vector<float> list(values, values + std::max(count, 0));
+    if (values) unAlloc64("listArg", values, int64_t{count} * static_cast<int64_t>(sizeof(float)));
+    return list;
+}
+
+bool spreadList(float *out, int n, const std::vector<float> &list, float empty) {
+    if (list.size() > 1 && list.size() != static_cast<size_t>(n)) return false;
+    for (int i = 0; i < n; i++) out[i] = list.empty() ? empty : list.size() == 1 ? list[0] : list[i];
+    return true;
 }
 
 }  // namespace vl

@@ -5,6 +5,8 @@
 // optimal values and their errors back to the hooks.
 #pragma once
 
+#include <vector>
+
 #include "numeric/nlsopt.h"
 
 namespace vl {
@@ -47,6 +49,12 @@ int primo(int argc, const char *const *argv, void *ctx);
 
 int getPrimoParams(int argc, const char *const *argv, void *ctx, float *tolerance, int *digits, int *iterations,
                    int *evaluations, float *confidence, int *mode, int *messages);
+
+// Helpers of the model hooks' flags: the numbers after a flag (none when it
+// is absent or has none), and a list of none (the default everywhere), one
+// (for all) or n values spread over n slots; false for another length.
+std::vector<float> hookListArg(int argc, const char *const *argv, const char *flag);
+bool spreadList(float *out, int n, const std::vector<float> &list, float empty);
 
 // SIGINT handler of "-signal": asks the running fit to stop.
 void getIntrSignal(int signal);
