@@ -1,6 +1,9 @@
 // The display's mouse modes and the point under a canvas pixel.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace vl::lumsket {
 
 // The mouse modes; 10 is not used.
@@ -37,5 +40,24 @@ int pixelToPoint(int first, int last, int offset, int extent);
 // of the data area, and the two axes are exchanged when exactly one of the
 // transpose switches is set.
 void pix2Pt(const CanvasView &view, int px, int py, int *xPoint, int *yPoint);
+
+// The mode and what leaving one must undo on the canvas.
+struct MouseState {
+    int mouseMode = MOUSE_NONE, prevMouseMode = MOUSE_NONE;
+    int dragFlag = 0;
+    int sliceCount = 0;
+    int pkDimCount = 0;
+    std::function<void()> eraseLocCursors, eraseZoomBox, drawSlices, deleteSecondSlice;
+    std::function<void(int undraw)> pkDraw;
+    std::function<void()> showMouse;
+};
+
+// Leaves the current mode and enters the given one, or the mode that the
+// one being left returns to. 0.
+int mouseOff2(MouseState &state, int mode);
+
+// The help line of a mode; mode 0 names the program and its version.
+std::string mouseHelpLine(int mode, const std::string &progName, const std::string &version,
+                          const std::string &revision);
 
 }  // namespace vl::lumsket
