@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,17 +151,24 @@ TEST(ProcessingRoundTrip, ReturnedSizeAndQuadStateMakeTheNewSlice) {
 }
 
 TEST(ProcessingRoundTrip, FailingOrDyingChildLeavesTheSliceAndEndsTheSession) {
+    // A child that is gone may be noticed by the next write as well as by
+    // the next read, whichever comes first.
     struct Case {
         const char *name;
         const char *script;  // proc1d.com; empty: the pipeline child with an unknown function
-        const char *notice;
+        std::set<std::string> notices;
     };
+    const std::string headerSend = "Error Sending Processing Session Header.";
+    const std::string noticeSend = "Error Sending Processing Notice.";
+    const std::string dataSend = "Error Sending Real Data for Processing.";
     const Case cases[] = {
-        {"unknown function", "", "Aborting Processing Session with Null Header."},
-        {"exits at once", "exit 0\n", "Error Receiving Processing Session Header."},
-        {"null header", "dd if=/dev/zero bs=2048 count=1\n", "Aborting Processing Session with Null Header."},
-        {"dies after the header", "dd bs=2048 count=1\n", "Error Receiving Processing Notice."},
-        {"short data", "dd bs=2048 count=1\ndd bs=5 count=1\n", "Error Receiving Processed Real Data."},
+        {"unknown function", "", {"Aborting Processing Session with Null Header."}},
+        {"exits at once", "exit 0\n", {"Error Receiving Processing Session Header.", headerSend}},
+        {"null header", "dd if=/dev/zero bs=2048 count=1\n", {"Aborting Processing Session with Null Header."}},
+        {"dies after the header", "dd bs=2048 count=1\n", {"Error Receiving Processing Notice.", noticeSend, dataSend}},
+        {"short data",
+         "dd bs=2048 count=1\ndd bs=5 count=1\n",
+         {"Error Receiving Processed Real Data.", "Error Receiving Processing Notice.", noticeSend, dataSend}},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -174,7 +182,7 @@ TEST(ProcessingRoundTrip, FailingOrDyingChildLeavesTheSliceAndEndsTheSession) {
         quiet.text();
         EXPECT_NE(status, 0) << c.name;
         ASSERT_FALSE(d.notices.empty()) << c.name;
-        EXPECT_EQ(d.notices[0], c.notice) << c.name;
+        EXPECT_TRUE(c.notices.count(d.notices[0])) << c.name << ": " << d.notices[0];
         EXPECT_EQ(d.slices.list[0].label, "Slice") << c.name;
         expectNear(d.active(), before, 0);
         EXPECT_EQ(d.session.procPID, -1) << c.name;
