@@ -1,0 +1,53 @@
+// The display's single-key commands: one label per command, which is at
+// once the menu item text, the key (its first character) and the name that
+// the command interpreter runs; the command panel's menus; and the contour
+// level steps of the wheel and the level buttons.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vl::lumsket {
+
+// The 67 labels and a terminating null.
+extern const char *const cmndTable[68];
+
+// The label of a key, or null.
+const char *cmndLabel(char key);
+
+// The labels of a command-panel menu ("File", "Draw", "1D", "Mouse",
+// "Peak", "Proc") for the drawing options: images as the default drawing
+// (-pix or -image) and image mode (-image).
+std::vector<std::string> menuLabels(const std::string &menu, bool imagesFirst, bool imageMode);
+
+// The contour levels that the steps change.
+struct LevelState {
+    float firstHi = 0, lastHi = 0, levelFactor = 1.3f;
+    int plusLevels = 10, minusLevels = 10;
+    int imageFlag = 0;
+};
+
+// One step up (+1) or down (-1): linear by the range over the level count
+// when the factor is exactly 1, else by the factor; down in image mode
+// lowers the top level instead.
+int contourStep(LevelState &levels, int direction);
+
+// The command interpreter: runs the command whose name is the label. Each
+// command is a handler that the display installs; an unknown label shows
+// "Unknown Command: %s".
+class CommandInterpreter {
+public:
+    using Handler = std::function<int(int redraw)>;
+    void install(const std::string &label, Handler handler);
+    int cmnd_parse(const char *label, int redraw);
+
+    std::function<void(const std::string &)> notice;
+    std::function<void()> doAutoRaise;
+
+private:
+    std::map<std::string, Handler> handlers_;
+};
+
+}  // namespace vl::lumsket
