@@ -9,7 +9,7 @@ namespace {
 // Core commands by the family that will supply them.
 const char *const colourCmnds[] = {"rgb2hsv", "hsv2rgb"};
 
-const char *const structureCmnds[] = {"hashCode", "coordTransform"};
+const char *const structureCmnds[] = {"coordTransform"};
 
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
 

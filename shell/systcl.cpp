@@ -17,6 +17,7 @@
 #include "core/memory.h"
 #include "core/pipeopen.h"
 #include "core/qcast.h"
+#include "molecule/hsymbol.h"
 #include "shell/ptrstr.h"
 
 namespace vl::shell {
@@ -397,6 +398,17 @@ int systemCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
     return TCL_OK;
 }
 
+// The bucket of a text in a table of n buckets; a negative n reads as an
+// unsigned count, which gives the unreduced hash.
+int sysHashCode(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    const Words w(objc, objv);
+    if (w.count() < 2 || Words::isHelpWord(w.arg(1)))
+        return usage(interp, w.name(), {"Return A Modulo-n Hash Code for the given string:", " %s string n"});
+    const auto n = static_cast<uint32_t>(atoi(w.arg(2)));
+    setResultF(interp, "%d", n == 0 ? 0 : static_cast<int>(hSymNameHash(w.arg(1)) % n));
+    return TCL_OK;
+}
+
 }  // namespace
 
 void adoptScriptBlock(void *block, int64_t bytes, const char *tag) {
@@ -415,7 +427,8 @@ const CmndEntry sysCmndList[] = {
     {"sysReadBNS", sysReadBCmnd, 0}, {"sysWrite", sysWriteCmnd, 0},   {"sysWriteB", sysWriteBCmnd, 0},
     {"sysSeek", sysSeekCmnd, 0},     {"sysOpen", sysOpenCmnd, 0},     {"sysClose", sysCloseCmnd, 0},
     {"sysTrunc", sysTruncCmnd, 0},   {"sysFTrunc", sysFTruncCmnd, 0}, {"sysTime", sysTimeCmnd, 0},
-    {"sysInfo", sysInfoCmnd, 0},     {"system", systemCmnd, 0},       {nullptr, nullptr, 0},
+    {"sysInfo", sysInfoCmnd, 0},     {"system", systemCmnd, 0},       {"hashCode", sysHashCode, 0},
+    {nullptr, nullptr, 0},
 };
 
 }  // namespace vl::shell
