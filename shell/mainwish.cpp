@@ -12,6 +12,12 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
+#include "graphics/graphroi.h"
+#include "graphics/tkCanvPMap.h"
+#include "roi/drawsettings.h"
+#include "roi/pkroi.h"
+#include "roi/roicmd.h"
+#include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
 #include "shell/pending.h"
 #include "tables/gdbpdb.h"
@@ -88,6 +94,7 @@ int appInit(Tcl_Interp *interp) {
         setGlobal(interp, "wishFlag", "1");
         setGlobal(interp, "extendedColorFlag", "1");
         mainWin = Tk_MainWindow(interp);
+        registerPixmapItem();
     } else {
         setGlobal(interp, "wishFlag", "0");
         setGlobal(interp, "extendedColorFlag", "0");
@@ -101,6 +108,7 @@ int appInit(Tcl_Interp *interp) {
     if (Tcl_nmrAppInit(interp) != TCL_OK) return TCL_ERROR;
     if (Tcl_gdbAppInit(interp) != TCL_OK) return TCL_ERROR;
     if (Tcl_gdbPDBAppInit(interp) != TCL_OK) return TCL_ERROR;
+    setPkFindCommand(pkFindCommand);
     if (Tcl_roiAppInit(interp) != TCL_OK) return TCL_ERROR;
     initROI(wishFlag);
     if (Tcl_dynAppInit(interp) != TCL_OK) return TCL_ERROR;
@@ -173,6 +181,9 @@ int main(int argc, char **argv) {
     if (flagLoc(argc, argv, "-backingstore")) setDrawROIBufferFlag(1);
     if (flagLoc(argc, argv, "-nobackingstore")) setDrawROIBufferFlag(0);
     initDataIO();
+    setScreenHost({getTkWinInfo, getDrawROIBufferFlag, getExtendedColorFlag, setExtendedColorFlag});
+    setScreenBackEnd(x11BackEnd());
+    setExtendedColorSetter(setExtendedColorFlag);
 
     if (tkMode) {
         Tcl_FindExecutable(argv[0]);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "format/fdatap.h"
+#include "graphics/rgbhsv.h"
 #include "pipeline/nmraux.h"
 #include "shell/bintcl.h"
 #include "shell/decotcl.h"
@@ -75,6 +76,7 @@ int Tcl_nmrAppInit(Tcl_Interp *interp) {
          {sysCmndList, nmrCmndList, hdrCmndList, ptrCmndList, utilCmndList, vhdrCmndList, xyCmndList, decoCmndList,
           lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList})
         registerCommands(interp, family);
+    registerColorCommands(interp);
     registerPendingCoreCommands(interp);
     registerVecCommands(interp, vfnList);
     registerVecCommands(interp, vfnListMT);

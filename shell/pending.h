@@ -13,11 +13,6 @@ void registerPendingCoreCommands(Tcl_Interp *interp);
 
 // The family registrations of the start-up that later builds supply, in
 // start-up order; each returns TCL_OK.
-int Tcl_roiAppInit(Tcl_Interp *interp);
 int Tcl_dynAppInit(Tcl_Interp *interp);
-
-// The first call of the drawing state for the shell's mode; nothing to set
-// up until the drawing families are built.
-void initROI(int tkMode);
 
 }  // namespace vl::shell

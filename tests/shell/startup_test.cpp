@@ -135,19 +135,20 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {rgb2hsv drawROI dynGetDist readROI dynInit coordTransform} {
+foreach name {plimsa dynGetDist coordTransform dynInit} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "rgb2hsv 1 {rgb2hsv not built yet.}",       "drawROI 1 {drawROI not built yet.}",
-        "dynGetDist 1 {dynGetDist not built yet.}", "readROI 1 {readROI not built yet.}",
-        "dynInit 1 {dynInit not built yet.}",       "coordTransform 1 {coordTransform not built yet.}",
+        "plimsa 1 {plimsa not built yet.}",
+        "dynGetDist 1 {dynGetDist not built yet.}",
+        "coordTransform 1 {coordTransform not built yet.}",
+        "dynInit 1 {dynInit not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
-    EXPECT_TRUE(contains(r.err, "drawROI Error: command not built yet.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "plimsa Error: command not built yet.")) << r.err;
 }
 
 TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {

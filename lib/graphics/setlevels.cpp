@@ -1,0 +1,52 @@
+#include "graphics/setlevels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vl {
+
+int setLevels(float *levels, int *plusCount, int *minusCount, float, float, float first, float last, float factor) {
+    if (factor == 1.0f) {
+        const int total = *plusCount + *minusCount;
+        *plusCount = *minusCount = 0;
+        if (total <= 0) return 0;
+        const float step = total > 1 ? (last - first) / (total - 1) : 0;
+        for (int k = 0; k < total; k++) {
+            levels[k] = first + k * step;
+            if (levels[k] >= 0)
+                (*plusCount)++;
+            else
+                (*minusCount)++;
+        }
+        return 0;
+    }
+    if (*plusCount < 0) *plusCount = 0;
+    if (*minusCount < 0) *minusCount = 0;
+    const int p = *plusCount, n = *minusCount;
+    const float f = std::fabs(first), g = std::fabs(factor);
+    for (int k = 0; k < p; k++) levels[k] = k == 0 ? f : (g == 1 ? levels[k - 1] + f : levels[k - 1] * g);
+    for (int k = 0; k < n; k++) levels[p + k] = k == 0 ? -f : (g == 1 ? levels[p + k - 1] - f : levels[p + k - 1] * g);
+    std::make_heap(levels, levels + p + n);
+    std::sort_heap(levels, levels + p + n);
+    return 0;
+}
+
+float getFirstLevel(int plusCount, int minusCount, float low, float high, float factor) {
+    const float g = factor == 0 ? 1.0f : std::fabs(factor);
+    if (g == 1) return low;
+    if (std::fabs(low) == std::fabs(high)) return std::fabs(high) + 1;
+    float level = std::max(std::fabs(low), std::fabs(high));
+    const int count = std::max(std::max(plusCount, minusCount), 0);
+    for (int i = 0; i < count; i++) level /= g;
+    return level;
+}
+
+int genGrid(float *values, int n, float start, float end) {
+    if (n <= 0) return 0;
+    if (n == 1) return values[0] = start, 0;
+    const float step = (end - start) / (n - 1);
+    for (int i = 0; i < n; i++) values[i] = start + i * step;
+    return 0;
+}
+
+}  // namespace vl
