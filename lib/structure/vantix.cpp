@@ -8,9 +8,12 @@
 #include <map>
 
 #include "core/cmndargs.h"
+#include "molecule/ac.h"
 #include "molecule/cs.h"
 #include "shell/ptrstr.h"
 #include "shell/tclcmd.h"
+#include "structure/energy.h"
+#include "structure/fitalign.h"
 
 namespace vl {
 
@@ -143,6 +146,9 @@ int dynInit(int loadMode) {
         if (surfRead(surfDir, "rc.tab", "homo.tab", getPDBDBG()))
             fprintf(stderr, "VANTIX Error Reading Phi/Psi Surfaces.\n");
     }
+    // The engine's superposition reset and workspace growth take the place
+    // of the molecule library's own for atom-coordinate restraints.
+    setAcEngineHooks(AcEngineHooks{align::fitAlignInit, energyAcEvalAlloc, nullptr});
     pdb3dReset();
     return 0;
 }
@@ -151,6 +157,7 @@ int dynDone() {
     for (const DynServiceRow *row = dynServiceList; row->name; row++)
         if (row->atDone) row->atDone();
     surfFree();
+    energyFree();
     return 0;
 }
 
@@ -310,8 +317,8 @@ const DynCmndEntry dynCmndList[] = {
     {"dynUpdateAC",       nullptr,      0},
     {"dynEval",           nullptr,      0},
     {"dynSimulate",       nullptr,      0},
-    {"dynEnergy",         nullptr,      0},
-    {"dynDynamics",       nullptr,      0},
+    {"dynEnergy",         dynEnergy,    0},
+    {"dynDynamics",       dynDynamics,  0},
     {"dynAlign",          dynAlign, 1},
     {"dynHomology",       dynAlign, 2},
     {"dynRama",           dynAlign, 3},

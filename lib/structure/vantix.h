@@ -130,6 +130,8 @@ int dynWrite(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDestroy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetDist(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetMetric(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 
 // Start-up and shutdown steps that other parts of the engine supply (the
