@@ -138,6 +138,10 @@ int dynGetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv
 int dynSetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// Reads 9 (upper-left 3x3) or 16 numbers of a text into the matrix; the
+// count read, or 0 (nothing changed) for any other count.
+int getMatrix4x4(Matrix4x4 *matrix, const char *text);
 int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
