@@ -142,6 +142,13 @@ int dynTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **arg
 // Reads 9 (upper-left 3x3) or 16 numbers of a text into the matrix; the
 // count read, or 0 (nothing changed) for any other count.
 int getMatrix4x4(Matrix4x4 *matrix, const char *text);
+int dynNoOp(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSelect(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynCopy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynStore(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetPDBStr(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSet(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
