@@ -171,4 +171,74 @@ int dynTransform(ClientData modeData, Tcl_Interp *interp, int argc, const char *
     return TCL_OK;
 }
 
+int coordTransform(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help"))
+        fputs(
+            "3D Translation and Rotation:\n"
+            " -reset            Reset Previous Transform Matrix.\n"
+            " -rx rx      [0.0] X-Axis Rotation (also: -psi).\n"
+            " -ry ry      [0.0] Y-Axis Rotation (also: -theta).\n"
+            " -rz rz      [0.0] Z-Axis Rotation (also: -phi).\n"
+            " -tx tx      [0.0] X-Axis Translation.\n"
+            " -ty ty      [0.0] Y-Axis Translation.\n"
+            " -tz tz      [0.0] Z-Axis Translation.\n"
+            " -center           Translate to Center.\n"
+            " -inv              Inverse Transform.\n"
+            " -verb             Return Transform Matrix.\n",
+            stderr);
+    pdb3dResetFirst();
+    float t[3] = {0, 0, 0}, rot[3] = {0, 0, 0};
+    bool anyT = false, anyR = false;
+    const char *tFlags[3] = {"-tx", "-ty", "-tz"};
+    const char *rFlags[3] = {"-rx", "-ry", "-rz"}, *eFlags[3] = {"-psi", "-theta", "-phi"};
+    for (int k = 0; k < 3; k++) {
+        anyT |= fltArgD(argc, argv, tFlags[k], &t[k]) != 0;
+        anyR |= fltArgD(argc, argv, rFlags[k], &rot[k]) != 0;
+        anyR |= fltArgD(argc, argv, eFlags[k], &rot[k]) != 0;
+    }
+    args.has("--");
+    // Centring needs a molecule, which this command has none of: a zero
+    // translation, accepted for symmetry with the molecule transforms.
+    args.has("-center");
+    args.has("-nocenter");
+    Matrix4x4 given;
+    m4x4SetIdentity(&given);
+    bool haveMatrix = false;
+    const int mLoc = flagLoc(argc, argv, "-m");
+    if (mLoc && argc - mLoc - 1 >= 2) {
+        if (!getMatrix4x4(&given, argv[mLoc + 1])) {
+            fprintf(stderr, "VANTIX Transform Error: -m must have 9 or 16 values.\n");
+            return TCL_ERROR;
+        }
+        haveMatrix = true;
+    }
+    if (args.has("-reset") && !args.has("-noreset")) pdb3dReset();
+    if (haveMatrix) pdb3dAppendTransform(&given);
+    if (!(args.has("-inv") && !args.has("-noinv"))) {
+        if (anyT) pdb3dAppendTranslation(t[0], t[1], t[2]);
+        if (anyR) pdb3dAppendRotation0(rot[0], rot[1], rot[2]);
+    } else {
+        if (anyR) {
+            pdb3dAppendRotation0(0, 0, -rot[2]);
+            pdb3dAppendRotation0(0, -rot[1], 0);
+            pdb3dAppendRotation0(-rot[0], 0, 0);
+        }
+        if (anyT) pdb3dAppendTranslation(-t[0], -t[1], -t[2]);
+    }
+    if (args.has("-verb") && !args.has("-noverb")) {
+        Matrix4x4 current;
+        pdb3dGet4x4(&current);
+        std::string out;
+        char text[64];
+        for (int i = 0; i < 16; i++) {
+            snprintf(text, sizeof text, i ? " %f" : "%f", current.m[i]);
+            out += text;
+        }
+        Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
+    }
+    return TCL_OK;
+}
+
 }  // namespace vl

@@ -332,6 +332,9 @@ const DynCmndEntry dynCmndList[] = {
 }  // namespace
 
 int Tcl_dynAppInit(Tcl_Interp *interp) {
+    // The shell's coordinate transform command lives with the engine's
+    // transforms; the shell cannot link the engine, so it is created here.
+    Tcl_CreateCommand(interp, "coordTransform", coordTransform, nullptr, nullptr);
     for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
         if (row->proc)
             Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);

@@ -139,6 +139,9 @@ int dynSetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv
 int dynGetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// The shell's coordinate transform command: composes onto the current
+// transform without moving atoms.
+int coordTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 // Reads 9 (upper-left 3x3) or 16 numbers of a text into the matrix; the
 // count read, or 0 (nothing changed) for any other count.
 int getMatrix4x4(Matrix4x4 *matrix, const char *text);

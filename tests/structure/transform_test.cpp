@@ -84,4 +84,33 @@ TEST(DynTransform, TranslateRotateAndCentre) {
     for (int k = 0; k < 3; k++) EXPECT_NEAR(c0.at(k) + c1.at(k), 0, 1e-5);
 }
 
+TEST(CoordTransform, ComposesAndReportsTheCurrentMatrix) {
+    vltest::TempDir dir;
+    const auto r = runScript(dir,
+                             "puts [coordTransform -reset -m {0 -1 0 1 0 0 0 0 1} -verb]\n"
+                             "coordTransform -reset -tx 1 -rx 90\n"
+                             "puts [coordTransform -inv -tx 1 -rx 90 -verb]\n"
+                             "puts <[coordTransform -tx 3 -verb -noverb]>\n"
+                             "puts [catch {coordTransform -m {1 2 3 4 5 6 7 8 9 10 11 12} -verb}]\n"
+                             "puts [coordTransform -reset -noreset -rx 10 -psi 0 -verb]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(numbers(lines[0]), (std::vector<double>{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    // Forward then inverse: the identity.
+    const auto id = numbers(lines[1]);
+    ASSERT_EQ(id.size(), 16u);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(id[i], i % 5 == 0 ? 1 : 0, 1e-5) << i;
+    EXPECT_EQ(lines[2], "<>");
+    EXPECT_EQ(lines[3], "1");
+    // "-noreset" keeps the translation by 3 composed above; "-psi" 0 wins
+    // over "-rx" 10, so no rotation is added.
+    const auto kept = numbers(lines[4]);
+    ASSERT_EQ(kept.size(), 16u);
+    EXPECT_NEAR(kept[3], 3, 1e-5);
+    EXPECT_NEAR(kept[5], 1, 1e-6);
+    EXPECT_NE(r.err.find("VANTIX Transform Error: -m must have 9 or 16 values."), std::string::npos);
+}
+
 }  // namespace
