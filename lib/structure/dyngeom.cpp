@@ -407,4 +407,120 @@ int dynSetCoord(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     return TCL_OK;
 }
 
+namespace {
+
+// The chi numbers whose "-chi%d" flags are present, in increasing order,
+// with their values when asked.
+std::vector<int> chiFlags(const DynArgs &args, std::vector<float> *values) {
+    std::vector<int> numbers;
+    for (int k = 1; k <= kPdbChiMax; k++) {
+        char flag[16];
+        snprintf(flag, sizeof flag, "-chi%d", k);
+        if (!args.has(flag)) continue;
+        if (values) {
+            float v = 0;
+            if (!fltArgD(args.argc, args.argv, flag, &v)) continue;
+            values->push_back(v);
+        }
+        numbers.push_back(k);
+    }
+    return numbers;
+}
+
+int chiUsage(const char *name, const char *title) {
+    residueUsage(name, title);
+    fputs(" -chi1 .. -chi30  Chi Angles.\n -all            All Chi Angles.\n -verb           Report Definitions.\n",
+          stderr);
+    fputs("Angle Defintions:\n", stderr);
+    showPDBChiDef();
+    return TCL_OK;
+}
+
+}  // namespace
+
+int dynGetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) return chiUsage(argv[0], "%s: Get Chi Angles.\n");
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    float rVal = 0;
+    fltArgD(argc, argv, "-round", &rVal);
+    const bool verbose = args.verbLevel() > 0;
+    const bool all = args.has("-all");
+    const std::vector<int> chosen = chiFlags(args, nullptr);
+    std::string out;
+    if (!all && chosen.empty()) {
+        setResultText(interp, out);
+        return TCL_OK;
+    }
+    for (double r : listValues(args, "-res")) {
+        float values[kPdbChiMax];
+        const ChiDef *defs[kPdbChiMax] = {};
+        int count = all ? -1 : static_cast<int>(chosen.size());
+        getPDBChi(mol, static_cast<int>(r), cs.chain, cs.seg, values, defs, chosen.data(), &count);
+        for (int k = 0; k < count && k < kPdbChiMax; k++) {
+            double v = values[k];
+            if (v < 999) v = roundTo(wrap180(v), rVal);
+            appendNumber(out, v, rVal != 0 && v < 999);
+            if (!verbose) continue;
+            char text[256];
+            if (defs[k])
+                snprintf(text, sizeof text, " %d %s %s %s %s", defs[k]->chi, defs[k]->atoms[0], defs[k]->atoms[1],
+                         defs[k]->atoms[2], defs[k]->atoms[3]);
+            else
+                snprintf(text, sizeof text, " 0 None None None None");
+            out += text;
+        }
+    }
+    setResultText(interp, out);
+    return TCL_OK;
+}
+
+int dynSetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) return chiUsage(argv[0], "%s: Set Chi Angles.\n");
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    int res = 0;
+    intArgD(argc, argv, "-res", &res);
+    std::vector<float> values;
+    const std::vector<int> chosen = chiFlags(args, &values);
+    args.has("-store");
+    setPDBChi(mol, res, cs.chain, cs.seg, values.data(), chosen.data(), static_cast<int>(chosen.size()));
+    if (!args.has("-nostore")) storePDBCoords(mol);
+    return TCL_OK;
+}
+
+int dynGetNAAngles(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) return residueUsage(argv[0], "%s: Get DNA/RNA Torsions.\n");
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    char chain[1024] = "*", seg[1024] = "*";
+    strArgD(argc, argv, "-chain", chain);
+    strArgD(argc, argv, "-seg", seg);
+    fixChainName(chain);
+    fixSegName(seg);
+    std::string out;
+    for (double r : mol ? listValues(args, "-res") : std::vector<double>{}) {
+        float v[12];
+        getPDBNAAngles(mol, static_cast<int>(r), chain, seg, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                       &v[8], &v[9], &v[10], &v[11]);
+        char text[512];
+        snprintf(text, sizeof text, " %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f", v[0], v[1], v[2],
+                 v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]);
+        out += text;
+    }
+    if (args.verbLevel() > 0) {
+        if (!out.empty()) out += ' ';
+        out += "alpha beta gamma delta epsilon zeta chi v0 v1 v2 v3 v4";
+    }
+    setResultText(interp, out);
+    return TCL_OK;
+}
+
 }  // namespace vl

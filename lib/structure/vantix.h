@@ -136,6 +136,9 @@ int dynGetAlpha(ClientData mode, Tcl_Interp *interp, int argc, const char **argv
 int dynGetKappa(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetChi(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSetChi(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetNAAngles(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);

@@ -242,4 +242,44 @@ TEST(DynGeometry, AtomRecordsReadAndWrittenByEntry) {
     EXPECT_EQ(lines[2], "<>");
 }
 
+TEST(DynGeometry, SideChainAngleGetAndSet) {
+    const std::vector<Atom> ser = {
+        {"N", "SER", 1, 0.3, -0.2, 0.1},
+        {"CA", "SER", 1, 1.6, 0.4, -0.3},
+        {"CB", "SER", 1, 2.1, 1.9, 0.2},
+        {"OG", "SER", 1, 3.4, 2.2, 1.5},
+    };
+    auto p = [&](int i) { return Vec{ser[i].x, ser[i].y, ser[i].z}; };
+    const double chi1 = dihedral(p(0), p(1), p(2), p(3));
+    vltest::TempDir dir;
+    writeFile(dir, "s.pdb", pdbText(ser));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in s.pdb]\n"
+                             "puts [dynGetChi -src $m -res 1 -chi1 -verb]\n"
+                             "puts [dynGetChi -src $m -res 1 -all]\n"
+                             "puts <[dynGetChi -src $m -res 1]>\n"
+                             "dynSetChi -src $m -res 1 -chi1 -60\n"
+                             "puts [dynGetChi -src $m -res 1 -chi1]\n"
+                             "puts [dynGetDist -src $m -atomI 2 -atomJ 3]\n"
+                             "puts <[dynGetNAAngles -src $m -res {} -verb]>\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    const auto first = numbers(lines[0]);
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_NEAR(first[0], chi1, 1e-2);
+    EXPECT_NE(lines[0].find(" 1 N CA CB OG"), std::string::npos) << lines[0];
+    // "-all" gives chi1 and chi2; chi2 lacks its hydrogen: 9999.
+    const auto both = numbers(lines[1]);
+    ASSERT_EQ(both.size(), 2u) << lines[1];
+    EXPECT_NEAR(both[0], chi1, 1e-2);
+    EXPECT_EQ(both[1], 9999);
+    EXPECT_EQ(lines[2], "<>");
+    // The turn keeps the bond length of the turned atom.
+    EXPECT_NEAR(numbers(lines[3]).at(0), -60, 1e-2);
+    EXPECT_NEAR(numbers(lines[4]).at(0), norm(sub(p(3), p(2))), 1e-4);
+    EXPECT_EQ(lines[5], "<alpha beta gamma delta epsilon zeta chi v0 v1 v2 v3 v4>");
+}
+
 }  // namespace
