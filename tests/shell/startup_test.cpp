@@ -135,19 +135,18 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {dynGetDist coordTransform dynInit} {
+foreach name {dynSearch dynSurface} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "dynGetDist 1 {dynGetDist not built yet.}",
-        "coordTransform 1 {coordTransform not built yet.}",
-        "dynInit 1 {dynInit not built yet.}",
+        "dynSearch 1 {dynSearch not built yet.}",
+        "dynSurface 1 {dynSurface not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
-    EXPECT_TRUE(contains(r.err, "dynGetDist Error: command not built yet.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "dynSearch Error: command not built yet.")) << r.err;
 }
 
 TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {
