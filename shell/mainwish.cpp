@@ -20,6 +20,7 @@
 #include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
 #include "shell/pending.h"
+#include "structure/vantix.h"
 #include "tables/gdbpdb.h"
 #include "tables/gdbtcl.h"
 

@@ -11,8 +11,4 @@ namespace vl::shell {
 // Rows of the core command table whose procedures come with later families.
 void registerPendingCoreCommands(Tcl_Interp *interp);
 
-// The family registrations of the start-up that later builds supply, in
-// start-up order; each returns TCL_OK.
-int Tcl_dynAppInit(Tcl_Interp *interp);
-
 }  // namespace vl::shell

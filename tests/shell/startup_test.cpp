@@ -135,7 +135,7 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {plimsa dynGetDist coordTransform dynInit} {
+foreach name {plimsa dynSearch coordTransform dynSurface} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
@@ -143,9 +143,9 @@ foreach name {plimsa dynGetDist coordTransform dynInit} {
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
         "plimsa 1 {plimsa not built yet.}",
-        "dynGetDist 1 {dynGetDist not built yet.}",
+        "dynSearch 1 {dynSearch not built yet.}",
         "coordTransform 1 {coordTransform not built yet.}",
-        "dynInit 1 {dynInit not built yet.}",
+        "dynSurface 1 {dynSurface not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_TRUE(contains(r.err, "plimsa Error: command not built yet.")) << r.err;

@@ -1,0 +1,186 @@
+// The engine's command frame, object reading and writing and the geometry
+// queries, run through brannel on small molecules written here.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "enginefixture.h"
+
+using shelltest::numbers;
+using shelltest::runScript;
+using structtest::Atom;
+using structtest::pdbText;
+using structtest::writeFile;
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec sub(const Vec &a, const Vec &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec cross(const Vec &a, const Vec &b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const Vec &a) { return std::sqrt(dot(a, a)); }
+constexpr double kDeg = 180.0 / M_PI;
+
+// A crooked four-atom chain, so that no angle is a special value.
+const std::vector<Atom> kChain = {
+    {"N", "ALA", 1, 0.3, -0.2, 0.1},
+    {"CA", "ALA", 1, 1.6, 0.4, -0.3},
+    {"C", "ALA", 1, 2.1, 1.9, 0.2},
+    {"O", "ALA", 1, 3.4, 2.2, 1.5},
+};
+
+Vec pos(int i) { return {kChain[i].x, kChain[i].y, kChain[i].z}; }
+
+TEST(DynGeometry, DistanceAngleTorsionMatchClosedForms) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    const Vec a = pos(0), b = pos(1), c = pos(2), d = pos(3);
+    const double dist = norm(sub(d, a));
+    const double angle = std::acos(dot(sub(a, b), sub(c, b)) / (norm(sub(a, b)) * norm(sub(c, b)))) * kDeg;
+    // Torsion by the IUPAC sign rule: positive when, looking along b->c,
+    // the far bond turns clockwise from the near one.
+    const Vec b1 = sub(b, a), b2 = sub(c, b), b3 = sub(d, c);
+    const Vec n1 = cross(b1, b2), n2 = cross(b2, b3);
+    const double torsion = std::atan2(dot(cross(n1, n2), b2) / norm(b2), dot(n1, n2)) * kDeg;
+
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "puts [dynGetDist -src $m -atomI 0 -atomJ 3]\n"
+                             "puts [dynGetAngle -src $m -atomI 0 -atomJ 1 -atomK 2]\n"
+                             "puts [dynGetTorsion -src $m -atomI 0 -atomJ 1 -atomK 2 -atomL 3]\n"
+                             "puts [dynGetDist -src $m -atomI 0 -atomJ 99]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = numbers(r.out);
+    ASSERT_EQ(v.size(), 4u) << r.out;
+    EXPECT_NEAR(v[0], dist, 1e-4);
+    EXPECT_NEAR(v[1], angle, 1e-3);
+    EXPECT_NEAR(v[2], torsion, 1e-3);
+    // An entry past the end is clamped to the last atom.
+    EXPECT_NEAR(v[3], dist, 1e-4);
+}
+
+TEST(DynGeometry, DistanceMatrixOfSelectedAtoms) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "puts [dynGetDist -src $m -id 0 -scale 2]\n"
+                             "puts [dynGetDist -src $m -id 0 -contact -dist 1.7 -int -verb]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto v = numbers(lines[0]);
+    ASSERT_EQ(v.size(), 6u);
+    int k = 0;
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 4; j++) EXPECT_NEAR(v[k++], 2 * norm(sub(pos(j), pos(i))), 1e-4) << i << " " << j;
+    // Only N-CA (1.49) and CA-C (1.66) lie within 1.7 (C-O is 1.86); printed truncated.
+    EXPECT_EQ(lines[1], "{1 1 ALA N None A  1 ALA CA None A} {1 1 ALA CA None A  1 ALA C None A}");
+}
+
+TEST(DynFrame, StartUpSetsVersionVariablesAndModes) {
+    vltest::TempDir dir;
+    const auto r = runScript(dir,
+                             "dynInit -help\n"
+                             "puts [info exists vantixVersion]\n"
+                             "puts \"<[dynInit -version -fast]>\"\n"
+                             "puts \"$vantixVersion $vantixRevision\"\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\n<>\n7.2 2013.047.09.17\n");
+    EXPECT_NE(r.err.find("dynInit: Initialize the VANTIX System:"), std::string::npos);
+    EXPECT_NE(r.err.find(" *** VANTIX System 7.2 Rev 2013.047.09.17 ***"), std::string::npos);
+}
+
+// Handles from scripts name an object only while it lives and only for
+// commands that take its kind; anything else behaves as no object.
+TEST(DynFrame, StaleForeignAndForgedHandlesResolveToNothing) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "set k [dynRead -in c.pdb]\n"
+                             "puts <[dynDestroy $m]>\n"
+                             "foreach h [list $m 12345 -1 .x {} [expr {$k + 8}]] {\n"
+                             "  puts <[dynGetDist -src $h -atomI 0 -atomJ 1]>\n"
+                             "}\n"
+                             "puts <[dynWrite -noe $k -out n.txt]>\n"
+                             "puts [file exists n.txt]\n"
+                             "puts <[dynFree -noe 77 -torsion 88 -pdb $k]>\n"
+                             "puts <[dynGetDist -src $k -atomI 0 -atomJ 1]>\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "<>\n<>\n<>\n<>\n<>\n<>\n<>\n<>\n0\n<7788>\n<>\n");
+}
+
+TEST(DynObjects, WrittenMoleculeReadsBackWithNewSerials) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "dynWrite -src $m -out w.pdb -rem None -renumber -off 100 -noend\n"
+                             "set w [dynRead -in w.pdb]\n"
+                             "puts [dynGetDist -src $w -atomI 0 -atomJ 3]\n"
+                             "puts [dynGetTorsion -src $w -atomI 0 -atomJ 1 -atomK 2 -atomL 3]\n"
+                             "puts [dynGetTorsion -src $m -atomI 0 -atomJ 1 -atomK 2 -atomL 3]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = numbers(r.out);
+    ASSERT_EQ(v.size(), 3u) << r.out << r.err;
+    EXPECT_NEAR(v[0], norm(sub(pos(3), pos(0))), 1e-4);
+    EXPECT_NEAR(v[1], v[2], 1e-4);
+    std::ifstream in(dir.file("w.pdb"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("REMARK"), std::string::npos);
+    EXPECT_EQ(text.find("END"), std::string::npos);
+    EXPECT_EQ(text.substr(0, 11), "ATOM    101");
+    EXPECT_NE(text.find("ATOM    104  O   ALA"), std::string::npos);
+}
+
+TEST(DynObjects, ReloadingCoordinatesNeedsEqualAtomCounts) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    std::vector<Atom> moved = kChain;
+    for (Atom &a : moved) a.x += 10;
+    writeFile(dir, "moved.pdb", pdbText(moved));
+    writeFile(dir, "short.pdb", pdbText({kChain[0], kChain[1]}));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "puts [expr {[dynRead -in short.pdb -src $m] == $m}]\n"
+                             "puts [dynGetDist -src $m -atomI 0 -atomJ 3]\n"
+                             "puts [expr {[dynRead -in moved.pdb -src $m] == $m}]\n"
+                             "dynWrite -src $m -out m.pdb -rem None\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = numbers(r.out);
+    ASSERT_EQ(v.size(), 3u) << r.out;
+    EXPECT_EQ(v[0], 1);
+    EXPECT_NEAR(v[1], norm(sub(pos(3), pos(0))), 1e-4);
+    EXPECT_EQ(v[2], 1);
+    EXPECT_NE(r.err.find("Atom Count Mismatch"), std::string::npos);
+    std::ifstream in(dir.file("m.pdb"));
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("  10.300"), std::string::npos) << first;
+}
+
+TEST(DynObjects, KindFlagsWithoutReadersAnswerEmpty) {
+    vltest::TempDir dir;
+    const auto r = runScript(dir,
+                             "puts <[dynRead -auto]>\n"
+                             "puts <[dynRead -gmc -in x]>\n"
+                             "puts [catch {dynRead -dist -in missing.tab}]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "<>\n<>\n1\n");
+    EXPECT_NE(r.err.find("VANTIX(dynRead) Error: unknown file type."), std::string::npos);
+    EXPECT_NE(r.err.find("VANTIX(dynRead) Error reading input."), std::string::npos);
+}
+
+}  // namespace
