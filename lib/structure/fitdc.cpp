@@ -650,4 +650,9 @@ int fitDCFree() {
     return 0;
 }
 
+int dipolarShutdown() {
+    dipolarFree();
+    return fitDCFree();
+}
+
 }  // namespace vl

@@ -19,4 +19,7 @@ int fitDN(PdbMolecule **molecules, int count, DcTable *t, int trials, int verbos
 // Releases the fit's work space.
 int fitDCFree();
 
+// Releases the order-matrix buffers and the fit's work space at engine shutdown.
+int dipolarShutdown();
+
 }  // namespace vl

@@ -11,6 +11,7 @@
 #include "molecule/cs.h"
 #include "shell/ptrstr.h"
 #include "shell/tclcmd.h"
+#include "structure/fitdc.h"
 
 namespace vl {
 
@@ -127,9 +128,9 @@ PdbMolecule *dynGetFirstPDB(const DynArgs &args) {
 
 // clang-format off
 const DynServiceRow dynServiceList[] = {
-    // The dipolar fitting work buffers: filled by the dipolar half of the
-    // engine (dipolarNull at start-up, dipolarFree at shutdown).
-    {"dipolar", nullptr, nullptr},
+    // The dipolar fitting work buffers: emptied at start-up, released at
+    // shutdown together with the alignment fit's work space.
+    {"dipolar", dipolarNull, dipolarShutdown},
     {nullptr,   nullptr, nullptr},
 };
 // clang-format on
