@@ -139,8 +139,19 @@ int reportTensor(FILE *out, const DTensor *t, int withAlternatives);
 
 // Selection and statistics.
 int selectD(DcRow *rows, int count, int lo, int hi, int mode);
+int selectDRange(DcRow *rows, int count, int first, int last, const char *chain, const char *seg, int mode);
+int strSelectD(DcRow *rows, int count, const char *text, int mode);
+int skipD(DcRow *rows, int count, const int *residues, int length, int pass);
+int getDCSelFirst(char *text, const DcRow *rows, int count, const char *chain, const char *seg);
+int getDCSelLast(char *text, const DcRow *rows, int count, const char *chain, const char *seg);
 int getDCSelectStr(int mode, int lo, int hi, char *text);
 int getStatDC(const DcRow *rows, int count, float *rms, float *chi2, int *n);
+int getStatDC2(const DcRow *rows, int count, double *sum1, double *sum2, double *sum3, int *n, double scale);
+int getStatDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi2, int *total);
+int findDDC(DcRow *rows, int count);
+int getStatDDC2(const DcRow *rows, int count, double *sum1, double *sum2, double *sum3, int *n, double scale);
+int getStatDDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi2, int *total);
+int getStatDCScore(DcTableList *list, float *rms, float *ddcRms, int *total);
 int getStatDCQR(const DTensor *t, const DcRow *rows, int count, float *ratio, float *q, float *r);
 
 // Writing a table: layout 0 (calculated values as D), 1 (with D_OBS and
