@@ -98,6 +98,7 @@ struct DcTableList {
 };
 
 // Tables and tensors.
+int getDTensorParams(int argc, const char *const *argv, DTensor *t);
 int dTensorNull(DTensor *t, int full);
 int dTabNull(DcTable *t);
 int dTabFree(DcTable *t);
