@@ -370,6 +370,27 @@ int mapDCInfoN(PdbMolecule **molecules, int count, DcTable *t, int offset, int m
 
 int mapDCInfo(PdbMolecule *m, DcTable *t, int offset, int mode) { return mapDCInfoN(&m, 1, t, offset, mode); }
 
+namespace {
+
+// DI in use of a bound row: as read, or recomputed from the mean distance of
+// its atom pairs unless fixed with standard lengths allowed.
+void rowDI(DcRow &r, int resI, int resJ, int useStandard) {
+    r.di = r.diRead;
+    if (r.fixedDI && useStandard) return;
+    float mean = 0.0f;
+    findAtomListRad(r.atomsI, r.countI, r.atomsJ, r.countJ, &mean);
+    findVariableDI(resI, r.atomsI[0]->resName, r.atomsI[0]->atomName, resJ, r.atomsJ[0]->atomName, mean, &r.di,
+                   &r.fixedDI, &r.pairType, useStandard);
+}
+
+int indexOf(const int *list, int length, int value) {
+    for (int i = 0; i < length; i++)
+        if (list[i] == value) return i;
+    return -1;
+}
+
+}  // namespace
+
 int buildDCN(PdbMolecule **molecules, int count, DcTable *t, int offset, int weightOffset, const float *weights,
              int weightCount, int useStandard) {
     if (!t) return 0;
@@ -411,6 +432,42 @@ int buildDCN(PdbMolecule **molecules, int count, DcTable *t, int offset, int wei
 int buildDC(PdbMolecule *m, DcTable *t, int offset, int weightOffset, const float *weights, int weightCount,
             int useStandard) {
     return buildDCN(&m, 1, t, offset, weightOffset, weights, weightCount, useStandard);
+}
+
+int dTabPDBFree(DcTable *t) {
+    if (t) t->molecules.clear();
+    return 0;
+}
+
+int permuteDC(PdbMolecule **molecules, int count, DcTable *t, const int *newIds, const int *oldIds, int length,
+              int useStandard) {
+    if (!t) return 0;
+    if (dTabPDBAlloc(t, molecules, count)) return 0;
+    if (!usableMolecule(molecules, count, t) || !newIds || !oldIds || length < 1) return 0;
+    int mapped = 0;
+    for (DcRow &r : t->rows) {
+        r.mapped = r.active = 0;
+        r.d = kDcNone;
+        std::fill_n(r.sv, 5, 0.0f);
+        r.nvec = 0;
+        if (r.dObs > kDcNotObserved) continue;
+        const int li = indexOf(oldIds, length, r.resI), lj = indexOf(oldIds, length, r.resJ);
+        if (li < 0 && lj < 0) continue;
+        int resI, resJ;
+        if (li < 0) {
+            resJ = newIds[lj];
+            resI = resJ + r.resI - r.resJ;
+        } else {
+            resI = newIds[li];
+            resJ = lj >= 0 ? newIds[lj] : resI + r.resJ - r.resI;
+        }
+        r.active = 1;
+        findDCAtoms(molecules[0], t, &r, resI, resJ, 1);
+        if (!r.mapped) continue;
+        rowDI(r, resI, resJ, useStandard);
+        mapped++;
+    }
+    return mapped;
 }
 
 }  // namespace vl

@@ -119,6 +119,9 @@ int dTabPDBAlloc(DcTable *t, PdbMolecule **molecules, int count);
 int findDCAtoms(PdbMolecule *m, DcTable *t, DcRow *row, int resI, int resJ, int warn);
 int mapDCInfoN(PdbMolecule **molecules, int count, DcTable *t, int offset, int mode);
 int mapDCInfo(PdbMolecule *m, DcTable *t, int offset, int mode);
+int dTabPDBFree(DcTable *t);
+int permuteDC(PdbMolecule **molecules, int count, DcTable *t, const int *newIds, const int *oldIds, int length,
+              int useStandard);
 int buildDCN(PdbMolecule **molecules, int count, DcTable *t, int offset, int weightOffset, const float *weights,
              int weightCount, int useStandard);
 int buildDC(PdbMolecule *m, DcTable *t, int offset, int weightOffset, const float *weights, int weightCount,
@@ -133,6 +136,10 @@ int initDCSaupe(DcTable *t, int *couplings, int *vectors);
 int findS(DcTable *t, float *saupe, float *saupeErr, int couplings);
 int findD(DcTable *t, const float *saupe, const float *saupeErr, int couplings);
 int updateD(DcTable *t, const float *saupe);
+int getSaupeD(DcTable *t);
+int getSaupeS(DcTable *t);
+int findFixedDC(DcTable *t, float *saupe, int mode);
+int updateTensor(DcTableList *list, int full);
 int saupe2euler(const float *saupe, float *psi, float *theta, float *phi, float *eigen, float *principal,
                 Matrix4x4 *matrix, float *da, float *dr);
 int getSaupeAngle(const float *a, const float *b, float *cosine);

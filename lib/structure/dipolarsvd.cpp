@@ -205,10 +205,7 @@ int fitDSVD(int count, DcTable *t) {
     initDCSaupe(t, &couplings, &vectors);
     if (ten.mode == kTensorSvd) findS(t, ten.saupe, ten.saupeErr, couplings);
     findD(t, ten.saupe, ten.saupeErr, couplings);
-    const int n = moleculeCount(t);
-    SaupeLayout L = layoutOf(t);
-    int k = 0;
-    for (DcRow *r : usableRows(t)) r->d = L.dCalc[k++] / n;
+    getSaupeD(t);
     if (ten.eulerFlag) {
         ten.solutionCount = saupe2euler(ten.saupe, ten.psiSol, ten.thetaSol, ten.phiSol, ten.eigen, ten.principal,
                                         &ten.matrix, &ten.da, &ten.dr);
@@ -325,6 +322,67 @@ int reportTensor(FILE *out, const DTensor *t, int withAlternatives) {
     fprintf(out, "DATA GMag  % e\n\n", std::sqrt(8.0 * t->da * t->da + 6.0 * t->dr * t->dr));
     fprintf(out, "DATA Da_HN      % 8.3f\nDATA Rhombicity % 8.3f\n\n", t->da * kDaHz,
             t->da == 0.0f ? 0.0 : t->dr / t->da);
+    return 0;
+}
+
+int getSaupeD(DcTable *t) {
+    if (!t || t->realWork.empty()) return 0;
+    const int n = moleculeCount(t);
+    SaupeLayout L = layoutOf(t);
+    int k = 0;
+    for (DcRow *r : usableRows(t)) r->d = L.dCalc[k++] / n;
+    return k;
+}
+
+int getSaupeS(DcTable *t) {
+    DipolarDesign &d = design();
+    if (!t || d.capacity == 0) return 0;
+    SaupeLayout L = layoutOf(t);
+    int k = 0;
+    for (DcRow *r : usableRows(t)) {
+        if (k >= d.capacity) break;
+        std::copy_n(d.rows.begin() + 5 * k, 5, r->sv);
+        r->nvec = L.pairs[k];
+        k++;
+    }
+    return k;
+}
+
+int findFixedDC(DcTable *t, float *saupe, int mode) {
+    if (!t || dcWorkAlloc(t, 0)) return 0;
+    int couplings = 0, vectors = 0;
+    initDCSaupe(t, &couplings, &vectors);
+    float err[5] = {1, 1, 1, 1, 1};
+    std::fill_n(saupe, 5, 0.0f);
+    const DTensor &ten = t->tensor;
+    if (mode == kTensorFixed)
+        euler2saupe(saupe, ten.psi, ten.theta, ten.phi, ten.da, ten.rhMode ? ten.rh * ten.da : ten.dr);
+    else if (mode == kTensorSaupe)
+        std::copy_n(ten.saupeGiven, 5, saupe);
+    else
+        findS(t, saupe, err, couplings);
+    findD(t, saupe, err, couplings);
+    getSaupeD(t);
+    return 0;
+}
+
+int updateTensor(DcTableList *list, int full) {
+    if (!list) return 0;
+    for (int i = 0; i < list->count && i < kDcListMax && list->tables[i]; i++) {
+        DTensor &t = list->tables[i]->tensor;
+        Matrix4x4 m;
+        float da, dr;
+        t.solutionCount = saupe2euler(t.saupe, t.psiSol, t.thetaSol, t.phiSol, t.eigen, t.principal, &m, &da, &dr);
+        if (!full) continue;
+        float r[9];
+        m3x3CopyFrom4x4(r, &m);
+        m4x4SetZero(&t.matrix);
+        m4x4CopyFrom3x3(&t.matrix, r);
+        t.da = da;
+        t.dr = dr;
+        t.psi = t.psiSol[0], t.theta = t.thetaSol[0], t.phi = t.phiSol[0];
+        t.rh = da == 0.0f ? 0.0f : dr / da;
+    }
     return 0;
 }
 

@@ -187,10 +187,13 @@ TEST(DipolarTable, SelectionModesAndSaupeAngle) {
     std::vector<vl::DcRow> rows(3);
     vl::resetDC(rows.data(), 3);
     const int ids[3][2] = {{5, 12}, {10, 11}, {14, 20}};
-    for (int i = 0; i < 3; i++) rows[i].resI = ids[i][0], rows[i].resJ = ids[i][1];
+    for (int i = 0; i < 3; i++) rows[i].resI = ids[i][0], rows[i].resJ = ids[i][1], rows[i].dObs = 1.0f;
+    // An unobserved coupling inside every range is never selected.
+    rows.push_back(rows[1]);
+    rows[3].dObs = 950.0f;
     const struct { int mode, count; } cases[] = {{1, 1}, {2, 3}, {3, 2}, {4, 2}};
-    for (const auto &c : cases) EXPECT_EQ(vl::selectD(rows.data(), 3, 10, 15, c.mode), c.count) << c.mode;
-    EXPECT_EQ(vl::selectD(rows.data(), 3, 15, 10, 2), 0);
+    for (const auto &c : cases) EXPECT_EQ(vl::selectD(rows.data(), 4, 10, 15, c.mode), c.count) << c.mode;
+    EXPECT_EQ(vl::selectD(rows.data(), 4, 15, 10, 2), 0);
 
     const float a[5] = {1e-3f, 2e-4f, 1e-4f, -3e-4f, 5e-5f}, b[5] = {2e-3f, 4e-4f, 2e-4f, -6e-4f, 1e-4f},
                 z[5] = {0, 0, 0, 0, 0};
@@ -202,6 +205,55 @@ TEST(DipolarTable, SelectionModesAndSaupeAngle) {
     EXPECT_NEAR(cosine, 0.0, 1e-6);
     vl::getSaupeAngle(z, a, &cosine);
     EXPECT_EQ(cosine, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A methyl coupling is the sum over its three C-H vectors, scaled by
+// 0.927321; a weight list scales W and DD of a residue's couplings.
+TEST(DipolarTable, MethylSumAndResidueWeights) {
+    moltest::Molecule mol;
+    const double h[3][3] = {{0.3, 0.9, 0.4}, {-0.8, -0.2, 0.5}, {0.5, -0.7, -0.6}};
+    std::string pdb = dctest::pdbLine(1, "CB", 1, 0, 0, 0, "C") + "\n";
+    for (int k = 0; k < 3; k++)
+        pdb += dctest::pdbLine(2 + k, ("HB" + std::to_string(k + 1)).c_str(), 1, h[k][0], h[k][1], h[k][2], "H") + "\n";
+    ASSERT_EQ(mol.read(pdb), 0);
+    const std::string path = mol.dir().file("m.tab");
+    vltest::writeText(path,
+                      "VARS   RESID_I RESNAME_I ATOMNAME_I RESID_J RESNAME_J ATOMNAME_J D DD\n"
+                      "FORMAT %4d %4s %4s %4d %4s %4s %9.3f %.3f\n\n"
+                      "   1 ALA CB    1 ALA HB#  5.000 2.000\n");
+    vl::DcTable t;
+    vl::dTabNull(&t);
+    ASSERT_EQ(vl::readDC(path.c_str(), &t, 0), 0);
+    EXPECT_EQ(t.rows[0].pairType, 11);
+    EXPECT_EQ(t.vecWork, 9 + 45);
+    const float weight[1] = {4.0f};
+    ASSERT_EQ(vl::buildDC(mol.get(), &t, 0, 1, weight, 1, 1), 1);
+    EXPECT_EQ(t.rows[0].countJ, 3);
+    EXPECT_FLOAT_EQ(t.rows[0].w, 2.0f);
+    EXPECT_FLOAT_EQ(t.rows[0].dd, 0.5f);
+
+    const float c[5] = {4e-4f, -1e-4f, 2e-4f, 5e-5f, -3e-4f};
+    float s[9];
+    vl::saupeMatrix(c, s);
+    double sum = 0;
+    for (const auto &v : h) {
+        const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const double u[3] = {-v[0] / r, -v[1] / r, -v[2] / r};
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) sum += u[i] * s[3 * i + j] * u[j];
+    }
+    const double di = 3.356809e-12 * 6.7283e7 * 2.675198e8 / (1.117 * 1.117 * 1.117);
+    t.tensor.mode = vl::kTensorSaupe;
+    std::copy(c, c + 5, t.tensor.saupeGiven);
+    ASSERT_EQ(vl::fitDSVD(1, &t), 1);
+    EXPECT_NEAR(t.rows[0].d, di * 0.927321 * sum, 1e-3 * std::fabs(di * sum));
+    vl::updateD(&t, c);
+    EXPECT_NEAR(t.rows[0].d, di * 0.927321 * sum, 1e-3 * std::fabs(di * sum));
+    vl::dTabFree(&t);
 }
 
 }  // namespace
