@@ -269,17 +269,23 @@ double listScale(const DcTableList *list, const DcTable *t) {
     return t->tensor.obsRms == 0.0f ? 1.0 : first / t->tensor.obsRms;
 }
 
-}  // namespace
+using TableStat = int (*)(const DcRow *, int, double *, double *, double *, int *, double);
 
-int getStatDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi2, int *total) {
+// Combines the statistics of a list's tables, each scaled by its observed
+// RMS against the first table's; the divisor counts the observed rows.
+int listStat(const DcTableList *list, TableStat stat, bool stopAtEmpty, float *rms, float *scaledRms, float *chi2,
+             int *total) {
     *rms = *scaledRms = *chi2 = 0.0f;
     *total = 0;
     if (!list || !list->tables[0]) return 0;
     double s1 = 0.0, s2 = 0.0, s3 = 0.0;
     int n = 0, obs = 0;
     for (const DcTable *t : list->tables) {
-        if (!t) continue;
-        obs += getStatDC2(t->rows.data(), static_cast<int>(t->rows.size()), &s1, &s2, &s3, &n, listScale(list, t));
+        if (!t) {
+            if (stopAtEmpty) break;
+            continue;
+        }
+        obs += stat(t->rows.data(), static_cast<int>(t->rows.size()), &s1, &s2, &s3, &n, listScale(list, t));
     }
     if (obs) {
         *rms = static_cast<float>(std::sqrt(s1 / obs));
@@ -288,6 +294,12 @@ int getStatDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi
     *chi2 = static_cast<float>(s3);
     *total = obs;
     return obs;
+}
+
+}  // namespace
+
+int getStatDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi2, int *total) {
+    return listStat(list, getStatDC2, false, rms, scaledRms, chi2, total);
 }
 
 int findDDC(DcRow *rows, int count) {
@@ -332,22 +344,7 @@ int getStatDDC2(const DcRow *rows, int count, double *sum1, double *sum2, double
 }
 
 int getStatDDCN(const DcTableList *list, float *rms, float *scaledRms, float *chi2, int *total) {
-    *rms = *scaledRms = *chi2 = 0.0f;
-    *total = 0;
-    if (!list || !list->tables[0]) return 0;
-    double s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int n = 0, obs = 0;
-    for (const DcTable *t : list->tables) {
-        if (!t) break;
-        obs += getStatDDC2(t->rows.data(), static_cast<int>(t->rows.size()), &s1, &s2, &s3, &n, listScale(list, t));
-    }
-    if (obs) {
-        *rms = static_cast<float>(std::sqrt(s1 / obs));
-        *scaledRms = static_cast<float>(std::sqrt(s2 / obs));
-    }
-    *chi2 = static_cast<float>(s3);
-    *total = obs;
-    return obs;
+    return listStat(list, getStatDDC2, true, rms, scaledRms, chi2, total);
 }
 
 int getStatDCScore(DcTableList *list, float *rms, float *ddcRms, int *total) {

@@ -93,4 +93,38 @@ TEST_F(AlignFit, EmptyAndBadArguments) {
     EXPECT_EQ(vl::fitD(m, &table, 1, 0), 0);
 }
 
+TEST(AlignFitList, TwoMediaFitTogetherRecoverTheirOwnTensors) {
+    // Two tables of the same bonds in two media; each starts from its SVD
+    // estimate and the fit must keep their tensors apart.
+    const Tensor t1{5e-4, 1.5e-4, 30, 20, 10}, t2{-3e-4, -0.5e-4, -60, 40, 150};
+    const auto dirs = directions(30);
+    moltest::Molecule mol;
+    ASSERT_EQ(mol.read(amidePdb(dirs)), 0);
+    vl::DcTable tables[2];
+    vl::DcTableList list;
+    vl::dTabListNull(&list);
+    const Tensor *truth[2] = {&t1, &t2};
+    for (int i = 0; i < 2; i++) {
+        std::vector<double> d;
+        for (const auto &v : dirs) d.push_back(closedForm(*truth[i], v.data()));
+        const std::string path = mol.dir().file("dc" + std::to_string(i) + ".tab");
+        vltest::writeText(path, dcTable(d));
+        vl::dTabNull(&tables[i]);
+        ASSERT_EQ(vl::readDC(path.c_str(), &tables[i], 0), 0);
+        vl::buildDC(mol.get(), &tables[i], 0, 0, nullptr, 0, 1);
+        tables[i].tensor.mode = vl::kTensorFit;
+        tables[i].tensor.autoFlag = 1;
+        list.tables[list.count++] = &tables[i];
+    }
+    vl::PdbMolecule *m = mol.get();
+    ASSERT_EQ(vl::fitDCAlignN(&m, 1, &list, 1, 0), 60);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(tables[i].tensor.da, truth[i]->da, 2e-6);
+        EXPECT_NEAR(tables[i].tensor.dr, truth[i]->dr, 2e-6);
+        expectSameFrame(tables[i].tensor, *truth[i], 5e-3);
+        vl::dTabFree(&tables[i]);
+    }
+}
+
 }  // namespace
