@@ -99,6 +99,32 @@ TEST_F(Fit, NoisyCouplingsGiveTheTensorWithinTheNoise) {
     EXPECT_LT(rms, 1.1);
 }
 
+TEST_F(Fit, EnsembleAveragesOverItsStructures) {
+    // Two structures: the bonds of the second are those of the first turned
+    // 40 degrees about x, so each coupling is the mean of both orientations.
+    // (A half or quarter turn would leave part of the tensor undetermined.)
+    const Tensor t{5e-4, 1.5e-4, 30, 20, 10};
+    const int n = 20;
+    const auto dirs = directions(n);
+    std::vector<std::array<double, 3>> turned;
+    const double c = std::cos(40 * M_PI / 180), sn = std::sin(40 * M_PI / 180);
+    for (const auto &v : dirs) turned.push_back({v[0], c * v[1] - sn * v[2], sn * v[1] + c * v[2]});
+    moltest::Molecule second;
+    ASSERT_EQ(mol.read(amidePdb(dirs)), 0);
+    ASSERT_EQ(second.read(amidePdb(turned)), 0);
+    std::vector<double> d;
+    for (int k = 0; k < n; k++) d.push_back((closedForm(t, dirs[k].data()) + closedForm(t, turned[k].data())) / 2);
+    const std::string path = mol.dir().file("dc.tab");
+    vltest::writeText(path, dcTable(d));
+    ASSERT_EQ(vl::readDC(path.c_str(), &table, 0), 0);
+    vl::PdbMolecule *list[2] = {mol.get(), second.get()};
+    ASSERT_EQ(vl::buildDCN(list, 2, &table, 0, 0, nullptr, 0, 1), n);
+    ASSERT_EQ(vl::fitDSVD(2, &table), n);
+    EXPECT_NEAR(table.tensor.da, t.da, 1e-7);
+    EXPECT_NEAR(table.tensor.dr, t.dr, 1e-7);
+    for (int k = 0; k < n; k++) EXPECT_NEAR(table.rows[k].d, d[k], 2e-3) << k;
+}
+
 TEST_F(Fit, FewerThanFiveCouplingsStillSolveFiveRows) {
     EXPECT_EQ(fit(Tensor{5e-4, 1e-4, 10, 20, 30}, 4, 0.0), 4);
     // Underdetermined, but the minimum-norm solution still reproduces the data.
