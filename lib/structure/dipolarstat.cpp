@@ -193,18 +193,9 @@ int getDCSelectStr(int mode, int lo, int hi, char *text) {
 }
 
 int getStatDC(const DcRow *rows, int count, float *rms, float *chi2, int *n) {
-    double sumW = 0.0, sumChi = 0.0;
-    int used = 0, obs = 0;
-    for (int i = 0; rows && i < count; i++) {
-        const DcRow &r = rows[i];
-        if (!r.active || !observed(r)) continue;
-        obs++;
-        if (!bothValues(r)) continue;
-        const double res = residual(r), dd = r.dd == 0.0f ? 1.0 : r.dd;
-        sumW += (r.w * res) * (r.w * res);
-        sumChi += (res / dd) * (res / dd);
-        used++;
-    }
+    double sumW = 0.0, scaled = 0.0, sumChi = 0.0;
+    int used = 0;
+    const int obs = getStatDC2(rows, count, &sumW, &scaled, &sumChi, &used, 1.0);
     *rms = used ? static_cast<float>(std::sqrt(sumW / used)) : 0.0f;
     *chi2 = static_cast<float>(sumChi);
     *n = used;
