@@ -7,15 +7,10 @@ namespace vl::shell {
 namespace {
 
 // Core commands by the family that will supply them.
-const char *const structureCmnds[] = {"coordTransform"};
-
 const char *const modelCmnds[] = {"bexilor", "plimsa"};
 
 }  // namespace
 
-void registerPendingCoreCommands(Tcl_Interp *interp) {
-    registerNotBuilt(interp, structureCmnds);
-    registerNotBuilt(interp, modelCmnds);
-}
+void registerPendingCoreCommands(Tcl_Interp *interp) { registerNotBuilt(interp, modelCmnds); }
 
 }  // namespace vl::shell

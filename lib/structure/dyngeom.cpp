@@ -1,8 +1,12 @@
 // Geometry queries: distances between atoms (one pair or every selected
 // pair) and bond and torsion angles between atoms given by entry.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cmndargs.h"
 #include "structure/vantix.h"
@@ -123,6 +127,283 @@ int dynGetDist(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         }
     }
     Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
+    return TCL_OK;
+}
+
+namespace {
+
+// The numbers of a list word ("-res", "-phi" ...), token by token.
+std::vector<double> listValues(const DynArgs &args, const char *flag) {
+    std::vector<double> out;
+    const char *word = args.value(flag);
+    if (!word) return out;
+    const char *p = word;
+    char *end = nullptr;
+    while (*p) {
+        const double v = strtod(p, &end);
+        if (end == p) break;
+        out.push_back(v);
+        p = end;
+    }
+    return out;
+}
+
+// Chain and segment of a residue query: the molecule's defaults unless given.
+struct ChainSeg {
+    char chain[1024];
+    char seg[1024];
+};
+
+ChainSeg chainSeg(const DynArgs &args, const PdbMolecule *m) {
+    ChainSeg cs;
+    snprintf(cs.chain, sizeof cs.chain, "%s", m->defChain);
+    snprintf(cs.seg, sizeof cs.seg, "%s", m->defSeg);
+    strArgD(args.argc, args.argv, "-chain", cs.chain);
+    strArgD(args.argc, args.argv, "-seg", cs.seg);
+    fixChainName(cs.chain);
+    fixSegName(cs.seg);
+    return cs;
+}
+
+double wrap180(double a) {
+    while (a > 180) a -= 360;
+    while (a < -180) a += 360;
+    return a;
+}
+
+double roundTo(double a, double r) { return r != 0 ? std::trunc(a / r) * r : a; }
+
+void appendNumber(std::string &out, double v, bool rounded) {
+    char text[64];
+    snprintf(text, sizeof text, rounded ? "%s%.0f" : "%s%.3f", out.empty() ? "" : " ", v);
+    out += text;
+}
+
+void setResultText(Tcl_Interp *interp, const std::string &out) {
+    Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
+}
+
+int residueUsage(const char *name, const char *title) {
+    fprintf(stderr, title, name);
+    fputs(
+        " -src    pdbPtr  Molecule.\n"
+        " -res    {list}  Residue Numbers.\n"
+        " -chain  cName   Chain Name.\n"
+        " -seg    sName   Segment Name.\n"
+        " -round  rVal    Round Values [0].\n",
+        stderr);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int dynGetPhiPsi(ClientData mode, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    const int m = static_cast<int>(reinterpret_cast<intptr_t>(mode));
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) {
+        residueUsage(argv[0], "%s: Get Phi/Psi Angles.\n");
+        fputs(
+            " Phi(i): C(i-1) N(i)  CA(i) C(i)\n Psi(i): N(i)   CA(i) C(i)  N(i+1)\n"
+            " Return values adjusted to range -180 to 180.\n",
+            stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    float rVal = 0;
+    fltArgD(argc, argv, "-round", &rVal);
+    std::string out;
+    for (double r : listValues(args, "-res")) {
+        float phi = 0, psi = 0;
+        const int found = getPDBPhiPsi(mol, static_cast<int>(r), cs.chain, cs.seg, &phi, &psi);
+        double p = roundTo(wrap180(phi), rVal), q = roundTo(wrap180(psi), rVal);
+        if (!(found & 1)) p = 9999;
+        if (!(found & 2)) q = 9999;
+        if (m & 1) appendNumber(out, p, rVal != 0);
+        if (m & 2) appendNumber(out, q, rVal != 0);
+    }
+    setResultText(interp, out);
+    return TCL_OK;
+}
+
+int dynSetPhiPsi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) {
+        residueUsage(argv[0], "%s: Set Phi/Psi Angles.\n");
+        fputs(" -phi    {list}  Phi Values.\n -psi    {list}  Psi Values.\n -nostore        Do Not Store Coords.\n",
+              stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    const auto res = listValues(args, "-res"), phi = listValues(args, "-phi"), psi = listValues(args, "-psi");
+    args.has("-store");
+    if (res.size() != phi.size() || res.size() != psi.size()) {
+        fprintf(stderr, "VANTIX(%s) Error: residue, phi and psi lists differ in length.\n", argv[0]);
+        return TCL_ERROR;
+    }
+    for (size_t i = 0; i < res.size(); i++)
+        setPDBPhiPsi(mol, static_cast<int>(res[i]), cs.chain, cs.seg, phi[i], psi[i]);
+    if (!args.has("-nostore")) storePDBCoords(mol);
+    return TCL_OK;
+}
+
+namespace {
+
+int singleAngle(Tcl_Interp *interp, const DynArgs &args, const char *title,
+                int (*get)(PdbMolecule *, int, const char *, const char *, float *), bool wrap) {
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) return residueUsage(args.name(), title);
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    float rVal = 0;
+    fltArgD(args.argc, args.argv, "-round", &rVal);
+    std::string out;
+    for (double r : listValues(args, "-res")) {
+        float value = 0;
+        double v = 9999;
+        if (get(mol, static_cast<int>(r), cs.chain, cs.seg, &value)) v = roundTo(wrap ? wrap180(value) : value, rVal);
+        appendNumber(out, v, rVal != 0);
+    }
+    setResultText(interp, out);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int dynGetAlpha(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    return singleAngle(interp, DynArgs{argc, argv}, "%s: Get Virtual CA Torsion.\n", getPDBAlpha, false);
+}
+
+int dynGetKappa(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    return singleAngle(interp, DynArgs{argc, argv}, "%s: Get Virtual CA Bend.\n", getPDBKappa, false);
+}
+
+int dynGetOmega(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    return singleAngle(interp, DynArgs{argc, argv}, "%s: Get Omega Angles.\n", getPDBOmega, true);
+}
+
+int dynSetOmega(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) {
+        residueUsage(argv[0], "%s: Set Omega Angles.\n");
+        fputs(" -omega  {list}  Omega Values.\n -nostore        Do Not Store Coords.\n", stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    if (!mol) return TCL_OK;
+    const ChainSeg cs = chainSeg(args, mol);
+    const auto res = listValues(args, "-res"), omega = listValues(args, "-omega");
+    args.has("-store");
+    if (res.size() != omega.size()) {
+        fprintf(stderr, "VANTIX(%s) Error: residue and omega lists differ in length.\n", argv[0]);
+        return TCL_ERROR;
+    }
+    for (size_t i = 0; i < res.size(); i++) setPDBOmega(mol, static_cast<int>(res[i]), cs.chain, cs.seg, omega[i]);
+    if (!args.has("-nostore")) storePDBCoords(mol);
+    return TCL_OK;
+}
+
+int dynGetCoord(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) {
+        fprintf(stderr, "%s: Get Coords, etc for the given atom.\n", argv[0]);
+        fputs(
+            " -src pdbPtr -atomEntry n -verb level -model -rec -dyn\n"
+            " Level 0: x y z selectID\n"
+            " Level 1: resID resName atomName chain seg atomID\n"
+            " Level 2: tempFactor charge occupancy\n"
+            " Level 3: chargeStr\n"
+            " Level 4: locID\n"
+            " VANTIX:  Fx Fy Fz Vx Vy Vz\n",
+            stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    int entry = 0;
+    intArgD(argc, argv, "-atomEntry", &entry);
+    if (!mol || entry < 0 || entry >= mol->atomCount) return TCL_OK;
+    const PdbAtom &a = mol->atoms[entry];
+    const int level = args.verbLevel();
+    char text[1024];
+    std::string out;
+    snprintf(text, sizeof text, "%f %f %f %d", a.x, a.y, a.z, a.selection);
+    out = text;
+    if (level >= 1) {
+        snprintf(text, sizeof text, " %d %s %s %s %s %d", a.resNum, a.resName, a.atomName, orNone(a.chain),
+                 orNone(a.seg), a.serial);
+        out += text;
+    }
+    if (level >= 2) {
+        snprintf(text, sizeof text, " %f %f %f", a.tempFactor, a.charge, a.occupancy);
+        out += text;
+    }
+    if (level >= 3) {
+        snprintf(text, sizeof text, " %s", *a.chargeText ? a.chargeText : "0");
+        out += text;
+    }
+    if (level >= 4) {
+        const bool blank = !*a.altLoc || !strcmp(a.altLoc, " ");
+        snprintf(text, sizeof text, " %s", blank ? " None" : a.altLoc);
+        out += text;
+    }
+    if (args.has("-model") && !args.has("-nomodel")) {
+        snprintf(text, sizeof text, " %d", a.model);
+        out += text;
+    }
+    if (args.has("-rec") && !args.has("-norec")) out += a.hetatm ? " HETATM" : " ATOM";
+    if (args.has("-dyn") && !args.has("-nodyn")) {
+        snprintf(text, sizeof text, " %f %f %f %f %f %f", a.forcePrev[0], a.forcePrev[1], a.forcePrev[2], a.velPrev[0],
+                 a.velPrev[1], a.velPrev[2]);
+        out += text;
+    }
+    setResultText(interp, out);
+    return TCL_OK;
+}
+
+int dynSetCoord(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-help")) {
+        fprintf(stderr, "%s: Set Coords, Etc. for the given atom:\n", argv[0]);
+        fputs(
+            " -src pdbPtr -atomEntry n -atomID id -res resID -sID selID -x x -y y -z z\n"
+            " -occ occ -temp temp -charge q -chargeStr text -resName name -atomName name\n"
+            " -chainName name -segName name\n",
+            stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *mol = dynGetFirstPDB(args);
+    int entry = 0;
+    intArgD(argc, argv, "-atomEntry", &entry);
+    if (!mol || entry < 0 || entry >= mol->atomCount) return TCL_OK;
+    PdbAtom &a = mol->atoms[entry];
+    intArgD(argc, argv, "-atomID", &a.serial);
+    intArgD(argc, argv, "-res", &a.resNum);
+    intArgD(argc, argv, "-sID", &a.selection);
+    fltArgD(argc, argv, "-x", &a.x);
+    fltArgD(argc, argv, "-y", &a.y);
+    fltArgD(argc, argv, "-z", &a.z);
+    fltArgD(argc, argv, "-occ", &a.occupancy);
+    fltArgD(argc, argv, "-temp", &a.tempFactor);
+    fltArgD(argc, argv, "-charge", &a.charge);
+    const struct {
+        const char *flag;
+        char *field;
+    } names[] = {{"-chargeStr", a.chargeText},
+                 {"-resName", a.resName},
+                 {"-atomName", a.atomName},
+                 {"-chainName", a.chain},
+                 {"-segName", a.seg}};
+    for (const auto &n : names)
+        if (const char *v = args.value(n.flag)) pdbStrCpy(n.field, v);
     return TCL_OK;
 }
 

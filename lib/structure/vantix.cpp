@@ -8,9 +8,12 @@
 #include <map>
 
 #include "core/cmndargs.h"
+#include "molecule/ac.h"
 #include "molecule/cs.h"
 #include "shell/ptrstr.h"
 #include "shell/tclcmd.h"
+#include "structure/energy.h"
+#include "structure/fitalign.h"
 #include "structure/fitdc.h"
 
 namespace vl {
@@ -144,6 +147,9 @@ int dynInit(int loadMode) {
         if (surfRead(surfDir, "rc.tab", "homo.tab", getPDBDBG()))
             fprintf(stderr, "VANTIX Error Reading Phi/Psi Surfaces.\n");
     }
+    // The engine's superposition reset and workspace growth take the place
+    // of the molecule library's own for atom-coordinate restraints.
+    setAcEngineHooks(AcEngineHooks{align::fitAlignInit, energyAcEvalAlloc, nullptr});
     pdb3dReset();
     return 0;
 }
@@ -152,6 +158,7 @@ int dynDone() {
     for (const DynServiceRow *row = dynServiceList; row->name; row++)
         if (row->atDone) row->atDone();
     surfFree();
+    energyFree();
     return 0;
 }
 
@@ -266,56 +273,56 @@ const DynCmndEntry dynCmndList[] = {
     {"dynInit",           dynInitTcl,   0},
     {"dynRead",           dynRead,      0},
     {"dynWrite",          dynWrite,     0},
-    {"dynCreate",         nullptr,      0},
-    {"dynGet",            nullptr,      0},
-    {"dynSet",            nullptr,      0},
-    {"dynCopy",           nullptr,      0},
-    {"dynStore",          nullptr,      1},
-    {"dynRestore",        nullptr,      2},
-    {"dynSelect",         nullptr,      0},
-    {"dynTransform",      nullptr,      1},
-    {"dynTranslate",      nullptr,      2},
-    {"dynRotate",         nullptr,      3},
-    {"dynEuler",          nullptr,      0},
-    {"dynGetInfo",        nullptr,      0},
+    {"dynCreate",         dynNoOp,      0},
+    {"dynGet",            dynNoOp,      0},
+    {"dynSet",            dynSet,       0},
+    {"dynCopy",           dynCopy,      0},
+    {"dynStore",          dynStore,     1},
+    {"dynRestore",        dynStore,     2},
+    {"dynSelect",         dynSelect,    0},
+    {"dynTransform",      dynTransform, 1},
+    {"dynTranslate",      dynTransform, 2},
+    {"dynRotate",         dynTransform, 3},
+    {"dynEuler",          nullptr,      0},  // rot2euler and euler2euler: filled with the Euler solutions
+    {"dynGetInfo",        dynGetInfo,   0},
     {"dynSetInfo",        nullptr,      0},
     {"dynGetDist",        dynGetDist,   0},
     {"dynGetAngle",       dynGetMetric, kindAngle},
     {"dynGetTorsion",     dynGetMetric, kindTorsion},
-    {"dynGetPhiPsi",      nullptr,      3},
-    {"dynSetPhiPsi",      nullptr,      3},
-    {"dynGetPhi",         nullptr,      1},
-    {"dynGetPsi",         nullptr,      2},
-    {"dynGetAlpha",       nullptr,      0},
-    {"dynGetKappa",       nullptr,      0},
-    {"dynGetOmega",       nullptr,      0},
-    {"dynSetOmega",       nullptr,      0},
+    {"dynGetPhiPsi",      dynGetPhiPsi, 3},
+    {"dynSetPhiPsi",      dynSetPhiPsi, 3},
+    {"dynGetPhi",         dynGetPhiPsi, 1},
+    {"dynGetPsi",         dynGetPhiPsi, 2},
+    {"dynGetAlpha",       dynGetAlpha,  0},
+    {"dynGetKappa",       dynGetKappa,  0},
+    {"dynGetOmega",       dynGetOmega,  0},
+    {"dynSetOmega",       dynSetOmega,  0},
     {"dynGetChi",         nullptr,      0},
     {"dynSetChi",         nullptr,      0},
     {"dynGetNAAngles",    nullptr,      0},
-    {"dynGetCoord",       nullptr,      0},
-    {"dynSetCoord",       nullptr,      0},
-    {"dynGetAtomInfo",    nullptr,      0},
-    {"dynSetAtomInfo",    nullptr,      0},
-    {"dynGetPDBStr",      nullptr,      0},
-    {"dynSetTemperature", nullptr,      1},
-    {"dynSetTempFactor",  nullptr,      17},
-    {"dynSetAtomName",    nullptr,      14},
-    {"dynSetResName",     nullptr,      15},
-    {"dynSetChain",       nullptr,      10},
-    {"dynSetSeg",         nullptr,      11},
-    {"dynSetChainMode",   nullptr,      12},
-    {"dynSetSegMode",     nullptr,      13},
-    {"dynSetTensor",      nullptr,      16},
+    {"dynGetCoord",       dynGetCoord,  0},
+    {"dynSetCoord",       dynSetCoord,  0},
+    {"dynGetAtomInfo",    dynGetCoord,  0},
+    {"dynSetAtomInfo",    dynSetCoord,  0},
+    {"dynGetPDBStr",      dynGetPDBStr, 0},
+    {"dynSetTemperature", dynSet,       1},
+    {"dynSetTempFactor",  dynSet,       17},
+    {"dynSetAtomName",    dynSet,       14},
+    {"dynSetResName",     dynSet,       15},
+    {"dynSetChain",       dynSet,       10},
+    {"dynSetSeg",         dynSet,       11},
+    {"dynSetChainMode",   dynSet,       12},
+    {"dynSetSegMode",     dynSet,       13},
+    {"dynSetTensor",      nullptr,      16},  // getDTensorParams: filled with the alignment tensors
     {"dynSearch",         nullptr,      0},
     {"dynUpdateAC",       nullptr,      0},
     {"dynEval",           nullptr,      0},
     {"dynSimulate",       nullptr,      0},
-    {"dynEnergy",         nullptr,      0},
-    {"dynDynamics",       nullptr,      0},
-    {"dynAlign",          nullptr,      1},
-    {"dynHomology",       nullptr,      2},
-    {"dynRama",           nullptr,      3},
+    {"dynEnergy",         dynEnergy,    0},
+    {"dynDynamics",       dynDynamics,  0},
+    {"dynAlign",          dynAlign,     1},
+    {"dynHomology",       dynAlign,     2},
+    {"dynRama",           dynAlign,     3},
     {"dynSurface",        nullptr,      0},
     {"dynFree",           dynDestroy,   0},
     {"dynDestroy",        dynDestroy,   0},
@@ -326,6 +333,9 @@ const DynCmndEntry dynCmndList[] = {
 }  // namespace
 
 int Tcl_dynAppInit(Tcl_Interp *interp) {
+    // The shell's coordinate transform command lives with the engine's
+    // transforms; the shell cannot link the engine, so it is created here.
+    Tcl_CreateCommand(interp, "coordTransform", coordTransform, nullptr, nullptr);
     for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
         if (row->proc)
             Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);

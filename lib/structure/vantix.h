@@ -130,6 +130,31 @@ int dynWrite(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDestroy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetDist(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetMetric(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetPhiPsi(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSetPhiPsi(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetAlpha(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetKappa(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSetOmega(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSetCoord(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// The shell's coordinate transform command: composes onto the current
+// transform without moving atoms.
+int coordTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// Reads 9 (upper-left 3x3) or 16 numbers of a text into the matrix; the
+// count read, or 0 (nothing changed) for any other count.
+int getMatrix4x4(Matrix4x4 *matrix, const char *text);
+int dynNoOp(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSelect(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynCopy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynStore(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetPDBStr(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSet(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynGetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 
 // Start-up and shutdown steps that other parts of the engine supply (the
 // dipolar fitting buffers among them); each row runs at dynInit and

@@ -135,7 +135,7 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {plimsa dynSearch coordTransform dynSurface} {
+foreach name {plimsa dynSearch dynSurface} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
@@ -144,7 +144,6 @@ foreach name {plimsa dynSearch coordTransform dynSurface} {
     const std::vector<std::string> expected = {
         "plimsa 1 {plimsa not built yet.}",
         "dynSearch 1 {dynSearch not built yet.}",
-        "coordTransform 1 {coordTransform not built yet.}",
         "dynSurface 1 {dynSurface not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);

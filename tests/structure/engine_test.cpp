@@ -183,4 +183,63 @@ TEST(DynObjects, KindFlagsWithoutReadersAnswerEmpty) {
     EXPECT_NE(r.err.find("VANTIX(dynRead) Error reading input."), std::string::npos);
 }
 
+double dihedral(const Vec &a, const Vec &b, const Vec &c, const Vec &d) {
+    const Vec b1 = sub(b, a), b2 = sub(c, b), b3 = sub(d, c);
+    const Vec n1 = cross(b1, b2), n2 = cross(b2, b3);
+    return std::atan2(dot(cross(n1, n2), b2) / norm(b2), dot(n1, n2)) * kDeg;
+}
+
+TEST(DynGeometry, BackboneAnglesOfADipeptide) {
+    const std::vector<Atom> pep = {
+        {"N", "ALA", 1, 0.3, -0.2, 0.1}, {"CA", "ALA", 1, 1.6, 0.4, -0.3}, {"C", "ALA", 1, 2.1, 1.9, 0.2},
+        {"O", "ALA", 1, 3.4, 2.2, 1.5},  {"N", "GLY", 2, 1.4, 2.8, -0.7},  {"CA", "GLY", 2, 1.9, 4.1, -1.1},
+        {"C", "GLY", 2, 0.7, 5.0, -1.6},
+    };
+    auto p = [&](int i) { return Vec{pep[i].x, pep[i].y, pep[i].z}; };
+    const double psi1 = dihedral(p(0), p(1), p(2), p(4));
+    const double phi2 = dihedral(p(2), p(4), p(5), p(6));
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(pep));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in p.pdb]\n"
+                             "puts [dynGetPhiPsi -src $m -res {1 2}]\n"
+                             "puts [dynGetPhiPsi -src $m -res {1 2} -round 10]\n"
+                             "puts [dynGetPsi -src $m -res 1]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    const auto v = numbers(lines[0]);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0], 9999);  // no residue before the first: no phi
+    EXPECT_NEAR(v[1], psi1, 1e-2);
+    EXPECT_NEAR(v[2], phi2, 1e-2);
+    EXPECT_EQ(v[3], 9999);
+    // Rounding truncates toward zero; the markers stay unrounded.
+    const auto w = numbers(lines[1]);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[0], 9999);
+    EXPECT_EQ(w[1], std::trunc(psi1 / 10) * 10);
+    EXPECT_EQ(w[2], std::trunc(phi2 / 10) * 10);
+    EXPECT_NEAR(numbers(lines[2]).at(0), psi1, 1e-2);
+}
+
+TEST(DynGeometry, AtomRecordsReadAndWrittenByEntry) {
+    vltest::TempDir dir;
+    writeFile(dir, "c.pdb", pdbText(kChain));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in c.pdb]\n"
+                             "dynSetCoord -src $m -atomEntry 3 -x 5.5 -sID 7 -atomName OXT -chainName {}\n"
+                             "puts [dynGetCoord -src $m -atomEntry 3 -verb 1 -rec]\n"
+                             "puts [dynGetDist -src $m -atomI 0 -atomJ 3]\n"
+                             "puts <[dynGetAtomInfo -src $m -atomEntry 4]>\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0], "5.500000 2.200000 1.500000 7 1 ALA OXT None None 4 ATOM");
+    EXPECT_NEAR(numbers(lines[1]).at(0), norm(sub({5.5, 2.2, 1.5}, pos(0))), 1e-4);
+    EXPECT_EQ(lines[2], "<>");
+}
+
 }  // namespace

@@ -1,0 +1,78 @@
+// Object commands on a small dipeptide: selections, stored coordinates,
+// names, sizes and PDB lines.
+#include <gtest/gtest.h>
+
+#include "enginefixture.h"
+
+using shelltest::runScript;
+using structtest::Atom;
+using structtest::pdbText;
+using structtest::writeFile;
+
+namespace {
+
+const std::vector<Atom> kPep = {
+    {"N", "ALA", 1, 0.3, -0.2, 0.1}, {"CA", "ALA", 1, 1.6, 0.4, -0.3}, {"C", "ALA", 1, 2.1, 1.9, 0.2},
+    {"O", "ALA", 1, 3.4, 2.2, 1.5},  {"N", "GLY", 2, 1.4, 2.8, -0.7},  {"CA", "GLY", 2, 1.9, 4.1, -1.1},
+    {"C", "GLY", 2, 0.7, 5.0, -1.6},
+};
+
+TEST(DynObjectCommands, SelectStoreRestoreAndDescribe) {
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(kPep));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in p.pdb]\n"
+                             "puts [dynSelect -src $m -atom CA -list]\n"
+                             "puts [dynSelect -src $m -atom {N C} -res 2 -list]\n"
+                             "puts [dynSelect -src $m -atom * -fixed]\n"
+                             "puts [dynGetInfo -src $m]\n"
+                             "puts [dynGetInfo -src $m -atomName -res 2]\n"
+                             "puts [dynGetInfo -src $m -atomName]\n"
+                             "puts [dynGetInfo -src $m -resName -r1 1 -rN 3]\n"
+                             "puts [dynGetInfo -src $m -extent]\n"
+                             "dynStore $m\n"
+                             "dynSetCoord -src $m -atomEntry 0 -x 9\n"
+                             "puts [lindex [dynGetCoord -src $m -atomEntry 0] 0]\n"
+                             "dynRestore 777 $m\n"
+                             "puts [lindex [dynGetCoord -src $m -atomEntry 0] 0]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {
+        " 1 5",  // a blank before every index but 0
+        " 4 6",
+        "7",
+        "1 2 7 2 1 1",
+        "N CA C",
+        "{N CA C O} {N CA C}",
+        "ALA GLY None",
+        "0.300000 3.400000 -0.200000 5.000000 -1.600000 1.500000 1.628571 2.314286 -0.271429 7",
+        "9.000000",
+        "0.300000",
+    };
+    EXPECT_EQ(shelltest::lines(r.out), expected);
+}
+
+TEST(DynObjectCommands, NamesAndPdbLines) {
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(kPep));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in p.pdb]\n"
+                             "dynSetChain -src $m -chain B -atomEntry 1\n"
+                             "dynSetResName -src $m -resName GLU\n"
+                             "dynSetTempFactor -src $m -t 12.5 -atomEntry 1\n"
+                             "puts [dynGetPDBStr -src $m -atomEntry 1]\n"
+                             "puts [dynGetPDBStr -src $m -atomEntry 2]\n"
+                             "puts [dynGetPDBStr -atomID 7 -resID 3 -x 1.5 -y -2 -z 3.25 -atomName CB -resName SER "
+                             "-chain C]\n"
+                             "puts <[dynGetPDBStr -src $m -atomEntry 7]>\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0].substr(0, 66), "ATOM      2  CA  GLU B   1       1.600   0.400  -0.300  1.00 12.50");
+    EXPECT_EQ(lines[1].substr(0, 26), "ATOM      3  C   GLU A   1");
+    EXPECT_EQ(lines[2].substr(0, 66), "ATOM      7  CB  SER C   3       1.500  -2.000   3.250  0.00  0.00");
+    EXPECT_EQ(lines[3], "<>");
+}
+
+}  // namespace
