@@ -17,6 +17,7 @@
 #include "molecule/jcoup.h"
 #include "molecule/radgyr.h"
 #include "molecule/torsion.h"
+#include "structure/dipolarcmd.h"
 #include "structure/dynio.h"
 #include "structure/vantix.h"
 
@@ -240,7 +241,7 @@ int readPlainKind(DynReadRequest &rq, const char *name) {
 // report itself as not built.
 // clang-format off
 const DynKindReader dynKindReaderList[] = {
-    {kindDc,  nullptr},  // coupling tables and lists (readDC, mapDCInfo)
+    {kindDc,  dynReadDC},  // coupling tables and lists (readDC, mapDCInfo)
     {0,         nullptr},
 };
 // Mapping of the paramagnetic centres of a shift table (mapPCSInfo), filled
@@ -402,7 +403,7 @@ int dynRead(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 // filled by the dipolar half of the engine; a null writer writes nothing.
 // clang-format off
 const DynKindWriter dynKindWriterList[] = {
-    {kindDc,  nullptr},  // coupling table (writeDC)
+    {kindDc,  dynWriteDC},  // coupling table (writeDC)
     {kindPcs, nullptr},  // pseudo-contact shift report (writePCS)
     {0,         nullptr},
 };

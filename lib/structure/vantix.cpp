@@ -14,6 +14,7 @@
 #include "shell/tclcmd.h"
 #include "structure/energy.h"
 #include "structure/fitalign.h"
+#include "structure/fitdc.h"
 
 namespace vl {
 
@@ -130,9 +131,9 @@ PdbMolecule *dynGetFirstPDB(const DynArgs &args) {
 
 // clang-format off
 const DynServiceRow dynServiceList[] = {
-    // The dipolar fitting work buffers: filled by the dipolar half of the
-    // engine (dipolarNull at start-up, dipolarFree at shutdown).
-    {"dipolar", nullptr, nullptr},
+    // The dipolar fitting work buffers: emptied at start-up, released at
+    // shutdown together with the alignment fit's work space.
+    {"dipolar", dipolarNull, dipolarShutdown},
     {nullptr,   nullptr, nullptr},
 };
 // clang-format on
