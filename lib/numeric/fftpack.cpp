@@ -336,33 +336,63 @@ struct Kernel<5, Sign> {
     }
 };
 
-// The radices 7, 11 and 13 sum their DFT term by term, as the general radix
-// does for any odd factor: y_j = x_0 + the terms x_m exp(Sign 2 pi i jm/ip) for
-// m = 1, 2, ... in that order, each root taken from the table (root(r) gives
-// exp(+2 pi i r/ip)). They run it on vectors; doing each lane's arithmetic in
-// the same order as the scalar pass keeps their results the same to the bit.
+// The radices 7, 11 and 13, and any larger odd factor, pair the terms m and
+// ip - m, whose roots are conjugate: with s_m = x_m + x_{ip-m} and
+// d_m = x_m - x_{ip-m} for m = 1 .. (ip-1)/2,
+//   y_0 = x_0 + sum s_m,  y_j, y_{ip-j} = a_j +- Sign i b_j,
+//   a_j = x_0 + sum cos(2 pi jm/ip) s_m,  b_j = sum sin(2 pi jm/ip) d_m,
+// a quarter of the multiplications of the plain sum. root(r) gives
+// exp(+2 pi i r/ip) from the table. The scalar loop and the vectors of either
+// width add in the same order, so that their results agree to the bit.
 constexpr bool summedRadix(int ip) { return ip == 0 || ip > 5; }
 
-template <int IP, int Sign, class C, class Root>
-VL_FFT_INLINE void summedDft(const C *x, C *y, Root root) {
-    for (int j = 0; j < IP; ++j) {
-        C acc = x[0];
-        int r = 0;
-        for (int m = 1; m < IP; ++m) {
+// The largest prime factor the passes take; counts with a larger one go
+// through the chirp-z (below). The radices 7, 11 and 13 cost about p/2 per
+// point but run on vectors: at 13 * 1024 points the passes take a third
+// (complex) to a half (real) of the chirp's time (its transforms of 27000
+// points), while 17 would run on the scalar general loop (bench/bench_fft.cpp
+// has sizes on either side).
+constexpr int kLargestDirectFactor = 13;
+
+template <class R, class C>
+VL_FFT_INLINE C scaled(R c, C z) {
+    return {c * z.re, c * z.im};
+}
+
+// s and d are work space of ip values.
+template <int Sign, class C, class Root>
+VL_FFT_INLINE void pairedDft(int ip, const C *x, C *s, C *d, C *y, Root root) {
+    const int h = ip / 2;
+    C y0 = x[0];
+    for (int m = 1; m <= h; ++m) {
+        s[m] = x[m] + x[ip - m];
+        d[m] = x[m] - x[ip - m];
+        y0 = y0 + s[m];
+    }
+    y[0] = y0;
+    for (int j = 1; j <= h; ++j) {
+        C a = x[0] + scaled(root(j).re, s[1]), b = scaled(root(j).im, d[1]);
+        int r = j;
+        for (int m = 2; m <= h; ++m) {
             r += j;
-            if (r >= IP) r -= IP;
-            acc = acc + (r == 0 ? x[m] : rot<Sign>(x[m], root(r)));
+            if (r >= ip) r -= ip;
+            a = a + scaled(root(r).re, s[m]);
+            b = b + scaled(root(r).im, d[m]);
         }
-        y[j] = acc;
+        const C t = timesI<Sign>(b);
+        y[j] = a + t;
+        y[ip - j] = a - t;
     }
 }
 
 template <int IP, int Sign, class C, class Root>
 VL_FFT_INLINE void runKernel(const C *x, C *y, [[maybe_unused]] Root root) {
-    if constexpr (summedRadix(IP))
-        summedDft<IP, Sign>(x, y, root);
-    else
+    if constexpr (summedRadix(IP)) {
+        C s[IP], d[IP];
+        pairedDft<Sign>(IP, x, s, d, y, root);
+    } else {
         Kernel<IP, Sign>::run(x, y);
+    }
 }
 
 // The roots exp(2 pi i r/IP), r = 1 .. IP-1, of a summed radix as values of
@@ -383,11 +413,33 @@ struct RootTable {
     VL_FFT_INLINE Cplx<R> operator()(int r) const { return w[r]; }
 };
 
+// The general radix point by point, one function for every pass that runs it.
+// It pairs the terms of the factors the vector passes pair (primes from 7 on);
+// the composite factors that a full factor list leaves (6, 8, 9, 10, 12, or
+// larger ones beyond the chirp's range) sum term by term, which keeps the
+// results of counts made of 2, 3 and 5 as they were.
+constexpr int kMostPoints = kLargestDirectFactor + 1;
+constexpr bool pairedGeneral(int ip) { return ip < kMostPoints && ip % 2 && ip % 3 && ip % 5; }
+
+template <int Sign>
+__attribute__((noinline)) void generalDft(int ip, const Cx *x, const Cx *w, Cx *y) {
+    Cx s[kMostPoints], d[kMostPoints];
+    pairedDft<Sign>(ip, x, s, d, y, [w](int r) { return w[r]; });
+}
+
 // One ip-point DFT: input m from in(m), output j handed to out(j, value).
 // IP = 0 is the general radix, root(r) giving exp(+2 pi i r/ip).
 template <int IP, int Sign, class In, class Root, class Out>
 VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
     if constexpr (IP == 0) {
+        if (pairedGeneral(ip)) {
+            Cx x[kMostPoints], w[kMostPoints], y[kMostPoints];
+            for (int m = 0; m < ip; ++m) x[m] = in(m);
+            for (int r = 1; r < ip; ++r) w[r] = root(r);
+            generalDft<Sign>(ip, x, w, y);
+            for (int j = 0; j < ip; ++j) out(j, y[j]);
+            return;
+        }
         for (int j = 0; j < ip; ++j) {
             Cx acc = in(0);
             int r = 0;
@@ -504,9 +556,9 @@ VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddle
     for (int k = 0; k < l1; ++k) {
         const long from = long(k) * IP * ido, to = long(k) * ido;
         if constexpr (summedRadix(IP)) {
-            Cx x[IP], y[IP];
+            Cx x[IP], s[IP], d[IP], y[IP];
             for (int m = 0; m < IP; ++m) x[m] = in.get(from + long(ido) * m);
-            summedDft<IP, Sign>(x, y, [tw](int r) { return tw.at(0, r); });
+            pairedDft<Sign>(IP, x, s, d, y, [tw](int r) { return tw.at(0, r); });
             for (int j = 0; j < IP; ++j) out.put(to + stride * j, y[j]);
         }
         inSteps<L>(firstVectorOffset<IP>, ido, [&](int i) {
@@ -1091,12 +1143,6 @@ std::atomic<bool> narrowOnly{false};
 // twiddles, factor list with a count no factoring gives and then m) and holds
 // the chirp after it.
 
-// The largest factor the passes handle directly. The summed radices 7, 11 and
-// 13 cost about p per point but run on vectors: at 13 * 1024 points the passes
-// take a third (complex) to a half (real) of the chirp's time (its transforms
-// of 27000 points), so the chirp starts at 17, where the general radix would
-// be scalar (bench/bench_fft.cpp has sizes on either side).
-constexpr int kLargestDirectFactor = 13;
 // Counts up to this always go through the passes: at 13 points the chirp's
 // own work does not pay yet.
 constexpr int kLargestDirectCount = 16;
