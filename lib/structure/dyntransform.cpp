@@ -3,10 +3,13 @@
 // dynTranslate and dynRotate move atoms at once.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/cmndargs.h"
+#include "core/token.h"
+#include "structure/euler.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -237,6 +240,67 @@ int coordTransform(ClientData, Tcl_Interp *interp, int argc, const char **argv) 
             out += text;
         }
         Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
+    }
+    return TCL_OK;
+}
+
+namespace {
+
+// Every angle triple that reproduces the rotation of a 3x3 or 4x4 matrix text.
+int dynRot2Euler(Tcl_Interp *interp, const char *text) {
+    Matrix4x4 m;
+    m4x4SetIdentity(&m);
+    if (!getMatrix4x4(&m, text)) {
+        fprintf(stderr, "DYN Euler Error: rotation matrix should have 9 or 16 values.\n");
+        return TCL_ERROR;
+    }
+    float r[9], psi[kEulerMaxSolutions], theta[kEulerMaxSolutions], phi[kEulerMaxSolutions];
+    m3x3CopyFrom4x4(r, &m);
+    const int n = rot2euler(r, psi, theta, phi);
+    char word[96];
+    snprintf(word, sizeof word, "%d", n);
+    std::string out = word;
+    for (int i = 0; i < n; i++) {
+        snprintf(word, sizeof word, " %.2f %.2f %.2f", psi[i], theta[i], phi[i]);
+        out += word;
+    }
+    Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
+    return TCL_OK;
+}
+
+bool threeAngles(const char *text, double *a) {
+    if (cntToken(text) != 3) return false;
+    for (int i = 0; i < 3; i++) {
+        a[i] = getTokenR(i + 1, text);
+        if (badToken) return false;
+    }
+    return true;
+}
+
+// The rotation that takes orientation A onto orientation B, as angles.
+int dynEuler2Euler(Tcl_Interp *interp, const char *textA, const char *textB) {
+    double a[3], b[3];
+    if (!threeAngles(textA, a) || !threeAngles(textB, b)) {
+        fprintf(stderr, "DYN Euler Error: euler list should have 3 values.\n");
+        return TCL_ERROR;
+    }
+    float psi = 0, theta = 0, phi = 0;
+    if (euler2euler(&psi, &theta, &phi, a[0], a[1], a[2], b[0], b[1], b[2]) < 1) return TCL_OK;
+    char out[96];
+    snprintf(out, sizeof out, "%.2f %.2f %.2f", psi, theta, phi);
+    Tcl_SetResult(interp, out, TCL_VOLATILE);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int dynEuler(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    Tcl_ResetResult(interp);
+    if (argc == 2 && strcmp(argv[1], "-help") != 0) return dynRot2Euler(interp, argv[1]);
+    if (argc == 3) return dynEuler2Euler(interp, argv[1], argv[2]);
+    if (argc == 1 || (argc == 2 && !strcmp(argv[1], "-help"))) {
+        fprintf(stderr, "Return Euler Solutions for Rotation Matrix:\n %s rotMatrixList\n", argv[0]);
+        fprintf(stderr, "Return Mapping of Euler Rotation B Onto A:\n %s eulerAnglesA eulerAnglesB\n", argv[0]);
     }
     return TCL_OK;
 }

@@ -283,7 +283,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynTransform",      dynTransform, 1},
     {"dynTranslate",      dynTransform, 2},
     {"dynRotate",         dynTransform, 3},
-    {"dynEuler",          nullptr,      0},  // rot2euler and euler2euler: filled with the Euler solutions
+    {"dynEuler",          dynEuler,     0},
     {"dynGetInfo",        dynGetInfo,   0},
     {"dynSetInfo",        nullptr,      0},
     {"dynGetDist",        dynGetDist,   0},

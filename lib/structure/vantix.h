@@ -148,6 +148,7 @@ int coordTransform(ClientData mode, Tcl_Interp *interp, int argc, const char **a
 // Reads 9 (upper-left 3x3) or 16 numbers of a text into the matrix; the
 // count read, or 0 (nothing changed) for any other count.
 int getMatrix4x4(Matrix4x4 *matrix, const char *text);
+int dynEuler(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynNoOp(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSelect(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynCopy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
