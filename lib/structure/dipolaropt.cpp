@@ -121,12 +121,13 @@ int fiveValues(const Words &w, const char *flag, float *out) {
 }  // namespace
 
 int getDTensorParams(int argc, const char *const *argv, DTensor *t) {
-    if (!t) return 0;
     const Words w{argc, argv};
+    // The options are listed even without a tensor, for callers' help texts.
     if (w.has("-help")) {
         tensorHelp();
         return 0;
     }
+    if (!t) return 0;
     if (w.has("-reset")) {
         t->daRef = t->drRef = t->rhRef = 0.0f;
         t->psiRef = t->thetaRef = t->phiRef = 0.0f;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cmndargs.h"
+#include "structure/dipolar.h"
 #include "structure/dynamics.h"
 #include "structure/vantix.h"
 
@@ -156,6 +157,31 @@ int dynGetPDBStr(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     return TCL_OK;
 }
 
+namespace {
+
+// The alignment tensor of a coupling table, changed by the tensor options.
+int dynSetTensor(Tcl_Interp *interp, const DynArgs &args) {
+    if (args.has("-help")) {
+        fprintf(stderr, "%s: Set Tensor Reference Info:\n", args.name());
+        getDTensorParams(args.argc, args.argv, nullptr);
+        return TCL_OK;
+    }
+    int n = 1;
+    intArgD(args.argc, args.argv, "-tensor", &n);
+    if (args.has("-pcs")) {
+        // Shift-table centres carry no alignment tensor yet.
+        fprintf(stderr, "VANTIX(%s) Error: -pcs tensors not built yet.\n", args.name());
+        return TCL_ERROR;
+    }
+    const char *handle = args.value("-dc");
+    DcTable *t = handle ? dynFind<DcTable>(handle, DynObjType::dcTable) : nullptr;
+    if (t) getDTensorParams(args.argc, args.argv, &t->tensor);
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+}  // namespace
+
 int dynSet(ClientData modeData, Tcl_Interp *interp, int argc, const char **argv) {
     const DynArgs args{argc, argv};
     const int mode = static_cast<int>(reinterpret_cast<intptr_t>(modeData));
@@ -175,6 +201,7 @@ int dynSet(ClientData modeData, Tcl_Interp *interp, int argc, const char **argv)
         if (args.has("-use")) setMode(0);
         return TCL_OK;
     }
+    case 16: return dynSetTensor(interp, args);
     case 10:
     case 11:
     case 14:

@@ -313,7 +313,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynSetSeg",         dynSet,       11},
     {"dynSetChainMode",   dynSet,       12},
     {"dynSetSegMode",     dynSet,       13},
-    {"dynSetTensor",      nullptr,      16},  // getDTensorParams: filled with the alignment tensors
+    {"dynSetTensor",      dynSet,       16},
     {"dynSearch",         nullptr,      0},
     {"dynUpdateAC",       nullptr,      0},
     {"dynEval",           nullptr,      0},

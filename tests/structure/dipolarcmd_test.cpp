@@ -1,4 +1,5 @@
-// Coupling tables through brannel: dynRead -dc and -dcList, dynWrite -dc.
+// Coupling tables through brannel: dynRead -dc and -dcList, dynWrite -dc,
+// dynSetTensor.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +20,12 @@ std::string readFile(const std::string &path) {
     return ss.str();
 }
 
+// Four amide groups and a coupling table of one coupling each.
+void writeAmides(const vltest::TempDir &dir) {
+    writeFile(dir, "m.pdb", dctest::amidePdb(dctest::directions(4)));
+    writeFile(dir, "dc.tab", dctest::dcTable({3.5, -7.25, 12.0, 950.0}));
+}
+
 int words(const std::string &text) {
     std::istringstream in(text);
     int n = 0;
@@ -28,9 +35,7 @@ int words(const std::string &text) {
 
 TEST(DynDipolar, ReadMapAndWriteACouplingTable) {
     vltest::TempDir dir;
-    const auto dirs = dctest::directions(4);
-    writeFile(dir, "m.pdb", dctest::amidePdb(dirs));
-    writeFile(dir, "dc.tab", dctest::dcTable({3.5, -7.25, 12.0, 950.0}));
+    writeAmides(dir);
     const auto r = runScript(dir,
                              "set m [dynRead -in m.pdb]\n"
                              "set d [dynRead -dc -in dc.tab -src $m -verb -prefix {DC: }]\n"
@@ -68,6 +73,32 @@ TEST(DynDipolar, ListOfMoreThanThirtyTwoTablesReadsNothing) {
     const auto r = runScript(dir, "puts [catch {dynRead -dcList -in {" + names + "}}]\nexit\n");
     EXPECT_TRUE(vltest::has(r.out, "1")) << r.out;
     EXPECT_TRUE(vltest::has(r.err, "DC Table List")) << r.err;
+}
+
+TEST(DynDipolar, SetTensorChangesTheTableTensorOnly) {
+    vltest::TempDir dir;
+    writeAmides(dir);
+    const auto r = runScript(dir,
+                             "set m [dynRead -in m.pdb]\n"
+                             "set d [dynRead -dc -in dc.tab -src $m]\n"
+                             "set e [dynRead -dc -in dc.tab -src $m]\n"
+                             "puts <[dynSetTensor -dc $d -fixed -rx 15 -ry -20 -rz 100]>\n"
+                             // Handles that name no table, a molecule among them: nothing happens.
+                             "puts <[dynSetTensor -dc $m -fixed]><[dynSetTensor -dc 0x1234 -fixed]><[dynSetTensor "
+                             "-fixed]>\n"
+                             "dynWrite -dc $d -out d.tab\n"
+                             "dynWrite -dc $e -out e.tab\n"
+                             "dynSetTensor -help\n"
+                             "puts [catch {dynSetTensor -pcs $d -tensor 1 -fixed}]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "<>\n<><><>\n1\n");
+    const std::string changed = readFile(dir.file("d.tab")), other = readFile(dir.file("e.tab"));
+    EXPECT_TRUE(vltest::has(changed, "DATA TENSOR_MODE FIXED (Fixed Da and Dr, Fixed Rotations)")) << changed;
+    EXPECT_TRUE(vltest::has(changed, "DATA ROT_XYZ    15.00   -20.00   100.00\n")) << changed;
+    EXPECT_TRUE(vltest::has(other, "DATA TENSOR_MODE SVD (Order Matrix Method)")) << other;
+    EXPECT_TRUE(vltest::has(r.err, "dynSetTensor: Set Tensor Reference Info:\nAlignment Tensor Specification Methods:"))
+        << r.err;
 }
 
 }  // namespace
