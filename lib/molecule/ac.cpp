@@ -165,12 +165,7 @@ int fitAlignInit() { return hooks().fitAlignInit(); }
 int acEvalAlloc(int count) { return hooks().acEvalAlloc(count); }
 int dynFindACTransform(AcTable *t, float *rms, int *iterations) { return hooks().findTransform(t, rms, iterations); }
 
-int dsTabNull(DsTable *t) {
-    if (!t) return 0;
-    *t = DsTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int dsTabNull(DsTable *t) { return restraint::resetTable(t); }
 
 int dsTabFree(DsTable *t) {
     if (!t) return 0;
@@ -178,10 +173,7 @@ int dsTabFree(DsTable *t) {
     return dsTabNull(t);
 }
 
-int dsNull(DsRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int dsNull(DsRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int dsTallyID(DsTable *t, int id) { return restraint::tallyID(t, id, {}); }
 int dsTallyGroup(DsTable *t, int group) { return restraint::tallyGroup(t, group, {}); }
@@ -245,12 +237,7 @@ int mapDSInfo(PdbMolecule *m, DsTable *t) {
     return n;
 }
 
-int acTabNull(AcTable *t) {
-    if (!t) return 0;
-    *t = AcTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int acTabNull(AcTable *t) { return restraint::resetTable(t); }
 
 int acTabFree(AcTable *t) {
     if (!t) return 0;
@@ -259,10 +246,7 @@ int acTabFree(AcTable *t) {
     return acTabNull(t);
 }
 
-int acNull(AcRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int acNull(AcRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int acTallyID(AcTable *t, int id) { return restraint::tallyID(t, id, {}); }
 int acTallyGroup(AcTable *t, int group) { return restraint::tallyGroup(t, group, {}); }

@@ -61,10 +61,7 @@ int distTabNull(DistTable *t) {
     return 0;
 }
 
-int distNull(DistRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int distNull(DistRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int distTabFree(DistTable *t) {
     if (!t) return 0;

@@ -12,12 +12,7 @@ constexpr const char *kTag = "elem";
 
 }  // namespace
 
-int elementTabNull(ElementTable *t) {
-    if (!t) return 0;
-    *t = ElementTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int elementTabNull(ElementTable *t) { return restraint::resetTable(t); }
 
 int elementTabFree(ElementTable *t) {
     if (!t) return 0;
@@ -25,10 +20,7 @@ int elementTabFree(ElementTable *t) {
     return elementTabNull(t);
 }
 
-int elementNull(ElementRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int elementNull(ElementRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int elementTallyID(ElementTable *t, int id) { return restraint::simpleTallyID(t, id); }
 

@@ -23,12 +23,7 @@ constexpr restraint::TallyRules kRules{.activeFlag = false, .undefCounter = fals
 
 }  // namespace
 
-int hBondTabNull(HBondTable *t) {
-    if (!t) return 0;
-    *t = HBondTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int hBondTabNull(HBondTable *t) { return restraint::resetTable(t); }
 
 int hBondTabFree(HBondTable *t) {
     if (!t) return 0;
@@ -38,10 +33,7 @@ int hBondTabFree(HBondTable *t) {
     return hBondTabNull(t);
 }
 
-int hBondNull(HBondRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int hBondNull(HBondRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int hBondTallyID(HBondTable *t, int id) { return restraint::tallyID(t, id, kRules); }
 int hBondTallyGroup(HBondTable *t, int group) { return restraint::tallyGroup(t, group, kRules); }

@@ -30,12 +30,7 @@ float getJVal(double angle, double a, double b, double c, double phase) {
     return static_cast<float>(b) * cs + static_cast<float>(a) * cs * cs + static_cast<float>(c);
 }
 
-int jTabNull(JTable *t) {
-    if (!t) return 0;
-    *t = JTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int jTabNull(JTable *t) { return restraint::resetTable(t); }
 
 int jTabFree(JTable *t) {
     if (!t) return 0;

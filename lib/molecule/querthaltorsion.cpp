@@ -24,12 +24,7 @@ void freeGaussians(DtRow &r) {
 
 }  // namespace
 
-int dtTabNull(DtTable *t) {
-    if (!t) return 0;
-    *t = DtTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int dtTabNull(DtTable *t) { return restraint::resetTable(t); }
 
 int dtTabFree(DtTable *t) {
     if (!t) return 0;
@@ -38,10 +33,7 @@ int dtTabFree(DtTable *t) {
     return dtTabNull(t);
 }
 
-int dtNull(DtRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int dtNull(DtRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int dtTallyID(DtTable *t, int id) { return restraint::simpleTallyID(t, id); }
 

@@ -12,12 +12,7 @@ constexpr const char *kTag = "radgyr";
 
 }  // namespace
 
-int radGyrTabNull(RadGyrTable *t) {
-    if (!t) return 0;
-    *t = RadGyrTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int radGyrTabNull(RadGyrTable *t) { return restraint::resetTable(t); }
 
 int radGyrTabFree(RadGyrTable *t) {
     if (!t) return 0;
@@ -25,10 +20,7 @@ int radGyrTabFree(RadGyrTable *t) {
     return radGyrTabNull(t);
 }
 
-int radGyrNull(RadGyrRow *rows, int count) {
-    for (int i = 0; rows && i < count; i++) restraint::resetRow(rows[i]);
-    return 0;
-}
+int radGyrNull(RadGyrRow *rows, int count) { return restraint::resetRows(rows, count); }
 
 int radGyrTallyID(RadGyrTable *t, int id) { return restraint::simpleTallyID(t, id); }
 

@@ -86,6 +86,22 @@ void resetRow(Row &row) {
     if constexpr (requires { row.active; }) row.active = 1;
 }
 
+// Every row of a block to its defaults.
+template <typename Row>
+int resetRows(Row *rows, int count) {
+    for (int i = 0; rows && i < count; i++) resetRow(rows[i]);
+    return 0;
+}
+
+// An empty table that matches atoms by chain and segment.
+template <typename Table>
+int resetTable(Table *t) {
+    if (!t) return 0;
+    *t = Table{};
+    t->chainFlag = t->segFlag = 1;
+    return 0;
+}
+
 // Looks a row's slots up at the given numbers and sets its mapped flag; a
 // row left unmapped in mode 1 with warnings on is reported as
 // "VANTIX Warning: No Atom Map for <kind> <INDEX>[ ] (PDB ResID ...):".

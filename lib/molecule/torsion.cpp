@@ -40,12 +40,7 @@ bool usable(float angle) { return angle <= kUnsetAbove; }
 
 }  // namespace
 
-int torsionTabNull(TorsionTable *t) {
-    if (!t) return 0;
-    *t = TorsionTable{};
-    t->chainFlag = t->segFlag = 1;
-    return 0;
-}
+int torsionTabNull(TorsionTable *t) { return restraint::resetTable(t); }
 
 int torsionTabFree(TorsionTable *t) {
     if (!t) return 0;
