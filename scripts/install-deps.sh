@@ -14,6 +14,7 @@ packages=(
   tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb
   tk x11-utils
   bison tcl
+  xdotool x11-apps imagemagick ghostscript
 )
 
 missing=()
