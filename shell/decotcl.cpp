@@ -11,8 +11,8 @@
 #include "engines/deco3d.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
-#include "shell/ptrstr.h"
 #include "shell/vecargs.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -4,7 +4,7 @@
 // handles; the buffers made here belong to the script (sysFree).
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -16,7 +16,7 @@
 #include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "format/specunit.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/namelist.h"
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

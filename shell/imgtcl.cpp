@@ -9,10 +9,10 @@
 #include "core/cmndargs.h"
 #include "engines/ipl.h"
 #include "format/specunit.h"
-#include "shell/ptrstr.h"
 #include "shell/vecargs.h"
 #include "shell/veckern.h"
 #include "shell/vectcl.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

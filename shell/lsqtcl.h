@@ -3,7 +3,7 @@
 // by one basis, decomposed once, with the coefficients' standard errors.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -2,7 +2,7 @@
 // matrices held in regions of interest, and plimsa, the assignment optimiser.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -15,7 +15,6 @@
 #include "shell/modeltcl.h"
 #include "shell/pending.h"
 #include "shell/proctcl.h"
-#include "shell/ptrstr.h"
 #include "shell/ptrtcl.h"
 #include "shell/resamptcl.h"
 #include "shell/systcl.h"
@@ -24,6 +23,7 @@
 #include "shell/vhdrtcl.h"
 #include "shell/vstattcl.h"
 #include "shell/xytcl.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/pending.h"
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -8,7 +8,7 @@
 #include "core/token.h"
 #include "pipeline/nmrproc.h"
 #include "shell/nmrtcl.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -4,7 +4,7 @@
 // output of each into the next), nmrFree ends them.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

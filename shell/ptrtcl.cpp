@@ -9,7 +9,7 @@
 
 #include "core/memory.h"
 #include "core/qcast.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

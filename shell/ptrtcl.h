@@ -3,7 +3,7 @@
 // search and replace of a byte string.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

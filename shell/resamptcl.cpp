@@ -14,9 +14,9 @@
 #include "engines/resamplenmr.h"
 #include "numeric/geometry.h"
 #include "numeric/vutil.h"
-#include "shell/ptrstr.h"
 #include "shell/vecargs.h"
 #include "shell/vectcl.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -4,7 +4,7 @@
 // densities as Tcl lists, and byte-order reversal.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

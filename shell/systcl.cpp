@@ -18,7 +18,7 @@
 #include "core/pipeopen.h"
 #include "core/qcast.h"
 #include "molecule/hsymbol.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

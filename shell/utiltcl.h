@@ -4,7 +4,7 @@
 // limit, and string comparison, glob matching and alignment.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

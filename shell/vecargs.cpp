@@ -8,8 +8,8 @@
 
 #include "core/cmndargs.h"
 #include "core/qcast.h"
-#include "shell/ptrstr.h"
 #include "shell/systcl.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

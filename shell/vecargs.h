@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -7,7 +7,7 @@
 #include "numeric/dft.h"
 #include "numeric/hilbert.h"
 #include "numeric/phase.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

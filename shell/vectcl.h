@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "core/memory.h"
-#include "shell/tclcmd.h"
 #include "shell/veckern.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -14,7 +14,7 @@
 
 #include "core/bswap.h"
 #include "core/token.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

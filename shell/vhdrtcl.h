@@ -3,7 +3,7 @@
 // keyword/value pairs. The files store them big-endian.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -11,8 +11,8 @@
 #include "core/qcast.h"
 #include "numeric/vstats.h"
 #include "numeric/vutil.h"
-#include "shell/ptrstr.h"
 #include "shell/vecargs.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

@@ -4,7 +4,7 @@
 // matrices by distances to their centroids.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

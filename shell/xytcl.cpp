@@ -17,8 +17,8 @@
 #include "numeric/primo.h"
 #include "numeric/reorder.h"
 #include "shell/fitmacro.h"
-#include "shell/ptrstr.h"
 #include "shell/vecargs.h"
+#include "tcl/ptrstr.h"
 
 namespace vl::shell {
 

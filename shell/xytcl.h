@@ -3,7 +3,7 @@
 // and talk to it through global Tcl variables.
 #pragma once
 
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 namespace vl::shell {
 

@@ -23,7 +23,7 @@
 #include "numeric/vstats.h"
 #include "numeric/vutil.h"
 #include "roi/pixops.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl {
 

@@ -12,8 +12,8 @@
 #include "roi/drawroi.h"
 #include "roi/roi.h"
 #include "roi/roicmd.h"
-#include "shell/ptrstr.h"
-#include "shell/tclcmd.h"
+#include "tcl/ptrstr.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 

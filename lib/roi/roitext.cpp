@@ -19,7 +19,7 @@
 #include "roi/graphcoord.h"
 #include "roi/roi.h"
 #include "roi/roicmd.h"
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 namespace vl {
 

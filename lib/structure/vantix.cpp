@@ -10,11 +10,11 @@
 #include "core/cmndargs.h"
 #include "molecule/ac.h"
 #include "molecule/cs.h"
-#include "shell/ptrstr.h"
-#include "shell/tclcmd.h"
 #include "structure/energy.h"
 #include "structure/fitalign.h"
 #include "structure/fitdc.h"
+#include "tcl/ptrstr.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "numeric/geometry.h"
-#include "shell/tclcmd.h"
 #include "tables/gdbpdb.h"
 #include "tables/gdbtcl.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/tclcmd.h"
 #include "tables/gdb.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "shell/ptrstr.h"
+#include "tcl/ptrstr.h"
 
 #include <array>
 #include <cctype>

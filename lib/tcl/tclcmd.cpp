@@ -1,4 +1,4 @@
-#include "shell/tclcmd.h"
+#include "tcl/tclcmd.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -3,8 +3,8 @@
 // read and written directly.
 #include <gtest/gtest.h>
 
-#include "shell/ptrstr.h"
 #include "shellrun.h"
+#include "tcl/ptrstr.h"
 
 using namespace shelltest;
 using vltest::TempDir;
