@@ -1,4 +1,4 @@
-#include "macro/slicevars.h"
+#include "pipeline/slicevars.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "macro/machine.h"
-#include "macro/slicevars.h"
+#include "pipeline/slicevars.h"
 #include "pipeline/ufuncs.h"
 
 namespace vl {
