@@ -1,4 +1,4 @@
-#include "tools/shared/convframe.h"
+#include "convert/convframe.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/convopen.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -19,7 +20,6 @@
 #include "format/nmrio.h"
 #include "format/parsehdr.h"
 #include "format/testsize.h"
-#include "tools/shared/convopen.h"
 
 namespace vl {
 

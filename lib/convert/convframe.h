@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/planename.h"
-#include "tools/shared/reshuffle.h"
+#include "convert/planename.h"
+#include "convert/reshuffle.h"
 
 namespace vl {
 

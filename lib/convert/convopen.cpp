@@ -1,13 +1,13 @@
-#include "tools/shared/convopen.h"
+#include "convert/convopen.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "convert/planename.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
-#include "tools/shared/planename.h"
 
 namespace vl {
 

@@ -1,7 +1,7 @@
 // Input and output openers of the converters.
 #pragma once
 
-#include "tools/shared/reshuffle.h"
+#include "convert/reshuffle.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "tools/shared/convrun.h"
+#include "convert/convrun.h"
 
 #include <sys/stat.h>
 
@@ -7,12 +7,12 @@
 #include <csignal>
 #include <cstdio>
 
+#include "convert/convopen.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "format/fdatap.h"
 #include "format/hdrcheck.h"
 #include "format/parsehdr.h"
-#include "tools/shared/convopen.h"
 
 namespace vl {
 

@@ -81,7 +81,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/convframe.h"
+#include "convert/convframe.h"
 
 namespace vl {
 

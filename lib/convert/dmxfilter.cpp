@@ -1,4 +1,4 @@
-#include "tools/shared/dmxfilter.h"
+#include "convert/dmxfilter.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/shared/planename.h"
+#include "convert/planename.h"
 
 #include "format/nmrio.h"
 

@@ -1,4 +1,4 @@
-#include "tools/shared/reshuffle.h"
+#include "convert/reshuffle.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "tools/shared/convopen.h"
+#include "convert/convopen.h"
 
 namespace vl {
 

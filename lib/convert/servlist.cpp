@@ -1,4 +1,4 @@
-#include "tools/shared/servlist.h"
+#include "convert/servlist.h"
 
 #include <unistd.h>
 

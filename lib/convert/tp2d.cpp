@@ -1,4 +1,4 @@
-#include "tools/shared/tp2d.h"
+#include "convert/tp2d.h"
 
 #include <cstdint>
 #include <cstring>

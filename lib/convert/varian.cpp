@@ -1,4 +1,4 @@
-#include "tools/shared/varian.h"
+#include "convert/varian.h"
 
 #include <cstdio>
 #include <cstring>

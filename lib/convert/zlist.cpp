@@ -1,8 +1,9 @@
-#include "tools/shared/zlist.h"
+#include "convert/zlist.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "convert/planename.h"
 #include "core/inquire.h"
 #include "core/memory.h"
 #include "core/stralloc.h"
@@ -10,7 +11,6 @@
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
-#include "tools/shared/planename.h"
 
 namespace vl {
 

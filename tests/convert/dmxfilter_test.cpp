@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/dmxfilter.h"
+#include "convert/dmxfilter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "capture.h"
+#include "convert/nvblock.h"
 #include "testutil.h"
-#include "tools/shared/nvblock.h"
 
 using namespace vl;
 using namespace vltest;

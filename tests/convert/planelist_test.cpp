@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/planename.h"
+#include "convert/zlist.h"
 #include "core/memory.h"
 #include "tally.h"
 #include "testutil.h"
-#include "tools/shared/planename.h"
-#include "tools/shared/zlist.h"
 #include "vlfile.h"
 
 using namespace vltest;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "convert/servlist.h"
 #include "testutil.h"
-#include "tools/shared/servlist.h"
 #include "vlfile.h"
 
 using namespace vltest;

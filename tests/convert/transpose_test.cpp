@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tools/shared/tp2d.h"
+#include "convert/tp2d.h"
 
 TEST(Transpose, ComplexPlaneRowsBecomeColumns) {
     std::vector<float> plane = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "convert/planename.h"
+#include "convert/varian.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
 #include "core/memory.h"
 #include "core/version.h"
-#include "tools/shared/planename.h"
-#include "tools/shared/varian.h"
 
 using namespace vl;
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "convert/convframe.h"
+#include "convert/convopen.h"
+#include "convert/convrun.h"
+#include "convert/varian.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "core/version.h"
 #include "format/buildhdr.h"
 #include "format/fdatap.h"
-#include "tools/shared/convframe.h"
-#include "tools/shared/convopen.h"
-#include "tools/shared/convrun.h"
-#include "tools/shared/varian.h"
 
 using namespace vl;
 

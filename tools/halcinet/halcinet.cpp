@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bin2fid.h"
+#include "convert/convframe.h"
+#include "convert/convopen.h"
+#include "convert/convrun.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "format/fdatap.h"
-#include "tools/shared/convframe.h"
-#include "tools/shared/convopen.h"
-#include "tools/shared/convrun.h"
 #include "wordformat.h"
 
 using namespace vl;

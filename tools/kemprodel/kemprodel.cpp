@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "convert/servlist.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/pipeopen.h"
-#include "tools/shared/servlist.h"
 
 using namespace vl;
 using serverlist::ServerInfo;

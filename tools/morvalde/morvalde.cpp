@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/planename.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -16,7 +17,6 @@
 #include "format/nmrio.h"
 #include "format/vectorio.h"
 #include "morvalde.h"
-#include "tools/shared/planename.h"
 
 using namespace vl;
 

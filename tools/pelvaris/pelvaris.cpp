@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/convframe.h"
+#include "convert/convopen.h"
+#include "convert/convrun.h"
+#include "convert/dmxfilter.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -19,10 +23,6 @@
 #include "format/fdatap.h"
 #include "format/nmrio.h"
 #include "ser2fid.h"
-#include "tools/shared/convframe.h"
-#include "tools/shared/convopen.h"
-#include "tools/shared/convrun.h"
-#include "tools/shared/dmxfilter.h"
 
 using namespace vl;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/shared/dmxfilter.h"
+#include "convert/dmxfilter.h"
 
 namespace vl {
 

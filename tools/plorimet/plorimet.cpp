@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/planename.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -11,7 +12,6 @@
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/parsehdr.h"
-#include "tools/shared/planename.h"
 
 using namespace vl;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/dmxfilter.h"
 #include "tools/quastrel/smx.h"
-#include "tools/shared/dmxfilter.h"
 
 namespace vl {
 

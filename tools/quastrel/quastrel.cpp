@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/convframe.h"
+#include "convert/convopen.h"
+#include "convert/convrun.h"
+#include "convert/dmxfilter.h"
+#include "convert/planename.h"
 #include "core/bswap.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
@@ -28,11 +33,6 @@
 #include "tools/quastrel/deltaparm.h"
 #include "tools/quastrel/deltaread.h"
 #include "tools/quastrel/smx.h"
-#include "tools/shared/convframe.h"
-#include "tools/shared/convopen.h"
-#include "tools/shared/convrun.h"
-#include "tools/shared/dmxfilter.h"
-#include "tools/shared/planename.h"
 
 using namespace vl;
 

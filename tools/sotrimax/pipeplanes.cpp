@@ -1,7 +1,7 @@
 #include <cstdio>
 
+#include "convert/servlist.h"
 #include "sotrimax.h"
-#include "tools/shared/servlist.h"
 
 namespace vl {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "convert/tp2d.h"
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "sotrimax.h"
-#include "tools/shared/tp2d.h"
 
 namespace vl {
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/planename.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -19,7 +20,6 @@
 #include "format/nmrio.h"
 #include "format/testsize.h"
 #include "sotrimax.h"
-#include "tools/shared/planename.h"
 
 using namespace vl;
 

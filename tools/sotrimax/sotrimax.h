@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/zlist.h"
+#include "convert/zlist.h"
 
 namespace vl {
 

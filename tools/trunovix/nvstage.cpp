@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "convert/nvblock.h"
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "format/fdatap.h"
-#include "tools/shared/nvblock.h"
 #include "trunovix.h"
 
 namespace vl {

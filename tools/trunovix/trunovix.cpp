@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/planename.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -17,7 +18,6 @@
 #include "format/hdrcheck.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "tools/shared/planename.h"
 #include "trunovix.h"
 
 using namespace vl;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/zlist.h"
+#include "convert/zlist.h"
 
 namespace vl {
 

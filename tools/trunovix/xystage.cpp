@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "convert/tp2d.h"
 #include "core/dataio.h"
 #include "core/memory.h"
-#include "tools/shared/tp2d.h"
 #include "trunovix.h"
 
 namespace vl {

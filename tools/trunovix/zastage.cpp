@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
+#include "convert/planename.h"
 #include "core/dataio.h"
 #include "core/memory.h"
 #include "format/fdatap.h"
 #include "format/nmrio.h"
 #include "format/testsize.h"
-#include "tools/shared/planename.h"
 #include "trunovix.h"
 
 namespace vl {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/planename.h"
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -14,7 +15,6 @@
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
 #include "format/nmrio.h"
-#include "tools/shared/planename.h"
 #include "wexmoran.h"
 
 using namespace vl;
