@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
+./scripts/check-layers.sh
 
 build=${VL_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
