@@ -334,11 +334,33 @@ int saseEnhance(SaseInfo *info) {
     return 0;
 }
 
+namespace {
+
+// Keep mode: every measured row of the first axis goes to the start of the
+// same row of the longer result, so that with more than one axis the
+// measured points stay where they were measured.
+void keepMeasured(SaseInfo *info, int q) {
+    const int nIn = info->inSize[0];
+    const int64_t rows = nIn > 0 ? info->inPoints / nIn : 0;
+    for (int64_t row = 0; row < rows; row++) {
+        // The row's place in the result: its index on each further axis,
+        // counted with the result's sizes.
+        int64_t at = 0, stride = info->finalSize[0], rest = row;
+        for (int k = 1; k < info->ndim; k++) {
+            at += rest % info->inSize[k] * stride;
+            rest /= info->inSize[k];
+            stride *= info->finalSize[k];
+        }
+        std::memcpy(info->resultData[q].get() + at, info->inData[q].get() + row * nIn, sizeof(float) * nIn);
+    }
+}
+
+}  // namespace
+
 int sase(SaseInfo *info) {
     for (int q = 0; q < info->quadCount; q++) {
         std::memset(info->resultData[q].get(), 0, sizeof(float) * info->outPoints);
-        if (info->replaceMode == 2)
-            std::memcpy(info->resultData[q].get(), info->inData[q].get(), sizeof(float) * info->inPoints);
+        if (info->replaceMode == 2) keepMeasured(info, q);
     }
     for (int i = 0; i < info->iterations; i++) {
         info->iterCount++;

@@ -137,22 +137,31 @@ out.tofile("result.f64")
 
 // Sequentially sampled real data: the even and the odd points carry their
 // own offsets, which the time-domain correction removes as two vectors; as
-// one vector it cannot.
+// one vector it cannot. A signal of one cycle in every 3 points of a half
+// averages to nothing over a node (one point either side by default), so
+// the fit sees only the offsets and the signal must come through whole.
 TEST(Poly, TimeDomainSequentialData) {
     TempDir dir;
     const int n = 256;
     DataSet d = makeData({n, 1}, {false, false});
     d.set(vl::NDAQSIGN, 1, 1);
-    std::vector<float> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = i % 2 ? static_cast<float>(-2.0 - 0.02 * (i / 2)) : static_cast<float>(3.0 + 0.01 * (i / 2));
+    std::vector<float> v(n), signal(n);
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * M_PI * (i / 2) / 3.0 + 0.4;
+        signal[i] = static_cast<float>(i % 2 ? std::sin(angle) : std::cos(angle));
+        v[i] = signal[i] + static_cast<float>(i % 2 ? -2.0 - 0.02 * (i / 2) : 3.0 + 0.01 * (i / 2));
+    }
     d.vectors.push_back(v);
     writeData(dir, "fid", d);
     RUN_OK(dir, "vorlund -in fid -fn POLY -time -out seq");
-    for (float x : readOutput(dir, "seq").data) ASSERT_NEAR(x, 0.0f, 2e-3);
+    const auto seq = readOutput(dir, "seq").data;
+    ASSERT_EQ(seq.size(), size_t(n));
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(seq[i], signal[i], 2e-3) << i;
     RUN_OK(dir, "vorlund -in fid -fn POLY -time -noseq -out one");
+    const auto one = readOutput(dir, "one").data;
+    ASSERT_EQ(one.size(), size_t(n));
     double worst = 0;
-    for (float x : readOutput(dir, "one").data) worst = std::max(worst, static_cast<double>(std::fabs(x)));
+    for (int i = 0; i < n; ++i) worst = std::max(worst, static_cast<double>(std::fabs(one[i] - signal[i])));
     EXPECT_GT(worst, 1.0);
 }
 

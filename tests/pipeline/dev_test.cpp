@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "format/fdatap.h"
 #include "funcfixture.h"
@@ -31,11 +32,20 @@ DataSet fids(int n = 64, int rows = 2) {
 
 const std::string kQuick = "-nsig 2 -tc 20 -oc 60 -gc 5";
 
+// One damped exponential on each FID, c(t) = A exp((-0.03 + i w) t): the
+// model has a signal of that form, so its extension must follow the closed
+// form to within 2 per cent of A.
 TEST(DevFunction, ExtendsEachVectorToTwiceItsLength) {
     vltest::TempDir dir;
-    const DataSet d = fids();
+    DataSet d = fids();
+    d.vectors.clear();
+    for (const auto &[amp, w] : {std::pair{3.0, 0.6}, std::pair{2.0, -0.9}}) {
+        std::vector<cfloat> c;
+        for (int t = 0; t < 64; t++) c.push_back(amp * std::exp(cfloat(-0.03 * t, w * t)));
+        d.vectors.push_back(joined(c));
+    }
     writeData(dir, "in.dat", d);
-    RUN_OK(dir, "vorlund -in in.dat -fn DEV " + kQuick + " -out out.dat -ov");
+    RUN_OK(dir, "vorlund -in in.dat -fn DEV -nsig 2 -out out.dat");
     const Output out = readOutput(dir, "out.dat");
     EXPECT_EQ(out.get(vl::NDSIZE, 1), 128.0f);
     EXPECT_EQ(out.get(vl::NDAPOD, 1), 128.0f);
@@ -49,8 +59,10 @@ hy, y = read('out.dat')
 x = x.reshape(2, 2, 64)
 y = y.reshape(2, 2, 128)
 check('measured points', y[:, :, :64], x, 0)
-# The model continues the decaying signals: no point grows past the data.
-check('model bounded', np.abs(y[:, :, 64:]).max() <= np.abs(x).max(), True, 0)
+t = np.arange(64, 128)
+for v, (amp, w) in enumerate(((3.0, 0.6), (2.0, -0.9))):
+    want = amp * np.exp((-0.03 + 1j * w) * t)
+    check('extension of FID %d' % v, y[v, 0, 64:] + 1j * y[v, 1, 64:], want, 0.02 * amp)
 )PY");
 }
 
@@ -59,7 +71,7 @@ TEST(DevFunction, OneSeedRepeatsARun) {
     writeData(dir, "in.dat", fids());
     RUN_OK(dir, "vorlund -in in.dat -fn DEV " + kQuick + " -rand 4242 -out a.dat -ov");
     RUN_OK(dir, "vorlund -in in.dat -fn DEV " + kQuick + " -rand 4242 -out b.dat -ov");
-    RUN_OK(dir, "vorlund -in in.dat -fn DEV " + kQuick + " -rand 4243 -replace -out c.dat -ov");
+    RUN_OK(dir, "vorlund -in in.dat -fn DEV " + kQuick + " -rand 4243 -out c.dat -ov");
     EXPECT_EQ(vltest::readBytes(dir.file("a.dat")), vltest::readBytes(dir.file("b.dat")));
     EXPECT_NE(readOutput(dir, "a.dat").data, readOutput(dir, "c.dat").data);
 }
@@ -80,7 +92,14 @@ TEST(DevFunction, TwoAxesWriteTheWholePlaneAfterItsLastRow) {
     EXPECT_EQ(out.get(vl::NDSIZE, 2), 16.0f);
     EXPECT_EQ(out.get(vl::NDTDSIZE, 2), 8.0f);
     EXPECT_EQ(vl::getFDATASliceCount64(out.hdr.data()), 16);
-    EXPECT_EQ(out.data.size(), 16u * 32u);
+    ASSERT_EQ(out.data.size(), 16u * 32u);
+    // The measured rows keep their places: row v of the input is the start
+    // of output row v, real and imaginary.
+    for (int v = 0; v < 8; v++)
+        for (int t = 0; t < 8; t++) {
+            EXPECT_EQ(out.data[v * 32 + t], d.vectors[v][t]) << "row " << v << " point " << t;
+            EXPECT_EQ(out.data[v * 32 + 16 + t], d.vectors[v][8 + t]) << "row " << v << " imaginary point " << t;
+        }
     // An odd row count leaves a real row without its imaginary partner: it
     // is refused rather than gathered past the plane.
     d.set(vl::NDSIZE, 2, 7);

@@ -263,27 +263,78 @@ TEST(HilbertTransform, RebuildsImaginaryPartOfCausalSpectrum) {
 
 namespace {
 
+// The circular Hilbert transform of s real points as a direct sum: each
+// output point weighs every input point by (2/s) sum_k sin(2 pi d k / s) over
+// the frequencies strictly between zero and Nyquist, d being the distance.
+std::vector<double> hilbertSum(const std::vector<double> &y) {
+    const int s = static_cast<int>(y.size());
+    std::vector<double> out(s, 0.0);
+    for (int m = 0; m < s; m++)
+        for (int j = 0; j < s; j++) {
+            const int d = ((m - j) % s + s) % s;
+            double g = 0;
+            for (int k = 1; 2 * k < s; k++) g += std::sin(2 * M_PI * double(d * k % s) / s);
+            out[m] += y[j] * 2.0 * g / s;
+        }
+    return out;
+}
+
+// The imaginary part HT must give for a real spectrum r: the ordinary
+// transform of r itself, or the mirror-image one, which extends r by its
+// last and first halves negated before the transform and keeps the middle.
+std::vector<float> expectedHilbert(const std::vector<float> &r, bool mirror) {
+    const int n = static_cast<int>(r.size()), h = mirror ? n / 2 : 0;
+    std::vector<double> y;
+    if (mirror) {
+        for (int i = n - h; i < n; i++) y.push_back(-r[i]);
+        y.insert(y.end(), r.begin(), r.end());
+        for (int i = 0; i < h; i++) y.push_back(-r[i]);
+        y.resize(2 * n, 0.0);
+    } else {
+        y.assign(r.begin(), r.end());
+    }
+    const auto full = hilbertSum(y);
+    return std::vector<float>(full.begin() + h, full.begin() + h + n);
+}
+
 // Data phased with P1 = 180 need the mirror-image transform; -auto picks
-// it, and forcing the ordinary one draws the warning.
+// it, and forcing the ordinary one draws the warning. The imaginary part
+// written shows which transform ran.
 TEST(HilbertTransform, AutoModeFollowsRecordedFirstOrderPhase) {
     struct Case {
         std::string flags;
         float p1, x1;
-        bool warns;
+        bool warns, mirror;
     };
-    for (const Case &c : {Case{"-auto", 180, 0, false}, Case{"-auto -ps0-0", 180, 0, true}, Case{"", 180, 0, true},
-                          Case{"-auto", 180, 7, false}, Case{"", 90, 0, false}}) {
+    // Two absorptive lines on an offset: the mirror-image and the ordinary
+    // transform differ by far more than the tolerance at both ends.
+    std::vector<float> re(N);
+    for (int i = 0; i < N; i++)
+        re[i] =
+            static_cast<float>(0.3 + 1 / (1 + std::pow((i - 12) / 2.5, 2)) - 0.6 / (1 + std::pow((i - 47) / 4.0, 2)));
+    const auto mirrored = expectedHilbert(re, true), ordinary = expectedHilbert(re, false);
+    float apart = 0;
+    for (int i = 0; i < N; i++) apart = std::max(apart, std::abs(mirrored[i] - ordinary[i]));
+    ASSERT_GT(apart, 0.1f);
+    for (const Case &c :
+         {Case{"-auto", 180, 0, false, true}, Case{"-auto -ps0-0", 180, 0, true, false}, Case{"", 180, 0, true, false},
+          Case{"-auto", 180, 7, false, false}, Case{"", 90, 0, false, false}, Case{"-ps90-180", 0, 0, false, true},
+          Case{"-ps90-180 -zf", 90, 0, false, true}}) {
         TempDir dir;
         DataSet d = makeData({N, 1}, {false, false});
         d.set(vl::NDFTFLAG, 1, 1);
         d.set(vl::NDP1, 1, c.p1);
         d.set(vl::NDX1, 1, c.x1);
-        d.vectors.push_back(std::vector<float>(N, 1.0f));
+        d.vectors.push_back(re);
         writeData(dir, "in", d);
         auto r = RUN_OK(dir, "vorlund -in in -fn HT " + c.flags + " -out out");
         EXPECT_EQ(r.err.find("Vorlund Hilbert Transform Warning, Function 1:") != std::string::npos, c.warns)
             << c.flags << " P1 " << c.p1 << "\n"
             << r.err;
+        const Output o = readOutput(dir, "out");
+        ASSERT_EQ(o.data.size(), size_t(2 * N)) << c.flags;
+        expectNear(o.vector(0, N), re, 1e-6, c.flags + " real part");
+        expectNear(o.vector(1, N), expectedHilbert(re, c.mirror), 2e-4, c.flags + " imaginary part");
     }
 }
 

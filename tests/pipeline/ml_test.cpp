@@ -172,6 +172,41 @@ TEST(MlFunction, WindowKernelsWeightTheModel) {
     }
 }
 
+// At every output frequency the map is what a least-squares fit of the
+// windowed model exp(-i w j) to the data explains (the drop of the RMS),
+// less the mean of the third of the values of smallest magnitude; with
+// -useAmp it is the fitted amplitude. A falling window shows the kernel's
+// direction.
+TEST(MlFunction, OneDimensionalMapIsTheWindowedFitAtEachFrequency) {
+    vltest::TempDir dir;
+    writeData(dir, "fid.dat", exponential(17, 25.0));
+    std::vector<float> w(64);
+    for (int j = 0; j < 64; j++) w[j] = 1.0f - j / 80.0f;
+    writeWindow(dir, "w.dat", {64}, w);
+    RUN_OK(dir, "vorlund -in fid.dat -fn ML -wName w.dat -out map.dat");
+    RUN_OK(dir, "vorlund -in fid.dat -fn ML -wName w.dat -useAmp -out amp.dat");
+    EXPECT_NUMPY_OK(dir, "check.py", R"PY(
+h, data = read('fid.dat')
+hw, w = read('w.dat')
+hm, got = read('map.dat')
+ha, amp = read('amp.dat')
+n, F = 64, 128
+j = np.arange(n)
+rms0 = np.sqrt(np.mean(data ** 2))
+drops, amps = [], []
+for f in range(1, F + 1):
+    omega = (f - (F // 2 + 1)) * 2 * np.pi / F
+    model = np.concatenate([np.cos(omega * j) * w, -np.sin(omega * j) * w])
+    s = data @ model / (model @ model)
+    amps.append(s)
+    drops.append(rms0 - np.sqrt(np.mean((data - s * model) ** 2)))
+drops = np.array(drops)
+base = drops[np.argsort(np.abs(drops), kind='stable')][:int(F * 0.333)].mean()
+check('map', got, drops - base, 1e-4)
+check('amplitudes', amp, amps, 1e-4)
+)PY");
+}
+
 TEST(MlFunction, PhaseSearchFindsThePhase) {
     vltest::TempDir dir;
     writeData(dir, "fid.dat", exponential(17, 40.0));

@@ -75,8 +75,12 @@ TEST(Save, SidePipelineIsFinishedWhenTheStageEnds) {
     const DataSet d = cube(3, 1);
     writeData(dir, "fid", d);
     // The side pipeline's file is complete as soon as the stage has ended.
+    // It is written by the side vorlund, which records the vector count;
+    // the files SAVE writes itself record none.
     RUN_OK(dir, "vorlund -in fid -fn SAVE -pipe -name side.fid -out out -ov");
-    EXPECT_EQ(readOutput(dir, "side.fid").data, allWords(d));
+    const Output side = readOutput(dir, "side.fid");
+    EXPECT_EQ(side.data, allWords(d));
+    EXPECT_EQ(vl::getFDATASliceCount64(side.hdr.data()), 3);
     EXPECT_EQ(readOutput(dir, "out").data, allWords(d));
 
     RUN_OK(dir, "vorlund -in fid -fn SAVE -out out2 -cmnd sh -c 'cat > copied.bin'");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ def corrected(v, sol, offset, seq):
 void expectReference(const TempDir &dir, const DataSet &d, const std::string &flags, const std::string &sol, int offset,
                      bool seq) {
     writeData(dir, "fid", d);
-    RUN_OK(dir, "vorlund -in fid -fn SOL " + flags + " -ov -out sol");
+    // Several runs share the directory: a run that writes nothing must not
+    // be checked against the file of the one before.
+    std::filesystem::remove(dir.file("sol"));
+    RUN_OK(dir, "vorlund -in fid -fn SOL " + flags + " -out sol");
     const Output o = readOutput(dir, "sol");
     const bool cx = complexX(d);
     const int n = xSize(d);
@@ -76,6 +80,7 @@ void expectReference(const TempDir &dir, const DataSet &d, const std::string &fl
     py += "np.concatenate([corrected(p, sol, " + std::to_string(offset) + ", " + (seq ? "True" : "False") +
           ") for p in parts]).tofile('result.f64')\n";
     const auto want = vltest::numpyResult(dir, py);
+    ASSERT_EQ(o.data.size(), d.vectors.size() * d.vectors[0].size()) << flags;
     ASSERT_EQ(want.size(), o.data.size()) << flags;
     // The end polynomials are fitted in single precision.
     double scale = 0;
@@ -109,10 +114,15 @@ DataSet fid(int n, bool isComplex, double constant = 0.0) {
 
 TEST(Sol, ConstantBecomesZero) {
     TempDir dir;
-    writeData(dir, "fid", fid(128, true, 3.0));
+    const DataSet d = fid(128, true, 3.0);
+    writeData(dir, "fid", d);
+    int run = 0;
     for (const char *flags : {"", "-mir", "-fl 4", "-mir -fl 40"}) {
-        RUN_OK(dir, std::string("vorlund -in fid -fn SOL ") + flags + " -ov -out sol");
-        for (float x : readOutput(dir, "sol").data) ASSERT_NEAR(x, 0.0f, 1e-4) << flags;
+        const std::string out = "sol" + std::to_string(run++);
+        RUN_OK(dir, std::string("vorlund -in fid -fn SOL ") + flags + " -out " + out);
+        const Output o = readOutput(dir, out);
+        ASSERT_EQ(o.data.size(), d.vectors.size() * 2 * 128) << flags;
+        for (float x : o.data) ASSERT_NEAR(x, 0.0f, 1e-4) << flags;
     }
 }
 
@@ -148,8 +158,9 @@ TEST(Sol, LeavesTheDelayOut) {
     expectReference(dir, d, "", "poly_ends(v, 16, 2)", 10, false);
     expectReference(dir, d, "-nodmx", "poly_ends(v, 16, 2)", 0, false);
     writeData(dir, "fid", d);
-    RUN_OK(dir, "vorlund -in fid -fn SOL -ov -out sol");
-    const Output kept = readOutput(dir, "sol");
+    RUN_OK(dir, "vorlund -in fid -fn SOL -out kept");
+    const Output kept = readOutput(dir, "kept");
+    ASSERT_EQ(kept.data.size(), 2 * 2 * 256u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(kept.data[i], d.vectors[0][i]) << i;
 }
 

@@ -359,6 +359,65 @@ TEST(Transposes, TwiceRestoreDataAndWholeHeader) {
     }
 }
 
+// One application of a transpose and what each header flag does to the
+// header: the dimension order swaps unless -noord; -exch swaps the two axes'
+// parameters, so that with the order swapped they stay with their positions
+// and without it they follow the data; TP's -nohdr keeps the transposed
+// state. Each axis gets its own parameter values, so that a swap shows.
+TEST(Transposes, HeaderFlagsAfterOneApplication) {
+    struct Case {
+        const char *fn;
+        std::vector<int> sizes;
+        int other;  // the axis that trades places with X
+        const char *flags;
+        bool ord, exch, hdr;
+    };
+    const Case cases[] = {
+        {"TP", {6, 4}, 2, "", true, false, true},
+        {"TP", {6, 4}, 2, "-exch", true, true, true},
+        {"TP", {6, 4}, 2, "-noord", false, false, true},
+        {"TP", {6, 4}, 2, "-noord -exch", false, true, true},
+        {"TP", {6, 4}, 2, "-nohdr", true, false, false},
+        {"ZTP", {4, 3, 6}, 3, "", true, false, true},
+        {"ZTP", {4, 3, 6}, 3, "-exch", true, true, true},
+        {"ZTP", {4, 3, 6}, 3, "-noord", false, false, true},
+        {"ZTP", {4, 3, 6}, 3, "-noord -exch", false, true, true},
+        {"ATP", {4, 2, 2, 6}, 4, "", true, false, true},
+        {"ATP", {4, 2, 2, 6}, 4, "-exch", true, true, true},
+        {"ATP", {4, 2, 2, 6}, 4, "-noord", false, false, true},
+        {"ATP", {4, 2, 2, 6}, 4, "-noord -exch", false, true, true},
+    };
+    const int parms[] = {vl::NDP0, vl::NDP1, vl::NDCAR, vl::NDSW, vl::NDOBS};
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.fn) + " " + c.flags;
+        TempDir dir;
+        DataSet d = numbered(c.sizes, std::vector<bool>(c.sizes.size(), false));
+        for (int dim = 1; dim <= static_cast<int>(c.sizes.size()); dim++) {
+            d.set(vl::NDP0, dim, 10.0 * dim);
+            d.set(vl::NDP1, dim, -3.0 * dim);
+            d.set(vl::NDCAR, dim, 4.5 + dim);
+        }
+        writeData(dir, "in", d);
+        RUN_OK(dir, std::string("vorlund -in in -fn ") + c.fn + " " + c.flags + " -out out");
+        const Output o = readOutput(dir, "out");
+        ASSERT_EQ(o.data.size(), flat(d).size()) << what;
+
+        const int orderX = vl::FDDIMORDER1, orderOther = vl::FDDIMORDER1 + c.other - 1;
+        EXPECT_EQ(o.hdr[orderX], d.hdr[c.ord ? orderOther : orderX]) << what;
+        EXPECT_EQ(o.hdr[orderOther], d.hdr[c.ord ? orderX : orderOther]) << what;
+        // The axis whose parameters X reads after the stage.
+        const int fromX = c.ord != c.exch ? c.other : 1, fromOther = fromX == 1 ? c.other : 1;
+        for (int parm : parms) {
+            EXPECT_EQ(o.get(parm, 1), d.get(parm, fromX)) << what << ", parameter " << parm << " of X";
+            EXPECT_EQ(o.get(parm, c.other), d.get(parm, fromOther))
+                << what << ", parameter " << parm << " of axis " << c.other;
+        }
+        if (std::string(c.fn) == "TP") {
+            EXPECT_EQ(o.get(vl::FDTRANSPOSED), c.hdr ? 1.0f : 0.0f) << what;
+        }
+    }
+}
+
 // The range covers every written value, imaginary ones included, in
 // whichever run of the output they land: the largest and the smallest value
 // are placed away from the first word, which starts the range.

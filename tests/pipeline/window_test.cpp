@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"JMODCosine", "JMOD -cos -j 30 -lb 4",
                    [](int i) { return std::sin(PI * 0.5 + PI * 30 * i / SW) * std::exp(-PI * 4 * i / SW); }, 8, 0.5f,
                    30, 4},
+        // -off is read after -cos and wins over it.
+        WindowCase{"JMODOffset", "JMOD -cos -off 0.25 -j 30 -lb 4",
+                   [](int i) { return std::sin(PI * 0.25 + PI * 30 * i / SW) * std::exp(-PI * 4 * i / SW); }, 8, 0.25f,
+                   30, 4},
         WindowCase{"APODByName", "APOD -qName SP -q1 0.5 -q2 0.98 -q3 2",
                    [](int i) { return sineBell(i, 0.5, 0.98, 2); }, 1, 0.5f, 0.98f, 2},
         WindowCase{"APODByNumber", "APOD -qName 2 -q1 5", [](int i) { return std::exp(-PI * 5 * i / SW); }, 2, 5, 0,

@@ -5,7 +5,9 @@
 // here point by point, and their ppm against the header's axis calibration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -56,7 +58,7 @@ TEST(RealSpectrum, CosyContoursAndPeaksWhereTheSpectrumHasThem) {
     const auto session = shelltest::runScript(dir, R"tcl(
 readROI -in cosy.ft2 -x X_AXIS -y Y_AXIS -roi 1
 plotOpen -plotName cosy.ps -color
-drawROI -roi 1 -hi 1e6 -mult 1.4 -plev 10 -nlev 10 -page
+drawROI -roi 1 -hi 1e6 -mult 1.4 -plev 10 -nlev 10 -page -x 100 1030 -y 100 850
 plotClose
 pkFindROI -roi 1 -plus 2e6 -minus -2e6 -out cosy.tab
 exit 0
@@ -117,15 +119,84 @@ exit 0
     for (const Pick &p : picks) diagonal += std::fabs(p.xPpm - p.yPpm) < 0.05;
     EXPECT_GE(diagonal, 5);
 
-    // The page: contour segments in positive and negative level colours.
+    // The page: contour segments in positive and negative level colours,
+    // where the spectrum has them. The data area runs from x 100 to 1030
+    // and y 100 to 850 (page y = 6120 - y): grid column c (0-based) lies at
+    // x = 100 + 930 c / (nx - 1), row r at y = 850 - 750 r / (ny - 1).
     const std::string ps = readText(dir.file("cosy.ps"));
     EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0", 0), 0u);
     EXPECT_NE(ps.find("showpage"), std::string::npos);
-    std::istringstream lines(ps);
-    int segments = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > 2 && line.compare(line.size() - 2, 2, " V") == 0) ++segments;
-    EXPECT_GT(segments, 1000);
+    struct Segment {
+        int colour;
+        double x1, y1, x2, y2;
+    };
+    std::vector<Segment> segments;
+    {
+        std::istringstream lines(ps);
+        bool inside = false;
+        int colour = -1;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Begin contour plot.") != std::string::npos) inside = true;
+            if (line.find("End contour plot.") != std::string::npos) inside = false;
+            if (!inside) continue;
+            int c;
+            double x1, y1, x2, y2;
+            char v;
+            if (std::sscanf(line.c_str(), "C%d", &c) == 1) colour = c;
+            if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %c", &x1, &y1, &x2, &y2, &v) == 5 && v == 'V')
+                segments.push_back({colour, x1, 6120 - y1, x2, 6120 - y2});
+        }
+    }
+    ASSERT_GT(segments.size(), 1000u);
+    // Ten negative levels first (colours C0 to C9, the most negative
+    // first), then ten positive ones (C10 to C19): 1e6 times powers of 1.4.
+    const auto level = [](int colour) {
+        return colour < 10 ? -1e6 * std::pow(1.4, 9 - colour) : 1e6 * std::pow(1.4, colour - 10);
+    };
+    const auto column = [&](double x) { return (x - 100) * (nx - 1) / 930; };
+    const auto row = [&](double y) { return (850 - y) * (ny - 1) / 750; };
+    // Each end of a segment lies in the data area, where the grid points
+    // around it (with a point to spare for the rounding to whole page
+    // units) take values on both sides of its colour's level.
+    int stray = 0, positive = 0, negative = 0;
+    std::string firstStray;
+    for (const Segment &g : segments) {
+        ASSERT_GE(g.colour, 0);
+        ASSERT_LT(g.colour, 20);
+        (g.colour >= 10 ? positive : negative)++;
+        const double z = level(g.colour);
+        for (auto [px, py] : {std::pair{g.x1, g.y1}, std::pair{g.x2, g.y2}}) {
+            bool crossed = false;
+            if (px >= 100 && px <= 1030 && py >= 100 && py <= 850) {
+                const double c = column(px), r = row(py);
+                const int c0 = std::max(static_cast<int>(std::floor(c)) - 2, 0);
+                const int c1 = std::min(static_cast<int>(std::ceil(c)) + 2, nx - 1);
+                const int r0 = std::max(static_cast<int>(std::floor(r)) - 1, 0);
+                const int r1 = std::min(static_cast<int>(std::ceil(r)) + 1, ny - 1);
+                float lo = at(c0 + 1, r0 + 1), hi = lo;
+                for (int y = r0; y <= r1; ++y)
+                    for (int x = c0; x <= c1; ++x) {
+                        lo = std::min(lo, at(x + 1, y + 1));
+                        hi = std::max(hi, at(x + 1, y + 1));
+                    }
+                crossed = lo <= z && z <= hi;
+            }
+            if (!crossed && stray++ == 0)
+                firstStray = "C" + std::to_string(g.colour) + " at " + std::to_string(px) + " " + std::to_string(py);
+        }
+    }
+    EXPECT_EQ(stray, 0) << "first: " << firstStray;
+    EXPECT_GT(positive, 100);
+    EXPECT_GT(negative, 100);
+    // Every extremum found above is ringed by contours of its own sign.
+    for (const Extremum &e : extrema) {
+        const double x = 100 + 930.0 * (e.x - 1) / (nx - 1), y = 850 - 750.0 * (e.y - 1) / (ny - 1);
+        double nearest = 1e9;
+        for (const Segment &g : segments)
+            if ((g.colour >= 10) == (e.value > 0))
+                nearest = std::min({nearest, std::hypot(g.x1 - x, g.y1 - y), std::hypot(g.x2 - x, g.y2 - y)});
+        EXPECT_LE(nearest, 2.0) << "extremum at " << e.x << " " << e.y;
+    }
 }
 
 }  // namespace

@@ -38,24 +38,25 @@ puts "last $nodeList"
 }
 
 TEST(Plimsa, PlacementsInsideAProcedureAndValidCount) {
-    // Placement values are read in the caller's scope; with -validCount 1
-    // only the first location counts, so the strong placement of R2 at L3
-    // is ignored.
+    // Placement values are read in the caller's scope: the procedure's own
+    // array gives R3 6 at L0 (the global one 4) and R2 a strong 100 at L3.
+    // With -validCount 1 only the first location counts, so the chain wins
+    // with 40 + 6; with a valid count beyond the locations every location
+    // counts, and R2 at L3 under the best joins around it wins with
+    // 30 + 100.
     TempDir dir;
     const auto r = runScript(dir, std::string(kProblem) + R"tcl(
-proc solve {} {
+proc solve {count target} {
     global ids joinArray
-    set placeArray(R3,L0) 4
+    set placeArray(R3,L0) 6
     set placeArray(R2,L3) 100
-    return [plimsa -idList $ids -locList {L0 L1 L2 L3 L4} -validCount 1 -min -44 -noverb]
+    return [plimsa -idList $ids -locList {L0 L1 L2 L3 L4} -validCount $count -min $target -noverb]
 }
-puts [solve]
-puts [plimsa -idList $ids -locList {L0 L1 L2 L3 L4} -validCount 9 -min -44 -noverb]
+puts [solve 1 -46]
+puts [solve 9 -130]
 )tcl");
     EXPECT_RAN(r);
-    EXPECT_TRUE(contains(r.out, "R3 R1 R4 R0 R2 -44.000000\n")) << r.out;
-    // A valid count beyond the locations counts every location.
-    EXPECT_EQ(lines(r.out).back(), "R3 R1 R4 R0 R2 -44.000000");
+    EXPECT_EQ(r.out, "R3 R1 R4 R0 R2 -46.000000\nR1 R4 R0 R2 R3 -130.000000\n");
 }
 
 TEST(Plimsa, EmptyArraysScoreZeroAtOnce) {

@@ -32,12 +32,11 @@ std::string binDir() {
 
 std::string program(const std::string &name) { return binDir() + "/" + name; }
 
-std::optional<std::filesystem::path> sharedPath(const std::string &relative) {
+SharedLookup findShared(const std::string &relative) {
     const char *shared = std::getenv("VL_SHARED");
-    if (!shared) return std::nullopt;
+    if (!shared || !*shared || !std::filesystem::is_directory(shared)) return {SharedLookup::FolderAbsent, {}};
     std::filesystem::path p = std::filesystem::path(shared) / relative;
-    if (!std::filesystem::exists(p)) return std::nullopt;
-    return p;
+    return {std::filesystem::exists(p) ? SharedLookup::Found : SharedLookup::Missing, p};
 }
 
 std::string shellQuote(const std::string &word) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,13 @@ std::string thisHost();
 std::string binDir();
 std::string program(const std::string &name);
 
-// A path inside ../shared (VL_SHARED), or nothing when it is not there.
-std::optional<std::filesystem::path> sharedPath(const std::string &relative);
+// A path inside ../shared (VL_SHARED): the shared folder may be absent from
+// a machine, but where it is there every data set the tests name must be.
+struct SharedLookup {
+    enum State { FolderAbsent, Missing, Found } state;
+    std::filesystem::path path;  // the path looked for (none when absent)
+};
+SharedLookup findShared(const std::string &relative);
 
 // Quotes a word for /bin/sh.
 std::string shellQuote(const std::string &word);
@@ -69,8 +73,12 @@ void writeText(const std::string &path, const std::string &text);
 
 }  // namespace vltest
 
-// Skips the current test when ../shared is absent.
-#define VL_REQUIRE_SHARED(var, relative)                                       \
-    auto var##_opt = ::vltest::sharedPath(relative);                           \
-    if (!var##_opt) GTEST_SKIP() << "shared data not present: " << (relative); \
-    const std::filesystem::path var = *var##_opt
+// Skips the current test when ../shared is absent, and fails it when the
+// folder is there without the data set.
+#define VL_REQUIRE_SHARED(var, relative)                                                           \
+    const ::vltest::SharedLookup var##_lookup = ::vltest::findShared(relative);                    \
+    if (var##_lookup.state == ::vltest::SharedLookup::FolderAbsent)                                \
+        GTEST_SKIP() << "shared folder not present: " << (relative);                               \
+    if (var##_lookup.state == ::vltest::SharedLookup::Missing)                                     \
+        GTEST_FAIL() << "data set missing from the shared folder: " << var##_lookup.path.string(); \
+    const std::filesystem::path var = var##_lookup.path

@@ -161,29 +161,40 @@ np.asarray(list(np.abs(u[:, 0])) + list(res[0]), float).tofile("result.f64")
 TEST(Bexilor, ComponentCountsAndRankEstimate) {
     TempDir dir;
     writePlane(dir, "d.ft2", rankTwo(kX, kY, 5, 0.01), kX, kY);
+    // The program ends with status 0 even after its own errors, so a
+    // status of its own means it crashed. Every report has the data's row
+    // first, then one row per component reported.
     // No test: rank 0; the one component analysed is not significant, so
     // only the data's row is reported.
     RunResult r = runIn(dir, "bexilor -in d.ft2 -nc 0 2>/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
     auto rows = reportRows(r.out);
     ASSERT_EQ(rows.size(), 1u) << r.out;
     EXPECT_TRUE(has(r.out, " U\n")) << r.out;
     EXPECT_TRUE(has(r.out, "Rank: 0 Residual Test: No Test.")) << r.out;
     // -nc 3 with two extra: five components.
     r = runIn(dir, "bexilor -in d.ft2 -nc 3 -extra 2 2>/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(reportRows(r.out).size(), 6u) << r.out;
-    // A test without rank estimation: every row says "Y".
+    // A test without rank estimation: every row of the two components says
+    // "Y" after its seven numbers.
     r = runIn(dir, "bexilor -in d.ft2 -nc 2 -maxres -thresh 0.05 2>/dev/null");
-    for (const auto &row : reportRows(r.out)) EXPECT_EQ(row.size(), 7u);
+    ASSERT_EQ(r.status, 0) << r.out;
+    rows = reportRows(r.out);
+    ASSERT_EQ(rows.size(), 3u) << r.out;
+    for (const auto &row : rows) EXPECT_EQ(row.size(), 7u);
     EXPECT_EQ(r.out.find(" N\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" U\n"), std::string::npos) << r.out;
     // Rank estimation with the maximum residual: two components leave only
     // noise of 0.01 inside a threshold of 0.1; the third residual is not
     // significant and ends the analysis unreported.
     r = runIn(dir, "bexilor -in d.ft2 -rank -nc 4 -maxres -thresh 0.1 -res res%d.ft2 2>/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
     rows = reportRows(r.out);
     EXPECT_TRUE(has(r.out, "# PCA Rank Estimate: 2\n")) << r.out;
-    EXPECT_LE(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows.size(), 3u) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir.file("res2.ft2")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("res4.ft2")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("res3.ft2")));
 }
 
 TEST(Bexilor, RegionsMasksAndStreams) {

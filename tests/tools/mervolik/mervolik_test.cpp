@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "testutil.h"
 
@@ -51,15 +52,24 @@ TEST(Mervolik, RewritesFilesInPlaceKeepingModeAndNeighbours) {
     EXPECT_EQ(r.err, "");
 }
 
+// Root writes anywhere, so as root the program runs as an unprivileged user
+// (nobody, through setpriv) in a scratch directory opened to it.
 TEST(Mervolik, UnwritableDirectoryLeavesTheFileAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     TempDir dir;
+    chmod(dir.path().c_str(), 0755);
     std::filesystem::create_directory(dir.file("ro"));
     writeText(dir.file("ro/t.txt"), "a\r\n");
+    chmod(dir.file("ro/t.txt").c_str(), 0644);
     chmod(dir.file("ro").c_str(), 0555);
-    RunResult r = runIn(dir, "mervolik ro/t.txt");
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    if (!as.empty()) {
+        const RunResult reach = runIn(dir, as + "cat ro/t.txt");
+        ASSERT_EQ(reach.status, 0) << "the scratch directory " << dir.path()
+                                   << " must be reachable by an unprivileged user: " << reach.err;
+    }
+    RunResult r = runIn(dir, as + "mervolik ro/t.txt");
     chmod(dir.file("ro").c_str(), 0755);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "Error opening output ro/t.txt.cr")) << r.err;
     EXPECT_EQ(readText(dir.file("ro/t.txt")), "a\r\n");
 }
