@@ -149,7 +149,7 @@ int dynInit(int loadMode) {
     }
     // The engine's superposition reset and workspace growth take the place
     // of the molecule library's own for atom-coordinate restraints.
-    setAcEngineHooks(AcEngineHooks{align::fitAlignInit, energyAcEvalAlloc, nullptr});
+    energyInstallAcHooks();
     pdb3dReset();
     return 0;
 }
