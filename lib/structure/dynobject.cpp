@@ -258,7 +258,8 @@ int dynGetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
             break;
         }
     PdbMolecule *mol = dynGetFirstPDB(args);
-    if (!strcmp(mode, "-dc") || !strcmp(mode, "-pcs")) {
+    if (!strcmp(mode, "-dc")) return dynGetInfoDC(interp, args, mol);
+    if (!strcmp(mode, "-pcs")) {
         fprintf(stderr, "VANTIX(%s) Error: %s mode not built yet.\n", argv[0], mode);
         return TCL_ERROR;
     }

@@ -285,7 +285,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynRotate",         dynTransform, 3},
     {"dynEuler",          dynEuler,     0},
     {"dynGetInfo",        dynGetInfo,   0},
-    {"dynSetInfo",        nullptr,      0},
+    {"dynSetInfo",        dynSetInfo,   0},
     {"dynGetDist",        dynGetDist,   0},
     {"dynGetAngle",       dynGetMetric, kindAngle},
     {"dynGetTorsion",     dynGetMetric, kindTorsion},
@@ -315,9 +315,9 @@ const DynCmndEntry dynCmndList[] = {
     {"dynSetSegMode",     dynSet,       13},
     {"dynSetTensor",      dynSet,       16},
     {"dynSearch",         nullptr,      0},
-    {"dynUpdateAC",       nullptr,      0},
-    {"dynEval",           nullptr,      0},
-    {"dynSimulate",       nullptr,      0},
+    {"dynUpdateAC",       dynUpdateAC,  0},
+    {"dynEval",           dynSimulate,  0},
+    {"dynSimulate",       dynSimulate,  0},
     {"dynEnergy",         dynEnergy,    0},
     {"dynDynamics",       dynDynamics,  0},
     {"dynAlign",          dynAlign,     1},
@@ -336,6 +336,9 @@ int Tcl_dynAppInit(Tcl_Interp *interp) {
     // The shell's coordinate transform command lives with the engine's
     // transforms; the shell cannot link the engine, so it is created here.
     Tcl_CreateCommand(interp, "coordTransform", coordTransform, nullptr, nullptr);
+    // Atom-coordinate tables superimpose through the engine from the first
+    // command on, whether or not a script calls dynInit.
+    energyInstallAcHooks();
     for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
         if (row->proc)
             Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);

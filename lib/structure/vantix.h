@@ -156,6 +156,11 @@ int dynStore(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetPDBStr(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSet(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// The "-dc" mode of dynGetInfo: the rows of a coupling table.
+int dynGetInfoDC(Tcl_Interp *interp, const DynArgs &args, PdbMolecule *molecule);
+int dynSetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynUpdateAC(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSimulate(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
