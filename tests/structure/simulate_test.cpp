@@ -11,6 +11,8 @@
 
 #include "dcfixture.h"
 #include "enginefixture.h"
+#include "pdbfixture.h"
+#include "surffixture.h"
 
 using shelltest::contains;
 using shelltest::lines;
@@ -374,6 +376,63 @@ TEST(DynEval, DipolarFitsAndRowChoice) {
     EXPECT_LT(all[at], 1e-3);
     EXPECT_LT(all[at + 1], 1e-3);
     EXPECT_EQ(all[at + 3], 3 * n);
+}
+
+// Shift prediction from the phi/psi surfaces of a directory written here:
+// the statistics against numpy's over the written table, the weighted chi
+// square on request, and the residue-by-residue scan with its score maps
+// in a directory that the command makes.
+TEST(DynEval, ShiftPredictionAndThePhiPsiScan) {
+    vltest::TempDir dir;
+    moltest::writeSurfaceDir(dir);
+    writeFile(dir, "p.pdb", moltest::joinLines(moltest::kPeptide));
+    writeFile(dir, "cs.tab", moltest::kShifts);
+    const auto r = runScript(dir,
+                             "set env(SURF_DIR) [pwd]\n"
+                             "dynInit\n"
+                             "set m [dynRead -in p.pdb]\n"
+                             "set t [dynRead -cs -in cs.tab -src $m]\n"
+                             "puts [dynEval -src $m -cs $t]\n"
+                             "dynWrite -cs $t -verb -out cs.out\n"
+                             "puts [dynEval -src $m -cs $t -wchi]\n"
+                             "puts [dynEval -src $m -cs $t -r1 2 -rN 3 -scan -out maps/scan%03d.dat]\n"
+                             "puts [file size maps/scan002.dat]\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out << r.err;
+    const auto py = runPython(dir, std::string(kPython) + R"py(
+d, s, w, observed = [], [], [], 0
+for row in table('cs.out'):
+    obs, pred = num(row, 'CS_OBS'), num(row, 'SHIFT')
+    if obs > 900:
+        continue
+    observed += 1
+    if pred > 900:
+        continue
+    sigma = num(row, 'SIGMA')
+    d.append(obs - pred); s.append(1.0 if sigma in (0, 9999) else sigma); w.append(num(row, 'W'))
+d, s, w = np.array(d), np.array(s), np.array(w)
+print(np.sqrt(np.mean(d ** 2)), np.sum((d / s) ** 2), len(d), observed)
+print(np.sqrt(np.mean(d ** 2)), np.sum((w * d / s) ** 2), len(d), observed)
+)py");
+    ASSERT_EQ(py.status, 0) << py.err;
+    const auto expected = lines(py.out);
+    ASSERT_EQ(expected.size(), 2u) << py.out;
+    for (int i = 0; i < 2; i++) {
+        const auto a = numbers(out[i]), b = numbers(expected[i]);
+        ASSERT_EQ(a.size(), 4u) << out[i];
+        for (int k = 0; k < 4; k++) EXPECT_NEAR(a[k], b[k], 1e-3 * (1 + std::fabs(b[k]))) << out[i];
+    }
+    EXPECT_EQ(numbers(out[0]).at(2), 2);  // the CA shifts of residues 1 and 2 are predicted
+    // Residue 2's CA (60 against a random coil of 45.1) is explained by the
+    // cell of phi and psi from 90 to 180, met first at phi 180, psi 90 (as
+    // the surface library's own scan finds); residue 3 has no surface.
+    const std::string scan = out[2].substr(out[2].find('{'));
+    char expect2[128];
+    snprintf(expect2, sizeof expect2, "{2 180.00 90.00 0.2000 %.4f 1} {3 9999.00 9999.00 9999.0000 9999.0000 0}",
+             91.0 * 181.0 * 100.0 / (361.0 * 361.0));
+    EXPECT_EQ(scan, expect2);
+    EXPECT_EQ(out[3], std::to_string(2048 + 361 * 361 * 4));
 }
 
 }  // namespace
