@@ -14,6 +14,7 @@
 #include "dcfixture.h"
 #include "enginefixture.h"
 
+using shelltest::lines;
 using shelltest::numbers;
 using shelltest::runScript;
 using structtest::Atom;
@@ -389,6 +390,111 @@ TEST(DynEnergyTerms, EnergyMatchesTheClosedFormAndForceTheEnergyGradient) {
                 EXPECT_NEAR(-v[k], v[3 + k], 2e-3 + 2e-3 * largest) << "atom " << a << " axis " << k;
         }
     }
+}
+
+// Restraints with alternatives: per restraint ID the torsion group that is
+// least violated, the NOE group nearest its bounds and the atom-coordinate
+// group that superimposes best are the ones that count; the others are
+// left unused, and a group numbered 0 never counts.
+TEST(DynEnergyTerms, AlternativesCountOnlyTheirBestGroup) {
+    vltest::TempDir dir;
+    const std::vector<Atom> &a = kChain;
+    writeFile(dir, "p.pdb", pdbText(a));
+    writeFile(dir, "torsion.tab",
+              std::string(kFourAtoms) +
+                  " INDEX GROUP ANGLE_LO ANGLE_HI FC\nFORMAT %d %s %d %s %d %s %d %s %d %d %f %f %f\n"
+                  "1 N 1 CA 1 C 1 O 1 1 -100 -80 4\n1 N 1 CA 1 C 1 O 1 2 30 35 4\n1 CA 1 C 1 O 1 CB 1 2 140 150 4\n");
+    writeFile(dir, "noe.tab",
+              "VARS INDEX GROUP RESID_I ATOMNAME_I RESID_J ATOMNAME_J D_LO D_HI FC\n"
+              "FORMAT %d %d %d %s %d %s %f %f %f\n1 1 1 N 1 O 1.8 2.0 10\n1 2 1 N 1 CB 1.8 2.0 10\n");
+    writeFile(dir, "ac.tab",
+              "VARS INDEX GROUP RESID ATOMNAME X Y Z D_LO D_HI FC FIXED\n"
+              "FORMAT %d %d %d %s %f %f %f %f %f %f %d\n"
+              "1 1 1 CA 3.0 0.0 0.0 0 0.1 2 1\n1 2 1 CA 0.5 0.0 0.0 0 0.1 2 1\n2 0 1 N 9.0 9.0 9.0 0 0.1 2 1\n");
+    const auto r = runScript(dir,
+                             "set m [dynRead -in p.pdb]\n"
+                             "set t [dynRead -torsion -in torsion.tab -src $m]\n"
+                             "set n [dynRead -noe -in noe.tab -src $m]\n"
+                             "set c [dynRead -ac -in ac.tab -src $m]\n"
+                             "dynEnergy -src $m -torsion $t -noe $n -ac $c\n"
+                             "foreach e {userTorsion noe ac} {puts \"$energy(${e}Energy) $energy(${e}RMS)\"}\n"
+                             "dynWrite -torsion $t -verb\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_GE(out.size(), 3u) << r.out;
+    const double v = dihedral(a[0], a[1], a[2], a[3]) - 35 * kRad;
+    const auto torsion = numbers(out[0]), noe = numbers(out[1]), ac = numbers(out[2]);
+    EXPECT_NEAR(torsion.at(0), 4 * v * v, 1e-4);
+    EXPECT_NEAR(torsion.at(1), std::sqrt(v / kRad * v / kRad / 2), 2e-3);  // over the two rows evaluated
+    const double dn = dist(a[0], a[3]) - 2.0;
+    EXPECT_NEAR(noe.at(0), 10 * dn * dn, 1e-4);
+    EXPECT_NEAR(noe.at(1), std::fabs(dn), 1e-4);
+    const double da = dist(a[1], {"X", "ALA", 1, 0.5, 0.0, 0.0}) - 0.1;
+    EXPECT_NEAR(ac.at(0), 2 * da * da, 1e-4);
+    EXPECT_NEAR(ac.at(1), da, 1e-4);
+    // The rows of the first torsion group stay unused.
+    std::vector<std::string> statuses;
+    for (size_t i = 3; i < out.size(); i++) {
+        const auto at = out[i].rfind(' ');
+        if (!out[i].empty() && out[i][0] == ' ') statuses.push_back(out[i].substr(at + 1));
+    }
+    EXPECT_EQ(statuses, std::vector<std::string>({"UNUSED", "VIOLATED", "OK"})) << r.out;
+}
+
+// Dipolar tables A, B and C: B's force constant is scaled by the ratio of
+// A's observed-coupling RMS to B's, the energy and RMS are the row-weighted
+// means of the tables', B alone counts nothing, and "-dcAFC" wins over
+// "-dcFC".
+TEST(DynEnergyTerms, DipolarTablesAreNormalisedToTheFirst) {
+    vltest::TempDir dir;
+    const std::vector<Atom> atoms = {{"N", "ALA", 1, 0.2, -0.3, 0.4},
+                                     {"H", "ALA", 1, 0.9, 0.5, 0.1},
+                                     {"N", "ALA", 2, 3.2, 0.3, -0.4},
+                                     {"H", "ALA", 2, 3.6, 1.1, 0.3}};
+    writeFile(dir, "p.pdb", pdbText(atoms));
+    const double obsA[2] = {5.0, -2.0}, obsB[2] = {12.0, 20.0};
+    auto table = [](const double *obs) {
+        char text[512];
+        snprintf(
+            text, sizeof text,
+            "VARS RESID_I RESNAME_I ATOMNAME_I RESID_J RESNAME_J ATOMNAME_J D\nFORMAT %%d %%s %%s %%d %%s %%s %%f\n"
+            "1 ALA H 1 ALA N %.2f\n2 ALA H 2 ALA N %.2f\n",
+            obs[0], obs[1]);
+        return std::string(text);
+    };
+    writeFile(dir, "a.tab", table(obsA));
+    writeFile(dir, "b.tab", table(obsB));
+    const auto r = runScript(dir, std::string("set m [dynRead -in p.pdb]\n"
+                                              "set a [dynRead -dc -in a.tab -src $m]\n"
+                                              "set b [dynRead -dc -in b.tab -src $m]\n"
+                                              "foreach t [list $a $b] {dynEval -src $m -dc $t -saupe ") +
+                                      kSaupeWords +
+                                      "}\n"
+                                      "dynEnergy -src $m -dc $a -dcB $b\n"
+                                      "puts \"$energy(dcEnergy) $energy(dcRMS)\"\n"
+                                      "dynEnergy -src $m -dcB $b\n"
+                                      "puts \"$energy(dcEnergy) $energy(dcRMS)\"\n"
+                                      "dynEnergy -src $m -dc $a -dcFC 2 -dcAFC 3\n"
+                                      "puts \"$energy(dcEnergy) $energy(dcRMS)\"\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    double eA = 0, eB = 0, rA = 0, rB = 0;
+    for (int k = 0; k < 2; k++) {
+        const double d = coupling(atoms[2 * k], atoms[2 * k + 1], kSaupe);
+        eA += (d - obsA[k]) * (d - obsA[k]);
+        eB += (d - obsB[k]) * (d - obsB[k]);
+    }
+    rA = std::sqrt(eA / 2);
+    rB = std::sqrt(eB / 2);
+    const double nA = std::sqrt((obsA[0] * obsA[0] + obsA[1] * obsA[1]) / 2),
+                 nB = std::sqrt((obsB[0] * obsB[0] + obsB[1] * obsB[1]) / 2);
+    const auto both = numbers(out[0]), onlyB = numbers(out[1]), scaled = numbers(out[2]);
+    EXPECT_NEAR(both.at(0), (eA + eB * nA / nB) / 2, 1e-3);
+    EXPECT_NEAR(both.at(1), std::sqrt((rA * rA + rB * rB) / 2), 1e-4);
+    EXPECT_EQ(onlyB, std::vector<double>({0, 0}));
+    EXPECT_NEAR(scaled.at(0), 3 * eA, 1e-3);
+    EXPECT_NEAR(scaled.at(1), rA, 1e-4);
 }
 
 }  // namespace
