@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/arglist.h"
 #include "core/cmndargs.h"
@@ -241,9 +242,10 @@ int simulateJ(SimulateCall &c) {
 // The phi/psi scan of every residue of the range; each residue writes its
 // score surface through the file-name template.
 void scanShifts(SimulateCall &c, ShiftTable *t) {
-    char directory[4096] = "";
-    if (!dirExists(c.scanTemplate.c_str(), directory) && dirCreate(directory))
-        fprintf(stderr, "ScanCS Warning: Error creating directory %s\n", directory);
+    // The directory part is never longer than the template ("./" at least).
+    std::vector<char> directory(c.scanTemplate.size() + 3, '\0');
+    if (!dirExists(c.scanTemplate.c_str(), directory.data()) && dirCreate(directory.data()))
+        fprintf(stderr, "ScanCS Warning: Error creating directory %s\n", directory.data());
     for (int r = c.r1; r <= c.rN; r++) {
         float phi = 0, psi = 0, rms = 0, percent = 0;
         const int n =
