@@ -10,6 +10,7 @@
 
 #include "core/cmndargs.h"
 #include "core/strmatch.h"
+#include "shell/tclcmd.h"
 #include "structure/dipolar.h"
 #include "structure/vantix.h"
 
@@ -40,9 +41,7 @@ int dynGetInfoDC(Tcl_Interp *interp, const DynArgs &args, PdbMolecule *m) {
     if (!t) return TCL_OK;
     const int rows = static_cast<int>(t->rows.size());
     if (args.has("-brief")) {
-        char text[32];
-        snprintf(text, sizeof text, "%d", rows);
-        Tcl_SetResult(interp, text, TCL_VOLATILE);
+        shell::setResultF(interp, "%d", rows);
         return TCL_OK;
     }
     char chain[1024] = "", seg[1024] = "";
@@ -118,9 +117,7 @@ int dynSetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         }
         count++;
     }
-    char text[32];
-    snprintf(text, sizeof text, "%d", count);
-    Tcl_SetResult(interp, text, TCL_VOLATILE);
+    shell::setResultF(interp, "%d", count);
     return TCL_OK;
 }
 

@@ -5,7 +5,6 @@
 // and the agreement statistics as the result.
 #include "structure/dynsimulate.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +28,6 @@ namespace vl {
 namespace {
 
 constexpr int kSelectSize = 1024;
-
-void appendF(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void appendF(std::string &out, const char *format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
-}
 
 // ---------------------------------------------------------------- settings
 
@@ -139,13 +128,21 @@ void readSettings(SimulateCall &c) {
 
 // ---------------------------------------------------------------- evaluations
 
+// The rows re-mapped through the residue map, or chosen by the range and
+// mapped by choose().
+template <class T, class Choose>
+void placeRows(SimulateCall &c, T *t, int (*permute)(PdbMolecule *, T *, const int *, const int *, int),
+               Choose choose) {
+    if (c.permuted())
+        permute(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
+    else
+        choose();
+}
+
 int simulateDist(SimulateCall &c) {
     DistTable *t = dynFind<DistTable>(c.handle, DynObjType::distTable);
     if (!t) return TCL_OK;
-    if (c.permuted())
-        permuteDist(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    else
-        mapDistInfo(c.mol, t, c.offset, 1);
+    placeRows(c, t, permuteDist, [&] { mapDistInfo(c.mol, t, c.offset, 1); });
     updateDist(c.mol, t);
     float rms = 0, chi2 = 0;
     int n = 0;
@@ -157,10 +154,7 @@ int simulateDist(SimulateCall &c) {
 int simulateNoe(SimulateCall &c) {
     NoeTable *t = dynFind<NoeTable>(c.handle, DynObjType::noeTable);
     if (!t || !t->table) return TCL_OK;
-    if (c.permuted())
-        permuteDist(c.mol, t->table, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    else
-        mapDistInfo(c.mol, t->table, c.offset, 1);
+    placeRows(c, t->table, permuteDist, [&] { mapDistInfo(c.mol, t->table, c.offset, 1); });
     updateNOE(c.mol, t);
     float rms = 0;
     int violated = 0, n = 0;
@@ -174,14 +168,12 @@ int simulateNoe(SimulateCall &c) {
 int simulateAC(SimulateCall &c) {
     AcTable *t = dynFind<AcTable>(c.handle, DynObjType::acTable);
     if (!t) return TCL_OK;
-    if (c.permuted()) {
-        permuteAC(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    } else {
+    placeRows(c, t, permuteAC, [&] {
         selectAC(t->rows, t->rowCount, c.r1, c.rN);
         for (int i = 0; i < t->rowCount; i++)
             t->rows[i].active = t->rows[i].res[0] >= c.r1 && t->rows[i].res[0] <= c.rN;
         mapACInfo(c.mol, t, c.offset, 0);
-    }
+    });
     updateAC(c.mol, t);
     float rms = 0;
     int violated = 0, n = 0;
@@ -193,10 +185,7 @@ int simulateAC(SimulateCall &c) {
 int simulateAngle(SimulateCall &c) {
     AngleTable *t = dynFind<AngleTable>(c.handle, DynObjType::angleTable);
     if (!t) return TCL_OK;
-    if (c.permuted())
-        permuteAngle(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    else
-        mapAngleInfo(c.mol, t, c.offset, 1);
+    placeRows(c, t, permuteAngle, [&] { mapAngleInfo(c.mol, t, c.offset, 1); });
     updateAngle(c.mol, t);
     float rms = 0, chi2 = 0;
     int n = 0;
@@ -208,12 +197,10 @@ int simulateAngle(SimulateCall &c) {
 int simulateTorsion(SimulateCall &c) {
     TorsionTable *t = dynFind<TorsionTable>(c.handle, DynObjType::torsionTable);
     if (!t) return TCL_OK;
-    if (c.permuted()) {
-        permuteTorsion(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    } else {
+    placeRows(c, t, permuteTorsion, [&] {
         selectTorsion(t->rows, t->rowCount, c.r1, c.rN, c.rule);
         mapTorsionInfo(c.mol, t, c.offset, 0);
-    }
+    });
     updateTorsion(c.mol, t);
     float rms = 0;
     int n = 0, violated = 0;
@@ -225,12 +212,10 @@ int simulateTorsion(SimulateCall &c) {
 int simulateJ(SimulateCall &c) {
     JTable *t = dynFind<JTable>(c.handle, DynObjType::jTable);
     if (!t) return TCL_OK;
-    if (c.permuted()) {
-        permuteJ(c.mol, t, c.srcRes.values, c.destRes.values, c.srcRes.count);
-    } else {
+    placeRows(c, t, permuteJ, [&] {
         selectJ(t->rows, t->rowCount, c.r1, c.rN, c.rule);
         mapJInfo(c.mol, t, c.offset, 0);
-    }
+    });
     updateJ(c.mol, t);
     float rms = 0, chi2 = 0;
     int n = 0;

@@ -5,6 +5,7 @@
 
 #include "molecule/ac.h"
 #include "molecule/dist.h"
+#include "shell/tclcmd.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -105,9 +106,7 @@ int dynUpdateAC(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         identityLine(a.resNum, a.resName, a.atomName, a.seg, a.chain);
         problems++;
     }
-    char text[32];
-    snprintf(text, sizeof text, "%d", problems);
-    Tcl_SetResult(interp, text, TCL_VOLATILE);
+    shell::setResultF(interp, "%d", problems);
     return TCL_OK;
 }
 

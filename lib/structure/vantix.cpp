@@ -2,6 +2,7 @@
 // shared argument conventions, start-up (dynInit) and the freeing command.
 #include "structure/vantix.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,15 @@ int DynArgs::verbLevel() const {
     }
     if (has("-noverb")) level = 0;
     return level;
+}
+
+void appendF(std::string &out, const char *format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out += text;
 }
 
 int dynGetPDBArg(const DynArgs &args, std::vector<PdbMolecule *> &molecules) {

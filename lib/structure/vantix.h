@@ -115,6 +115,9 @@ struct DynArgs {
     const char *value(const char *flag) const;
 };
 
+// Appends printf-formatted text (at most 1023 characters) to a result.
+void appendF(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // The molecules named by "-src" (possibly several handles in one word or
 // in the words up to the next flag); the first, or null.
 int dynGetPDBArg(const DynArgs &args, std::vector<PdbMolecule *> &molecules);
