@@ -219,4 +219,22 @@ TEST_F(EnergyCommand, UnavailableTermsAndUnknownTablesFailTheCommand) {
     EXPECT_EQ(r.out, "0.000000 0.000000 0.000000\n");
 }
 
+// Before any fit the order matrix is zero and every computed coupling 0;
+// a coupling that was not observed has nothing to be restrained to and
+// takes no part, so only the observed row counts: FC W^2 D_OBS^2.
+TEST(EnergyCommandDipolar, UnobservedCouplingsTakeNoPart) {
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(kDipeptide));
+    writeFile(dir, "dc.tab",
+              "VARS RESID_I RESNAME_I ATOMNAME_I RESID_J RESNAME_J ATOMNAME_J D W FC\n"
+              "FORMAT %d %s %s %d %s %s %f %f %f\n1 ALA H 1 ALA N 5.0 0.5 2.0\n2 GLY H 2 GLY N 999.0 0.5 2.0\n");
+    const auto r = runScript(dir,
+                             "set m [dynRead -in p.pdb]\n"
+                             "set t [dynRead -dc -in dc.tab -src $m]\n"
+                             "dynEnergy -src $m -dc $t\n"
+                             "puts \"$energy(dcEnergy) $energy(dcRMS)\"\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "12.500000 2.500000\n");
+}
+
 }  // namespace

@@ -78,6 +78,24 @@ TEST(DynKernels, AveragedNoeFormsOfOneRowEqualTheSummedOnes) {
     EXPECT_EQ(rows[0].status, statusViolated);
 }
 
+// A group none of whose rows has both atoms is infinitely far: it is never
+// the group of a constraint that counts.
+TEST(DynKernels, NoeGroupWithoutAtomsIsNeverChosen) {
+    Atoms a({{0, 0, 0}, {6.0, 0, 0}});
+    DistRow rows[2] = {};
+    for (DistRow &r : rows) r.dLo = 1.8f, r.dHi = 2.5f, r.fc = 1;
+    rows[1].atom[0] = a[0], rows[1].atom[1] = a[1];
+    DistRow *first[1] = {&rows[0]}, *second[1] = {&rows[1]};
+    NoeGroup groups[2] = {{1, 1, 1, first}, {1, 2, 1, second}};
+    NoeConstraint c{1, 2, 1, 1, groups};
+    EXPECT_TRUE(std::isinf(dynSingleNOEDev(&groups[0])));
+    double v = 0;
+    EXPECT_EQ(dynChooseNOEGroup(&c, &v), 1);
+    EXPECT_NEAR(v, 3.5, 1e-4);
+    c.groupCount = 1;
+    EXPECT_EQ(dynChooseNOEGroup(&c, &v), -1);
+}
+
 TEST(DynKernels, PlanarAndDegenerateTorsions) {
     // Trans and cis arrangements in one plane.
     Atoms trans({{0, 1, 0}, {0, 0, 0}, {1.5, 0, 0}, {1.5, -1, 0}});

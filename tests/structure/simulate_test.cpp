@@ -396,10 +396,11 @@ TEST(DynEval, ShiftPredictionAndThePhiPsiScan) {
                              "dynWrite -cs $t -verb -out cs.out\n"
                              "puts [dynEval -src $m -cs $t -wchi]\n"
                              "puts [dynEval -src $m -cs $t -r1 2 -rN 3 -scan -out maps/scan%03d.dat]\n"
+                             "puts [dynEval -src $m -cs $t -r1 2 -rN 3 -scan -out maps/scan%03d.dat -verb]\n"
                              "puts [file size maps/scan002.dat]\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = lines(r.out);
-    ASSERT_EQ(out.size(), 4u) << r.out << r.err;
+    ASSERT_EQ(out.size(), 5u) << r.out << r.err;
     const auto py = runPython(dir, std::string(kPython) + R"py(
 d, s, w, observed = [], [], [], 0
 for row in table('cs.out'):
@@ -432,7 +433,9 @@ print(np.sqrt(np.mean(d ** 2)), np.sum((w * d / s) ** 2), len(d), observed)
     snprintf(expect2, sizeof expect2, "{2 180.00 90.00 0.2000 %.4f 1} {3 9999.00 9999.00 9999.0000 9999.0000 0}",
              91.0 * 181.0 * 100.0 / (361.0 * 361.0));
     EXPECT_EQ(scan, expect2);
-    EXPECT_EQ(out[3], std::to_string(2048 + 361 * 361 * 4));
+    // Verbose output changes nothing of the scan.
+    EXPECT_EQ(out[3], out[2]);
+    EXPECT_EQ(out[4], std::to_string(2048 + 361 * 361 * 4));
 }
 
 // Nothing to evaluate gives an empty result; pseudo-contact shifts, whose

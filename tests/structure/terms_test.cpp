@@ -276,6 +276,21 @@ std::vector<TermCase> termCases() {
          "-dc $t",
          "dc",
          dcEnergy},
+        {"DipolarMagnitudeOfANegativeCoupling",
+         kAmide,
+         {{"t.tab",
+           "VARS RESID_I RESNAME_I ATOMNAME_I RESID_J RESNAME_J ATOMNAME_J D W FC ABS\n"
+           "FORMAT %d %s %s %d %s %s %f %f %f %d\n1 ALA H 1 ALA N 5.0 0.5 2.0 1\n"}},
+         "",
+         "set t [dynRead -dc -in t.tab -src $m]\ndynEval -src $m -dc $t -saupe -5e-4 2e-4 -3e-4 -1e-4 1.5e-4",
+         "-dc $t",
+         "dc",
+         [](const std::vector<Atom> &a) {
+             const double s[5] = {-kSaupe[0], -kSaupe[1], -kSaupe[2], -kSaupe[3], -kSaupe[4]};
+             const double d = coupling(a[0], a[1], s);
+             EXPECT_LT(d, 0);
+             return 2.0 * 0.25 * std::pow(std::fabs(d) - 5.0, 2);
+         }},
         {"DipolarCouplingListOfOneTable",
          kAmide,
          {{"t.tab", dcTab}},
