@@ -28,6 +28,8 @@ int querthalEnergy(DtRow *row, int dims, TermResult *out, double fc) {
             PdbAtom *const *a = &row->atom[4 * d];
             phi[d] = dynPhaseCorrectedTorsion(a[0], a[1], a[2], a[3], first->phase[d][0], first->phase[d][1]);
         }
+        // Each dimension of a Gaussian's exponent is weighed by the inverse
+        // of its table width (the value the reader keeps).
         for (int g = 0; g < row->gaussCount; g++) {
             const DtgRow *gauss = row->gaussians[g];
             double x[kDtgDims], s = 0;
