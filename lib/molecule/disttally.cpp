@@ -254,7 +254,9 @@ double dynSingleNOEDev(NoeGroup *group) {
         if (r2 < 0.0001) r2 = 0.0001;
         sum += 1.0 / (r2 * r2 * r2);
     }
-    const double d = sum > 0 ? std::pow(sum, -0.166667) : 0.0;
+    // A group none of whose rows has both atoms is infinitely far away, so
+    // that no choice among alternative groups ever takes it.
+    const double d = sum > 0 ? std::pow(sum, -0.166667) : HUGE_VAL;
     const DistRow *first = group->rows[0];
     double dev = 0.0;
     if (d < first->dLo)

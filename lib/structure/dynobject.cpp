@@ -1,7 +1,6 @@
 // Object commands: atom selection, coordinate copies and stores, one atom
 // as a PDB line, names, temperature factors and look-up modes, and the
 // size and extent of a molecule.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,16 +16,6 @@ namespace {
 
 void setText(Tcl_Interp *interp, const std::string &out) {
     Tcl_SetResult(interp, const_cast<char *>(out.c_str()), TCL_VOLATILE);
-}
-
-void appendF(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void appendF(std::string &out, const char *format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
 }
 
 const char *orNone(const char *text) { return text && *text ? text : "None"; }
@@ -258,7 +247,8 @@ int dynGetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
             break;
         }
     PdbMolecule *mol = dynGetFirstPDB(args);
-    if (!strcmp(mode, "-dc") || !strcmp(mode, "-pcs")) {
+    if (!strcmp(mode, "-dc")) return dynGetInfoDC(interp, args, mol);
+    if (!strcmp(mode, "-pcs")) {
         fprintf(stderr, "VANTIX(%s) Error: %s mode not built yet.\n", argv[0], mode);
         return TCL_ERROR;
     }

@@ -2,6 +2,7 @@
 // shared argument conventions, start-up (dynInit) and the freeing command.
 #include "structure/vantix.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,15 @@ int DynArgs::verbLevel() const {
     return level;
 }
 
+void appendF(std::string &out, const char *format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out += text;
+}
+
 int dynGetPDBArg(const DynArgs &args, std::vector<PdbMolecule *> &molecules) {
     molecules.clear();
     const int loc = flagLoc(args.argc, args.argv, "-src");
@@ -149,7 +159,7 @@ int dynInit(int loadMode) {
     }
     // The engine's superposition reset and workspace growth take the place
     // of the molecule library's own for atom-coordinate restraints.
-    setAcEngineHooks(AcEngineHooks{align::fitAlignInit, energyAcEvalAlloc, nullptr});
+    energyInstallAcHooks();
     pdb3dReset();
     return 0;
 }
@@ -285,7 +295,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynRotate",         dynTransform, 3},
     {"dynEuler",          dynEuler,     0},
     {"dynGetInfo",        dynGetInfo,   0},
-    {"dynSetInfo",        nullptr,      0},
+    {"dynSetInfo",        dynSetInfo,   0},
     {"dynGetDist",        dynGetDist,   0},
     {"dynGetAngle",       dynGetMetric, kindAngle},
     {"dynGetTorsion",     dynGetMetric, kindTorsion},
@@ -315,9 +325,9 @@ const DynCmndEntry dynCmndList[] = {
     {"dynSetSegMode",     dynSet,       13},
     {"dynSetTensor",      dynSet,       16},
     {"dynSearch",         nullptr,      0},
-    {"dynUpdateAC",       nullptr,      0},
-    {"dynEval",           nullptr,      0},
-    {"dynSimulate",       nullptr,      0},
+    {"dynUpdateAC",       dynUpdateAC,  0},
+    {"dynEval",           dynSimulate,  0},
+    {"dynSimulate",       dynSimulate,  0},
     {"dynEnergy",         dynEnergy,    0},
     {"dynDynamics",       dynDynamics,  0},
     {"dynAlign",          dynAlign,     1},
@@ -336,6 +346,9 @@ int Tcl_dynAppInit(Tcl_Interp *interp) {
     // The shell's coordinate transform command lives with the engine's
     // transforms; the shell cannot link the engine, so it is created here.
     Tcl_CreateCommand(interp, "coordTransform", coordTransform, nullptr, nullptr);
+    // Atom-coordinate tables superimpose through the engine from the first
+    // command on, whether or not a script calls dynInit.
+    energyInstallAcHooks();
     for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
         if (row->proc)
             Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);

@@ -115,6 +115,9 @@ struct DynArgs {
     const char *value(const char *flag) const;
 };
 
+// Appends printf-formatted text (at most 1023 characters) to a result.
+void appendF(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // The molecules named by "-src" (possibly several handles in one word or
 // in the words up to the next flag); the first, or null.
 int dynGetPDBArg(const DynArgs &args, std::vector<PdbMolecule *> &molecules);
@@ -156,6 +159,11 @@ int dynStore(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetPDBStr(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynSet(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynGetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+// The "-dc" mode of dynGetInfo: the rows of a coupling table.
+int dynGetInfoDC(Tcl_Interp *interp, const DynArgs &args, PdbMolecule *molecule);
+int dynSetInfo(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynUpdateAC(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
+int dynSimulate(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynEnergy(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynDynamics(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynAlign(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);

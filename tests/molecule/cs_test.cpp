@@ -15,69 +15,19 @@
 #include "format/fdatap.h"
 #include "pdbfixture.h"
 #include "shellrun.h"
+#include "surffixture.h"
 
 namespace {
 
 using namespace vl;
 using moltest::kPeptide;
+using moltest::kShifts;
 using moltest::Molecule;
-
-// A surface file: the header of an nx by ny grid over -180..180 in phi and psi
-// and the grid's values.
-void writeSurface(const std::string &path, int nx, int ny, const std::vector<float> &values, float noise = 0,
-                  float tau = 0, float norm = 0) {
-    std::vector<float> h = shelltest::baseHeader(2);
-    h[FDSIZE] = static_cast<float>(nx);
-    h[FDSPECNUM] = static_cast<float>(ny);
-    h[FDUSER1] = -180;
-    h[FDUSER2] = 180;
-    h[FDUSER3] = -180;
-    h[FDUSER4] = 180;
-    h[FDUSER5] = norm;
-    h[FDNOISE] = noise;
-    h[FDTAU] = tau;
-    h.insert(h.end(), values.begin(), values.end());
-    vltest::writeBytes(path, vltest::floatBytes(h));
-}
-
-std::vector<float> cellNumbers(int n) {
-    std::vector<float> v(n);
-    for (int i = 0; i < n; i++) v[i] = static_cast<float>(i);
-    return v;
-}
-
-// A shift surface of 4 x 4 cells: value = cell number, density 10 against a
-// threshold of 5, deviation 0.5, default deviation 0.8.
-void writeShiftSurface(const vltest::TempDir &dir, const std::string &name) {
-    writeSurface(dir.file(name + ".dat"), 4, 4, cellNumbers(16), 0.8f, 5);
-    writeSurface(dir.file(name + ".d.dat"), 4, 4, std::vector<float>(16, 10.0f), 0.8f, 5);
-    writeSurface(dir.file(name + ".q.dat"), 4, 4, std::vector<float>(16, 0.5f), 0.8f, 5);
-}
 
 class Surfaces : public testing::Test {
 protected:
     void SetUp() override {
-        writeShiftSurface(dir_, "CA.ALA");
-        writeShiftSurface(dir_, "CA.GLY");
-        writeShiftSurface(dir_, "HA.prev");
-        writeShiftSurface(dir_, "HA.next");
-        std::vector<float> conf(16, 50.0f);
-        conf[0] = 0.0f;
-        writeSurface(dir_.file("ALA.dat"), 4, 4, conf, 0, 0, 100);
-        writeSurface(dir_.file("zero.dat"), kPhiPsiScanSize, kPhiPsiScanSize,
-                     std::vector<float>(kPhiPsiScanSize * kPhiPsiScanSize, 0.0f));
-        vltest::writeText(dir_.file("rc.tab"),
-                          "VARS RESNAME ATOMNAME TYPE OFFSET SHIFT\n"
-                          "FORMAT %s %s %s %d %f\n"
-                          "A CA RC 0 52.5\n"
-                          "G CA RC 0 45.0\n"
-                          "A CA ADJ -1 0.1\n"
-                          "< CA ADJ -1 0.3\n");
-        vltest::writeText(dir_.file("homo.tab"),
-                          "VARS RESNAME ALA GLY\n"
-                          "FORMAT %s %f %f\n"
-                          "ALA 4 0\n"
-                          "GLY 0 6\n");
+        moltest::writeSurfaceDir(dir_);
         surfNull();
         ASSERT_EQ(surfRead(dir_.path().c_str(), "rc.tab", "homo.tab", 0), 0);
     }
@@ -136,18 +86,6 @@ TEST_F(Surfaces, LoadingOrderCellsAndTables) {
     EXPECT_EQ(getHomoVal("ALA", "TRP", &value), 0);
     EXPECT_EQ(value, kSurfNoValue);
 }
-
-const char *kShifts =
-    "DATA FIRST_RESID 1\n"
-    "DATA SEQUENCE AGS\n"
-    "VARS   RESID RESNAME ATOMNAME CS_OBS SHIFT\n"
-    "FORMAT %4d %4s %4s %8.3f %8.3f\n"
-    "   1 ALA CA   53.000 0.0\n"
-    "   1 ALA HA    4.300 0.0\n"
-    "   2 GLY CA   60.000 0.0\n"
-    "   2 GLY HA2   4.000 0.0\n"
-    "   2 GLY HA3   3.900 0.0\n"
-    "   3 SER CB   60.000 0.0\n";
 
 TEST_F(Surfaces, ShiftTablesPredictFromTheSurfaces) {
     const long before = moltest::tallyInUse();
