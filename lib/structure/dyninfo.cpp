@@ -10,9 +10,9 @@
 
 #include "core/cmndargs.h"
 #include "core/strmatch.h"
-#include "shell/tclcmd.h"
 #include "structure/dipolar.h"
 #include "structure/vantix.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 

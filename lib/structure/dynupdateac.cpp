@@ -5,8 +5,8 @@
 
 #include "molecule/ac.h"
 #include "molecule/dist.h"
-#include "shell/tclcmd.h"
 #include "structure/vantix.h"
+#include "tcl/tclcmd.h"
 
 namespace vl {
 
