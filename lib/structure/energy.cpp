@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/cmndargs.h"
+#include "structure/pcs.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -245,10 +246,18 @@ int dynEnergy(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         setEnergy(interp, "distRMS", "%f", rms);
         total += e;
     }
+    if (args.has("-pcs")) {
+        float pcsFC = 1;
+        fltArgD(argc, argv, "-pcsFC", &pcsFC);
+        dynTallyPCSEnergy(mol, dynFind<ShiftTable>(args.value("-pcs"), DynObjType::shiftTable), &e, &rms, pcsFC);
+        setEnergy(interp, "pcsEnergy", "%f", e);
+        setEnergy(interp, "pcsRMS", "%f", rms);
+        total += e;
+    }
     // Terms whose kernels this build does not carry: refused loudly rather
     // than reported as a zero energy.
     for (const char *flag : {"-ds", "-ac", "-angle", "-uangle", "-improper", "-torsion", "-dt", "-j", "-noe", "-hbond",
-                             "-radGyr", "-cs", "-pcs", "-dc", "-dcA", "-dcB", "-dcC", "-dcList"})
+                             "-radGyr", "-cs", "-dc", "-dcA", "-dcB", "-dcC", "-dcList"})
         if (args.has(flag)) fprintf(stderr, "VANTIX(%s) Error: energy term %s not built yet.\n", argv[0], flag);
     if (args.has("-vdwex")) {
         args.value("-vdwex");

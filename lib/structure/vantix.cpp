@@ -15,6 +15,8 @@
 #include "structure/energy.h"
 #include "structure/fitalign.h"
 #include "structure/fitdc.h"
+#include "structure/fitpcs.h"
+#include "structure/pcs.h"
 
 namespace vl {
 
@@ -134,6 +136,8 @@ const DynServiceRow dynServiceList[] = {
     // The dipolar fitting work buffers: emptied at start-up, released at
     // shutdown together with the alignment fit's work space.
     {"dipolar", dipolarNull, dipolarShutdown},
+    // The pseudo-contact-shift fit's work space, released at shutdown.
+    {"pcs",     nullptr,     fitPCSFree},
     {nullptr,   nullptr, nullptr},
 };
 // clang-format on
@@ -336,6 +340,7 @@ int Tcl_dynAppInit(Tcl_Interp *interp) {
     // The shell's coordinate transform command lives with the engine's
     // transforms; the shell cannot link the engine, so it is created here.
     Tcl_CreateCommand(interp, "coordTransform", coordTransform, nullptr, nullptr);
+    pcsInstallHooks();
     for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
         if (row->proc)
             Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);
