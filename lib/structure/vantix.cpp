@@ -17,6 +17,7 @@
 #include "structure/fitdc.h"
 #include "structure/fitpcs.h"
 #include "structure/pcs.h"
+#include "structure/pdbsearch.h"
 
 namespace vl {
 
@@ -318,7 +319,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynSetChainMode",   dynSet,       12},
     {"dynSetSegMode",     dynSet,       13},
     {"dynSetTensor",      dynSet,       16},
-    {"dynSearch",         nullptr,      0},
+    {"dynSearch",         dynSearch,    0},
     {"dynUpdateAC",       nullptr,      0},
     {"dynEval",           nullptr,      0},
     {"dynSimulate",       nullptr,      0},

@@ -135,18 +135,18 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {dynSearch dynSurface} {
+foreach name {dynUpdateAC dynSurface} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
 )tcl");
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
-        "dynSearch 1 {dynSearch not built yet.}",
+        "dynUpdateAC 1 {dynUpdateAC not built yet.}",
         "dynSurface 1 {dynSurface not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
-    EXPECT_TRUE(contains(r.err, "dynSearch Error: command not built yet.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "dynUpdateAC Error: command not built yet.")) << r.err;
 }
 
 TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {
