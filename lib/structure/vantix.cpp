@@ -18,6 +18,7 @@
 #include "structure/fitpcs.h"
 #include "structure/pcs.h"
 #include "structure/pdbsearch.h"
+#include "structure/surface.h"
 
 namespace vl {
 
@@ -328,7 +329,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynAlign",          dynAlign,     1},
     {"dynHomology",       dynAlign,     2},
     {"dynRama",           dynAlign,     3},
-    {"dynSurface",        nullptr,      0},
+    {"dynSurface",        dynSurface,   0},
     {"dynFree",           dynDestroy,   0},
     {"dynDestroy",        dynDestroy,   0},
     {nullptr,             nullptr,      0},

@@ -135,7 +135,7 @@ puts "count=[llength $names] missing=$missing"
 TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(
-foreach name {dynUpdateAC dynSurface} {
+foreach name {dynUpdateAC dynSimulate} {
     set code [catch {$name -help} message]
     puts "$name $code {$message}"
 }
@@ -143,7 +143,7 @@ foreach name {dynUpdateAC dynSurface} {
     EXPECT_RAN(r);
     const std::vector<std::string> expected = {
         "dynUpdateAC 1 {dynUpdateAC not built yet.}",
-        "dynSurface 1 {dynSurface not built yet.}",
+        "dynSimulate 1 {dynSimulate not built yet.}",
     };
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_TRUE(contains(r.err, "dynUpdateAC Error: command not built yet.")) << r.err;
