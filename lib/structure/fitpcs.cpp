@@ -11,6 +11,7 @@
 #include "numeric/nlsopt.h"
 #include "numeric/svdpoly.h"
 #include "structure/euler.h"
+#include "structure/tensorfit.h"
 
 namespace vl {
 
@@ -20,8 +21,6 @@ namespace {
 constexpr double kPcsFactor = 0.026525823;
 // A methyl row: each of its three protons carries this share.
 constexpr double kMethylShare = 0.309107;
-
-bool open(float lo, float hi) { return lo != hi; }
 
 bool usedRow(const ShiftRow &r) { return r.active && r.obs <= kPcsUnsetAbove && r.atomCount > 0 && r.w != 0.0f; }
 
@@ -232,20 +231,6 @@ int tensor2PCS(const ParamagneticCentre &c, std::vector<float> &calc) {
     return i;
 }
 
-int extractPCSTensor(DTensor &t, const float *p, int i) {
-    if (open(t.psiMin, t.psiMax)) t.psi = p[i++];
-    if (open(t.thetaMin, t.thetaMax)) t.theta = p[i++];
-    if (open(t.phiMin, t.phiMax)) t.phi = p[i++];
-    if (open(t.daMin, t.daMax)) t.da = p[i++];
-    if (t.rhMode) {
-        if (open(t.rhMin, t.rhMax)) t.rh = p[i++];
-        t.dr = t.da * t.rh;
-    } else if (open(t.drMin, t.drMax)) {
-        t.dr = p[i++];
-    }
-    return i;
-}
-
 void showPCSTensors() {
     const PcsFitState &s = fitState();
     fprintf(stderr, "RMS %.3f N: %d:\n", s.rms, s.shiftCount);
@@ -270,7 +255,7 @@ void fitPCSTarget(int nData, int, const float *params, float *residuals) {
     for (int i = 0; i < t->centreCount; i++) {
         ParamagneticCentre &c = t->centres[i];
         if (!mappedCentre(c)) continue;
-        p = extractPCSTensor(c.tensor, params, p);
+        p = extractOpenParams(c.tensor, params, p);
         applyPCSRot(i, c.tensor);
         tensor2PCS(c, s.calc);
     }
@@ -300,22 +285,12 @@ struct PcsParams {
 
 PcsParams collectPCSParams(const ShiftTable *t) {
     PcsParams p;
-    const auto add = [&p](float value, float lo, float hi) {
-        p.start.push_back(value);
-        p.lower.push_back(lo);
-        p.upper.push_back(hi);
-    };
     for (int i = 0; i < t->centreCount; i++) {
         if (!mappedCentre(t->centres[i])) continue;
-        const DTensor &d = t->centres[i].tensor;
-        if (open(d.psiMin, d.psiMax)) add(d.psi, d.psiMin, d.psiMax);
-        if (open(d.thetaMin, d.thetaMax)) add(d.theta, d.thetaMin, d.thetaMax);
-        if (open(d.phiMin, d.phiMax)) add(d.phi, d.phiMin, d.phiMax);
-        if (open(d.daMin, d.daMax)) add(d.da, d.daMin, d.daMax);
-        if (d.rhMode) {
-            if (open(d.rhMin, d.rhMax)) add(d.rh, d.rhMin, d.rhMax);
-        } else if (open(d.drMin, d.drMax)) {
-            add(d.dr, d.drMin, d.drMax);
+        for (const OpenParam &o : openParams(t->centres[i].tensor)) {
+            p.start.push_back(o.value);
+            p.lower.push_back(o.lower);
+            p.upper.push_back(o.upper);
         }
     }
     return p;
@@ -323,11 +298,7 @@ PcsParams collectPCSParams(const ShiftTable *t) {
 
 void adjPCSTrial(int k, const PcsParams &p, std::vector<float> &v) {
     if (k == 0) return;
-    for (size_t i = 0; i < v.size(); i++) {
-        if (p.lower[i] == p.upper[i]) continue;
-        v[i] = p.lower[i] + (p.upper[i] - p.lower[i]) * static_cast<float>(random() / 2147483648.0);
-        v[i] = std::clamp(v[i], p.lower[i], p.upper[i]);
-    }
+    for (size_t i = 0; i < v.size(); i++) v[i] = randomBetween(p.lower[i], p.upper[i]);
 }
 
 // One bounded fit from a start vector; the solution, or the start when the
@@ -406,16 +377,7 @@ void estPCSAlign(ShiftTable *t) {
             fprintf(stderr, "PCS Warning: SVD Tensor estimate failed.\n");
             continue;
         }
-        const float rh = da == 0.0f ? 0.0f : dr / da;
-        if (open(d.daMin, d.daMax)) d.da = da;
-        if (d.rhMode) {
-            if (open(d.rhMin, d.rhMax)) d.rh = rh;
-        } else if (open(d.drMin, d.drMax)) {
-            d.dr = dr;
-        }
-        if (open(d.psiMin, d.psiMax)) d.psi = psi[0];
-        if (open(d.thetaMin, d.thetaMax)) d.theta = theta[0];
-        if (open(d.phiMin, d.phiMax)) d.phi = phi[0];
+        applyTensorEstimate(d, da, dr, psi[0], theta[0], phi[0]);
         if (fitState().verbosity > 1)
             fprintf(stderr, "Tensor %d Auto-Initialization: % 8.2f % 8.2f % 8.2f\n", i + 1, d.psi, d.theta, d.phi);
     }
@@ -435,17 +397,10 @@ bool fitPCSAlloc() {
         return false;
     }
     size_t next = 0;
-    PdbMolecule *m = s.molecule;
-    for (int a = 0; a < m->atomCount; a++) {
-        PdbAtom &atom = m->atoms[a];
-        if (!atom.selection) continue;
-        if (next + 3 > coords) {
-            fprintf(stderr, "VANTIX Error (PCS Fit) workspace overflow.\n");
-            return false;
-        }
-        s.aligned[next] = atom.x, s.aligned[next + 1] = atom.y, s.aligned[next + 2] = atom.z;
-        atom.aux = s.working.data() + next;
-        next += 3;
+    int count = 0;
+    if (!bindSelectedAtoms(s.molecule, s.aligned, s.working, next, count)) {
+        fprintf(stderr, "VANTIX Error (PCS Fit) workspace overflow.\n");
+        return false;
     }
     resetWorking();
     return true;

@@ -233,16 +233,9 @@ int wrPCSTensor(FILE *out, const ShiftTable *t) {
 
 int writePCS(const char *path, const ShiftTable *t, const char *remark, int obsFlag) {
     if (!t || t->rowCount < 1 || !t->rows) return 0;
-    double sum = 0.0, chi = 0.0;
+    float rms = 0.0f, chi2 = 0.0f;
     int n = 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        const ShiftRow &r = t->rows[i];
-        if (!r.active || !isSet(r.obs) || !isSet(r.pred)) continue;
-        const double d = r.obs - r.pred, s = sigmaOf(r);
-        sum += d * d;
-        chi += (d / s) * (d / s);
-        n++;
-    }
+    getStatPCS(t->rows, t->rowCount, &rms, &chi2, &n);
     FILE *out = path && *path ? fopen(path, "w") : stdout;
     if (!out) {
         fprintf(stderr, "VANTIX Error opening output file %s\n", path);
@@ -251,8 +244,8 @@ int writePCS(const char *path, const ShiftTable *t, const char *remark, int obsF
     fprintf(out, "REMARK VANTIX Pseudo-Contact Shift Simulation.\n\n");
     if (remark) fprintf(out, "REMARK %s\n\n", remark);
     fprintf(out, "DATA N     %d\n", n);
-    fprintf(out, "DATA RMS   %.3f\n", n ? std::sqrt(sum / n) : 0.0);
-    fprintf(out, "DATA Chi2  %.3f\n", chi);
+    fprintf(out, "DATA RMS   %.3f\n", rms);
+    fprintf(out, "DATA Chi2  %.3f\n", chi2);
     wrSeqInfo(out, t->seqInfo);
     wrPCSInfo(out, t);
     wrPCSTensor(out, t);
