@@ -26,7 +26,7 @@ protected:
     // Reads the molecule and a table of shifts of the tensor (plus noise of
     // the given standard deviation) and maps both.
     void load(const Tensor &t, int n, double noise = 0.0, const std::vector<structtest::Atom> &extra = {},
-              const std::vector<Row> &extraRows = {}) {
+              const std::vector<Row> &extraRows = {}, const std::vector<std::string> &centres = {"100 CU CU"}) {
         h = protons(n);
         std::mt19937 engine(4242);
         std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
@@ -38,13 +38,14 @@ protected:
         rows.insert(rows.end(), extraRows.begin(), extraRows.end());
         ASSERT_EQ(mol.read(pdb(h, extra)), 0);
         const std::string path = mol.dir().file("pcs.tab");
-        vltest::writeText(path, pcstest::table(rows));
+        vltest::writeText(path, pcstest::table(rows, centres));
         ASSERT_EQ(vl::readCS(path.c_str(), &this->table), 0);
-        ASSERT_EQ(this->table.centreCount, 1);
-        ASSERT_EQ(vl::buildPCS(mol.get(), &this->table), static_cast<int>(rows.size()));
+        ASSERT_EQ(this->table.centreCount, static_cast<int>(centres.size()));
+        vl::buildPCS(mol.get(), &this->table);
     }
 
-    vl::ParamagneticCentre &centre() { return table.centres[0]; }
+    // The centre of the metal: the last one named.
+    vl::ParamagneticCentre &centre() { return table.centres[table.centreCount - 1]; }
 
     // Sets the centre's tensor from option words.
     void options(std::vector<const char *> words) {
@@ -185,6 +186,41 @@ TEST_F(PcsFit, FixedTensorPredictsTheClosedFormWithMethylShares) {
     expectSaupe(t, 1e-4);
 }
 
+// A centre whose atom is absent takes no part: the metal's tensor comes
+// from the first five coefficients, by SVD and as the nonlinear start.
+TEST_F(PcsFit, AnUnmappedFirstCentreIsSkipped) {
+    const Tensor t{4e5, 1e5, 30, 20, 10};
+    load(t, 30, 0.0, {}, {}, {"901 ZN ZN", "100 CU CU"});
+    ASSERT_EQ(table.mappedCentreCount, 1);
+    EXPECT_EQ(table.centres[0].mapped, 0);
+    ASSERT_EQ(vl::fitPCSSVD(mol.get(), &table, 1), 0);
+    expectSaupe(t, 1e-5);
+    options({"-fit", "-auto", "-daMin", "-1e7", "-daMax", "1e7", "-drMin", "-1e7", "-drMax", "1e7"});
+    std::fill_n(centre().tensor.saupe, 5, 0.0f);
+    ASSERT_EQ(vl::fitPCSAlign(mol.get(), &table, 1, 0), 30);
+    expectSaupe(t, 2e-3);
+}
+
+// Rows move through a residue map; the centre stays on its own residue.
+TEST_F(PcsFit, PermutedRowsKeepTheirCentre) {
+    const Tensor t{4e5, 1e5, 30, 20, 10};
+    load(t, 6);
+    const int newNumbers[] = {4, 5, 6}, oldNumbers[] = {1, 2, 3};
+    EXPECT_EQ(vl::permutePCS(mol.get(), &table, newNumbers, oldNumbers, 3), 3);
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(table.rows[k].active, k < 3 ? 1 : 0);
+        if (k < 3) {
+            EXPECT_FLOAT_EQ(table.rows[k].x, static_cast<float>(h[k + 3][0]));
+        }
+    }
+    EXPECT_EQ(centre().resNum, 100);
+    EXPECT_FLOAT_EQ(centre().x, static_cast<float>(kMetal[0]));
+    const int newCentre[] = {4}, oldCentre[] = {100};
+    EXPECT_EQ(vl::permutePCSAtoms(mol.get(), &table, newCentre, oldCentre, 1), 0);
+    EXPECT_EQ(centre().mapped, 0);
+}
+
 // The energy term: its shift equals the fitted model's, its RMS equals the
 // table statistics after a fit, and its gradient is the derivative of
 // fc W (pred - obs)^2 through the angular factor at fixed distance factor.
@@ -205,6 +241,8 @@ TEST_F(PcsFit, EnergyTermAgreesWithTheFitAndItsGradient) {
     vl::ShiftRow &row = table.rows[3];
     row.pred = row.obs + 2.0f;
     vl::PdbAtom *metal = centre().atom, *proton = row.atoms[0];
+    // The row is where its atom is now, not where it was mapped.
+    proton->x += 0.5f;
     for (vl::PdbAtom *a : {metal, proton}) std::fill_n(a->force, 3, 0.0);
     const float *s = centre().tensor.saupe;
     const auto angular = [&](double x, double y, double z) {
@@ -226,6 +264,27 @@ TEST_F(PcsFit, EnergyTermAgreesWithTheFitAndItsGradient) {
         EXPECT_NEAR(proton->force[i], g, 1e-4 * std::fabs(g) + 1e-9) << i;
         EXPECT_NEAR(metal->force[i], -g, 1e-4 * std::fabs(g) + 1e-9) << i;
     }
+}
+
+// Several centres add their shifts to a row, whose energy counts once.
+TEST_F(PcsFit, EachRowCountsOnceWithSeveralCentres) {
+    const Tensor t{4e5, 1e5, 30, 20, 10};
+    load(t, 10, 0.0, {}, {}, {"100 CU CU", "100 CU CU"});
+    for (int c = 0; c < 2; c++) {
+        const auto s = saupeOf(t);
+        for (int i = 0; i < 5; i++) table.centres[c].tensor.saupe[i] = static_cast<float>(s[i] / 2);
+    }
+    // The stored predictions are off by 0.5; the two halves of the tensor
+    // together make the whole shift.
+    double expected = 0;
+    for (int k = 0; k < 10; k++) {
+        table.rows[k].pred = table.rows[k].obs + 0.5f;
+        expected += 0.25;
+    }
+    double energy = 0, rms = 1;
+    EXPECT_EQ(vl::dynTallyPCSEnergy(mol.get(), &table, &energy, &rms, 1.0f), 10);
+    EXPECT_NEAR(energy, expected, 1e-6);
+    EXPECT_LT(rms, 1e-4);
 }
 
 }  // namespace

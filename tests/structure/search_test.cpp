@@ -96,6 +96,11 @@ std::vector<std::map<std::string, std::string>> resultRows(const std::string &te
     return rows;
 }
 
+std::string readText(const vltest::TempDir &dir, const char *name) {
+    std::ifstream in(dir.file(name));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 double num(const std::map<std::string, std::string> &row, const char *name) { return std::stod(row.at(name)); }
 
 TEST(FragmentSearch, APlantedFragmentScoresBestForItsWindow) {
@@ -136,8 +141,7 @@ TEST(FragmentSearch, APlantedFragmentScoresBestForItsWindow) {
     EXPECT_EQ(shelltest::lines(r.out), (std::vector<std::string>{"1", "1", "0"}));
     EXPECT_TRUE(shelltest::contains(r.err, "VANTIX Error extracting search structure argument.\n"));
 
-    std::ifstream in(dir.file("res.tab"));
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = readText(dir, "res.tab");
     const auto rows = resultRows(text);
     // 12 windows of 9 in residues 1..20, three kept each.
     ASSERT_EQ(rows.size(), 36u) << text;
@@ -191,13 +195,20 @@ TEST(FragmentSearch, EmptyLimitsAndErrors) {
                              "puts [catch {dynSearch -search $s -src $t -seqSrc 42}]\n"
                              "puts [catch {dynSearch -init -src 42}]\n"
                              "puts [catch {dynSearch -init -src $t -w 1 2 3}]\n"
-                             "puts [catch {dynSearch -search $s -save -out /nonexistent/dir/x.tab}]\n");
+                             "puts [catch {dynSearch -search $s -save -out /nonexistent/dir/x.tab}]\n"
+                             // A name longer than a record holds is cut, not written past it.
+                             "set s2 [dynSearch -init -src $t -scoreCount 1 -w 1 1 1 1 1 1 1]\n"
+                             "puts [dynSearch -search $s2 -src $t -pdbName [string repeat x 2000]]\n"
+                             "dynSearch -search $s2 -save -out long.tab\n");
     EXPECT_RAN(r);
     EXPECT_TRUE(shelltest::contains(r.err, "PDBSearch Warning: empty search limits.\n"));
-    EXPECT_EQ(shelltest::lines(r.out), (std::vector<std::string>{"0", "1", "1", "1", "1", "1"}));
+    // Without couplings every fragment scores 0: four windows of four.
+    EXPECT_EQ(shelltest::lines(r.out), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "16"}));
+    const auto rows = resultRows(readText(dir, "long.tab"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].at("PDB_NAME"), std::string(1023, 'x'));
     // Without a matrix only the header lines are written.
-    std::ifstream in(dir.file("e.tab"));
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = readText(dir, "e.tab");
     EXPECT_TRUE(shelltest::contains(text, "REMARK VANTIX Homology Search Results.\n#\nDATA dcW          0.0000\n"));
     EXPECT_TRUE(shelltest::contains(text, "DATA undefW       2.0000\n#\n\n")) << text;
     EXPECT_FALSE(shelltest::contains(text, "VARS"));
