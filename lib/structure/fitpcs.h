@@ -5,6 +5,8 @@
 // random restarts.
 #pragma once
 
+#include <string>
+
 #include "structure/pcs.h"
 
 namespace vl {
@@ -16,6 +18,24 @@ int fitPCSSVD(PdbMolecule *m, ShiftTable *t, int mode);
 // The number of shifts fitted; 0 when nothing is usable; -1 after a
 // failure message.
 int fitPCSAlign(PdbMolecule *m, ShiftTable *t, int trials, int verbosity);
+
+// The pseudo-contact-shift evaluation of the restraint evaluation command:
+// the rows of the residue range (or of the residue map, rows at
+// oldNumbers[k] going to newNumbers[k]) and every centre mapped, each
+// centre's tensor set from the command words unless kept, the tensors
+// fitted by their modes, and the statistics with each centre's tensor
+// appended to the result. TCL_OK.
+struct PcsEvalRequest {
+    const DynArgs &args;
+    PdbMolecule *mol;
+    ShiftTable *table;
+    int r1, rN;
+    const int *newNumbers, *oldNumbers;
+    int pairs;  // residue map length; 0 evaluates the range
+    bool keepTensor;
+    int retries, verbose;
+};
+int simulatePCS(const PcsEvalRequest &rq, std::string &result);
 
 // Releases the nonlinear fit's work space.
 int fitPCSFree();

@@ -287,4 +287,75 @@ TEST_F(PcsFit, EachRowCountsOnceWithSeveralCentres) {
     EXPECT_LT(rms, 1e-4);
 }
 
+// The evaluation of the restraint command picks the method by the centres'
+// tensor modes and reports the statistics and each centre's tensor.
+TEST_F(PcsFit, EvaluationFitsByTheTensorModes) {
+    const Tensor t{4e5, 1e5, 30, 20, 10};
+    load(t, 30);
+    const auto s = saupeOf(t);
+    std::vector<std::string> given = {"-saupe"};
+    for (double v : s) given.push_back(std::to_string(v));
+    struct Case {
+        const char *name;
+        std::vector<std::string> words;
+        int r1, rN;
+        bool keep;
+        int used;
+    };
+    const Case cases[] = {
+        {"svd", {}, 1, 30, false, 30},
+        {"svd over a range", {}, 5, 24, false, 20},
+        {"nonlinear",
+         {"-fit", "-auto", "-daMin", "-1e7", "-daMax", "1e7", "-drMin", "-1e7", "-drMax", "1e7"},
+         1,
+         30,
+         false,
+         30},
+        {"given values", given, 1, 30, false, 30},
+        {"kept tensor", {"-fit"}, 1, 30, true, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char *> argv = {"dynSimulate"};
+        for (const std::string &w : c.words) argv.push_back(w.c_str());
+        const vl::DynArgs args{static_cast<int>(argv.size()), argv.data()};
+        std::string result;
+        ASSERT_EQ(vl::simulatePCS({args, mol.get(), &table, c.r1, c.rN, nullptr, nullptr, 0, c.keep, 1, 0}, result),
+                  TCL_OK);
+        const std::vector<double> v = shelltest::numbers(result);
+        ASSERT_EQ(v.size(), 16u) << result;
+        EXPECT_LT(v[0], 1e-3);
+        EXPECT_EQ(v[2], c.used);
+        EXPECT_EQ(v[3], c.used);
+        EXPECT_EQ(v[4], 1);
+        EXPECT_EQ(v[5], 1);
+        EXPECT_NEAR(v[6], t.da, 2e-3 * t.da);
+        EXPECT_NEAR(v[7], t.dr, 2e-3 * t.da);
+        for (int i = 0; i < 5; i++) EXPECT_NEAR(v[11 + i], s[i], 2e-3 * t.da) << i;
+    }
+    EXPECT_EQ(centre().tensor.mode, vl::kTensorSaupe);
+
+    // Through a residue map: table rows 1..10 on the protons of 11..20,
+    // whose shifts differ, so the SVD leaves a residual.
+    std::vector<int> newNumbers, oldNumbers;
+    for (int k = 1; k <= 10; k++) newNumbers.push_back(k + 10), oldNumbers.push_back(k);
+    const char *argv[] = {"dynSimulate"};
+    std::string result;
+    vl::simulatePCS(
+        {vl::DynArgs{1, argv}, mol.get(), &table, 1, 30, newNumbers.data(), oldNumbers.data(), 10, false, 1, 0},
+        result);
+    const std::vector<double> v = shelltest::numbers(result);
+    ASSERT_GE(v.size(), 5u);
+    EXPECT_GT(v[0], 0.01);
+    EXPECT_EQ(v[2], 10);
+}
+
+TEST_F(PcsFit, EvaluationWithoutCentres) {
+    load(Tensor{4e5, 1e5, 30, 20, 10}, 8, 0.0, {}, {}, {});
+    const char *argv[] = {"dynSimulate"};
+    std::string result;
+    vl::simulatePCS({vl::DynArgs{1, argv}, mol.get(), &table, 1, 8, nullptr, nullptr, 0, false, 1, 0}, result);
+    EXPECT_EQ(result, "0.000000 0.000000 0 8 0");
+}
+
 }  // namespace
