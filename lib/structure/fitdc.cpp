@@ -72,15 +72,7 @@ void applyDCRot(int index, DcTable *t) {
         if (x != 0.0f || y != 0.0f || z != 0.0f) pdb3dAppendRotation0(x, y, z);
     };
     append(ten.psiOff, ten.thetaOff, ten.phiOff);
-    if (s.isList && index > 0 && ten.rotRef) {
-        const DTensor &ref = s.tables[0]->tensor;
-        ten.relative[0] = ref.psiRef, ten.relative[1] = ref.thetaRef, ten.relative[2] = ref.phiRef;
-        pdb3dAppendRotation0(ref.psi, ref.theta, ref.phi);
-        pdb3dAppendRotation0(0, 0, -ref.phiRef);
-        pdb3dAppendRotation0(0, -ref.thetaRef, 0);
-        pdb3dAppendRotation0(-ref.psiRef, 0, 0);
-        pdb3dAppendRotation0(ten.psiRef, ten.thetaRef, ten.phiRef);
-    }
+    if (s.isList && index > 0 && ten.rotRef) appendReferenceLink(ten, s.tables[0]->tensor);
     append(ten.psi, ten.theta, ten.phi);
     append(ten.psiAdd, ten.thetaAdd, ten.phiAdd);
     pdb3dCoordTransform(s.working.data(), static_cast<int>(s.working.size() / 3));

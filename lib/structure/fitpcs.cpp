@@ -187,15 +187,7 @@ void applyPCSRot(int index, DTensor &t) {
     pdb3dReset();
     if (t.psiOff != 0.0f || t.thetaOff != 0.0f || t.phiOff != 0.0f)
         pdb3dAppendRotation0(t.psiOff, t.thetaOff, t.phiOff);
-    if (index > 0 && t.rotRef) {
-        const DTensor &ref = s.table->centres[0].tensor;
-        t.relative[0] = ref.psiRef, t.relative[1] = ref.thetaRef, t.relative[2] = ref.phiRef;
-        pdb3dAppendRotation0(ref.psi, ref.theta, ref.phi);
-        pdb3dAppendRotation0(0, 0, -ref.phiRef);
-        pdb3dAppendRotation0(0, -ref.thetaRef, 0);
-        pdb3dAppendRotation0(-ref.psiRef, 0, 0);
-        pdb3dAppendRotation0(t.psiRef, t.thetaRef, t.phiRef);
-    }
+    if (index > 0 && t.rotRef) appendReferenceLink(t, s.table->centres[0].tensor);
     pdb3dAppendRotation0(t.psi, t.theta, t.phi);
     pdb3dCoordTransform(s.working.data(), static_cast<int>(s.working.size() / 3));
     pdb3dCopyCurrentMatrix(&t.matrix);

@@ -53,6 +53,15 @@ void applyTensorEstimate(DTensor &t, float da, float dr, float psi, float theta,
     if (open(t.phiMin, t.phiMax)) t.phi = phi;
 }
 
+void appendReferenceLink(DTensor &t, const DTensor &ref) {
+    t.relative[0] = ref.psiRef, t.relative[1] = ref.thetaRef, t.relative[2] = ref.phiRef;
+    pdb3dAppendRotation0(ref.psi, ref.theta, ref.phi);
+    pdb3dAppendRotation0(0, 0, -ref.phiRef);
+    pdb3dAppendRotation0(0, -ref.thetaRef, 0);
+    pdb3dAppendRotation0(-ref.psiRef, 0, 0);
+    pdb3dAppendRotation0(t.psiRef, t.thetaRef, t.phiRef);
+}
+
 bool bindSelectedAtoms(PdbMolecule *m, std::vector<float> &aligned, std::vector<float> &working, size_t &next,
                        int &count) {
     for (int a = 0; a < m->atomCount; a++) {

@@ -27,6 +27,11 @@ int extractOpenParams(DTensor &t, const float *p, int i);
 // Places estimated magnitudes and angles on the open parameters.
 void applyTensorEstimate(DTensor &t, float da, float dr, float psi, float theta, float phi);
 
+// Appends to the current transform the link that ties a tensor's frame to
+// the reference tensor's fitted frame through both reference orientations,
+// and keeps the reference's orientation as the tensor's relative angles.
+void appendReferenceLink(DTensor &t, const DTensor &ref);
+
 // Copies the molecule's selected atoms into the aligned coordinates from
 // index `next` on, pointing each atom at its triple of the working
 // coordinates, and counts them; false when they do not fit.

@@ -177,9 +177,9 @@ TEST_F(PcsFit, FixedTensorPredictsTheClosedFormWithMethylShares) {
     }
     load(t, 10, 0.0, methyl, {{60, "HB", share, 1.0}});
     ASSERT_EQ(table.rows[10].atomCount, 3);
-    options({"-fixed", "-da", "3e5", "-dr", "1.2e5", "-psi", "-20", "-theta", "50", "-phi", "110", "-daMin", "-1e7",
-             "-daMax", "1e7", "-drMin", "-1e7", "-drMax", "1e7"});
+    options({"-fixed", "-da", "3e5", "-dr", "1.2e5", "-psi", "-20", "-theta", "50", "-phi", "110"});
     ASSERT_EQ(centre().tensor.mode, vl::kTensorFixed);
+    ASSERT_EQ(centre().tensor.daMin, centre().tensor.daMax);
     ASSERT_EQ(vl::fitPCSAlign(mol.get(), &table, 1, 0), 11);
     for (int k = 0; k < 10; k++) EXPECT_NEAR(table.rows[k].pred, exact[k], 1e-4 * std::fabs(exact[k]) + 1e-4) << k;
     EXPECT_NEAR(table.rows[10].pred, share, 1e-4 * std::fabs(share));
@@ -356,6 +356,42 @@ TEST_F(PcsFit, EvaluationWithoutCentres) {
     std::string result;
     vl::simulatePCS({vl::DynArgs{1, argv}, mol.get(), &table, 1, 8, nullptr, nullptr, 0, false, 1, 0}, result);
     EXPECT_EQ(result, "0.000000 0.000000 0 8 0");
+}
+
+// A second centre tied to the first one's frame: its tensor frame keeps
+// the orientation between the two reference frames to the first centre's
+// fitted frame.
+TEST_F(PcsFit, ATiedCentreTurnsWithTheFirst) {
+    load(Tensor{4e5, 1e5, 30, 20, 10}, 12, 0.0, {}, {}, {"100 CU CU", "100 CU CU"});
+    std::vector<const char *> first = {"x",       "-fixed", "-da",       "3e5", "-dr",     "1e5",
+                                       "-psi",    "20",     "-theta",    "30",  "-phi",    "40",
+                                       "-psiRef", "5",      "-thetaRef", "15",  "-phiRef", "-30"};
+    std::vector<const char *> second = {"x",       "-fixed", "-da",       "2e5", "-dr",     "0.5e5", "-rotref",
+                                        "-psiRef", "10",     "-thetaRef", "-25", "-phiRef", "60"};
+    ASSERT_EQ(vl::getDTensorParams(static_cast<int>(first.size()), first.data(), &table.centres[0].tensor), 0);
+    ASSERT_EQ(vl::getDTensorParams(static_cast<int>(second.size()), second.data(), &table.centres[1].tensor), 0);
+    ASSERT_EQ(vl::fitPCSAlign(mol.get(), &table, 1, 0), 12);
+    // B · R(first reference)' · A: the first centre's frame taken back
+    // through its reference orientation, then the second's applied.
+    const dctest::M3 a = dctest::rotation(20, 30, 40), b = dctest::rotation(10, -25, 60),
+                     ref = dctest::rotation(5, 15, -30);
+    dctest::M3 back{}, tied{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++) back[3 * i + j] += ref[3 * k + i] * a[3 * k + j];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++) tied[3 * i + j] += b[3 * i + k] * back[3 * k + j];
+    for (int k = 0; k < 12; k++) {
+        const double d[3] = {h[k][0] - kMetal[0], h[k][1] - kMetal[1], h[k][2] - kMetal[2]};
+        const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        double u[3];
+        for (int i = 0; i < 3; i++) u[i] = (tied[3 * i] * d[0] + tied[3 * i + 1] * d[1] + tied[3 * i + 2] * d[2]) / r;
+        const double second =
+            kShiftFactor / (r * r * r) * (2e5 * (3 * u[2] * u[2] - 1) + 1.5 * 0.5e5 * (u[0] * u[0] - u[1] * u[1]));
+        const double expected = closedForm(Tensor{3e5, 1e5, 20, 30, 40}, h[k], kMetal) + second;
+        EXPECT_NEAR(table.rows[k].pred, expected, 1e-4 * std::fabs(expected) + 1e-4) << k;
+    }
 }
 
 }  // namespace
