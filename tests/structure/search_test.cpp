@@ -136,7 +136,15 @@ TEST(FragmentSearch, APlantedFragmentScoresBestForItsWindow) {
                              "puts [catch {dynSearch -search $s -save}]\n"
                              // The default least-couplings count (10) rejects every window of 9.
                              "set s [dynSearch -init -src $t -dc $a -segLength 9]\n"
-                             "puts [dynSearch -search $s -src $d]\n");
+                             "puts [dynSearch -search $s -src $d]\n"
+                             // Fixed magnitudes: each kept fragment's tensors are fitted
+                             // from their SVD orientation with Da and Dr held.
+                             "dynSetTensor -dc $a -fit -daRef 5e-4 -drRef 1.5e-4\n"
+                             "dynSetTensor -dc $b -fit -daRef -3e-4 -drRef -0.6e-4\n"
+                             "set s [dynSearch -init -src $t -dc \"$a $b\" -segLength 9 -scoreCount 3 -dcNMin 5 "
+                             "-dcDaDr -retyry 1]\n"
+                             "dynSearch -search $s -src $d -pdbName db\n"
+                             "dynSearch -search $s -save -out fixed.tab\n");
     EXPECT_RAN(r);
     EXPECT_EQ(shelltest::lines(r.out), (std::vector<std::string>{"1", "1", "0"}));
     EXPECT_TRUE(shelltest::contains(r.err, "VANTIX Error extracting search structure argument.\n"));
@@ -180,6 +188,19 @@ TEST(FragmentSearch, APlantedFragmentScoresBestForItsWindow) {
     };
     const double cosine = inner(sa, sb) / std::sqrt(inner(sa, sa) * inner(sb, sb));
     EXPECT_NEAR(num(top, "B_DOT"), cosine, 0.01);
+
+    const auto fixed = resultRows(readText(dir, "fixed.tab"));
+    ASSERT_EQ(fixed.size(), 36u);
+    const auto &best = fixed[3 * 5];
+    EXPECT_EQ(best.at("RES1"), "15");
+    EXPECT_LT(num(best, "DC_Q"), 0.05);
+    EXPECT_EQ(best.at("A_DA"), "5.0000e-04");
+    EXPECT_EQ(best.at("A_DR"), "1.5000e-04");
+    EXPECT_EQ(best.at("B_DA"), "-3.0000e-04");
+    // The SVD score stays beside the fitted one; held magnitudes fit worse
+    // than free ones on every other fragment.
+    EXPECT_EQ(best.at("DC_SVD"), top.at("DC_SVD"));
+    EXPECT_GE(num(fixed[3 * 5 + 1], "DC_Q"), num(rows[3 * 5 + 1], "DC_SVD") - 1e-3);
 }
 
 TEST(FragmentSearch, EmptyLimitsAndErrors) {
