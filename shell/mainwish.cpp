@@ -19,7 +19,6 @@
 #include "roi/roicmd.h"
 #include "roi/roitcl.h"
 #include "shell/nmrtcl.h"
-#include "shell/pending.h"
 #include "structure/vantix.h"
 #include "tables/gdbpdb.h"
 #include "tables/gdbtcl.h"

@@ -13,7 +13,6 @@
 #include "shell/imgtcl.h"
 #include "shell/lsqtcl.h"
 #include "shell/modeltcl.h"
-#include "shell/pending.h"
 #include "shell/proctcl.h"
 #include "shell/ptrtcl.h"
 #include "shell/resamptcl.h"
@@ -78,7 +77,6 @@ int Tcl_nmrAppInit(Tcl_Interp *interp) {
           lsqCmndList, resampCmndList, imgCmndList, vstatCmndList, binCmndList, quadCmndList, modelCmndList})
         registerCommands(interp, family);
     registerColorCommands(interp);
-    registerPendingCoreCommands(interp);
     registerVecCommands(interp, vfnList);
     registerVecCommands(interp, vfnListMT);
 

@@ -80,38 +80,17 @@ int isPredCS(const char *resName, const char *atomName) {
     return resName && isGlycine(resName) && atom.rfind("HA", 0) == 0 ? 1 : 0;
 }
 
-int getPCSInfo(ShiftTable *t, TabHdrLine *lines) {
-    if (!t || !lines) return 0;
-    const auto isCentre = [](const char *text) {
-        char first[16], second[32];
-        return text && sscanf(text, "%15s %31s", first, second) == 2 && strcasecmp(first, "DATA") == 0 &&
-               strcasecmp(second, "PARAMAGNETIC") == 0;
-    };
-    int count = 0;
-    for (TabHdrLine *l = lines; l && l->text; l = l->next)
-        if (isCentre(l->text)) count++;
-    if (count == 0) return 0;
-    t->centres =
-        static_cast<ParamagneticCentre *>(voidMalloc64(kTag, static_cast<int64_t>(count) * sizeof(ParamagneticCentre)));
-    if (!t->centres) return 1;
-    t->centreCount = count;
-    int k = 0;
-    for (TabHdrLine *l = lines; l && l->text; l = l->next) {
-        if (!isCentre(l->text)) continue;
-        ParamagneticCentre &c = t->centres[k];
-        c = ParamagneticCentre{};
-        c.id = ++k;
-        char words[5][kPdbStrSize] = {};
-        sscanf(l->text, "%*s %*s %15s %15s %15s %15s %15s", words[0], words[1], words[2], words[3], words[4]);
-        c.resNum = atoi(words[0]);
-        pdbStrCpy(c.resName, words[1]);
-        pdbStrCpy(c.atomName, words[2]);
-        pdbStrCpy(c.segName, words[3]);
-        c.value = static_cast<float>(atof(words[4]));
-        if (c.segName[0]) t->centreSegFlag = 0;
-    }
-    return 0;
+namespace {
+
+ShiftCentreHooks &centreHooks() {
+    // Process-wide: installed once by the structure engine at start-up.
+    static ShiftCentreHooks hooks{nullptr, nullptr};
+    return hooks;
 }
+
+}  // namespace
+
+void setShiftCentreHooks(const ShiftCentreHooks &hooks) { centreHooks() = hooks; }
 
 int readCS(const char *path, ShiftTable *t) {
     if (!t) return 0;
@@ -206,7 +185,7 @@ int readCS(const char *path, ShiftTable *t) {
         getCSSurface(names[3], &r);
     }
 
-    if (getPCSInfo(t, lines) != 0) {
+    if (centreHooks().read && centreHooks().read(t, lines) != 0) {
         fprintf(stderr, "VANTIX Error Allocating PCS Structure.\n");
         return done(1);
     }
@@ -230,7 +209,7 @@ int csTabFree(ShiftTable *t) {
         unAlloc64(kTag, t->seqInfo, sizeof(SequenceInfo));
     }
     if (t->rows) unAlloc64(kTag, t->rows, static_cast<int64_t>(t->rowCount) * sizeof(ShiftRow));
-    if (t->centres) unAlloc64(kTag, t->centres, static_cast<int64_t>(t->centreCount) * sizeof(ParamagneticCentre));
+    if (t->centres && centreHooks().release) centreHooks().release(t);
     if (t->work) unAlloc64(kTag, t->work, static_cast<int64_t>(t->workLength) * sizeof(float));
     return csTabNull(t);
 }

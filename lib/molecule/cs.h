@@ -30,17 +30,11 @@ struct ShiftSurface {
 
 enum ShiftSurfaceType : int { surfZero = 0, surfShift = 1, surfConf = 2 };
 
-// One paramagnetic centre named in a shift table's header; the engine's
-// pseudo-contact-shift code fills and uses the tensor.
-struct ParamagneticCentre {
-    int id;
-    int resNum;
-    char resName[kPdbStrSize];
-    char atomName[kPdbStrSize];
-    char segName[kPdbStrSize];
-    float value;
-    float tensor[5];
-};
+// A paramagnetic centre named in a shift table's header. The record and its
+// alignment tensor belong to the structure engine, which reads the centres
+// while a table is read and releases them with it (setShiftCentreHooks);
+// without the engine a table keeps no centres.
+struct ParamagneticCentre;
 
 struct ShiftRow {
     int index;
@@ -166,7 +160,12 @@ int getStatPhiPsi(PdbMolecule *m1, PdbMolecule *m2, int first, int last, const c
 int getStatPhiPsiSel(PdbMolecule *m1, PdbMolecule *m2, float *rmsPhi, float *rmsPsi, float *maxPhi, float *maxPsi,
                      int *count);
 
-// The paramagnetic centres of a table's "DATA PARAMAGNETIC" header lines.
-int getPCSInfo(ShiftTable *t, TabHdrLine *lines);
+// The engine's reader of a table's paramagnetic centres (from its header
+// lines; non-zero when they cannot be stored) and their release.
+struct ShiftCentreHooks {
+    int (*read)(ShiftTable *t, TabHdrLine *lines);
+    int (*release)(ShiftTable *t);
+};
+void setShiftCentreHooks(const ShiftCentreHooks &hooks);
 
 }  // namespace vl

@@ -19,6 +19,7 @@
 #include "molecule/torsion.h"
 #include "structure/dipolarcmd.h"
 #include "structure/dynio.h"
+#include "structure/pcs.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -244,9 +245,8 @@ const DynKindReader dynKindReaderList[] = {
     {kindDc,  dynReadDC},  // coupling tables and lists (readDC, mapDCInfo)
     {0,         nullptr},
 };
-// Mapping of the paramagnetic centres of a shift table (mapPCSInfo), filled
-// by the dipolar half; null maps no centres.
-int (*dynMapPCSHook)(PdbMolecule *molecule, ShiftTable *table) = nullptr;
+// Mapping of the paramagnetic centres of a shift table.
+int (*dynMapPCSHook)(PdbMolecule *molecule, ShiftTable *table) = mapPCSInfo;
 // clang-format on
 
 int dynRead(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
@@ -404,7 +404,7 @@ int dynRead(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 // clang-format off
 const DynKindWriter dynKindWriterList[] = {
     {kindDc,  dynWriteDC},  // coupling table (writeDC)
-    {kindPcs, nullptr},  // pseudo-contact shift report (writePCS)
+    {kindPcs, dynWritePCS},  // pseudo-contact shift report (writePCS)
     {0,         nullptr},
 };
 // clang-format on

@@ -8,6 +8,7 @@
 #include "core/cmndargs.h"
 #include "structure/dipolar.h"
 #include "structure/dynamics.h"
+#include "structure/pcs.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -157,14 +158,14 @@ int dynSetTensor(Tcl_Interp *interp, const DynArgs &args) {
     }
     int n = 1;
     intArgD(args.argc, args.argv, "-tensor", &n);
-    if (args.has("-pcs")) {
-        // Shift-table centres carry no alignment tensor yet.
-        fprintf(stderr, "VANTIX(%s) Error: -pcs tensors not built yet.\n", args.name());
-        return TCL_ERROR;
-    }
-    const char *handle = args.value("-dc");
-    DcTable *t = handle ? dynFind<DcTable>(handle, DynObjType::dcTable) : nullptr;
-    if (t) getDTensorParams(args.argc, args.argv, &t->tensor);
+    // A centre's tensor when "-pcs" names a table with a centre n, else the
+    // coupling table's; a handle that names no table does nothing.
+    ShiftTable *pcs = dynFind<ShiftTable>(args.value("-pcs"), DynObjType::shiftTable);
+    DcTable *t = dynFind<DcTable>(args.value("-dc"), DynObjType::dcTable);
+    DTensor *tensor = pcsCentreTensor(pcs, n);
+    if (!tensor && t) tensor = &t->tensor;
+    if ((args.has("-pcs") && !pcs) || (args.has("-dc") && !t)) tensor = nullptr;
+    if (tensor) getDTensorParams(args.argc, args.argv, tensor);
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
@@ -248,10 +249,7 @@ int dynGetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         }
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!strcmp(mode, "-dc")) return dynGetInfoDC(interp, args, mol);
-    if (!strcmp(mode, "-pcs")) {
-        fprintf(stderr, "VANTIX(%s) Error: %s mode not built yet.\n", argv[0], mode);
-        return TCL_ERROR;
-    }
+    if (!strcmp(mode, "-pcs")) return dynGetInfoPCS(interp, args);
     if (!mol) return TCL_OK;
     int id = 1;
     intArgD(argc, argv, "-id", &id);

@@ -22,6 +22,7 @@
 #include "structure/dipolar.h"
 #include "structure/euler.h"
 #include "structure/fitdc.h"
+#include "structure/fitpcs.h"
 
 namespace vl {
 
@@ -319,6 +320,12 @@ void reportDC(SimulateCall &c, DcTable *t, bool first) {
     if (a.has("-nsvd")) appendF(c.result, " %d", t->nSvd);
 }
 
+int simulatePcs(SimulateCall &c) {
+    return simulatePCS({c.args, c.mol, dynFind<ShiftTable>(c.handle, DynObjType::shiftTable), c.r1, c.rN,
+                        c.srcRes.values, c.destRes.values, c.srcRes.count, c.keepTensor, c.retries, c.verbose},
+                       c.result);
+}
+
 int simulateDC(SimulateCall &c) {
     const bool listMode = c.args.has("-dcList");
     DcTableList single{};
@@ -348,9 +355,8 @@ int simulateDC(SimulateCall &c) {
     return TCL_OK;
 }
 
-// The evaluation of each kind. Pseudo-contact shifts have their row and no
-// evaluation yet; kinds without a row (molecules, GMC, GDB, H-bonds) give
-// an empty result.
+// The evaluation of each kind; kinds without a row (molecules, GMC, GDB,
+// H-bonds) give an empty result.
 struct KindEval {
     int kind;
     SimulateEval eval;
@@ -362,16 +368,14 @@ constexpr KindEval kKindEvals[] = {
     {kindAngle, simulateAngle},     {kindUAngle, simulateAngle},
     {kindTorsion, simulateTorsion}, {kindImproper, simulateTorsion},
     {kindJ, simulateJ},             {kindCs, simulateCS},
-    {kindPcs, nullptr},             {kindDc, simulateDC},
+    {kindPcs, simulatePcs},             {kindDc, simulateDC},
 };
 // clang-format on
 
 int evaluate(SimulateCall &c) {
     for (const KindEval &k : kKindEvals) {
         if (k.kind != c.kind) continue;
-        if (k.eval) return k.eval(c);
-        fprintf(stderr, "VANTIX(%s) Error: evaluation of this table kind is not available.\n", c.args.name());
-        return TCL_ERROR;
+        return k.eval(c);
     }
     return TCL_OK;
 }

@@ -11,6 +11,7 @@
 #include "core/cmndargs.h"
 #include "molecule/cs.h"
 #include "structure/dipolar.h"
+#include "structure/pcs.h"
 #include "structure/vantix.h"
 
 namespace vl {
@@ -117,8 +118,8 @@ struct EnergyTerm {
     const char *flags[4];  // the term's flags, each followed by a table handle
     const char *element;   // energy(<element>Energy) and energy(<element>RMS)
     DynObjType type;       // the record its handles name
-    TermRun run;           // null: the term is not part of this build
-    bool checkHandles;     // a handle that names no table of the type is an error
+    TermRun run;
+    bool checkHandles;  // a handle that names no table of the type is an error
 };
 
 template <class T>
@@ -198,8 +199,7 @@ TermOutcome vdwTerm(EnergyCall &call, const EnergyTerm &) {
     return out;
 }
 
-// The terms in evaluation order. The pseudo-contact shift term has its row
-// and no evaluation yet: asking for it fails rather than reporting 0.
+// The terms in evaluation order.
 // clang-format off
 const EnergyTerm kEnergyTerms[] = {
     {{"-bond"}, "bond", DynObjType::distTable,
@@ -228,7 +228,8 @@ const EnergyTerm kEnergyTerms[] = {
     {{"-radGyr"}, "radGyr", DynObjType::radGyrTable, radGyrTerm, true},
     {{"-cs"}, "cs", DynObjType::shiftTable,
      tableTerm<ShiftTable, dynTallyCSEnergy, &EnergyScales::cs>, true},
-    {{"-pcs"}, "pcs", DynObjType::shiftTable, nullptr, true},
+    {{"-pcs"}, "pcs", DynObjType::shiftTable,
+     tableTerm<ShiftTable, dynTallyPCSEnergy, &EnergyScales::pcs>, true},
     {{"-dc", "-dcA", "-dcB", "-dcC"}, "dc", DynObjType::dcTable, dcTablesTerm, true},
     {{"-dcList"}, "dc", DynObjType::dcTableList, dcListTerm, true},
     {{"-vdwex"}, "vdw", DynObjType::molecule, vdwTerm, false},
@@ -251,10 +252,7 @@ bool checkTerms(Tcl_Interp *interp, const DynArgs &args) {
         for (const char *flag : term.flags) {
             if (!flag || !args.has(flag)) continue;
             const char *handle = args.value(flag);
-            if (!term.run)
-                snprintf(message, sizeof message, "VANTIX(%s) Error: energy term %s is not available.", args.name(),
-                         flag);
-            else if (term.checkHandles && !handle)
+            if (term.checkHandles && !handle)
                 snprintf(message, sizeof message, "VANTIX(%s) Error: %s needs a table handle.", args.name(), flag);
             else if (term.checkHandles && *handle && *handle != '.' &&
                      !DynRegistry::instance().find<void>(handle, term.type))

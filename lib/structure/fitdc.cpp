@@ -9,6 +9,7 @@
 #include "numeric/nlls.h"
 #include "numeric/svdpoly.h"
 #include "structure/euler.h"
+#include "structure/tensorfit.h"
 
 namespace vl {
 
@@ -71,15 +72,7 @@ void applyDCRot(int index, DcTable *t) {
         if (x != 0.0f || y != 0.0f || z != 0.0f) pdb3dAppendRotation0(x, y, z);
     };
     append(ten.psiOff, ten.thetaOff, ten.phiOff);
-    if (s.isList && index > 0 && ten.rotRef) {
-        const DTensor &ref = s.tables[0]->tensor;
-        ten.relative[0] = ref.psiRef, ten.relative[1] = ref.thetaRef, ten.relative[2] = ref.phiRef;
-        pdb3dAppendRotation0(ref.psi, ref.theta, ref.phi);
-        pdb3dAppendRotation0(0, 0, -ref.phiRef);
-        pdb3dAppendRotation0(0, -ref.thetaRef, 0);
-        pdb3dAppendRotation0(-ref.psiRef, 0, 0);
-        pdb3dAppendRotation0(ten.psiRef, ten.thetaRef, ten.phiRef);
-    }
+    if (s.isList && index > 0 && ten.rotRef) appendReferenceLink(ten, s.tables[0]->tensor);
     append(ten.psi, ten.theta, ten.phi);
     append(ten.psiAdd, ten.thetaAdd, ten.phiAdd);
     pdb3dCoordTransform(s.working.data(), static_cast<int>(s.working.size() / 3));
@@ -149,16 +142,7 @@ void limitDr(DTensor &t) {
 }
 
 int extractTensor(DTensor &t, const float *p, int i) {
-    if (open(t.psiMin, t.psiMax)) t.psi = p[i++];
-    if (open(t.thetaMin, t.thetaMax)) t.theta = p[i++];
-    if (open(t.phiMin, t.phiMax)) t.phi = p[i++];
-    if (open(t.daMin, t.daMax)) t.da = p[i++];
-    if (t.rhMode) {
-        if (open(t.rhMin, t.rhMax)) t.rh = p[i++];
-        t.dr = t.da * t.rh;
-    } else if (open(t.drMin, t.drMax)) {
-        t.dr = p[i++];
-    }
+    i = extractOpenParams(t, p, i);
     limitDr(t);
     return i;
 }
@@ -378,14 +362,17 @@ Params collectParams() {
         DTensor &t = s.tables[i]->tensor;
         t.bestTrial = 0;
         const int angle = i == 0 ? kParAngle1 : i == 1 ? kParAngle2 : kParAngleN;
-        if (open(t.psiMin, t.psiMax)) addParam(p, angle, t.psi, t.psiMin, t.psiMax, 0.01f);
-        if (open(t.thetaMin, t.thetaMax)) addParam(p, angle + 1, t.theta, t.thetaMin, t.thetaMax, 0.01f);
-        if (open(t.phiMin, t.phiMax)) addParam(p, angle + 2, t.phi, t.phiMin, t.phiMax, 0.01f);
-        if (open(t.daMin, t.daMax)) addParam(p, kParDa, t.da, t.daMin, t.daMax, 1e-7f);
-        if (t.rhMode) {
-            if (open(t.rhMin, t.rhMax)) addParam(p, kParRh, t.rh, t.rhMin, t.rhMax, 1e-5f);
-        } else if (open(t.drMin, t.drMax)) {
-            addParam(p, kParDr, t.dr, t.drMin, t.drMax, 1e-7f);
+        for (const OpenParam &o : openParams(t)) {
+            switch (o.part) {
+            case TensorPart::psi:
+            case TensorPart::theta:
+            case TensorPart::phi:
+                addParam(p, angle + static_cast<int>(o.part), o.value, o.lower, o.upper, 0.01f);
+                break;
+            case TensorPart::da: addParam(p, kParDa, o.value, o.lower, o.upper, 1e-7f); break;
+            case TensorPart::rh: addParam(p, kParRh, o.value, o.lower, o.upper, 1e-5f); break;
+            case TensorPart::dr: addParam(p, kParDr, o.value, o.lower, o.upper, 1e-7f); break;
+            }
         }
     }
     return p;
@@ -399,7 +386,7 @@ void adjDCTrial(int k, const Params &p, std::vector<float> &v) {
         if (type >= kParAngle1 && type <= kParAngle2 + 2 && k <= 16)
             v[i] = dcEulerList[k - 1][(type - kParAngle1) % 3];
         else
-            v[i] = p.lower[i] + (p.upper[i] - p.lower[i]) * static_cast<float>(random() / 2147483648.0);
+            v[i] = randomBetween(p.lower[i], p.upper[i]);
         v[i] = std::clamp(v[i], p.lower[i], p.upper[i]);
     }
 }
@@ -479,8 +466,7 @@ void estDCAlign() {
             fprintf(stderr, "DC Warning: SVD Tensor estimate failed.\n");
             continue;
         }
-        const float rh = da == 0.0f ? 0.0f : dr / da;
-        if (open(ten.daMin, ten.daMax)) ten.da = da;
+        applyTensorEstimate(ten, da, dr, psi[0], theta[0], phi[0]);
         if (ten.autoLimits) {
             if (ten.da > 0) {
                 ten.daMin = 0.0f;
@@ -492,14 +478,6 @@ void estDCAlign() {
         }
         ten.daMin = std::clamp(ten.daMin, -1.0f, 1.0f);
         ten.daMax = std::clamp(ten.daMax, -1.0f, 1.0f);
-        if (ten.rhMode) {
-            if (open(ten.rhMin, ten.rhMax)) ten.rh = rh;
-        } else if (open(ten.drMin, ten.drMax)) {
-            ten.dr = dr;
-        }
-        if (open(ten.psiMin, ten.psiMax)) ten.psi = psi[0];
-        if (open(ten.thetaMin, ten.thetaMax)) ten.theta = theta[0];
-        if (open(ten.phiMin, ten.phiMax)) ten.phi = phi[0];
         if (s.verbosity > 1)
             fprintf(stderr, "Tensor %d Auto-Initialization: % 8.2f % 8.2f % 8.2f\n", i + 1, ten.psi, ten.theta,
                     ten.phi);
@@ -524,19 +502,10 @@ bool fitDCAlloc() {
     }
     size_t next = 0;
     for (int k = 0; k < s.moleculeCount; k++) {
-        PdbMolecule *m = s.molecules[k];
         int selected = 0;
-        for (int a = 0; a < m->atomCount; a++) {
-            PdbAtom &atom = m->atoms[a];
-            if (!atom.selection) continue;
-            if (next + 3 > coords) {
-                fprintf(stderr, "VANTIX DC Error: Coord List Overflow.\n");
-                return false;
-            }
-            s.aligned[next] = atom.x, s.aligned[next + 1] = atom.y, s.aligned[next + 2] = atom.z;
-            atom.aux = s.working.data() + next;
-            next += 3;
-            selected++;
+        if (!bindSelectedAtoms(s.molecules[k], s.aligned, s.working, next, selected)) {
+            fprintf(stderr, "VANTIX DC Error: Coord List Overflow.\n");
+            return false;
         }
         if (selected != s.atomCount) {
             fprintf(stderr, "VANTIX DC Error: Atom Count Mismatch in PDB List (%d %d).\n", s.atomCount, selected);

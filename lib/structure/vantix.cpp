@@ -14,6 +14,10 @@
 #include "structure/energy.h"
 #include "structure/fitalign.h"
 #include "structure/fitdc.h"
+#include "structure/fitpcs.h"
+#include "structure/pcs.h"
+#include "structure/pdbsearch.h"
+#include "structure/surface.h"
 #include "tcl/ptrstr.h"
 #include "tcl/tclcmd.h"
 
@@ -144,6 +148,8 @@ const DynServiceRow dynServiceList[] = {
     // The dipolar fitting work buffers: emptied at start-up, released at
     // shutdown together with the alignment fit's work space.
     {"dipolar", dipolarNull, dipolarShutdown},
+    // The pseudo-contact-shift fit's work space, released at shutdown.
+    {"pcs",     nullptr,     fitPCSFree},
     {nullptr,   nullptr, nullptr},
 };
 // clang-format on
@@ -272,7 +278,7 @@ namespace {
 
 struct DynCmndEntry {
     const char *name;
-    DynCmndProc proc;  // null: not built yet
+    DynCmndProc proc;
     intptr_t mode;
 };
 
@@ -324,7 +330,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynSetChainMode",   dynSet,       12},
     {"dynSetSegMode",     dynSet,       13},
     {"dynSetTensor",      dynSet,       16},
-    {"dynSearch",         nullptr,      0},
+    {"dynSearch",         dynSearch,    0},
     {"dynUpdateAC",       dynUpdateAC,  0},
     {"dynEval",           dynSimulate,  0},
     {"dynSimulate",       dynSimulate,  0},
@@ -333,7 +339,7 @@ const DynCmndEntry dynCmndList[] = {
     {"dynAlign",          dynAlign,     1},
     {"dynHomology",       dynAlign,     2},
     {"dynRama",           dynAlign,     3},
-    {"dynSurface",        nullptr,      0},
+    {"dynSurface",        dynSurface,   0},
     {"dynFree",           dynDestroy,   0},
     {"dynDestroy",        dynDestroy,   0},
     {nullptr,             nullptr,      0},
@@ -349,12 +355,9 @@ int Tcl_dynAppInit(Tcl_Interp *interp) {
     // Atom-coordinate tables superimpose through the engine from the first
     // command on, whether or not a script calls dynInit.
     energyInstallAcHooks();
-    for (const DynCmndEntry *row = dynCmndList; row->name; row++) {
-        if (row->proc)
-            Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);
-        else
-            Tcl_CreateObjCommand(interp, row->name, shell::notBuiltCmnd, nullptr, nullptr);
-    }
+    pcsInstallHooks();
+    for (const DynCmndEntry *row = dynCmndList; row->name; row++)
+        Tcl_CreateCommand(interp, row->name, row->proc, reinterpret_cast<ClientData>(row->mode), nullptr);
     return TCL_OK;
 }
 

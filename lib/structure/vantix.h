@@ -124,8 +124,7 @@ int dynGetPDBArg(const DynArgs &args, std::vector<PdbMolecule *> &molecules);
 PdbMolecule *dynGetFirstPDB(const DynArgs &args);
 
 // Command procedures (string-argument form; the mode word of the command
-// table row arrives as client data). A row whose procedure is null is
-// registered as a stand-in that reports the command as not built yet.
+// table row arrives as client data).
 using DynCmndProc = int (*)(ClientData, Tcl_Interp *, int, const char **);
 int dynInitTcl(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);
 int dynRead(ClientData mode, Tcl_Interp *interp, int argc, const char **argv);

@@ -64,17 +64,6 @@ void setResultF(Tcl_Interp *interp, const char *format, ...) {
 
 void setResult(Tcl_Interp *interp, const char *text) { Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1)); }
 
-int notBuiltCmnd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const objv[]) {
-    const char *name = Tcl_GetString(objv[0]);
-    fprintf(stderr, "%s Error: command not built yet.\n", name);
-    setResultF(interp, "%s not built yet.", name);
-    return TCL_ERROR;
-}
-
-void registerNotBuilt(Tcl_Interp *interp, std::span<const char *const> names) {
-    for (const char *name : names) Tcl_CreateObjCommand(interp, name, notBuiltCmnd, nullptr, nullptr);
-}
-
 bool parseLong(const char *text, long *value) {
     if (!text) return false;
     char *end = nullptr;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <vector>
 
 namespace vl::shell {
@@ -66,14 +65,6 @@ int fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The result as printf formats it (at most 1023 characters).
 void setResultF(Tcl_Interp *interp, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void setResult(Tcl_Interp *interp, const char *text);
-
-// The stand-in procedure of every command whose family a later build
-// supplies: the command exists, so scripts fail clearly instead of with
-// "invalid command name".
-int notBuiltCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-
-// Creates one not-built command per name.
-void registerNotBuilt(Tcl_Interp *interp, std::span<const char *const> names);
 
 // Whole-text numbers: false for a text that is not entirely a (decimal)
 // number, so that commands can refuse words where a number must stand.

@@ -132,23 +132,6 @@ puts "count=[llength $names] missing=$missing"
     EXPECT_EQ(r.out, "count=329 missing=\n");
 }
 
-TEST(Startup, CommandsOfLaterFamiliesFailClearlyAndTheScriptGoesOn) {
-    TempDir dir;
-    const auto r = runScript(dir, R"tcl(
-foreach name {dynSearch dynSurface} {
-    set code [catch {$name -help} message]
-    puts "$name $code {$message}"
-}
-)tcl");
-    EXPECT_RAN(r);
-    const std::vector<std::string> expected = {
-        "dynSearch 1 {dynSearch not built yet.}",
-        "dynSurface 1 {dynSurface not built yet.}",
-    };
-    EXPECT_EQ(lines(r.out), expected);
-    EXPECT_TRUE(contains(r.err, "dynSearch Error: command not built yet.")) << r.err;
-}
-
 TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {
     TempDir dir;
     std::filesystem::create_symlink(vltest::program("brannel"), dir.file("brannelwish"));

@@ -89,10 +89,11 @@ TEST(DynDipolar, SetTensorChangesTheTableTensorOnly) {
                              "dynWrite -dc $d -out d.tab\n"
                              "dynWrite -dc $e -out e.tab\n"
                              "dynSetTensor -help\n"
+                             // A -pcs handle that names no shift table does nothing.
                              "puts [catch {dynSetTensor -pcs $d -tensor 1 -fixed}]\n"
                              "exit\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "<>\n<><><>\n1\n");
+    EXPECT_EQ(r.out, "<>\n<><><>\n0\n");
     const std::string changed = readFile(dir.file("d.tab")), other = readFile(dir.file("e.tab"));
     EXPECT_TRUE(vltest::has(changed, "DATA TENSOR_MODE FIXED (Fixed Da and Dr, Fixed Rotations)")) << changed;
     EXPECT_TRUE(vltest::has(changed, "DATA ROT_XYZ    15.00   -20.00   100.00\n")) << changed;

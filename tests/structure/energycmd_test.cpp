@@ -182,7 +182,6 @@ TEST_F(EnergyCommand, UnavailableTermsAndUnknownTablesFailTheCommand) {
         const char *message;
     };
     const Case cases[] = {
-        {"-bond $bond -pcs $cs", "VANTIX(dynEnergy) Error: energy term -pcs is not available."},
         {"-bond $bond -noe $dist", "VANTIX(dynEnergy) Error: -noe $dist names no table of its kind."},
         {"-bond $bond -dcList $dc", "VANTIX(dynEnergy) Error: -dcList $dc names no table of its kind."},
         {"-bond 12345", "VANTIX(dynEnergy) Error: -bond 12345 names no table of its kind."},

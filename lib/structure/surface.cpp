@@ -1,0 +1,320 @@
+// Surface-exposed atoms by a grid probe, and the dynSurface command.
+#include "structure/surface.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "core/cmndargs.h"
+#include "structure/vantix.h"
+
+namespace vl {
+
+namespace {
+
+constexpr double kFourPi = 12.5663706;
+
+bool isWater(const PdbAtom &a) {
+    for (const char *name : {"HOH", "WAT", "H2O"})
+        if (strcasecmp(a.atomName, name) == 0) return true;
+    return false;
+}
+
+struct SurfaceParams {
+    double probe, tol, value, cube, step, adj;
+};
+
+// A counted atom with the squared radii of its three tests.
+struct SurfAtom {
+    PdbAtom *atom;
+    double x, y, z;
+    double volume2, overlap2, contact2, reach2;
+    double share;  // area per contact point
+    double area;   // summed here, kept in the occupancy at the end
+};
+
+// Resets the selected non-water atoms, fills their radius and mass, and
+// gives each its area per probe point; the atoms counted.
+std::vector<SurfAtom> prepareAtoms(PdbMolecule *m, const SurfaceParams &p, int keep, float *mass, double *box,
+                                   double *rMin, double *rMax) {
+    std::vector<SurfAtom> atoms;
+    const PdbAtom &first = m->atoms[0];
+    box[0] = box[1] = first.x, box[2] = box[3] = first.y, box[4] = box[5] = first.z;
+    *rMin = *rMax = getPDBVDWRadius(&first);
+    for (int i = 0; i < m->atomCount; i++) {
+        PdbAtom &a = m->atoms[i];
+        if (isWater(a)) a.selection = 0;
+        if (!a.selection) continue;
+        if (!keep) a.tempFactor = 0.0f;
+        if (a.radius == 0.0f) a.radius = getPDBVDWRadius(&a);
+        if (a.mass == 0.0f) a.mass = getPDBAtomMass(&a);
+        *mass += a.mass;
+        a.occupancy = 0.0f;
+        const double r = a.radius, outer = r + p.probe + p.tol, inner = r + p.probe;
+        const double shell = kFourPi / 3.0 * (outer * outer * outer - inner * inner * inner);
+        const double k = std::floor(2.0 * outer / p.step), span = 2.0 * outer - p.step;
+        const double expected = shell * k * k * k / (span * span * span);
+        a.charge = static_cast<float>(expected == 0.0 ? 1.0 : kFourPi * r * r * p.adj / expected);
+        const double volume = 1.115 * r + p.tol, overlap = r + p.probe - p.tol;
+        atoms.push_back({&a, a.x, a.y, a.z, volume * volume, overlap * overlap, outer * outer,
+                         std::max({volume * volume, overlap * overlap, outer * outer}), a.charge, 0.0});
+        box[0] = std::min<double>(box[0], a.x), box[1] = std::max<double>(box[1], a.x);
+        box[2] = std::min<double>(box[2], a.y), box[3] = std::max<double>(box[3], a.y);
+        box[4] = std::min<double>(box[4], a.z), box[5] = std::max<double>(box[5], a.z);
+        *rMin = std::min(*rMin, r), *rMax = std::max(*rMax, r);
+    }
+    return atoms;
+}
+
+// The cube index: per cube the counted atoms near its centre; a cube that
+// lies wholly inside the first of them keeps no list, and all of its probe
+// points are volume points.
+struct SurfIndex {
+    int n[3];
+    double low[3];
+    std::vector<std::vector<int>> lists;
+    std::vector<char> inside;
+    std::vector<std::vector<double>> axis[3];  // probe coordinates of each cube along each axis
+    size_t at(int ix, int iy, int iz) const { return (static_cast<size_t>(ix) * n[1] + iy) * n[2] + iz; }
+};
+
+bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const SurfaceParams &p, const double *box,
+                double rMin, double rMax, int verbose) {
+    const double margin = 2.1 * std::max({rMax + 2.1 * p.tol, p.probe + 2.1 * p.tol, 1.8 * p.cube});
+    const char axisName[3] = {'X', 'Y', 'Z'};
+    for (int d = 0; d < 3; d++) {
+        index.low[d] = box[2 * d] - margin;
+        const double high = box[2 * d + 1] + margin;
+        index.n[d] = static_cast<int>((high - index.low[d]) / p.cube) + 1;
+        if (verbose >= 1) {
+            if (d == 0) fprintf(stderr, "\n");
+            fprintf(stderr, "%c Limits: % 6.2f % 6.2f   %c Cubes: %3d\n", axisName[d], index.low[d], high, axisName[d],
+                    index.n[d]);
+        }
+        index.axis[d].resize(index.n[d]);
+        for (int i = 0; i < index.n[d]; i++) {
+            const double corner = index.low[d] + i * p.cube, upper = corner + p.cube;
+            const double limit = i == index.n[d] - 1 ? upper : upper - p.step / 2.0;
+            for (int j = 0; corner + j * p.step < limit; j++) index.axis[d][i].push_back(corner + j * p.step);
+        }
+    }
+    const size_t cubes = static_cast<size_t>(index.n[0]) * index.n[1] * index.n[2];
+    try {
+        index.lists.resize(cubes);
+        index.inside.assign(cubes, 0);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "PDBSurface Error Allocating Memory(%s).\n", "nearList");
+        return false;
+    }
+    // Sub-points span the whole cube (its corners at least), so that a
+    // cube counts as inside an atom only when all of it is.
+    const int m = std::max(1, static_cast<int>(p.cube / rMin));
+    const double s = p.cube / (m + 1), margin2 = margin * margin, rMin2 = rMin * rMin;
+    size_t unused = 0;
+    for (int ix = 0; ix < index.n[0]; ix++) {
+        for (int iy = 0; iy < index.n[1]; iy++)
+            for (int iz = 0; iz < index.n[2]; iz++) {
+                const double q[3] = {index.low[0] + (ix + 0.5) * p.cube, index.low[1] + (iy + 0.5) * p.cube,
+                                     index.low[2] + (iz + 0.5) * p.cube};
+                std::vector<int> list;
+                for (size_t k = 0; k < atoms.size(); k++) {
+                    const double dx = q[0] - atoms[k].x, dy = q[1] - atoms[k].y, dz = q[2] - atoms[k].z;
+                    if (dx * dx + dy * dy + dz * dz <= margin2) list.push_back(static_cast<int>(k));
+                }
+                bool outside = false;
+                if (!list.empty()) {
+                    const SurfAtom &a = atoms[list.front()];
+                    for (int i = -m; i <= m && !outside; i++)
+                        for (int j = -m; j <= m && !outside; j++)
+                            for (int l = -m; l <= m && !outside; l++) {
+                                const double dx = q[0] + i * s - a.x, dy = q[1] + j * s - a.y, dz = q[2] + l * s - a.z;
+                                outside = dx * dx + dy * dy + dz * dz > rMin2;
+                            }
+                }
+                const size_t c = index.at(ix, iy, iz);
+                if (outside) {
+                    try {
+                        index.lists[c] = std::move(list);
+                    } catch (const std::bad_alloc &) {
+                        fprintf(stderr, "PDBSurface Error Allocating Memory(%s).\n", "nearList[ix][iy][iz]");
+                        return false;
+                    }
+                } else {
+                    index.inside[c] = !list.empty();
+                    unused++;
+                }
+            }
+        if (verbose >= 2) fprintf(stderr, "%sBuilding Index: %6.2f%%\r", ix ? "" : "\n", 100.0 * (ix + 1) / index.n[0]);
+    }
+    if (verbose >= 1) fprintf(stderr, "\nUnused Cubes:   %6.2f%%\n", 100.0 * unused / cubes);
+    return true;
+}
+
+// Squared distance of a point from an atom, or -1 when one axis alone
+// already puts it beyond the atom's widest test.
+double distance2(const double *pt, const SurfAtom &a) {
+    const double dx = pt[0] - a.x, dx2 = dx * dx;
+    if (dx2 > a.reach2) return -1.0;
+    const double dy = pt[1] - a.y, dxy2 = dx2 + dy * dy;
+    if (dxy2 > a.reach2) return -1.0;
+    const double dz = pt[2] - a.z, d2 = dxy2 + dz * dz;
+    return d2 > a.reach2 ? -1.0 : d2;
+}
+
+// Tests every probe point of the listed cubes; the number of volume points.
+long probePoints(const SurfIndex &index, std::vector<SurfAtom> &atoms, const SurfaceParams &p, int verbose) {
+    long volume = 0;
+    const size_t cubes = index.lists.size();
+    size_t visited = 0;
+    for (int ix = 0; ix < index.n[0]; ix++)
+        for (int iy = 0; iy < index.n[1]; iy++)
+            for (int iz = 0; iz < index.n[2]; iz++) {
+                const size_t c = index.at(ix, iy, iz);
+                const auto &xs = index.axis[0][ix], &ys = index.axis[1][iy], &zs = index.axis[2][iz];
+                visited++;
+                if (verbose >= 2) fprintf(stderr, "Testing Points: %6.2f%%\r", 100.0 * visited / cubes);
+                if (index.inside[c]) volume += static_cast<long>(xs.size() * ys.size() * zs.size());
+                const std::vector<int> &list = index.lists[c];
+                if (list.empty()) continue;
+                for (double x : xs)
+                    for (double y : ys)
+                        for (double z : zs) {
+                            const double pt[3] = {x, y, z};
+                            bool inVolume = false, overlap = false;
+                            for (int k : list) {
+                                const double d2 = distance2(pt, atoms[k]);
+                                if (d2 < 0.0) continue;
+                                inVolume = inVolume || d2 <= atoms[k].volume2;
+                                if (d2 <= atoms[k].overlap2) {
+                                    overlap = true;
+                                    if (inVolume) break;
+                                }
+                            }
+                            if (inVolume) volume++;
+                            if (overlap) continue;
+                            for (int k : list) {
+                                const double d2 = distance2(pt, atoms[k]);
+                                if (d2 < 0.0 || d2 > atoms[k].contact2) continue;
+                                atoms[k].atom->tempFactor = static_cast<float>(p.value);
+                                atoms[k].area += atoms[k].share;
+                            }
+                        }
+            }
+    if (verbose >= 2) fprintf(stderr, "\n");
+    return volume;
+}
+
+void reportCounts(const PdbMolecule *m, const std::vector<SurfAtom> &atoms, int accessible) {
+    int residues = 0, exposed = 0;
+    for (int r = 0; r < m->resCount; r++) {
+        const PdbResidue &res = m->residues[r];
+        bool counted = false, open = false;
+        for (const SurfAtom &a : atoms)
+            if (a.atom->res == &res) {
+                counted = true;
+                open = open || a.atom->occupancy != 0.0f;
+            }
+        residues += counted;
+        exposed += open;
+    }
+    const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+    fprintf(stderr, "\n");
+    fprintf(stderr, "Total Atoms:    %5d  Accessible: %5d %6.2f%%\n", static_cast<int>(atoms.size()), accessible,
+            percent(accessible, static_cast<int>(atoms.size())));
+    fprintf(stderr, "Total Residues: %5d  Accessible: %5d %6.2f%%\n", residues, exposed, percent(exposed, residues));
+}
+
+}  // namespace
+
+int pdbSurface(float *mass, float *area, float *volume, PdbMolecule *m, int keep, int verbose, float probe, float tol,
+               float value, float cube, float step, float adj) {
+    *mass = *area = *volume = 0.0f;
+    if (!m || m->atomCount < 1 || !m->atoms || probe <= 0.0f || tol <= 0.0f || cube <= 0.0f || step <= 0.0f) return 0;
+    const SurfaceParams p{probe, tol, value, cube, step, adj};
+    double box[6], rMin = 0, rMax = 0;
+    std::vector<SurfAtom> atoms = prepareAtoms(m, p, keep, mass, box, &rMin, &rMax);
+    if (atoms.empty()) return 0;
+    long points = 0;
+    {
+        SurfIndex index;
+        if (!buildIndex(index, atoms, p, box, rMin, rMax, verbose)) {
+            *area = *volume = 0.0f;
+            return 0;
+        }
+        points = probePoints(index, atoms, p, verbose);
+    }
+    double total = 0.0;
+    int accessible = 0;
+    for (const SurfAtom &a : atoms) {
+        a.atom->occupancy = static_cast<float>(a.area);
+        total += a.area;
+        accessible += a.area != 0.0;
+    }
+    *area = static_cast<float>(total);
+    *volume = static_cast<float>(points * p.step * p.step * p.step);
+    if (verbose >= 1) reportCounts(m, atoms, accessible);
+    return accessible;
+}
+
+int dynSurface(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    const DynArgs args{argc, argv};
+    Tcl_ResetResult(interp);
+    if (args.has("-aSrc") || args.has("-refSrc")) {
+        // Process-wide on purpose: the notice appears once per process.
+        static bool noticed = false;
+        if (!noticed) {
+            fprintf(stderr, "VANTIX Notice:\n");
+            fprintf(stderr, " The Ramachandran command `dynSurface` is now\n");
+            fprintf(stderr, " called `dynRama`; all macros should be changed.\n");
+            noticed = true;
+        }
+        return dynAlign(reinterpret_cast<ClientData>(intptr_t{3}), interp, argc, argv);
+    }
+    if (args.has("-help")) {
+        fprintf(stderr, "%s: Identify Surface-exposed Atoms:\n", argv[0]);
+        fputs(
+            " -src   pdbSrc     Source PDB.\n"
+            " -r     rad  [1.4] Probe Radius.\n"
+            " -tol   tol  [0.1] Tolerance of Overlap and Contact.\n"
+            " -step  step [0.1] Probe Grid Spacing.\n"
+            " -cube  cube [1.0] Index Cube Size.\n"
+            " -adj   adj [1.75] Area Calibration Factor.\n"
+            " -v     val  [rad] Temperature Factor of Exposed Atoms.\n"
+            " -keep             Keep Temperature Factors of Buried Atoms.\n"
+            " -noset            Keep Existing Selection.\n"
+            " -verb  [level]    Verbose Mode.\n"
+            " 0. Returns: mass area volume\n"
+            " 1. The contact information will be stored in the\n"
+            "    temperature factor entries of the PDB table.\n"
+            " 2. This command resets the select ID of all atoms.\n",
+            stderr);
+        return TCL_OK;
+    }
+    PdbMolecule *m = dynGetFirstPDB(args);
+    if (!m) return TCL_OK;
+    float probe = 1.4f, tol = 0.1f, step = 0.1f, cube = 1.0f, adj = 1.75f;
+    fltArgD(argc, argv, "-r", &probe);
+    float value = probe;
+    fltArgD(argc, argv, "-tol", &tol);
+    fltArgD(argc, argv, "-step", &step);
+    fltArgD(argc, argv, "-cube", &cube);
+    fltArgD(argc, argv, "-adj", &adj);
+    fltArgD(argc, argv, "-v", &value);
+    const int keep = args.has("-keep") ? 1 : 0;
+    const int verbose = args.verbLevel();
+    if (!args.has("-noset")) pdbSetSelection(m, 1);
+    float mass = 0, area = 0, volume = 0;
+    pdbSurface(&mass, &area, &volume, m, keep, verbose, probe, tol, value, cube, step, adj);
+    int marked = 0;
+    for (int i = 0; i < m->atomCount; i++) marked += m->atoms[i].tempFactor > 0.0f;
+    char text[256];
+    snprintf(text, sizeof text, "%.0f %f %f %d", mass, area, volume, marked);
+    Tcl_SetResult(interp, text, TCL_VOLATILE);
+    return TCL_OK;
+}
+
+}  // namespace vl
