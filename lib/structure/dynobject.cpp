@@ -80,9 +80,13 @@ int dynCopy(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     }
     PdbMolecule *src = dynGetFirstPDB(args);
     PdbMolecule *dest = dynFind<PdbMolecule>(args.value("-dest"), DynObjType::molecule);
-    // The copy refuses (and says so) when either molecule is missing or
+    // The copy refuses (and says why) when either molecule is missing or
     // the two differ in size.
-    return pdbCopy(dest, src) ? TCL_ERROR : TCL_OK;
+    if (pdbCopy(dest, src)) {
+        fprintf(stderr, "VANTIX Error copying PDB data.\n");
+        return TCL_ERROR;
+    }
+    return TCL_OK;
 }
 
 int dynStore(ClientData modeData, Tcl_Interp *interp, int argc, const char **argv) {

@@ -58,8 +58,9 @@ int dynFindTorsionScore(TorsionTable *t, float *score);
 int dynTallyNOEEnergy(PdbMolecule *m, NoeTable *t, double *energy, double *rms, float scale);
 int dynTallyACEnergy(PdbMolecule *m, AcTable *t, double *energy, double *rms, float scale);
 int dynTallyRadGyrEnergy(PdbMolecule *m, RadGyrTable *t, double *energy, double *rms, float sizeScale, float fcScale);
+// The database torsion potential and chemical shifts take no part in the
+// energy: 0 and 0.
 int dynTallyQuerthalTorsionEnergy(PdbMolecule *m, DtTable *t, double *energy, double *rms, float scale);
-// Chemical shifts take no part in the energy: 0 and 0.
 int dynTallyCSEnergy(PdbMolecule *m, ShiftTable *t, double *energy, double *rms, float scale);
 
 // Dipolar couplings: one table (rows counted), tables A, B, C with their

@@ -275,9 +275,11 @@ int dynJEnergy(PdbAtom *i, PdbAtom *j, PdbAtom *k, PdbAtom *l, TermResult *out, 
 
 // ---------------------------------------------------------------- others
 
-// The energy of this kernel is the penalty -fc v of an electrostatic bond
-// energy outside its bounds, and its gradient is -fc v times the gradient
-// of the inverse-distance sum; no energy term uses it.
+// A flat-bottom well on the electrostatic energy of the donor and acceptor
+// pairs: fc v^2 for an energy v outside its bounds, and the gradient of
+// exactly that, so a violation always costs energy and the force restores
+// the bounds. A pair closer than the floor has a constant term and no
+// gradient. No energy term uses this kernel.
 int dynHBondEnergy(PdbAtom *a1, PdbAtom *a2, PdbAtom *a3, PdbAtom *a4, TermResult *out, double qa, double qd, double lo,
                    double hi, double fc) {
     *out = TermResult{};
@@ -292,17 +294,22 @@ int dynHBondEnergy(PdbAtom *a1, PdbAtom *a2, PdbAtom *a3, PdbAtom *a4, TermResul
         const Vec3 r = position(pq.p) - position(pq.q);
         sum += pq.sign / std::sqrt(std::max(dot(r, r), kFloor));
     }
-    const double e = kernel::kHBondFactor * qa * qd * sum;
+    const double factor = kernel::kHBondFactor * qa * qd;
+    const double e = factor * sum;
     const double lower = std::min(lo, hi), upper = std::max(lo, hi);
     const double v = e < lower ? lower - e : e > upper ? upper - e : 0.0;
-    out->energy = -fc * v;
+    out->energy = fc * v * v;
     out->deviation = out->difference = out->violation = v;
     out->value = e;
     out->status = v != 0 ? statusViolated : statusOk;
+    if (v == 0) return 0;
+    // dE/dr = 2 fc v dv/dr with dv/dr = -factor d(sum)/dr, and
+    // d(1/|p - q|)/dp = -(p - q)/|p - q|^3.
     for (const Pair &pq : pairs) {
         const Vec3 r = position(pq.p) - position(pq.q);
-        const double r2 = std::max(dot(r, r), kFloor);
-        const Vec3 g = r * (fc * v * pq.sign / (r2 * std::sqrt(r2)));
+        const double r2 = dot(r, r);
+        if (r2 < kFloor) continue;
+        const Vec3 g = r * (2 * fc * v * factor * pq.sign / (r2 * std::sqrt(r2)));
         addGradient(pq.p, g);
         addGradient(pq.q, g * -1.0);
     }

@@ -161,21 +161,10 @@ int dynTallyRadGyrEnergy(PdbMolecule *m, RadGyrTable *t, double *energy, double 
     return 0;
 }
 
-// Each mapped row is scored over as many torsions as its Gaussians have
-// dimensions; the potential has no target, so its RMS figure is 0.
-int dynTallyQuerthalTorsionEnergy(PdbMolecule *m, DtTable *t, double *energy, double *rms, float scale) {
-    using Kernel = int (*)(DtRow *, TermResult *, double);
-    static constexpr Kernel kernels[kDtgDims] = {dynQuerthalTorsion1DEnergy, dynQuerthalTorsion2DEnergy,
-                                                 dynQuerthalTorsion3DEnergy, dynQuerthalTorsion4DEnergy};
+// The database torsion potential takes no part in the energy: its term
+// reports 0 and 0 (its kernels are there for callers of their own).
+int dynTallyQuerthalTorsionEnergy(PdbMolecule *, DtTable *, double *energy, double *rms, float) {
     *energy = *rms = 0;
-    if (!m || !t || t->rowCount <= 0 || scale == 0) return 0;
-    for (int i = 0; i < t->rowCount; i++) {
-        DtRow &r = t->rows[i];
-        if (!r.mapped || r.dim < 1 || r.dim > kDtgDims) continue;
-        TermResult res;
-        kernels[r.dim - 1](&r, &res, double{r.fc} * scale);
-        *energy += res.energy;
-    }
     return 0;
 }
 

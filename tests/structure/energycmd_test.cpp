@@ -131,14 +131,12 @@ TEST_F(EnergyCommand, EveryTermReportsAndThePotentialIsTheirSum) {
         terms[line.substr(0, at)] = numbers(line.substr(at + 1));
     }
     ASSERT_EQ(terms.size(), 17u) << r.out;
-    // Every restraint the geometry departs from contributes; H-bonds and
-    // shifts take no part in the energy.
+    // Every restraint the geometry departs from contributes; H-bonds,
+    // shifts and the database torsion potential take no part in the energy.
     for (const char *name :
          {"bond", "dist", "ds", "ac", "angle", "uangle", "improper", "userTorsion", "j", "noe", "radGyr", "dc", "vdw"})
         EXPECT_GT(terms[name].at(0), 0.0) << name;
-    EXPECT_LT(terms["dt"].at(0), 0.0);
-    EXPECT_EQ(terms["hbond"], std::vector<double>({0, 0}));
-    EXPECT_EQ(terms["cs"], std::vector<double>({0, 0}));
+    for (const char *name : {"dt", "hbond", "cs"}) EXPECT_EQ(terms[name], std::vector<double>({0, 0})) << name;
     // Table A and the list of that one table give the same energy; the list
     // term ran last and its elements stand, and both count in the total.
     EXPECT_NEAR(terms["total"].at(0), terms["total"].at(1) + terms["dc"].at(0), 1e-4);

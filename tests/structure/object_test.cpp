@@ -75,4 +75,26 @@ TEST(DynObjectCommands, NamesAndPdbLines) {
     EXPECT_EQ(lines[3], "<>");
 }
 
+// A copy takes coordinates and selection values between molecules of one
+// size; between molecules of different sizes it fails and says so.
+TEST(DynObjectCommands, CopyBetweenMoleculesOfOneSizeOnly) {
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(kPep));
+    writeFile(dir, "q.pdb", pdbText({kPep.begin(), kPep.begin() + 4}));
+    const auto r = runScript(dir,
+                             "set a [dynRead -in p.pdb]\n"
+                             "set b [dynRead -in p.pdb]\n"
+                             "set c [dynRead -in q.pdb]\n"
+                             "dynSetCoord -src $a -atomEntry 2 -y 7.5\n"
+                             "dynSelect -src $a -atom CA\n"
+                             "puts [catch {dynCopy -src $a -dest $b}]\n"
+                             "puts [lindex [dynGetCoord -src $b -atomEntry 2] 1]\n"
+                             "puts [dynSelect -src $b -append -atom XX -list]\n"
+                             "puts [catch {dynCopy -src $a -dest $c}]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shelltest::lines(r.out), std::vector<std::string>({"0", "7.500000", " 1 5", "1"})) << r.err;
+    EXPECT_NE(r.err.find("VANTIX Error copying PDB data.\n"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -101,10 +101,6 @@ double coupling(const Atom &n, const Atom &h, const double s[5]) {
 constexpr double kSaupe[5] = {5e-4, -2e-4, 3e-4, 1e-4, -1.5e-4};
 const char *kSaupeWords = "5e-4 -2e-4 3e-4 1e-4 -1.5e-4";
 
-// The torsion potential's one-step periodic offset of an angle from a centre.
-double periodic(double x, double range) { return x > range / 2 ? x - range : x < -range / 2 ? x + range : x; }
-double phaseCorrected(double phi) { return phi < 0 ? phi + 2 * M_PI : phi; }
-
 const std::vector<Atom> kAmide = {{"N", "ALA", 1, 0.2, -0.3, 0.4}, {"H", "ALA", 1, 0.9, 0.5, 0.1}};
 
 std::vector<TermCase> termCases() {
@@ -112,11 +108,6 @@ std::vector<TermCase> termCases() {
         "VARS   RESID_I RESNAME_I ATOMNAME_I RESID_J RESNAME_J ATOMNAME_J D W FC\n"
         "FORMAT %4d %4s %4s %4d %4s %4s %9.3f %.3f %.3f\n"
         "1 ALA H 1 ALA N 5.0 0.5 2.0\n";
-    const std::string dtTab =
-        "VARS RESID_A ATOMNAME_A RESID_B ATOMNAME_B RESID_C ATOMNAME_C RESID_D ATOMNAME_D "
-        "RESID_E ATOMNAME_E RESID_F ATOMNAME_F RESID_G ATOMNAME_G RESID_H ATOMNAME_H NAME FC\n"
-        "FORMAT %d %s %d %s %d %s %d %s %d %s %d %s %d %s %d %s %s %f\n"
-        "1 N 1 CA 1 C 1 O 1 CA 1 C 1 O 1 CB PHIPSI 2.0\n";
     auto dcEnergy = [](const std::vector<Atom> &a) {
         const double d = coupling(a[0], a[1], kSaupe) - 5.0;
         return 2.0 * 0.25 * d * d;
@@ -299,41 +290,6 @@ std::vector<TermCase> termCases() {
          "-dcList $x",
          "dc",
          dcEnergy},
-        {"DatabaseTorsionPotentialInOneDimension",
-         firstOf(5),
-         {{"t.tab", dtTab},
-          {"g.tab",
-           "VARS NAME DIM HEIGHT WIDTH_A CENTER_A RANGE_A PHASE1_A PHASE2_A\nFORMAT %s %d %f %f %f %f %f %f\n"
-           "PHIPSI 1 3.0 2.0 6.0 6.2831853 0.0 6.2831853\n"}},
-         "",
-         "set t [dynRead -dt -in t.tab -src $m]\nset x [dynRead -dtg $t -in g.tab]",
-         "-dt $t -dtFC 0.5",
-         "dt",
-         [](const std::vector<Atom> &a) {
-             const double x = periodic(phaseCorrected(dihedral(a[0], a[1], a[2], a[3])) - 6.0, 2 * M_PI);
-             return 0.5 * 2.0 * 3.0 * std::exp(-x * x / 2.0);
-         }},
-        {"DatabaseTorsionPotentialInTwoDimensions",
-         firstOf(5),
-         {{"t.tab", dtTab},
-          {"g.tab",
-           "VARS NAME DIM HEIGHT WIDTH_A CENTER_A RANGE_A PHASE1_A PHASE2_A WIDTH_B CENTER_B RANGE_B PHASE1_B "
-           "PHASE2_B\nFORMAT %s %d %f %f %f %f %f %f %f %f %f %f %f\n"
-           "PHIPSI 2 3.0 2.0 1.0 6.2831853 0.0 6.2831853 4.0 2.5 6.2831853 0.0 6.2831853\n"
-           "PHIPSI 2 1.0 0.5 5.0 6.2831853 0.0 6.2831853 0.5 5.0 6.2831853 0.0 6.2831853\n"}},
-         "",
-         "set t [dynRead -dt -in t.tab -src $m]\nset x [dynRead -dtg $t -in g.tab]",
-         "-dt $t",
-         "dt",
-         [](const std::vector<Atom> &a) {
-             const double p1 = phaseCorrected(dihedral(a[0], a[1], a[2], a[3]));
-             const double p2 = phaseCorrected(dihedral(a[1], a[2], a[3], a[4]));
-             const double x1 = periodic(p1 - 1.0, 2 * M_PI), x2 = periodic(p2 - 2.5, 2 * M_PI);
-             // The second Gaussian lies far away: exp(-s) with s >= 7 is cut.
-             const double y1 = periodic(p1 - 5.0, 2 * M_PI), y2 = periodic(p2 - 5.0, 2 * M_PI);
-             EXPECT_GE(y1 * y1 / 0.5 + y2 * y2 / 0.5, 7.0);
-             return 2.0 * 3.0 * std::exp(-x1 * x1 / 2.0 - x2 * x2 / 4.0);
-         }},
         {"VanDerWaalsRepulsion",
          {{"CA", "ALA", 1, 0.2, -0.4, 0.7}, {"CB", "ALA", 1, 1.1, 0.3, 1.4}},
          {{"el.tab", "VARS RESID ATOMNAME RADIUS\nFORMAT %d %s %f\n1 CA 1.6\n1 CB 1.4\n"}},
