@@ -89,7 +89,7 @@ std::string tclWord(std::string_view text) {
         else if (c == '\r')
             word += "\\r";
         else {
-            if (!isalnum(c) && c < 0x80) word += '\\';
+            if (std::string_view(" \\$[]{}\";#").find(static_cast<char>(c)) != std::string_view::npos) word += '\\';
             word += static_cast<char>(c);
         }
     }

@@ -115,9 +115,13 @@ std::string DisplayPeaks::detectScript(int count, const std::string &tabName, co
     if (count == 1) {
         s += "exec brannel \"$0\" -notk -- \"$@\"\n\n";
     } else {
-        s += "exec brannel \"$0\" -- \"$@\"\n\n";
+        // The shell starts in Tcl mode under its own name: Tk is asked for
+        // where there is a display, and the message window is shown only
+        // where Tk came up, so that the detection itself runs either way.
+        s += "exec brannel \"$0\" ${DISPLAY:+-tk} -- \"$@\"\n\n";
+        s += "if {$wishFlag} {\n";
         s += "message .msg -relief raised -bg blue -fg white -width 30c -text \"Detecting Peaks ...\"\n\n";
-        s += "pack    .msg\nupdate\n\n";
+        s += "pack    .msg\nupdate\n}\n\n";
     }
     s += "set tabName  " + tclWord(tabName) + "\n";
     s += "set specName " + tclWord(specName) + "\n";
