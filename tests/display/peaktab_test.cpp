@@ -215,6 +215,16 @@ TEST(PeakTable, ReadingTablesOfTheirColumnSets) {
     writeText("tab/p001.tab", "VARS INDEX X_AXIS\n\n7 2.5\n");
     ASSERT_EQ(p.pkRead(0), 0);
     EXPECT_EQ(p.table.count, 1);
+    // At start-up the table of -tab is read with the pop-up made; "none"
+    // in any case reads nothing and makes no pop-up.
+    for (const char *name : {"NoNe", "tab/p%03d.tab"}) {
+        d.vars.pkTabNameInit = name;
+        DisplayPeaks start(d.vars, d.view, d.slices, d.geometry);
+        start.set_up_pk();
+        EXPECT_EQ(start.items.exists, name[0] == 't');
+        EXPECT_EQ(start.table.count, name[0] == 't' ? 1 : 0);
+    }
+    EXPECT_EQ(d.vars.pkTabName, "tab/p%03d.tab");
     d.vars.pkTabName = "gone.tab";
     StreamCapture err;
     EXPECT_NE(p.pkRead(0), 0);

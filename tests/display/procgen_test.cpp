@@ -383,4 +383,49 @@ TEST(ProcessingScripts, InteractivePhaseOfAnExtractedRegionBecomesTheWholeSpectr
     EXPECT_EQ(p.panel.axis[1].p0, "0.0");
 }
 
+TEST(ProcessingScripts, EditingAScriptAndDrawingStrips) {
+    TempDir dir, bin;
+    Shape shape;
+    shape.x = 8;
+    shape.y = 4;
+    shape.z = 6;
+    shape.stream = false;
+    writeBytes(dir.file("fid.fid"), makeStream(shape));
+    writeRecorder(bin.path().string(), "stripplot", dir.path().string());
+    InDir in(dir.path());
+    PathFirst path({bin.path().string()});
+    Panel p("fid.fid");
+    std::string shownName, shownText;
+    ScriptHooks hooks;
+    hooks.okay = [](const std::string &) { return 1; };
+    hooks.showMacro = [&](const std::string &name, const std::string *text) {
+        shownName = name;
+        shownText = text ? *text : "(editor)";
+        return 0;
+    };
+    hooks.firstHiText = [] { return std::string("1.5e6"); };
+    ProcScripts scripts(p.vars, p.view, p.panel, hooks);
+    scripts.fid = p.scripts.fid;
+    scripts.updateAutoProcOutNames();
+
+    StreamCapture err;
+    EXPECT_EQ(scripts.editAutoProcScript("nmr_ft.com"), 1);
+    EXPECT_TRUE(has(err.text(), "Error finding script nmr_ft.com"));
+    writeText("nmr_ft.com", "#!/bin/csh\nvorlund -in x\n");
+    EXPECT_EQ(scripts.extra_butt_parse("Edit Script", 0), 0);
+    EXPECT_EQ(shownName, "nmr_ft.com");
+    EXPECT_EQ(shownText, "#!/bin/csh\nvorlund -in x\n");
+    EXPECT_EQ(p.vars.macroName, "nmr_ft.com");
+    p.vars.altTextFlag = 1;
+    scripts.editAutoProcScript("nmr_ft.com");
+    EXPECT_EQ(shownText, "(editor)");
+
+    // Strips of the FT result, the strip options as words of their own.
+    p.panel.stripArgs = "-ns 64 -title a;b";
+    EXPECT_EQ(scripts.extra_butt_parse("Strips", 0), 0);
+    EXPECT_EQ(lines(readText("stripplot.args")),
+              (std::vector<std::string>{"-ns", "64", "-title", "a;b", "-thisIn", "ft/test%03d.ft3", "-projDir",
+                                        "ftProj", "-currentHi", "1500000.000000"}));
+}
+
 }  // namespace
