@@ -24,6 +24,34 @@ std::string format1(const char *pattern, double value) {
     return text;
 }
 
+// The columns of a table that the display starts itself, in their order: the
+// peak picker's column set. Per-axis columns take each axis letter in turn;
+// the two region bounds of an axis stand together.
+struct PeakColumn {
+    enum Per { ONE, AXIS, BOUNDS } per;
+    const char *name, *second, *format;
+    int type;
+};
+
+constexpr PeakColumn PEAK_COLUMNS[] = {
+    {PeakColumn::ONE, "INDEX", nullptr, "%5d", TAB_INT},
+    {PeakColumn::AXIS, "%c_AXIS", nullptr, "%9.3f", TAB_FLOAT},
+    {PeakColumn::AXIS, "D%c", nullptr, "%6.3f", TAB_FLOAT},
+    {PeakColumn::AXIS, "%c_PPM", nullptr, "%8.3f", TAB_FLOAT},
+    {PeakColumn::AXIS, "%c_HZ", nullptr, "%9.3f", TAB_FLOAT},
+    {PeakColumn::AXIS, "%cW", nullptr, "%7.3f", TAB_FLOAT},
+    {PeakColumn::AXIS, "%cW_HZ", nullptr, "%8.3f", TAB_FLOAT},
+    {PeakColumn::BOUNDS, "%c1", "%c3", "%4d", TAB_INT},
+    {PeakColumn::ONE, "HEIGHT", nullptr, "%+e", TAB_FLOAT},
+    {PeakColumn::ONE, "DHEIGHT", nullptr, "%+e", TAB_FLOAT},
+    {PeakColumn::ONE, "VOL", nullptr, "%+e", TAB_FLOAT},
+    {PeakColumn::ONE, "PCHI2", nullptr, "%.5f", TAB_FLOAT},
+    {PeakColumn::ONE, "TYPE", nullptr, "%d", TAB_INT},
+    {PeakColumn::ONE, "ASS", nullptr, "%s", TAB_TEXT},
+    {PeakColumn::ONE, "CLUSTID", nullptr, "%4d", TAB_INT},
+    {PeakColumn::ONE, "MEMCNT", nullptr, "%4d", TAB_INT},
+};
+
 }  // namespace
 
 void PeakTable::clear() {
@@ -156,7 +184,13 @@ int DisplayPeaks::pkWrite(int notify) {
                            : vl::wrTable2(out.name().c_str(), table.cells.data(), table.varCount, table.count,
                                           table.vars, PK_NULL, nullptr, table.idLoc >= 0 ? 1 : 0, table.idLoc);
     const bool backup = status == 0 && fileExists(name.c_str());
-    if (status != 0 || (backup && rename(name.c_str(), (name + ".old").c_str()) != 0) || out.commit() != 0) {
+    const std::string old = name + ".old";
+    bool failed = status != 0 || (backup && rename(name.c_str(), old.c_str()) != 0);
+    if (!failed && out.commit() != 0) {
+        failed = true;
+        if (backup) rename(old.c_str(), name.c_str());
+    }
+    if (failed) {
         showError("Error writing table " + name);
         return status != 0 ? status : 1;
     }
@@ -180,35 +214,16 @@ int DisplayPeaks::pkTabInit() {
     }
     const int n = std::clamp(items.dimVal, 1, 4);
     table.dimCount = n;
-    auto add = [this](const std::string &name, const char *fmt, int type) {
-        vl::Sallovin(&table.vars, &table.varCount, name.c_str(), fmt, type, 0.0);
-    };
-    auto perAxis = [&](const char *pattern, const char *fmt, int type) {
-        for (int k = 0; k < n; k++) {
-            char name[32];
-            snprintf(name, sizeof name, pattern, "XYZA"[k]);
-            add(name, fmt, type);
-        }
-    };
-    add("INDEX", "%5d", TAB_INT);
-    perAxis("%c_AXIS", "%9.3f", TAB_FLOAT);
-    perAxis("D%c", "%6.3f", TAB_FLOAT);
-    perAxis("%c_PPM", "%8.3f", TAB_FLOAT);
-    perAxis("%c_HZ", "%9.3f", TAB_FLOAT);
-    perAxis("%cW", "%7.3f", TAB_FLOAT);
-    perAxis("%cW_HZ", "%8.3f", TAB_FLOAT);
-    for (int k = 0; k < n; k++) {
-        add(std::string(1, "XYZA"[k]) + "1", "%4d", TAB_INT);
-        add(std::string(1, "XYZA"[k]) + "3", "%4d", TAB_INT);
+    for (const PeakColumn &c : PEAK_COLUMNS) {
+        const int axes = c.per == PeakColumn::ONE ? 1 : n;
+        for (int k = 0; k < axes; k++)
+            for (const char *pattern : {c.name, c.per == PeakColumn::BOUNDS ? c.second : nullptr}) {
+                if (!pattern) continue;
+                char name[32];
+                snprintf(name, sizeof name, pattern, "XYZA"[k]);
+                vl::Sallovin(&table.vars, &table.varCount, name, c.format, c.type, 0.0);
+            }
     }
-    add("HEIGHT", "%+e", TAB_FLOAT);
-    add("DHEIGHT", "%+e", TAB_FLOAT);
-    add("VOL", "%+e", TAB_FLOAT);
-    add("PCHI2", "%.5f", TAB_FLOAT);
-    add("TYPE", "%d", TAB_INT);
-    add("ASS", "%s", TAB_TEXT);
-    add("CLUSTID", "%4d", TAB_INT);
-    add("MEMCNT", "%4d", TAB_INT);
     table.locateColumns();
     return 0;
 }

@@ -49,6 +49,20 @@ constexpr const char *STOP_ON_FAILURE = "if ($status != 0) exit 1\n";
 // A word that an echo in a csh script writes into another csh script.
 std::string echoedWord(const std::string &text) { return cshWord(cshWord(text)); }
 
+// The start of a temporary script that writes the script named (as a csh
+// word): its first line.
+std::string scriptHead(const std::string &out) { return "#!/bin/csh\n\necho '#\\!/bin/csh' >> " + out + "\n"; }
+
+// The end of it: for 3D and 4D data the projection of the result into the
+// directory given, then the script made runnable.
+std::string scriptTail(const std::string &out, int dimCount, const std::string &result, const char *projDir) {
+    std::string s;
+    if (dimCount > 2)
+        s += "echo >> " + out + "\necho " + SiblingScripts::projection(dimCount) + " -in " + echoedWord(result) +
+             " -axis -outDir " + projDir + " >> " + out + "\n\necho >> " + out + "\n";
+    return s + "chmod a+rx " + out + "\n";
+}
+
 std::string format(const char *pattern, const std::string &a, const std::string &b = "") {
     char text[4200];
     snprintf(text, sizeof text, pattern, a.c_str(), b.c_str());
@@ -106,17 +120,20 @@ std::string ProcScripts::exchangeFlag() const {
     return "";
 }
 
+std::string ProcScripts::resampleLine(const std::string &out) const {
+    return std::string("echo ") + SiblingScripts::resampling + " -in " + echoedWord(vars_.fidName) + " -sample " +
+           echoedWord(vars_.schedName) + " -out " + echoedWord(vars_.nusFIDName) + " -mask " +
+           echoedWord(vars_.maskName) + " >> " + out + "\n\n";
+}
+
 std::string ProcScripts::ftTmpScript(const std::string &ftScript) const {
     const int n = fid.dimCount;
     const std::string out = cshWord(ftScript);
     const std::string in = vars_.resampleFlag ? vars_.nusFIDName : vars_.fidName;
-    std::string s = "#!/bin/csh\n\n";
-    s += "echo '#\\!/bin/csh' >> " + out + "\n";
+    std::string s = scriptHead(out);
     if (vars_.resampleFlag) {
         s += "echo >> " + out + "\n\n";
-        s += std::string("echo ") + SiblingScripts::resampling + " -in " + echoedWord(vars_.fidName) + " -sample " +
-             echoedWord(vars_.schedName) + " -out " + echoedWord(vars_.nusFIDName) + " -mask " +
-             echoedWord(vars_.maskName) + " >> " + out + "\n\n";
+        s += resampleLine(out);
     }
     s += SiblingScripts::ftGenerator(n);
     const std::string aux = auxWords();
@@ -134,13 +151,7 @@ std::string ProcScripts::ftTmpScript(const std::string &ftScript) const {
         if (mode >= 0 && mode <= 5) s += EXTRAP[mode];
     }
     s += " -append -list -noexec >> " + out + "\n" + STOP_ON_FAILURE + "\n";
-    if (n > 2) {
-        s += "echo >> " + out + "\n";
-        s += "echo " + SiblingScripts::projection(n) + " -in " + echoedWord(ftOutName) + " -axis -outDir ftproj >> " +
-             out + "\n\necho >> " + out + "\n";
-    }
-    s += "chmod a+rx " + out + "\n";
-    return s;
+    return s + scriptTail(out, n, ftOutName, "ftproj");
 }
 
 std::string ProcScripts::nusTmpScript(const std::string &nusScript, int mode) const {
@@ -149,13 +160,10 @@ std::string ProcScripts::nusTmpScript(const std::string &nusScript, int mode) co
     const std::string in = vars_.resampleFlag ? vars_.nusFIDName : vars_.fidName;
     const std::string mask = " -mask " + cshWord(vars_.maskName), sched = " -sample " + cshWord(vars_.schedName);
     const std::string result = " -out " + cshWord(nusOutName);
-    std::string s = "#!/bin/csh\n\n";
-    s += "echo '#\\!/bin/csh' >> " + out + "\n";
+    std::string s = scriptHead(out);
     s += "echo                  >> " + out + "\n";
     if (vars_.resampleFlag) {
-        s += std::string("echo ") + SiblingScripts::resampling + " -in " + echoedWord(vars_.fidName) + " -sample " +
-             echoedWord(vars_.schedName) + " -out " + echoedWord(vars_.nusFIDName) + " -mask " +
-             echoedWord(vars_.maskName) + " >> " + out + "\n\n";
+        s += resampleLine(out);
         s += "echo >> " + out + "\n\n";
     }
     s += std::string(SiblingScripts::converter) + " " + out + " -append " + SiblingScripts::reconstruction(mode, n);
@@ -183,13 +191,7 @@ std::string ProcScripts::nusTmpScript(const std::string &nusScript, int mode) co
         if (n > 3) s += " -aNUSZF zf=0";
     }
     s += std::string("\n") + STOP_ON_FAILURE + "\n";
-    if (n > 2) {
-        s += "echo >> " + out + "\n";
-        s += "echo " + SiblingScripts::projection(n) + " -in " + echoedWord(nusOutName) + " -axis -outDir nusproj >> " +
-             out + "\n\necho >> " + out + "\n";
-    }
-    s += "chmod a+rx " + out + "\n";
-    return s;
+    return s + scriptTail(out, n, nusOutName, "nusproj");
 }
 
 int ProcScripts::updateAutoProcScript() {

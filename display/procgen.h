@@ -124,6 +124,7 @@ private:
     int okay(const std::string &text) const;
     int runScript(const std::string &script, const char *question, const char *failure, int &doneFlag);
     std::string auxWords() const;
+    std::string resampleLine(const std::string &out) const;
     std::string exchangeFlag() const;
 
     DisplayVars &vars_;

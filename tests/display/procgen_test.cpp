@@ -20,6 +20,7 @@
 #include "display/procgen.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
+#include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
 #include "vlfile.h"
@@ -71,32 +72,26 @@ std::vector<float> shownPlane(const ViewState &view) {
     return {view.matrix.begin(), view.matrix.begin() + static_cast<long>(view.size) * view.specnum};
 }
 
-// A small 2D States FID of the test's own (16 complex points, 4 complex rows).
-void writeSmallFid(const std::string &path) {
+// A time-domain data set of the test's own: x points by y rows on z planes
+// of a cubes, real, or complex on X and Y (States).
+void writeFid(const std::string &path, int x, int y, int z = 1, int a = 1, bool complex = false) {
     Shape shape;
-    shape.x = 16;
-    shape.y = 8;
-    shape.complexX = true;
-    shape.complexY = true;
+    shape.x = x;
+    shape.y = y;
+    shape.z = z;
+    shape.a = a;
+    shape.complexX = shape.complexY = complex;
     shape.stream = false;
-    const auto bytes = makeStream(shape);
-    writeBytes(path, bytes);
+    writeBytes(path, makeStream(shape));
 }
+
+// A small 2D States FID: 16 complex points, 4 complex rows.
+void writeSmallFid(const std::string &path) { writeFid(path, 16, 8, 1, 1, true); }
 
 TEST(ProcessingScripts, FTScriptOfTheMeasuredCosyGivesTheReadmePipelinesSpectrum) {
     VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
     TempDir dir;
-    RunResult r = runIn(dir, "gruvelin -in " + shellQuote((set / "fid").string()) +
-                                 " -ndim 2 -aq2D States"
-                                 " -xN 1802 -xT 901 -xMODE Complex -xSW 6009.615 -xOBS 599.790763 -xCAR 4.0227"
-                                 " -xLAB 1H -yN 400 -yT 200 -yMODE Complex -ySW 6009.615 -yOBS 599.790777"
-                                 " -yCAR 4.0000 -yLAB 1H -out cosy.fid -ov");
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = runIn(dir,
-              "vorlund -in cosy.fid -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
-              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP"
-              " | vorlund -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
-              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP -out cosy.ft2 -ov");
+    RunResult r = cosyByReadme(dir, set);
     ASSERT_EQ(r.status, 0) << r.err;
 
     InDir in(dir.path());
@@ -259,12 +254,7 @@ TEST(ProcessingScripts, WriteCutShortLeavesTheOldScriptOrNone) {
 
 TEST(ProcessingScripts, TemporaryScriptsLineByLine) {
     TempDir dir;
-    Shape shape;
-    shape.x = 8;
-    shape.y = 4;
-    shape.z = 6;
-    shape.stream = false;
-    writeBytes(dir.file("fid.fid"), makeStream(shape));
+    writeFid(dir.file("fid.fid"), 8, 4, 6);
     InDir in(dir.path());
     Panel p("fid.fid");
     ASSERT_EQ(p.scripts.fid.dimCount, 3);
@@ -326,13 +316,7 @@ TEST(ProcessingScripts, ResultAndProjectionNames) {
     InDir in(dir.path());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ft);
-        Shape shape;
-        shape.x = c.x;
-        shape.y = c.y;
-        shape.z = c.z;
-        shape.a = c.a;
-        shape.stream = false;
-        writeBytes("f.fid", makeStream(shape));
+        writeFid("f.fid", c.x, c.y, c.z, c.a);
         Panel p("f.fid", c.nus);
         p.panel.exchange = c.exchange;
         p.scripts.updateAutoProcOutNames();
@@ -345,11 +329,7 @@ TEST(ProcessingScripts, ResultAndProjectionNames) {
 
 TEST(ProcessingScripts, InteractivePhaseOfAnExtractedRegionBecomesTheWholeSpectrumsPhase) {
     TempDir dir;
-    Shape shape;
-    shape.x = 8;
-    shape.y = 4;
-    shape.stream = false;
-    writeBytes(dir.file("f.fid"), makeStream(shape));
+    writeFid(dir.file("f.fid"), 8, 4);
     InDir in(dir.path());
     Panel p("f.fid");
     std::optional<std::pair<std::string, std::string>> fields;
@@ -385,12 +365,7 @@ TEST(ProcessingScripts, InteractivePhaseOfAnExtractedRegionBecomesTheWholeSpectr
 
 TEST(ProcessingScripts, EditingAScriptAndDrawingStrips) {
     TempDir dir, bin;
-    Shape shape;
-    shape.x = 8;
-    shape.y = 4;
-    shape.z = 6;
-    shape.stream = false;
-    writeBytes(dir.file("fid.fid"), makeStream(shape));
+    writeFid(dir.file("fid.fid"), 8, 4, 6);
     writeRecorder(bin.path().string(), "stripplot", dir.path().string());
     InDir in(dir.path());
     PathFirst path({bin.path().string()});
