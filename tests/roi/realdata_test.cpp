@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "readmecosy.h"
 #include "shellrun.h"
 #include "testutil.h"
 #include "vlfile.h"
@@ -41,18 +42,7 @@ std::vector<Pick> readPicks(const std::string &table) {
 TEST(RealSpectrum, CosyContoursAndPeaksWhereTheSpectrumHasThem) {
     VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
     TempDir dir;
-    const auto q = shellQuote;
-    RunResult r = runIn(dir, "gruvelin -in " + q((set / "fid").string()) +
-                                 " -ndim 2 -aq2D States"
-                                 " -xN 1802 -xT 901 -xMODE Complex -xSW 6009.615 -xOBS 599.790763 -xCAR 4.0227"
-                                 " -xLAB 1H -yN 400 -yT 200 -yMODE Complex -ySW 6009.615 -yOBS 599.790777"
-                                 " -yCAR 4.0000 -yLAB 1H -out cosy.fid -ov");
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = runIn(dir,
-              "vorlund -in cosy.fid -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
-              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP"
-              " | vorlund -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
-              " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP -out cosy.ft2 -ov");
+    RunResult r = cosyByReadme(dir, set);
     ASSERT_EQ(r.status, 0) << r.err;
 
     const auto session = shelltest::runScript(dir, R"tcl(

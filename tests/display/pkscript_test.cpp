@@ -1,0 +1,284 @@
+// Peak detection through the generated script: run under the shell on the
+// measured COSY as a whole and in overlapping pieces, read back, and
+// compared with the picker run directly in the shell and with the
+// spectrum's own local extrema found by numpy; the script's lines for the
+// shapes of run it takes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "display/peaktab.h"
+#include "format/fdatap.h"
+#include "numpyref.h"
+#include "readmecosy.h"
+#include "scriptenv.h"
+#include "testutil.h"
+#include "vlfile.h"
+#include "xvfb.h"
+
+using namespace vl::lumsket;
+using namespace vltest;
+
+namespace {
+
+struct Display {
+    DisplayVars vars;
+    ViewState view;
+    SliceTable slices;
+    SliceGeometry geometry{0, 400, 0, 300, 0.0f, 0.1f};
+    DisplayPeaks peaks{vars, view, slices, geometry};
+
+    explicit Display(const std::string &file) {
+        vars.fileName = file;
+        EXPECT_EQ(set_up_data(vars, view), 0);
+        peaks.set_peak_popup();
+    }
+};
+
+struct Pick {
+    float x, y;
+};
+
+// The rows of a table read into the display, deleted ones left out.
+std::vector<Pick> picks(const PeakTable &t) {
+    std::vector<Pick> out;
+    for (int i = 0; i < t.count; i++)
+        if (t.cell(i, t.idLoc) >= 0) out.push_back({t.cell(i, t.xLoc), t.cell(i, t.yLoc)});
+    return out;
+}
+
+// Every pick of one list has its own pick in the other, within tol points.
+void expectSamePicks(const std::vector<Pick> &got, const std::vector<Pick> &want, float tol) {
+    ASSERT_EQ(got.size(), want.size());
+    std::vector<bool> used(want.size(), false);
+    for (const Pick &g : got) {
+        size_t best = want.size();
+        for (size_t i = 0; i < want.size(); i++)
+            if (!used[i] && std::fabs(want[i].x - g.x) <= tol && std::fabs(want[i].y - g.y) <= tol) {
+                best = i;
+                break;
+            }
+        ASSERT_LT(best, want.size()) << "no match for " << g.x << " " << g.y;
+        used[best] = true;
+    }
+}
+
+class WithDisplay {
+public:
+    explicit WithDisplay(const std::string &display) {
+        const char *old = getenv("DISPLAY");
+        had_ = old != nullptr;
+        if (had_) saved_ = old;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~WithDisplay() {
+        if (had_)
+            setenv("DISPLAY", saved_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrema) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    TempDir dir;
+    RunResult r = cosyByReadme(dir, set);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    WithDisplay shown(x.display());
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+
+    Display d("cosy.ft2");
+    d.vars.firstHi = 2e6;
+    d.vars.pkTabName = "whole.tab";
+    DisplayPeaks &p = d.peaks;
+    p.items.tabVal = "whole.tab";
+    p.setPeakVals();
+    EXPECT_EQ(p.items.plusVal, "2e+06");
+    p.getPeakVals();
+    StreamCapture err;
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    ASSERT_EQ(p.table.dimCount, 2) << err.text();
+    const std::vector<Pick> whole = picks(p.table);
+    ASSERT_GT(whole.size(), 20u) << err.text() << readText("pk.tcl");
+
+    // The picker run in the shell by hand with the settings the display
+    // showed.
+    const auto &i = p.items;
+    const std::string direct = "readROI -in cosy.ft2 -x X_AXIS -y Y_AXIS -roi 1\npkFindROI -roi 1 -sigma " +
+                               i.noiseVal + " -pChi 0.0001 -plus 2e6 -minus -2e6 -dx " + std::to_string(i.ddVal[0]) +
+                               " " + std::to_string(i.ddVal[1]) + " -idx " + std::to_string(i.idVal[0]) + " " +
+                               std::to_string(i.idVal[1]) + " -tol " + i.tolVal[0] + " " + i.tolVal[1] + " -hiAdj " +
+                               i.adjVal[0] + " " + i.adjVal[1] + " -lw " + i.lwVal[0] + " " + i.lwVal[1] +
+                               " -sinc -mask -out direct.tab\nexit 0\n";
+    writeText("direct.tcl", direct);
+    r = run("cd " + shellQuote(dir.path().string()) + " && env -u DISPLAY brannel direct.tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    d.vars.pkTabName = "direct.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    expectSamePicks(whole, picks(p.table), 1e-3f);
+
+    // The spectrum's own strict extrema beyond the thresholds, away from
+    // the edges, by numpy.
+    const VlData s = readVl(dir.file("cosy.ft2"));
+    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
+    writeDoubles(dir.file("plane.f64"), std::vector<double>(s.data.begin(), s.data.end()));
+    const std::vector<double> extrema = numpyResult(
+        dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) + R"py()
+c = a[1:-1, 1:-1]
+top = np.abs(c) >= 2e6
+for dy in (-1, 0, 1):
+    for dx in (-1, 0, 1):
+        if dy or dx:
+            n = a[1 + dy:a.shape[0] - 1 + dy, 1 + dx:a.shape[1] - 1 + dx]
+            top &= np.where(c > 0, n <= c, n >= c)
+ys, xs = np.nonzero(top)
+np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64')
+)py");
+    std::vector<Pick> peaks;
+    for (size_t k = 0; k + 1 < extrema.size(); k += 2)
+        peaks.push_back({static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])});
+    expectSamePicks(whole, peaks, 1.0f);
+
+    // In overlapping pieces of 64 by 32 points: the same peaks.
+    p.items.tabVal = "pieces.tab";
+    p.items.incVal[0] = 64;
+    p.items.incVal[1] = 32;
+    p.getPeakVals();
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    EXPECT_TRUE(has(readText("pk.tcl"), "-mask -append -verb"));
+    expectSamePicks(picks(p.table), whole, 1e-3f);
+}
+
+// A display of 3D data made here, 32 by 16 points on 4 planes, zoomed.
+struct Shown3D : Display {
+    Shown3D() : Display(make()) {}
+    static std::string make() {
+        Shape shape;
+        shape.x = 32;
+        shape.y = 16;
+        shape.z = 4;
+        shape.stream = false;
+        std::vector<float> hdr = makeHeader(shape);
+        writeVl("cube.ft3", hdr, std::vector<float>(32 * 16 * 4, 0.0f));
+        return "cube.ft3";
+    }
+};
+
+TEST(PeakDetection, ScriptLinesForPiecesPlanesAndOneD) {
+    TempDir dir;
+    InDir in(dir.path());
+    Shown3D d;
+    DisplayPeaks &p = d.peaks;
+    p.items.noiseVal = "1.5";
+    p.items.plusVal = "10";
+    p.items.minusVal = "-10";
+    p.items.incVal = {8, 0, 0, 1};
+    p.items.ddVal = {2, 1, 1, 1};
+    p.items.localNoise = {false, true, false, false};
+    p.items.rejectNoise = true;
+    d.vars.pkFiltName = "pkfilt -x";
+    d.view.izX1 = 3;
+    EXPECT_EQ(p.detectScript(2, "my tabs/t[1].tab", "cube.ft3"),
+              "#!/bin/sh\n"
+              "# The next line restarts using brannel \\\n"
+              "exec brannel \"$0\" ${DISPLAY:+-tk} -- \"$@\"\n\n"
+              "if {$wishFlag} {\n"
+              "message .msg -relief raised -bg blue -fg white -width 30c -text \"Detecting Peaks ...\"\n\n"
+              "pack    .msg\nupdate\n}\n\n"
+              "set tabName  my\\ tabs/t\\[1\\].tab\n"
+              "set specName cube.ft3\n"
+              "set tabCount 1\n\n"
+              "set tabDir [file dirname $tabName]\n\n"
+              "if {![file exists $tabDir]} {file mkdir $tabDir}\n\n"
+              "set thisSpecName $specName\nset thisTabName  $tabName\n\n"
+              "set x1      3\nset xN      32\nset xInc    8\nset xExtra  2\nset xLast   [expr $xN + $xExtra + 1]\n\n"
+              "set y1      1\nset yN      16\nset yInc    16\nset yExtra  1\nset yLast   [expr $yN + $yExtra + 1]\n\n"
+              "    set yFirst  $y1\n\n"
+              "while {$yFirst <= 1 + $yN - $yExtra} \\\n   {\n"
+              "    set yNext [expr $yFirst+$yInc+2*$yExtra-1]\n"
+              "    if {$yNext > $yLast} {set yNext $yLast}\n\n"
+              "    set xFirst  $x1\n\n"
+              "while {$xFirst <= 1 + $xN - $xExtra} \\\n   {\n"
+              "    set xNext [expr $xFirst+$xInc+2*$xExtra-1]\n"
+              "    if {$xNext > $xLast} {set xNext $xLast}\n\n"
+              "    readROI -roi 1 \\\n"
+              "       -ndim 2 -in $thisSpecName \\\n"
+              "       -x X_AXIS $xFirst $xNext           \\\n"
+              "       -y Y_AXIS $yFirst $yNext           \\\n"
+              "       -verb\n\n"
+              "    pkFindROI -roi 1 \\\n"
+              "      -sigma 1.5 -pChi 0.0001 -plus 10 -minus -10 \\\n"
+              "      -dx        2     1 \\\n"
+              "      -idx       1     1 \\\n"
+              "      -tol     2.0   2.0 \\\n"
+              "      -hiAdj   1.2   1.2 \\\n"
+              "      -lw     2.00  2.00 \\\n"
+              "      -lnAdj   Y \\\n"
+              "      -reject -parent -mask -append -verb\n\n\n"
+              "    set xFirst [expr 1 + $xNext - 2*$xExtra]\n   }\n"
+              "    set yFirst [expr 1 + $yNext - 2*$yExtra]\n   }\n\n"
+              "pkFindROI -sinc -nopk -clust -out $thisTabName -verb\n\n"
+              "catch [exec pkfilt -x $thisTabName $thisSpecName]\n"
+              "exit\n");
+
+    // One table per plane: the loop over the Z planes, the Z run whole,
+    // the single picker line writing the plane's table.
+    d.vars.pkTabName = "t%03d.tab";
+    p.items.incVal = {0, 0, 0, 1};
+    p.items.localNoise = {};
+    p.items.rejectNoise = false;
+    p.items.sincDetect = false;
+    d.vars.pkFiltName = "None";
+    d.view.izX1 = 1;
+    const std::string planes = p.detectScript(3, "t%03d.tab", "cube.ft3");
+    for (const char *part : {"set tabCount 4\n",
+                             "for {set i 1} {$i <= $tabCount} {incr i} \\\n   {\n"
+                             "    set thisSpecName [format $specName $i]\n"
+                             "    set thisTabName  [format $tabName  $i]\n\n",
+                             "set z1      1\nset zN      4\nset zInc    4\nset zExtra  1\n",
+                             "    readROI -roi 1 -ndim 3 -in $thisSpecName \\\n",
+                             "       -z Z_AXIS $zFirst $zNext           \\\n", "     -mask -out $thisTabName -verb\n\n",
+                             "    set zFirst [expr 1 + $zNext - 2*$zExtra]\n   }\n\n\n   }\n\nexit\n"})
+        EXPECT_TRUE(has(planes, part)) << part << "\n----\n" << planes;
+    EXPECT_FALSE(has(planes, "-nopk"));
+    EXPECT_FALSE(has(planes, "-parent"));
+
+    // 1D: the first slice is saved for the script, which runs without Tk.
+    d.vars.pkTabName = "one.tab";
+    const std::vector<float> row(32, 1.0f);
+    allocSlice(d.slices.list[0], row.data(), nullptr, 32, 1, 5, 0, 0, 1, 1, 20, 0, 0, 0, 1, -1, "s");
+    d.slices.count = 1;
+    p.items.dimVal = 1;
+    p.items.ddVal = {3, 1, 1, 1};
+    ASSERT_EQ(p.pkDetect(0, 0), 0);
+    const std::string one = readText("pk.tcl");
+    for (const char *part : {"exec brannel \"$0\" -notk -- \"$@\"\n\nset tabName  one.tab\nset specName pkROI_1d.dat\n",
+                             "set x1      5\nset xN      20\nset xInc    16\nset xExtra  3\n",
+                             "    readROI -roi 1 -ndim 1 -in $thisSpecName \\\n"
+                             "       -x X_AXIS $xFirst $xNext           \\\n       -verb\n\n",
+                             "      -dx        3 \\\n", "      -parent  -mask -out $thisTabName -verb\n\n",
+                             "    set xFirst [expr 1 + $xNext - 2*$xExtra]\n   }\n\nexit\n"})
+        EXPECT_TRUE(has(one, part)) << part << "\n----\n" << one;
+    EXPECT_EQ(readVl("pkROI_1d.dat").data, row);
+    EXPECT_TRUE(std::filesystem::status("pk.tcl").permissions() ==
+                (std::filesystem::status("pk.tcl").permissions() | std::filesystem::perms::owner_exec));
+
+    StreamCapture err;
+    p.items.dimVal = 4;
+    EXPECT_EQ(p.pkDetect(0, 0), 0);
+    EXPECT_TRUE(has(err.text(), "Error: bad peak dimension count."));
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// Processing scripts generated from the processing panel: run on a measured
+// 2D FID and loaded, compared with the pipeline run by hand; names that hold
+// blanks, quotes and shell characters, through every level of script; a
+// write or a generation cut short; the temporary scripts' lines, the result
+// names and the phase handed over from the interactive controls.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "display/genfile.h"
+#include "display/procgen.h"
+#include "format/fdataio.h"
+#include "format/fdatap.h"
+#include "readmecosy.h"
+#include "scriptenv.h"
+#include "testutil.h"
+#include "vlfile.h"
+
+using namespace vl::lumsket;
+using namespace vltest;
+
+namespace {
+
+// A display started with a time-domain data set and its processing panel
+// at the panel's start values; every question is answered "Continue".
+struct Panel {
+    DisplayVars vars;
+    ViewState view;
+    ProcPanel panel;
+    std::array<float, 512> fidHdr{};
+    std::vector<std::string> questions;
+    ProcScripts scripts{vars, view, panel, hooks()};
+
+    ScriptHooks hooks() {
+        ScriptHooks h;
+        h.okay = [this](const std::string &text) {
+            questions.push_back(text);
+            return 1;
+        };
+        return h;
+    }
+
+    // The FID's header is read from the working directory.
+    explicit Panel(const std::string &fid, int nusMode = 0) {
+        vars.fidName = fid;
+        vars.extraPanelFlag = 1;
+        vars.nusFlag = nusMode;
+        vars.execName = "csh -f";
+        panel.nusFlag = nusMode;
+        setExtraPanelDefaults(panel);
+        EXPECT_EQ(vl::rdFDATA(fid.c_str(), fidHdr.data()), 0);
+        const float *h = fidHdr.data();
+        const int dims = vl::getParmI(h, vl::FDDIMCOUNT, 0);
+        scripts.fid = {h, dims, vl::getParmI(h, vl::NDSIZE, 2), dims > 2 ? vl::getParmI(h, vl::NDSIZE, 3) : 1,
+                       dims > 3 ? vl::getParmI(h, vl::NDSIZE, 4) : 1};
+        scripts.items.outVal = "";
+        scripts.updateAutoProcOutNames();
+    }
+};
+
+// The data of a loaded plane as the display holds it.
+std::vector<float> shownPlane(const ViewState &view) {
+    return {view.matrix.begin(), view.matrix.begin() + static_cast<long>(view.size) * view.specnum};
+}
+
+// A time-domain data set of the test's own: x points by y rows on z planes
+// of a cubes, real, or complex on X and Y (States).
+void writeFid(const std::string &path, int x, int y, int z = 1, int a = 1, bool complex = false) {
+    Shape shape;
+    shape.x = x;
+    shape.y = y;
+    shape.z = z;
+    shape.a = a;
+    shape.complexX = shape.complexY = complex;
+    shape.stream = false;
+    writeBytes(path, makeStream(shape));
+}
+
+// A small 2D States FID: 16 complex points, 4 complex rows.
+void writeSmallFid(const std::string &path) { writeFid(path, 16, 8, 1, 1, true); }
+
+TEST(ProcessingScripts, FTScriptOfTheMeasuredCosyGivesTheReadmePipelinesSpectrum) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    TempDir dir;
+    RunResult r = cosyByReadme(dir, set);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    Panel p("cosy.fid");
+    // The README's window on both axes: a sine bell from 0 to 1, power 1.
+    for (int axis : {0, 1}) {
+        p.panel.axis[axis].q1 = "0.0";
+        p.panel.axis[axis].q2 = "1.0";
+        p.panel.axis[axis].q3 = 1;
+    }
+    EXPECT_EQ(p.scripts.ftOutName, "test.ft2");
+    EXPECT_EQ(p.scripts.items.outVal, "test.ft2");
+
+    StreamCapture err;
+    EXPECT_EQ(p.scripts.extra_butt_parse("Update Script", 0), 0);
+    EXPECT_TRUE(std::filesystem::exists("nmr_ft.com"));
+    EXPECT_FALSE(std::filesystem::exists("tmp.com"));
+    EXPECT_EQ(p.scripts.scriptNeedsUpdateFlag, 0);
+    EXPECT_EQ(p.scripts.extra_butt_parse("Execute Script", 0), 0);
+    const std::string messages = err.text();
+    EXPECT_TRUE(has(messages, "Created FT Script: nmr_ft.com Parameter Output: None")) << messages;
+    EXPECT_EQ(p.questions, std::vector<std::string>{"Execute FT Script nmr_ft.com"});
+    EXPECT_EQ(p.scripts.ftExecDoneFlag, 1);
+
+    // Loaded for viewing: the same spectrum, point for point.
+    const VlData want = readVl(dir.file("cosy.ft2"));
+    ASSERT_EQ(p.view.dataExists, 1);
+    EXPECT_EQ(p.vars.fileName, "test.ft2");
+    ASSERT_EQ(p.view.size, static_cast<int>(want.axis(AxisWord::SIZE, 1)));
+    ASSERT_EQ(p.view.specnum, static_cast<int>(want.axis(AxisWord::SIZE, 2)));
+    const std::vector<float> got = shownPlane(p.view);
+    ASSERT_EQ(got.size(), want.data.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); i++) differ += got[i] != want.data[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(ProcessingScripts, NamesWithBlanksQuotesAndShellCharactersRunAsNamesAndNothingElse) {
+    TempDir dir;
+    const std::string odd = "my fid's \"x\"; touch pwned1; `touch pwned2` $(touch pwned3) !1 & | < > *";
+    writeSmallFid(dir.file(odd + ".fid"));
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    Panel p(odd + ".fid");
+    p.panel.ftScript = "ft script;touch pwned4.com";
+    p.scripts.items.outVal = "out put;touch pwned5 'q'.ft2";
+
+    StreamCapture err;
+    ASSERT_EQ(p.scripts.extra_butt_parse("Update Script", 0), 0);
+    EXPECT_TRUE(std::filesystem::exists("ft script;touch pwned4.com"));
+    ASSERT_EQ(p.scripts.extra_butt_parse("Execute Script", 0), 0);
+    const std::string messages = err.text();
+    EXPECT_FALSE(has(messages, "Error")) << messages;
+
+    // The panel's default settings, by hand: a sine bell 0.5 to 0.95 of
+    // power 2 on X and 1 on Y, one zero fill rounded up, a transform chosen
+    // by the header, no phase, imaginaries deleted.
+    const RunResult r = runIn(dir, "vorlund -in " + shellQuote(odd + ".fid") +
+                                       " -fn SP -off 0.5 -end 0.95 -pow 2 -c 0.5 | vorlund -fn ZF -zf 1 -auto"
+                                       " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP"
+                                       " | vorlund -fn SP -off 0.5 -end 0.95 -pow 1 -c 0.5 | vorlund -fn ZF -zf 1 -auto"
+                                       " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP"
+                                       " -out ref.ft2 -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const VlData want = readVl(dir.file("ref.ft2"));
+    ASSERT_TRUE(std::filesystem::exists("out put;touch pwned5 'q'.ft2"));
+    EXPECT_EQ(p.vars.fileName, "out put;touch pwned5 'q'.ft2");
+    ASSERT_EQ(p.view.dataExists, 1);
+    EXPECT_EQ(shownPlane(p.view), want.data);
+    for (const char *stray : {"pwned1", "pwned2", "pwned3", "pwned4.com", "pwned5", "q"})
+        EXPECT_FALSE(std::filesystem::exists(stray)) << stray;
+}
+
+TEST(ProcessingScripts, ResampledNusNamesReachEveryScriptAsSingleWords) {
+    TempDir dir, bin;
+    const std::string fid = "fid $HOME;x", sched = "sched 'a'_50.txt", nusFid = "nus fid`id`", mask = "mask !2 & b";
+    writeSmallFid(dir.file(fid));
+    for (const char *name : {"nusresample", "nusist2d"}) writeRecorder(bin.path().string(), name, dir.path().string());
+    InDir in(dir.path());
+    PathFirst path({bin.path().string(), binDir()});
+    Panel p(fid, 1);
+    p.vars.resampleFlag = 1;
+    p.scripts.items.schedVal = sched;
+    p.scripts.items.nusFidVal = nusFid;
+    p.scripts.items.maskVal = mask;
+    p.panel.scriptAux = "-yELB  2;touch>pwned";
+    p.vars.schedName = sched;
+    p.scripts.updateAutoProcOutNames();
+    EXPECT_EQ(p.scripts.nusOutName, "ist_50.txt.ft2");
+
+    StreamCapture err;
+    ASSERT_EQ(p.scripts.updateAutoProcScript(), 0);
+    ASSERT_TRUE(std::filesystem::exists("nmr_ft.com")) << err.text();
+    ASSERT_TRUE(std::filesystem::exists("nmr_nus.com"));
+    EXPECT_TRUE(has(err.text(), "Created FT Script: nmr_ft.com NUS Script: nmr_nus.com"));
+    ASSERT_EQ(run("cd " + shellQuote(dir.path().string()) + " && PATH=" + shellQuote(bin.path().string()) +
+                  ":$PATH csh -f nmr_nus.com")
+                  .status,
+              0);
+    EXPECT_EQ(lines(readText("nusresample.args")),
+              (std::vector<std::string>{"-in", fid, "-sample", sched, "-out", nusFid, "-mask", mask}));
+    EXPECT_EQ(lines(readText("nusist2d.args")),
+              (std::vector<std::string>{"-yELB", "2;touch>pwned", "-in", nusFid, "-mask", mask, "-out",
+                                        "ist_50.txt.ft2", "-xEXTX1", "0%", "-xEXTXN", "100%", "-nusZF"}));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST(ProcessingScripts, WriteCutShortLeavesTheOldScriptOrNone) {
+    TempDir dir;
+    const std::string target = dir.file("pk.tcl");
+    writeText(target, "old complete script\n");
+    // A writer killed by the file-size limit half way through its text.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit size{4096, 4096}, core{0, 0};
+        setrlimit(RLIMIT_FSIZE, &size);
+        setrlimit(RLIMIT_CORE, &core);
+        writeFileWhole(target, std::string(1 << 20, '#'));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readText(target), "old complete script\n");
+
+    // A failed write is reported and leaves nothing of itself.
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &size);
+        _exit(writeFileWhole(target, std::string(1 << 20, '#')) == 1 ? 0 : 1);
+    }
+    waitpid(second, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readText(target), "old complete script\n");
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path())) files++;
+    EXPECT_EQ(files, 2);  // the script and the first writer's abandoned piece
+
+    // A generator that dies after its first line: no FT script at all, so
+    // "Execute" cannot run half of one.
+    TempDir bin;
+    writeScript(bin.file("mkft2d"), "echo 'vorlund -in x \\'\nkill -9 $$\n");
+    writeSmallFid(dir.file("t.fid"));
+    InDir in(dir.path());
+    PathFirst path({bin.path().string(), binDir()});
+    Panel p("t.fid");
+    writeText("nmr_ft.com", "#!/bin/csh\necho stale\n");
+    StreamCapture err;
+    p.scripts.updateAutoProcScript();
+    EXPECT_TRUE(has(err.text(), "Error Creating FT Script nmr_ft.com"));
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("nmr_ft.com", 0), std::string::npos) << entry.path();
+}
+
+TEST(ProcessingScripts, TemporaryScriptsLineByLine) {
+    TempDir dir;
+    writeFid(dir.file("fid.fid"), 8, 4, 6);
+    InDir in(dir.path());
+    Panel p("fid.fid");
+    ASSERT_EQ(p.scripts.fid.dimCount, 3);
+    p.panel.exchange = 1;
+    p.panel.scriptAux = "-aux a";
+    for (int axis : {1, 2}) {
+        p.panel.axis[axis].lpFlag = 1;
+        p.panel.axis[axis].lpOrder = 16;
+    }
+    p.scripts.updateAutoProcOutNames();
+    EXPECT_EQ(p.scripts.ftOutName, "lp/test%03d.ft3");
+    EXPECT_EQ(p.scripts.ftTmpScript("nmr ft.com"),
+              "#!/bin/csh\n\n"
+              "echo '#\\!/bin/csh' >> 'nmr ft.com'\n"
+              "mkft3d -aux a -in fid.fid -out lp/test%03d.ft3 -yz -xEXTX1 0% -xEXTXN 100% -yLP fb,ord=16"
+              " -zLP fb,ord=16 -inv -append -list -noexec >> 'nmr ft.com'\n"
+              "if ($status != 0) exit 1\n\n"
+              "echo >> 'nmr ft.com'\n"
+              "echo mkproj3d -in lp/test%03d.ft3 -axis -outDir ftproj >> 'nmr ft.com'\n\n"
+              "echo >> 'nmr ft.com'\n"
+              "chmod a+rx 'nmr ft.com'\n");
+
+    // NUS mode, Drevik, extrapolation off: no prediction, -inv for the Y box.
+    Panel nus("fid.fid", 1);
+    nus.vars.schedName = "s.txt";
+    nus.panel.nusRecon = 2;
+    nus.panel.extrap = 0;
+    nus.panel.axis[1].lpFlag = 1;
+    nus.scripts.updateAutoProcOutNames();
+    EXPECT_EQ(nus.scripts.nusOutName, "drevik_nonuszf/test%03d.ft3");
+    EXPECT_EQ(nus.scripts.ftOutName, "ft/test%03d.ft3");
+    EXPECT_EQ(nus.scripts.nusTmpScript("n.com", 2),
+              "#!/bin/csh\n\n"
+              "echo '#\\!/bin/csh' >> n.com\n"
+              "echo                  >> n.com\n"
+              "cmd2script n.com -append nusdrevik3d -in fid.fid -sample s.txt -out drevik_nonuszf/test%03d.ft3"
+              " -xEXTX1 0% -xEXTXN 100% -inv -nonusZF -yNUSZF zf=0 -zNUSZF zf=0\n"
+              "if ($status != 0) exit 1\n\n"
+              "echo >> n.com\n"
+              "echo mkproj3d -in drevik_nonuszf/test%03d.ft3 -axis -outDir nusproj >> n.com\n\n"
+              "echo >> n.com\n"
+              "chmod a+rx n.com\n");
+}
+
+TEST(ProcessingScripts, ResultAndProjectionNames) {
+    TempDir dir;
+    struct Case {
+        int x, y, z, a;
+        int nus, exchange;
+        const char *ft, *xy, *za;
+    };
+    const Case cases[] = {
+        {8, 4, 1, 1, 0, 0, "test.ft2", "test.ft2", "test.ft2"},
+        {8, 4, 6, 1, 0, 1, "ft/test%03d.ft3", "ftproj/projXZ.dat", "ft/test%03d.ft3"},
+        {8, 520, 2, 2, 0, 0, "ft/test%04d.ft4", "ftproj/projXY.dat", "ftproj/projZA.dat"},
+        {8, 4, 2, 2, 0, 2, "ft/test%03d.ft4", "ftproj/projXA.dat", "ftproj/projYZ.dat"},
+        {8, 300, 300, 1, 1, 0, "ft/test%04d.ft3", "ftproj/projXY.dat", "ft/test%04d.ft3"},
+    };
+    InDir in(dir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ft);
+        writeFid("f.fid", c.x, c.y, c.z, c.a);
+        Panel p("f.fid", c.nus);
+        p.panel.exchange = c.exchange;
+        p.scripts.updateAutoProcOutNames();
+        EXPECT_EQ(p.scripts.ftOutName, c.ft);
+        EXPECT_EQ(p.scripts.projectionName("XY", false), c.xy);
+        EXPECT_EQ(p.scripts.projectionName("ZA", false), c.za);
+        EXPECT_EQ(p.scripts.items.outVal, c.nus ? p.scripts.nusOutName : p.scripts.ftOutName);
+    }
+}
+
+TEST(ProcessingScripts, InteractivePhaseOfAnExtractedRegionBecomesTheWholeSpectrumsPhase) {
+    TempDir dir;
+    writeFid(dir.file("f.fid"), 8, 4);
+    InDir in(dir.path());
+    Panel p("f.fid");
+    std::optional<std::pair<std::string, std::string>> fields;
+    ScriptHooks hooks;
+    hooks.phaseFields = [&] { return fields; };
+    ProcScripts scripts(p.vars, p.view, p.panel, hooks);
+    scripts.fid = p.scripts.fid;
+    scripts.scriptNeedsUpdateFlag = 0;
+
+    scripts.updateAutoProcPhase(0);  // no phase fields yet
+    EXPECT_EQ(scripts.scriptNeedsUpdateFlag, 0);
+
+    // The shown X axis: points 101 to 300 of a 1024-point transform, already
+    // phased by 10 and 5 degrees; its label is the FID's X label.
+    float *h = p.view.fdata.data();
+    h[vl::FDDIMORDER1] = 2;
+    vl::setParmStr(h, vl::NDLABEL, "X", 1);
+    vl::setParm(h, vl::NDX1, 1, 101);
+    vl::setParm(h, vl::NDXN, 1, 300);
+    vl::setParm(h, vl::NDFTSIZE, 1, 1024);
+    vl::setParm(h, vl::NDP0, 1, 10);
+    vl::setParm(h, vl::NDP1, 1, 5);
+    fields = std::pair<std::string, std::string>{"20", "90"};
+    scripts.updateAutoProcPhase(0);
+    EXPECT_EQ(scripts.scriptNeedsUpdateFlag, 1);
+    char want0[32], want1[32];
+    snprintf(want0, sizeof want0, "%.1f", 20 - 100 * 90 / 199.0 + 10);
+    snprintf(want1, sizeof want1, "%.1f", 1023 * 90 / 199.0 + 5);
+    EXPECT_EQ(p.panel.axis[0].p0, want0);
+    EXPECT_EQ(p.panel.axis[0].p1, want1);
+    EXPECT_EQ(p.panel.axis[1].p0, "0.0");
+}
+
+TEST(ProcessingScripts, EditingAScriptAndDrawingStrips) {
+    TempDir dir, bin;
+    writeFid(dir.file("fid.fid"), 8, 4, 6);
+    writeRecorder(bin.path().string(), "stripplot", dir.path().string());
+    InDir in(dir.path());
+    PathFirst path({bin.path().string()});
+    Panel p("fid.fid");
+    std::string shownName, shownText;
+    ScriptHooks hooks;
+    hooks.okay = [](const std::string &) { return 1; };
+    hooks.showMacro = [&](const std::string &name, const std::string *text) {
+        shownName = name;
+        shownText = text ? *text : "(editor)";
+        return 0;
+    };
+    hooks.firstHiText = [] { return std::string("1.5e6"); };
+    ProcScripts scripts(p.vars, p.view, p.panel, hooks);
+    scripts.fid = p.scripts.fid;
+    scripts.updateAutoProcOutNames();
+
+    StreamCapture err;
+    EXPECT_EQ(scripts.editAutoProcScript("nmr_ft.com"), 1);
+    EXPECT_TRUE(has(err.text(), "Error finding script nmr_ft.com"));
+    writeText("nmr_ft.com", "#!/bin/csh\nvorlund -in x\n");
+    EXPECT_EQ(scripts.extra_butt_parse("Edit Script", 0), 0);
+    EXPECT_EQ(shownName, "nmr_ft.com");
+    EXPECT_EQ(shownText, "#!/bin/csh\nvorlund -in x\n");
+    EXPECT_EQ(p.vars.macroName, "nmr_ft.com");
+    p.vars.altTextFlag = 1;
+    scripts.editAutoProcScript("nmr_ft.com");
+    EXPECT_EQ(shownText, "(editor)");
+
+    // Strips of the FT result, the strip options as words of their own.
+    p.panel.stripArgs = "-ns 64 -title a;b";
+    EXPECT_EQ(scripts.extra_butt_parse("Strips", 0), 0);
+    EXPECT_EQ(lines(readText("stripplot.args")),
+              (std::vector<std::string>{"-ns", "64", "-title", "a;b", "-thisIn", "ft/test%03d.ft3", "-projDir",
+                                        "ftProj", "-currentHi", "1500000.000000"}));
+}
+
+}  // namespace
