@@ -17,8 +17,9 @@
 #include "display/lumdraw.h"
 #include "display/lumlink.h"
 #include "display/lumvars.h"
+#include "display/tkapp.h"
+#include "display/tkcanvas.h"
 #include "display/tkipc.h"
-#include "display/toolkit.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ struct ProgramState {
     int currentPID = 0;
     int fullScreenFlag = 1;
     int userWidth = 0, userHeight = 0, userXOff = 0, userYOff = 0;
-    std::unique_ptr<toolkit::Frame> frame;
+    std::unique_ptr<tk::App> app;
+    std::unique_ptr<tk::Canvas> canvasWin;
+    bool framed = false;
+    int frameWidth = 0, frameHeight = 0;
     Display *globalDisplay = nullptr;
     Window canvas = 0;
     int displayWidth = 0, displayHeight = 0, mmX = 0, mmY = 0;
@@ -81,6 +85,13 @@ void measureCell(XFontStruct *font, int &width, int &height) {
     if (height == 0) height = font->ascent + font->descent;
 }
 
+void setFrameGeometry(int x, int y, int width, int height) {
+    ps.frameWidth = width > 0 ? width : 1;
+    ps.frameHeight = height > 0 ? height : 1;
+    ps.app->eval("wm geometry . " + std::to_string(ps.frameWidth) + "x" + std::to_string(ps.frameHeight) + "+" +
+                 std::to_string(x) + "+" + std::to_string(y));
+}
+
 int set_up_repaint() {
     DisplayVars &v = ps.vars;
     Screen *screen = DefaultScreenOfDisplay(ps.globalDisplay);
@@ -110,17 +121,21 @@ int set_up_repaint() {
     return 0;
 }
 
-int set_up_frame(Display *display) {
+int set_up_frame() {
     DisplayVars &v = ps.vars;
-    ps.frame = toolkit::Frame::create(display, v.progName, v.visualClass == -666 ? -1 : v.visualClass);
-    if (!ps.frame && v.visualClass != -666) ps.frame = toolkit::Frame::create(display, v.progName);
-    if (!ps.frame) {
+    if (!ps.app) return 1;
+    ps.framed = ps.app->openFrame(v.progName, v.visualClass == -666 ? -1 : v.visualClass,
+                                  v.visualClass == -666 ? 0 : v.winDepth);
+    if (!ps.framed && v.visualClass != -666) ps.framed = ps.app->openFrame(v.progName);
+    if (!ps.framed) {
         fprintf(stderr, "%s Error creating frame.\n", v.progName.c_str());
         return 1;
     }
-    ps.frame->setColors(0x141414, 0xffffff);
+    Display *display = ps.app->display();
+    // The frame's colours, inherited by every window of the program.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
     ps.globalDisplay = display;
-    XSetErrorHandler(errProc);
+    ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
     const int screen = DefaultScreen(display);
     ps.mmX = DisplayWidthMM(display, screen);
@@ -167,9 +182,9 @@ int set_up_frame(Display *display) {
         if (v.verbose)
             fprintf(stderr, "Using Full Screen Mode: Width: %d Height: %d XOff: %d YOff: %d\n", width, height,
                     ps.userXOff, ps.userYOff);
-        ps.frame->setGeometry(ps.userXOff, ps.userYOff, width, height);
+        setFrameGeometry(ps.userXOff, ps.userYOff, width, height);
     } else if (ps.userWidth > 0 && ps.userHeight > 0) {
-        ps.frame->setGeometry(ps.userXOff, ps.userYOff, ps.userWidth, ps.userHeight);
+        setFrameGeometry(ps.userXOff, ps.userYOff, ps.userWidth, ps.userHeight);
     }
     set_up_repaint();
     return 0;
@@ -177,12 +192,15 @@ int set_up_frame(Display *display) {
 
 // The drawing canvas: its property changes carry the link's records.
 int set_up_canvas() {
-    if (!ps.frame) return 1;
-    ps.canvas = ps.frame->addCanvas([](XEvent &event) {
-        if (event.type == Expose && event.xexpose.window == ps.canvas) {
+    if (!ps.framed) return 1;
+    // Without a size of the program's own the canvas starts at the size the
+    // frame was given, or a square of 512 pixels.
+    const int width = ps.frameWidth ? ps.frameWidth : 512, height = ps.frameHeight ? ps.frameHeight : 512;
+    ps.canvasWin = tk::Canvas::create(*ps.app, ".canvas", width, height, "#141414", [](const tk::CanvasEvent &event) {
+        if (event.kind == tk::CanvasEventKind::CanvasExpose) {
             // The picture comes back from the repaint pixmap when there is
             // one of the right size, else it is drawn again.
-            if (event.xexpose.count == 0 && ps.drawn) {
+            if (event.count == 0 && ps.drawn) {
                 if (ps.vars.useRepaint && pixMapValid(ps.draw))
                     putScreen(ps.draw, 0);
                 else
@@ -190,19 +208,27 @@ int set_up_canvas() {
             }
             return;
         }
-        if (event.type == PropertyNotify && event.xproperty.window == ps.link.tkCommWin && !ps.link.tkSuspendFlag &&
-            event.xproperty.state == PropertyNewValue)
+        if (event.kind == tk::CanvasEventKind::CanvasResize) {
+            if (ps.draw.window) setDataBox(ps.draw, event.width, event.height);
+            return;
+        }
+        const XEvent &x = *event.xevent;
+        if (event.kind == tk::CanvasEventKind::CanvasProperty && x.xproperty.window == ps.link.tkCommWin &&
+            !ps.link.tkSuspendFlag && x.xproperty.state == PropertyNewValue)
             handleTkIPC([](const std::string &script, std::optional<std::string> &result) {
                 return tk_ipc_proc(ps.vars, ps.link, script, result);
             });
     });
+    if (!ps.canvasWin) return 1;
+    ps.app->eval("update idletasks");
+    ps.canvas = ps.canvasWin->window();
     return 0;
 }
 
 // The drawing layer on the canvas: colours, the graphics context, the
 // data box and the library's back end.
 int set_up_drawing() {
-    if (!ps.frame || !ps.canvas) return 1;
+    if (!ps.canvas) return 1;
     DrawContext &c = ps.draw;
     c.vars = &ps.vars;
     c.view = &ps.view;
@@ -222,11 +248,11 @@ int set_up_drawing() {
 }
 
 int set_up_signal() {
-    if (!ps.frame) return 1;
+    if (!ps.app) return 1;
     if (ps.vars.debugFlag) fprintf(stderr, "Setting signal handlers.\n");
     // A broken pipe to a child never ends the program: each signal is only
     // reported.
-    ps.frame->watchSignals({SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}, [](int signalNumber) {
+    ps.app->watchSignals({SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}, [](int signalNumber) {
         if (ps.vars.verbose) fprintf(stderr, "%s Notice: Signal %d.\n", ps.vars.progName.c_str(), signalNumber);
     });
     if (ps.vars.debugFlag) fprintf(stderr, "Done setting signal handlers.\n");
@@ -269,15 +295,18 @@ int main(int argc, char **argv) {
     readPair("-size", ps.userWidth, ps.userHeight);
     readPair("-position", ps.userXOff, ps.userYOff);
 
-    Display *display = toolkit::initToolkit(&argc, argv);
-    if (!display) return 1;
+    tk::ToolkitFlags toolkitFlags = tk::takeToolkitFlags(&argc, argv);
+    ps.app = tk::App::create(infrared ? "fernok" : "lumsket", toolkitFlags);
+    if (!ps.app) return 1;
     ps.globalArgc = argc;
     ps.globalArgv = argv;
     intArgD(argc, argv, "-dbg", &v.debugFlag);
 
     set_up_vars(v, ps.currentPID);
     get_user_vars(v, argc, argv);
-    set_up_frame(display);
+    set_up_frame();
+    if (!ps.framed) return 1;
+    Display *display = ps.globalDisplay;
     set_up_sync();
     set_up_sync();
     set_up_canvas();
@@ -285,8 +314,8 @@ int main(int argc, char **argv) {
     ps.link.draw = &ps.draw;
     set_up_drawing();
     if (v.autoRead || v.autoDraw) set_up_data(v, ps.view);
-    if (v.autoDraw && ps.frame && ps.view.dataExists) {
-        ps.frame->showNow();
+    if (v.autoDraw && ps.view.dataExists) {
+        ps.app->showNow();
         clear_graphics(ps.draw);
         draw_disp(ps.draw);
         ps.drawn = true;
@@ -294,7 +323,7 @@ int main(int argc, char **argv) {
     set_up_signal();
     set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
 
-    if (ps.frame) ps.frame->mainLoop();
+    ps.app->mainLoop();
     tkClose(v, ps.link);
     return 0;
 }

@@ -205,6 +205,26 @@ int closeTkIPC() {
     return 0;
 }
 
+int removeRegistryName(Display *display, const std::string &name) {
+    if (!display) return 1;
+    const Window root = RootWindow(display, DefaultScreen(display));
+    const Atom registry = XInternAtom(display, "InterpRegistry", False);
+    XGrabServer(display);
+    if (auto value = readStringProperty(display, root, registry, REGISTRY_UNITS, false)) {
+        std::vector<tkipc::RegistryEntry> kept;
+        for (auto &entry : tkipc::parseRegistry(*value))
+            if (entry.name != name) kept.push_back(std::move(entry));
+        const std::string shortened = tkipc::joinRegistry(kept);
+        if (shortened != *value)
+            XChangeProperty(display, root, registry, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(shortened.data()),
+                            static_cast<int>(shortened.size()));
+    }
+    XUngrabServer(display);
+    XFlush(display);
+    return 0;
+}
+
 int handleTkIPC(const TkIPCCallback &handler) {
     if (!link.dpy || !link.commWin) return 1;
     auto value = readStringProperty(link.dpy, link.commWin, link.commAtom, COMM_UNITS, true);

@@ -65,6 +65,10 @@ int handleIPCError(Display *display, XErrorEvent *error);
 std::optional<std::string> readStringProperty(Display *display, Window window, Atom property, long maxUnits,
                                               bool deleteIt);
 
+// Takes every entry registered under the name out of the registry (under
+// a server grab); 0 done, 1 without a display.
+int removeRegistryName(Display *display, const std::string &name);
+
 // Whether this process is registered, and under which name.
 bool tkIPCRegistered();
 const std::string &tkIPCName();

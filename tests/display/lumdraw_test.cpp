@@ -83,12 +83,7 @@ Rgb hsv(double h, double s, double v) {
 class LumsketDraw : public vltest::XServerTest {
 protected:
     // The canvas of the display's frame, found by name.
-    Window canvas() {
-        for (Window frame : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
-            for (Window child : vltest::childWindows(dpy, frame))
-                if (vltest::windowName(dpy, child) == "canvas") return child;
-        return 0;
-    }
+    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
 
     // The canvas's pixels as colours.
     struct Picture {

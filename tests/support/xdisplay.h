@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xvfb.h"
@@ -48,6 +49,25 @@ inline std::vector<Window> childWindows(Display *dpy, Window w) {
     if (XQueryTree(dpy, w, &rootOut, &parent, &children, &count)) windows.assign(children, children + count);
     if (children) XFree(children);
     return windows;
+}
+
+// The first window below w (depth first, in stacking order) with that
+// name; 0 when there is none.
+inline Window findNamed(Display *dpy, Window w, const std::string &name) {
+    for (Window child : childWindows(dpy, w)) {
+        if (windowName(dpy, child) == name) return child;
+        if (Window found = findNamed(dpy, child, name)) return found;
+    }
+    return 0;
+}
+
+// The windows below w that carry a name, depth first in stacking order,
+// with their names.
+inline void namedDescendants(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out) {
+    for (Window child : childWindows(dpy, w)) {
+        if (std::string name = windowName(dpy, child); !name.empty()) out.emplace_back(child, name);
+        namedDescendants(dpy, child, out);
+    }
 }
 
 }  // namespace vltest

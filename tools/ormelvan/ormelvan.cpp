@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "display/toolkit.h"
+#include "display/tkapp.h"
 
 namespace {
 
-using namespace vl::toolkit;
+using namespace vl::tk;
 
 // The message buffer holds 1024 bytes: text of up to 1022 characters.
 constexpr size_t MAX_MESSAGE = 1022;
@@ -55,30 +55,36 @@ void getparams(int argc, char **argv, Settings &s) {
 
 int main(int argc, char **argv) {
     if (showHelp(argc, argv)) return 0;
-    Display *display = initToolkit(&argc, argv);
-    if (!display) return 1;
+    ToolkitFlags flags = takeToolkitFlags(&argc, argv);
     Settings s;
     getparams(argc, argv, s);
     if (argc < 2) return 0;
 
-    const char *label = argv[0];
-    auto frame = Frame::create(display, label);
-    if (!frame) frame = Frame::create(display, label, 0);  // StaticGray
-    if (!frame) {
-        fprintf(stderr, "Ormelvan Error creating window.\n");
-        return 1;
-    }
-    Frame &f = *frame;
-    f.addButton("Done", [&f] { f.quit(); });
-    f.addMessage(s.message, true);
-    f.fit();
-    f.setTimer(std::chrono::seconds(s.beepTime) + std::chrono::microseconds(1024), [&f, &s] {
-        f.bell(75);
-        f.setTimer(std::chrono::microseconds(0), nullptr);
-        if (s.exitFlag) f.quit();
+    const std::string label = argv[0];
+    auto app = App::create("ormelvan", flags);
+    if (!app) return 1;
+    // A server without the default visual's class gets the window in
+    // StaticGray.
+    if (!app->openFrame(label) && !app->openFrame(label, 0)) return 1;
+    App &a = *app;
+    a.addCommands({{"ormelvan::done", [&a](const Words &, std::string &) {
+                        a.quit();
+                        return TCL_OK;
+                    }}});
+    a.setVar("ormelvan::message", s.message);
+    a.source("panel.tcl");
+    a.eval(
+        "vl::panel .p\n"
+        "vl::button .p Done ormelvan::done\n"
+        "vl::message .p $ormelvan::message -bold\n"
+        "pack .p -fill both\n"
+        "wm protocol . WM_DELETE_WINDOW ormelvan::done\n");
+    a.setTimer(std::chrono::seconds(s.beepTime) + std::chrono::microseconds(1024), [&a, &s] {
+        a.bell(75);
+        a.setTimer(std::chrono::microseconds(0), nullptr);
+        if (s.exitFlag) a.quit();
     });
-    f.mainLoop();
-    frame.reset();
-    XCloseDisplay(display);
+    a.mainLoop();
+    app.reset();
     return 0;
 }

@@ -29,7 +29,9 @@ std::vector<Item> frameItems(Display *dpy) {
         std::vector<Item> items;
         for (Window frame : vltest::childWindows(dpy, DefaultRootWindow(dpy))) {
             if (vltest::windowName(dpy, frame) != "ormelvan") continue;
-            for (Window item : vltest::childWindows(dpy, frame)) items.push_back({item, vltest::windowName(dpy, item)});
+            std::vector<std::pair<Window, std::string>> named;
+            vltest::namedDescendants(dpy, frame, named);
+            for (const auto &[w, name] : named) items.push_back({w, name});
             break;
         }
         if (!items.empty()) return items;
@@ -38,16 +40,9 @@ std::vector<Item> frameItems(Display *dpy) {
     return {};
 }
 
-void click(Display *dpy, Window w) {
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event = {};
-        event.xbutton.type = type;
-        event.xbutton.window = w;
-        event.xbutton.button = Button1;
-        event.xbutton.x = event.xbutton.y = 3;
-        XSendEvent(dpy, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XFlush(dpy);
+// A click of the left button in the window, as the user makes it.
+void click(const std::string &display, Window w) {
+    vltest::run("DISPLAY=" + display + " xdotool mousemove --window " + std::to_string(w) + " 4 4 click 1");
 }
 
 class OrmelvanTest : public vltest::XServerTest {
@@ -81,7 +76,7 @@ TEST_F(OrmelvanTest, DoneEndsAWindowWithoutTimer) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].name, "Hello -timer 1 ");
     EXPECT_FALSE(run.ended());
-    click(dpy, items[0].window);
+    click(x.display(), items[0].window);
     ASSERT_TRUE(run.ended(true));
     EXPECT_EQ(run.status(), 0);
 }
@@ -97,9 +92,10 @@ TEST_F(OrmelvanTest, LongMessagesSkipWordsThatDoNotFit) {
     // "-timer" with no seconds: an empty message and no exit.
     vltest::Background empty(dir, x.display(), "ormelvan -timer", "orm2");
     items = frameItems(dpy);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[1].name, "");
-    click(dpy, items[0].window);
+    // The empty message item carries no name.
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "Done");
+    click(x.display(), items[0].window);
     ASSERT_TRUE(empty.ended(true));
     EXPECT_EQ(empty.status(), 0);
 }
