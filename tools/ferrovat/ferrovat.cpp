@@ -122,6 +122,7 @@ int getArgs(int argc, char **argv, Ferrovat &r) {
         usage(argv[0]);
         return 1;
     }
+    const ArgRefusalWatch refusals;
     char text[maxArgValueLength + 1] = "";
     if (strArgD(argc, argv, "-in", text)) o.inName = text;
     if (strArgD(argc, argv, "-out", text)) o.outName = text;
@@ -158,6 +159,7 @@ int getArgs(int argc, char **argv, Ferrovat &r) {
 
     if (readModelFlags(argc, argv, "Ferrovat", r.model, o.halfWidths) != 0 || readMacros(argc, argv, r) != 0) return 1;
     if (strArgD(argc, argv, "-mult", text)) o.multType = getMultTypeND(text);
+    if (refusals.refused()) return 1;
     int fixCount = 0;
     if (char **fix = strListArg(argc, argv, "-fix", &fixCount); fix) {
         for (int i = 0; i < fixCount; ++i) o.fixNames.emplace_back(fix[i]);

@@ -69,6 +69,7 @@ int getArgs(int argc, char **argv, ParmNames &names, LineshapeModel &model, Opti
         usage(argv[0]);
         return 1;
     }
+    const ArgRefusalWatch refusals;
     char text[maxArgValueLength + 1] = "";
     if (strArgD(argc, argv, "-in", text)) o.inName = text;
     const bool hasList = strArgD(argc, argv, "-list", text);
@@ -87,6 +88,7 @@ int getArgs(int argc, char **argv, ParmNames &names, LineshapeModel &model, Opti
     if (strArgD(argc, argv, "-apod", text)) o.apodName = text;
     if (readModelFlags(argc, argv, "Sarvinet", model, o.halfWidths) != 0) return 1;
     if (strArgD(argc, argv, "-mult", text)) o.multType = getMultTypeND(text);
+    if (refusals.refused()) return 1;
     checkArgs(argc, argv);
     return 0;
 }
