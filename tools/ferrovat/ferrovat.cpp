@@ -227,6 +227,7 @@ int prepare(int argc, char **argv, Ferrovat &r) {
         std::printf("Ferrovat Error: missing CLUSTID/INDEX variable.\n");
         return 1;
     }
+    if (!r.table.valuesFitInt("Ferrovat", o.inName.c_str(), {r.clustLoc, r.indexLoc}, stdout)) return 1;
     r.peakList.assign(std::max(r.table.nRows, 1), 0);
     if (modelNDInit(r.model, d.files, d.fileCount, o.scaleTime, o.tau) != 0) {
         std::printf("Ferrovat Error initializing model.\n");

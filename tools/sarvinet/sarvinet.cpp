@@ -127,6 +127,13 @@ int prepare(Run &r) {
         std::fprintf(stderr, "Sarvinet Error extracting apodize parameters.\n");
         return status;
     }
+    // The peaks are added into the data in place: a value that is not a
+    // number would spoil the file beyond repair, so every row is checked first.
+    std::vector<int> used(r.keys, r.keys + r.model.dimCount);
+    used.insert(used.end(), r.parms.parmList.begin(), r.parms.parmList.begin() + r.parms.parmCount());
+    if (!r.table.valuesFinite("Sarvinet", o.inName.c_str(), used, stderr) ||
+        !r.table.valuesFitInt("Sarvinet", o.inName.c_str(), {r.table.column(r.names.indexName)}, stderr))
+        return 1;
     if (modelNDInit(r.model, r.data.files, r.data.fileCount, o.scaleTime, o.tau) != 0) {
         std::fprintf(stderr, "Sarvinet Error initializing model.\n");
         return 1;

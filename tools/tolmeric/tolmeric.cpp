@@ -205,6 +205,7 @@ int prepare(Run &r) {
         std::fprintf(stderr, "Tolmeric Error extracting input table variable INDEX.\n");
         return 1;
     }
+    if (!r.table.valuesFitInt("Tolmeric", o.inName.c_str(), {r.indexCol}, stderr)) return 1;
     r.adCol = r.table.column(o.adVar);
     if (r.adCol < 0) {
         std::fprintf(stderr, "Tolmeric Error extracting input table variable %s.\n", o.adVar.c_str());
