@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/arglist.h"
 #include "core/cmndargs.h"
@@ -328,6 +329,16 @@ int runUpdateScript(const Ferrovat &r) {
         const char *args[] = {kUpdateScript,         "-in",   r.opt.outName.c_str(), "-out",
                               r.opt.outName.c_str(), "-data", r.files.first(),       nullptr};
         execvp(kUpdateScript, const_cast<char *const *>(args));
+        // Not on PATH: the one installed beside this program.
+        const bool notFound = errno == ENOENT;
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (notFound && n > 0) {
+            self[n] = '\0';
+            std::string beside(self);
+            beside = beside.substr(0, beside.rfind('/') + 1) + kUpdateScript;
+            execv(beside.c_str(), const_cast<char *const *>(args));
+        }
         std::fprintf(stderr, "Ferrovat Error running %s.\n", kUpdateScript);
         _exit(127);
     }
