@@ -553,8 +553,8 @@ TEST(Ferrovat, PpmUpdatesTheHzAndPpmColumnsFromTheFittedPoints) {
               "VARS INDEX CLUSTID X_AXIS XW Y_AXIS YW HEIGHT X_PPM Y_PPM X_HZ XW_HZ\n"
               "FORMAT %5d %4d %8.3f %6.3f %8.3f %6.3f %+e %8.4f %8.4f %9.3f %7.3f\n\n"
               "1 1 20.6 3.4 30.0 2.2 800 0 0 0 0\n");
-    RunResult r = runIn(dir, "PATH=/usr/bin:/bin " + shellQuote(program("ferrovat")) +
-                                 " -in t.tab -out f.tab -data s.dat -ppm");
+    RunResult r =
+        runIn(dir, "PATH=/usr/bin:/bin " + shellQuote(program("ferrovat")) + " -in t.tab -out f.tab -data s.dat -ppm");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const TableText t = parseTableText(readText(dir.file("f.tab")));
     const double x = t.at(0, "X_AXIS"), y = t.at(0, "Y_AXIS"), xw = t.at(0, "XW");
