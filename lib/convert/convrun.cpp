@@ -45,7 +45,10 @@ int parseArguments(ConverterRun &run, ConverterFormat &format) {
     }
 
     char outName[1024] = "";
-    strArgD(argc, argv, "-out", outName);
+    if (flagLoc(argc, argv, "-out") && !strArgD(argc, argv, "-out", outName)) {
+        std::fprintf(stderr, "%s Error extracting arguments.\n", run.style.name);
+        return 1;
+    }
     run.outName = outName;
     logArgD(argc, argv, "-ov", &run.overwrite);
     if (flagLoc(argc, argv, "-nodir")) run.dirFlag = 0;

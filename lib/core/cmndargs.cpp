@@ -26,6 +26,9 @@ int currentChecksum = 0;
 
 std::array<char, maxArgValueLength + 1> valueBuffer{};
 
+// Process-wide like badFlag: the argument library is one instance per process.
+int refusalCount = 0;
+
 void clearMarks() {
     argMap.fill('0');
     argMap[markedPositions] = '\0';
@@ -74,6 +77,7 @@ const char *holdValue(const char *flag, const char *value) {
     if (std::strlen(value) > static_cast<size_t>(maxArgValueLength)) {
         std::fprintf(stderr, "Argument Error: value of %s is longer than %d characters.\n", flag, maxArgValueLength);
         badFlag = 1;
+        refusalCount++;
         return nullptr;
     }
     std::strcpy(valueBuffer.data(), value);
@@ -111,6 +115,8 @@ void debugListing(int argc, const char *const *argv, int checksum) {
 }
 
 }  // namespace
+
+int argRefusalCount() { return refusalCount; }
 
 int initArgs(int argc, const char *const *argv, int mode) {
     clearMarks();

@@ -24,6 +24,20 @@ enum ArgCheckMode {
 // Longest value text (without its terminator) that strArg and strArgD hold.
 constexpr int maxArgValueLength = 1023;
 
+// Values refused so far because they were too long to hold. The count only
+// grows, so that a command compares it before and after reading its flags
+// (ArgRefusalWatch) and fails instead of running as if the flag were absent.
+int argRefusalCount();
+
+class ArgRefusalWatch {
+public:
+    ArgRefusalWatch() : start_(argRefusalCount()) {}
+    bool refused() const { return argRefusalCount() != start_; }
+
+private:
+    int start_;
+};
+
 // Bookkeeping.
 int initArgs(int argc, const char *const *argv, int mode);
 int checkArgs(int argc, const char *const *argv);

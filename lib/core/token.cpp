@@ -4,8 +4,11 @@
 #include "core/stralloc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +229,22 @@ T readNumber(int n, const char *text, const char *format) {
     return value;
 }
 
+// An integer token, refused (the bad-token flag, 0) when it does not fit T.
+template <typename T>
+T readInteger(int n, const char *text) {
+    const char *token = numberToken(n, text);
+    if (!token) return T{};
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(token, &end, 10);
+    if (end == token || errno == ERANGE || value < std::numeric_limits<T>::min() ||
+        value > std::numeric_limits<T>::max()) {
+        badToken = 1;
+        return T{};
+    }
+    return static_cast<T>(value);
+}
+
 std::string_view trimmed(const char *text) {
     if (!text) return {};
     int first = 0, last = 0;
@@ -292,11 +311,8 @@ char *getTokenC(int n, const char *text, const char *delimiters) {
 }
 
 float getTokenR(int n, const char *text) { return readNumber<float>(n, text, "%f"); }
-int getTokenI(int n, const char *text) { return readNumber<int>(n, text, "%d"); }
-int64_t getTokenN(int n, const char *text) {
-    static_assert(sizeof(long) == sizeof(int64_t), "%ld reads a 64-bit count");
-    return readNumber<long>(n, text, "%ld");
-}
+int getTokenI(int n, const char *text) { return readInteger<int>(n, text); }
+int64_t getTokenN(int n, const char *text) { return readInteger<int64_t>(n, text); }
 
 char *leftToken(int n, const char *text) {
     badToken = 0;

@@ -333,7 +333,9 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
                         if (bad) std::fprintf(stderr, "RdTable Warning: Bad T-Item %d:\n%s\n", j + 1, line);
                         continue;
                     }
-                    *cell = col.type == TAB_INT ? static_cast<float>(getTokenI(j + 1, line)) : getTokenR(j + 1, line);
+                    // Integers are read whole; one beyond the int range stays as it is,
+                    // for the readers of identifiers to refuse.
+                    *cell = col.type == TAB_INT ? static_cast<float>(getTokenN(j + 1, line)) : getTokenR(j + 1, line);
                     if (badToken)
                         std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%s\n", col.type == TAB_INT ? 'I' : 'F',
                                      j + 1, line);

@@ -2,7 +2,10 @@
 // the first-call set-up of the display-state records.
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/cmndargs.h"
 #include "graphics/graphroi.h"
@@ -181,7 +184,14 @@ int cmdPlotOpen(RoiCommandContext &ctx) {
     if (getParmGenGraph(ctx.argc, ctx.argv, r.draw, r.color, r.page, r.cont, ctx.work))
         return ctx.fail("PlotOpen Error: %s");
     if (getParmGenPlot(ctx.argc, ctx.argv, r.page, r.color, ctx.work)) return ctx.fail("PlotSettings Error: %s");
-    return psPlotOpen(ctx.argc, words(ctx), only) ? 1 : 0;
+    errno = 0;
+    if (psPlotOpen(ctx.argc, words(ctx), only) == 0) return 0;
+    // The system's reason only where the open left one.
+    const int error = errno;
+    const std::string why = std::string("Cannot open plot file ") + r.page->plotName +
+                            (error ? std::string(": ") + std::strerror(error) : std::string()) + ".";
+    std::snprintf(ctx.work, sizeof ctx.work, "%s", why.c_str());
+    return ctx.fail("PlotOpen Error: %s");
 }
 
 int cmdPlotWrite(RoiCommandContext &ctx) { return psPlotWrite(ctx.argc, words(ctx), 1) ? 1 : 0; }

@@ -258,6 +258,7 @@ int getParmGraphFont(int argc, const char *const *argv, WindowState *win) {
 }
 
 int getParmGenPlot(int argc, const char *const *argv, PageSetup *page, ColorSettings *color, char *message) {
+    const ArgRefusalWatch refusals;
     fltArgD(argc, argv, "-ppi", &page->unitsPerInch);
     float ppc = 0;
     if (fltArgD(argc, argv, "-ppc", &ppc)) page->unitsPerInch = ppc * 2.54f;
@@ -323,6 +324,8 @@ int getParmGenPlot(int argc, const char *const *argv, PageSetup *page, ColorSett
     fltArgD(argc, argv, "-dashD2", &page->dash2);
     fltArgD(argc, argv, "-lwPlus", &page->plusContourWidth);
     fltArgD(argc, argv, "-lwMinus", &page->minusContourWidth);
+    if (refusals.refused())
+        return fail(message, "ROI PlotInfo error: option value longer than %d characters.", maxArgValueLength);
     return 0;
 }
 

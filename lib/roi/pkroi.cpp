@@ -123,7 +123,12 @@ int pkParseArgs(int argc, const char *const *argv, PeakSettings *s, char *outNam
     const bool append = flagLoc(argc, argv, "-append") > 0;
     if (flagLoc(argc, argv, "-nopk") <= 0) pkInitSettings(s, append ? 0 : 1);
 
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-out", outName);
+    if (refusals.refused()) {
+        std::snprintf(message, PK_MESSAGE_SIZE, "Output name is longer than %d characters.", maxArgValueLength);
+        return 1;
+    }
     intArgD(argc, argv, "-roi", currentROI);
     fltArgD(argc, argv, "-plus", &s->plusThreshold);
     fltArgD(argc, argv, "-minus", &s->minusThreshold);

@@ -7,8 +7,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/cmndargs.h"
@@ -48,6 +50,14 @@ int fail(char *message, const char *format, ...) {
     std::vsnprintf(message, roiTextSize, format, args);
     va_end(args);
     return 1;
+}
+
+// Why an image file was not written: the system's reason where the writer
+// left one in errno (cleared before the write), else the file alone.
+int writeFailed(char *message, const char *out, int error) {
+    const char *name = out && out[0] ? out : "(standard output)";
+    if (error) return fail(message, "Cannot write image file %s: %s.", name, std::strerror(error));
+    return fail(message, "Cannot write image file %s.", name);
 }
 
 bool has(int argc, const char *const *argv, const char *flag) { return flagLoc(argc, argv, flag) != 0; }
@@ -165,11 +175,6 @@ int capture(int argc, const char *const *argv, DrawState *draw, PageSetup *page,
     return 0;
 }
 
-int unsupported() {
-    std::fprintf(stderr, "ROI Image Error: unsupported format.\n");
-    return 1;
-}
-
 }  // namespace
 
 int freeImageData(ImageSettings *image) {
@@ -224,6 +229,7 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     const int w = roi[0]->size[0], h = roi[0]->size[1];
     const float *d[4] = {roi[0]->data.get(), roi[1]->data.get(), roi[2]->data.get(), roi[3]->data.get()};
     int status;
+    errno = 0;
 #define VL_RGB_ARGS(i) d[i], roiLo[i], roiHi[i], imgLo[i], imgHi[i]
     switch (format) {
     case TIFF16_IMAGE: status = fRGB2tiff16(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
@@ -234,11 +240,11 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     case GIF_IMAGE: status = fRGB2gif2(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     case RGB24_IMAGE: status = fRGB2rgb24(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     case JPEG_IMAGE:
-    case PS_IMAGE: std::fprintf(stderr, "ROI Image Error: unsupported format.\n:"); return 1;
+    case PS_IMAGE: return fail(message, "Unsupported image format.");
     default: status = fRGB2tiff(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     }
 #undef VL_RGB_ARGS
-    return status ? 1 : 0;
+    return status ? writeFailed(message, out, errno) : 0;
 }
 
 int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *page, ColorSettings *color,
@@ -283,24 +289,24 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
     int status = 0;
     TalliedBuffer<unsigned char> pixels;
     if (!pixels.allocate("roi", int64_t{w + 8} * (h + 8))) {
-        std::fprintf(stderr, "Error allocating pixMap.\n");
-        status = 1;
+        status = fail(message, "Error allocating pixMap.");
     } else {
         resetFG();
         pixMapGen8(rows, nx, ny, 0, pixels.get(), w, h, draw->ops.mapFunc, nullptr);
         const XColor *cells = win->specColors;
         const int count = cont->plusCount + cont->minusCount;
+        errno = 0;
         switch (format) {
         case TGA24_IMAGE: status = cPix2tga24(out, pixels.get(), cells, count, w, h); break;
         case TGA32_IMAGE: status = cPix2tga32(out, pixels.get(), cells, count, w, h); break;
         case GIF_IMAGE: status = cPix2gif(out, pixels.get(), cells, count, w, h); break;
         case RGB24_IMAGE: status = cPix2rgb24(out, pixels.get(), cells, count, w, h); break;
         case JPEG_IMAGE:
-        case PS_IMAGE: status = unsupported(); break;
+        case PS_IMAGE: status = fail(message, "Unsupported image format."); break;
         default: status = cPix2tiff(out, pixels.get(), cells, count, w, h); break;
         }
         if (status) {
-            std::fprintf(stderr, "Error saving pixMap.\n");
+            if (format != JPEG_IMAGE && format != PS_IMAGE) writeFailed(message, out, errno);
             status = 1;
         } else {
             resetFG();
@@ -359,6 +365,7 @@ int writeScreen(int argc, const char *const *argv, DrawState *draw, PageSetup *p
                   static_cast<int>(table.size()));
     int status = 0;
     const int count = static_cast<int>(table.size());
+    errno = 0;
     switch (format) {
     case NO_IMAGE: return 0;
     case TGA24_IMAGE: status = cPix2tga24X(out, values.data(), w, h); break;
@@ -366,12 +373,10 @@ int writeScreen(int argc, const char *const *argv, DrawState *draw, PageSetup *p
     case GIF_IMAGE: status = cPix2gif(out, indices.data(), table.data(), count, w, h); break;
     case RGB24_IMAGE: status = cPix2rgb24(out, indices.data(), table.data(), count, w, h); break;
     case JPEG_IMAGE:
-    case PS_IMAGE:
-        std::fprintf(stderr, "ROI Image Error: unsupported format.\n");
-        return fail(message, "Error saving pixMap.");
+    case PS_IMAGE: return fail(message, "Unsupported image format.");
     default: status = cPix2tiffX(out, values.data(), w, h); break;
     }
-    return status ? fail(message, "Error saving pixMap.") : 0;
+    return status ? writeFailed(message, out, errno) : 0;
 }
 
 int writeImage(int argc, const char *const *argv, const DrawRecords &r, char *result, char *message) {

@@ -105,10 +105,12 @@ int dynAlign(ClientData modeData, Tcl_Interp *interp, int argc, const char **arg
     if (norot) psi = theta = phi = psiMin = thetaMin = phiMin = psiMax = thetaMax = phiMax = 0;
     if (notrans) tx = ty = tz = txMin = tyMin = tzMin = txMax = tyMax = tzMax = 0;
     char refChain[1024] = "", refSeg[1024] = "", aChain[1024] = "", aSeg[1024] = "";
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-refChain", refChain);
     strArgD(argc, argv, "-refSeg", refSeg);
     strArgD(argc, argv, "-aChain", aChain);
     strArgD(argc, argv, "-aSeg", aSeg);
+    if (refusals.refused()) return TCL_ERROR;
     for (char *name : {refChain, aChain}) fixChainName(name);
     for (char *name : {refSeg, aSeg}) fixSegName(name);
     const int verbose = args.verbLevel();
@@ -144,7 +146,7 @@ int dynAlign(ClientData modeData, Tcl_Interp *interp, int argc, const char **arg
     }
 
     char atomList[1024] = "CA C N";
-    strArgD(argc, argv, "-atom", atomList);
+    if (flagLoc(argc, argv, "-atom") && !strArgD(argc, argv, "-atom", atomList)) return TCL_ERROR;
     const bool append = args.has("-append") && !args.has("-noappend");
     const bool select = !args.has("-noselect");
     const bool exec = (!append || args.has("-exec")) && !args.has("-noexec");

@@ -152,14 +152,17 @@ std::vector<double> listValues(const DynArgs &args, const char *flag) {
 struct ChainSeg {
     char chain[1024];
     char seg[1024];
+    bool refused;  // a name too long to hold: the command must fail
 };
 
 ChainSeg chainSeg(const DynArgs &args, const PdbMolecule *m) {
     ChainSeg cs;
     snprintf(cs.chain, sizeof cs.chain, "%s", m->defChain);
     snprintf(cs.seg, sizeof cs.seg, "%s", m->defSeg);
+    const ArgRefusalWatch refusals;
     strArgD(args.argc, args.argv, "-chain", cs.chain);
     strArgD(args.argc, args.argv, "-seg", cs.seg);
+    cs.refused = refusals.refused();
     fixChainName(cs.chain);
     fixSegName(cs.seg);
     return cs;
@@ -212,6 +215,7 @@ int dynGetPhiPsi(ClientData mode, Tcl_Interp *interp, int argc, const char **arg
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     float rVal = 0;
     fltArgD(argc, argv, "-round", &rVal);
     std::string out;
@@ -240,6 +244,7 @@ int dynSetPhiPsi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     const auto res = listValues(args, "-res"), phi = listValues(args, "-phi"), psi = listValues(args, "-psi");
     args.has("-store");
     if (res.size() != phi.size() || res.size() != psi.size()) {
@@ -261,6 +266,7 @@ int singleAngle(Tcl_Interp *interp, const DynArgs &args, const char *title,
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     float rVal = 0;
     fltArgD(args.argc, args.argv, "-round", &rVal);
     std::string out;
@@ -299,6 +305,7 @@ int dynSetOmega(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     const auto res = listValues(args, "-res"), omega = listValues(args, "-omega");
     args.has("-store");
     if (res.size() != omega.size()) {
@@ -445,6 +452,7 @@ int dynGetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     float rVal = 0;
     fltArgD(argc, argv, "-round", &rVal);
     const bool verbose = args.verbLevel() > 0;
@@ -485,6 +493,7 @@ int dynSetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     PdbMolecule *mol = dynGetFirstPDB(args);
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
+    if (cs.refused) return TCL_ERROR;
     int res = 0;
     intArgD(argc, argv, "-res", &res);
     std::vector<float> values;
@@ -501,8 +510,10 @@ int dynGetNAAngles(ClientData, Tcl_Interp *interp, int argc, const char **argv) 
     if (args.has("-help")) return residueUsage(argv[0], "%s: Get DNA/RNA Torsions.\n");
     PdbMolecule *mol = dynGetFirstPDB(args);
     char chain[1024] = "*", seg[1024] = "*";
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-chain", chain);
     strArgD(argc, argv, "-seg", seg);
+    if (refusals.refused()) return TCL_ERROR;
     fixChainName(chain);
     fixSegName(seg);
     std::string out;

@@ -52,8 +52,10 @@ int dynGetInfoDC(Tcl_Interp *interp, const DynArgs &args, PdbMolecule *m) {
         r1 = m->firstRes;
         rN = m->lastRes;
     }
+    const ArgRefusalWatch refusals;
     strArgD(args.argc, args.argv, "-chain", chain);
     strArgD(args.argc, args.argv, "-seg", seg);
+    if (refusals.refused()) return TCL_ERROR;
     fixChainName(chain);
     fixSegName(seg);
     intArgD(args.argc, args.argv, "-r1", &r1);
@@ -97,9 +99,11 @@ int dynSetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     DcTable *t = dynFind<DcTable>(args.value("-dc"), DynObjType::dcTable);
     if (!t) return TCL_OK;
     char patternI[1024] = "*", patternJ[1024] = "*";
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-atomName", patternI);
     strArgD(argc, argv, "-atomNameI", patternI);
     strArgD(argc, argv, "-atomNameJ", patternJ);
+    if (refusals.refused()) return TCL_ERROR;
     float di = 0, dd = 0, fc = 0, w = 0;
     const bool setDI = fltArgD(argc, argv, "-di", &di), setDD = fltArgD(argc, argv, "-dd", &dd),
                setFC = fltArgD(argc, argv, "-fc", &fc), setW = fltArgD(argc, argv, "-w", &w);

@@ -221,7 +221,7 @@ int dynSet(ClientData modeData, Tcl_Interp *interp, int argc, const char **argv)
     }
     const char *flag = mode == 10 ? "-chain" : mode == 11 ? "-seg" : mode == 14 ? "-atomName" : "-resName";
     char name[1024] = "";
-    strArgD(argc, argv, flag, name);
+    if (flagLoc(argc, argv, flag) && !strArgD(argc, argv, flag, name)) return TCL_ERROR;
     if (oneAtom && (entry < 0 || entry >= mol->atomCount)) return TCL_OK;
     switch (mode) {
     case 10: oneAtom ? pdbSetThisChain(mol, name, entry) : pdbSetChain(mol, name, id); break;
@@ -264,7 +264,9 @@ int dynGetInfo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     char chain[1024], seg[1024];
     snprintf(chain, sizeof chain, "%s", mol->defChain);
     snprintf(seg, sizeof seg, "%s", mol->defSeg);
+    const ArgRefusalWatch refusals;
     const bool namedPart = strArgD(argc, argv, "-chain", chain) | strArgD(argc, argv, "-seg", seg);
+    if (refusals.refused()) return TCL_ERROR;
     fixChainName(chain);
     fixSegName(seg);
     int r1 = mol->firstRes, rN = mol->lastRes;

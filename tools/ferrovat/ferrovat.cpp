@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/arglist.h"
 #include "core/cmndargs.h"
@@ -122,6 +123,7 @@ int getArgs(int argc, char **argv, Ferrovat &r) {
         usage(argv[0]);
         return 1;
     }
+    const ArgRefusalWatch refusals;
     char text[maxArgValueLength + 1] = "";
     if (strArgD(argc, argv, "-in", text)) o.inName = text;
     if (strArgD(argc, argv, "-out", text)) o.outName = text;
@@ -158,6 +160,7 @@ int getArgs(int argc, char **argv, Ferrovat &r) {
 
     if (readModelFlags(argc, argv, "Ferrovat", r.model, o.halfWidths) != 0 || readMacros(argc, argv, r) != 0) return 1;
     if (strArgD(argc, argv, "-mult", text)) o.multType = getMultTypeND(text);
+    if (refusals.refused()) return 1;
     int fixCount = 0;
     if (char **fix = strListArg(argc, argv, "-fix", &fixCount); fix) {
         for (int i = 0; i < fixCount; ++i) o.fixNames.emplace_back(fix[i]);
@@ -225,6 +228,7 @@ int prepare(int argc, char **argv, Ferrovat &r) {
         std::printf("Ferrovat Error: missing CLUSTID/INDEX variable.\n");
         return 1;
     }
+    if (!r.table.valuesFitInt("Ferrovat", o.inName.c_str(), {r.clustLoc, r.indexLoc}, stdout)) return 1;
     r.peakList.assign(std::max(r.table.nRows, 1), 0);
     if (modelNDInit(r.model, d.files, d.fileCount, o.scaleTime, o.tau) != 0) {
         std::printf("Ferrovat Error initializing model.\n");
@@ -325,6 +329,16 @@ int runUpdateScript(const Ferrovat &r) {
         const char *args[] = {kUpdateScript,         "-in",   r.opt.outName.c_str(), "-out",
                               r.opt.outName.c_str(), "-data", r.files.first(),       nullptr};
         execvp(kUpdateScript, const_cast<char *const *>(args));
+        // Not on PATH: the one installed beside this program.
+        const bool notFound = errno == ENOENT;
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (notFound && n > 0) {
+            self[n] = '\0';
+            std::string beside(self);
+            beside = beside.substr(0, beside.rfind('/') + 1) + kUpdateScript;
+            execv(beside.c_str(), const_cast<char *const *>(args));
+        }
         std::fprintf(stderr, "Ferrovat Error running %s.\n", kUpdateScript);
         _exit(127);
     }

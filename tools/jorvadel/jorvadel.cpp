@@ -65,6 +65,7 @@ int parse(int argc, char **argv, Settings &s) {
         usage(argv[0]);
         return argumentError(argc, argv);
     }
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-in", s.in);
     strArgD(argc, argv, "-out", s.out);
     if (flagLoc(argc, argv, "-reg") && intArgDN(argc, argv, "-reg", s.reg, 4) < 4) {
@@ -75,6 +76,7 @@ int parse(int argc, char **argv, Settings &s) {
     s.lower = -s.upper;
     fltArgD(argc, argv, "-min", &s.lower);
     strArgD(argc, argv, "-ed", s.program);
+    if (refusals.refused()) return argumentError(argc, argv);
     logArgD(argc, argv, "-label", &s.label);
     logArgD(argc, argv, "-sym", &s.sym);
     checkArgs(argc, argv);

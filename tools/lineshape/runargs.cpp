@@ -3,6 +3,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -118,6 +119,46 @@ PeakTableData::~PeakTableData() {
 
 int PeakTableData::read(const char *path, bool allowEmpty) {
     return rdTable2(path, &matrix, &nVars, &nRows, &vars, nullptr, -666, allowEmpty ? 1 : 0, 1);
+}
+
+namespace {
+
+// The first row of a column whose value fails the test, or -1.
+template <typename Test>
+int firstFailing(const PeakTableData &t, int col, Test test) {
+    for (int r = 0; r < t.nRows; ++r)
+        if (!test(t.row(r)[col])) return r;
+    return -1;
+}
+
+}  // namespace
+
+bool PeakTableData::valuesFinite(const char *program, const char *path, const std::vector<int> &columns,
+                                 FILE *out) const {
+    for (int col : columns) {
+        if (col < 0 || col >= nVars) continue;
+        if (const int r = firstFailing(*this, col, [](float v) { return std::isfinite(v); }); r >= 0) {
+            std::fprintf(out, "%s Error: table %s, row %d: %s value %g is not a finite number.\n", program, path, r + 1,
+                         vars[col].name, static_cast<double>(row(r)[col]));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PeakTableData::valuesFitInt(const char *program, const char *path, const std::vector<int> &columns,
+                                 FILE *out) const {
+    // Every float in [-2^31, 2^31) converts to an int.
+    const auto fits = [](float v) { return v >= -2147483648.0f && v < 2147483648.0f; };
+    for (int col : columns) {
+        if (col < 0 || col >= nVars) continue;
+        if (const int r = firstFailing(*this, col, fits); r >= 0) {
+            std::fprintf(out, "%s Error: table %s, row %d: %s value %g is out of range.\n", program, path, r + 1,
+                         vars[col].name, static_cast<double>(row(r)[col]));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool namesWindowList(const std::string &apod) { return !apod.empty() && strcasecmp(apod.c_str(), "None") != 0; }

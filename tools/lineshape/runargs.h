@@ -58,6 +58,12 @@ struct PeakTableData {
     int read(const char *path, bool allowEmpty = false);
     float *row(int r) const { return matrix + static_cast<long>(r) * nVars; }
     int column(const std::string &name) const { return getTabVar(vars, nVars, name.c_str()); }
+    // Whether every row holds a finite number in each column given, or (for
+    // identifiers such as INDEX and CLUSTID) a whole number that fits an int;
+    // otherwise prints "<program> Error: ..." naming the table, row and column
+    // on the stream and gives false. Negative columns (absent) are skipped.
+    bool valuesFinite(const char *program, const char *path, const std::vector<int> &columns, FILE *out) const;
+    bool valuesFitInt(const char *program, const char *path, const std::vector<int> &columns, FILE *out) const;
 };
 
 // Header lines of an output table; the list frees itself.

@@ -119,9 +119,11 @@ int parse(int argc, char **argv, Settings &s) {
         usage(argv[0]);
         return argumentError();
     }
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-in1", s.in1);
     strArgD(argc, argv, "-in2", s.in2);
     strArgD(argc, argv, "-out", s.out);
+    if (refusals.refused()) return argumentError();
     s.op = chooseOp(argc, argv);
     fltArgD(argc, argv, "-c1", &s.c1);
     fltArgD(argc, argv, "-c2", &s.c2);

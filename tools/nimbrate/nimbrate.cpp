@@ -55,9 +55,14 @@ int parse(int argc, char **argv, Settings &s) {
         std::printf("Nimbrate Error extracting arguments.\n");
         return 1;
     }
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-out", s.out);
     strArgD(argc, argv, "-score", s.score);
     strArgD(argc, argv, "-load", s.load);
+    if (refusals.refused()) {
+        std::printf("Nimbrate Error extracting arguments.\n");
+        return 1;
+    }
     intArgD(argc, argv, "-ndim", &s.dimCount);
     int count = 0;
     if (int *list = iListArg(argc, argv, "-ex", &count)) {

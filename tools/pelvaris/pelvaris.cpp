@@ -138,7 +138,8 @@ int readOptions(ConverterRun &run, Options &o) {
     const int argc = run.argc;
     char **argv = run.argv;
     char inName[1024] = "";
-    if (strArgD(argc, argv, "-in", inName)) o.inName = inName;
+    if (flagLoc(argc, argv, "-in") && !strArgD(argc, argv, "-in", inName)) return 1;
+    if (inName[0]) o.inName = inName;
     const char *outName = run.outName.c_str();
     o.memMB = (isZFmt(outName) || isAZFmt(outName)) ? 0 : 4;
     intArgD(argc, argv, "-mem", &o.memMB);

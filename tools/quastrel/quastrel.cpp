@@ -123,9 +123,11 @@ int readOptions(ConverterRun &cr, Options &o, DeltaRun &run) {
     flagLoc(argc, argv, "-noOut");
 
     char text[1024] = "";
+    const ArgRefusalWatch refusals;
     if (strArgD(argc, argv, "-dfVal", text)) run.dfValText = text;
     text[0] = '\0';
     if (strArgD(argc, argv, "-trVal", text)) run.trValText = text;
+    if (refusals.refused()) return 1;
     intArgD(argc, argv, "-skip", &o.skip);
     intArgD(argc, argv, "-inws", &o.inWordSize);
     intArgD(argc, argv, "-outws", &o.outWordSize);

@@ -70,8 +70,10 @@ int getparams(int argc, char **argv, Settings &s) {
         printf(" -out outName -x xList -dist distList\n");
         return 1;
     }
+    const ArgRefusalWatch refusals;
     strArgD(argc, argv, "-in", s.inName);
     strArgD(argc, argv, "-out", s.outName);
+    if (refusals.refused()) return 1;
     s.columns = iListArg(argc, argv, "-x", &s.columnCount);
     s.widths = rListArg(argc, argv, "-dist", &s.widthCount);
     if (s.columnCount < 1 || s.widthCount < 1) {

@@ -69,6 +69,7 @@ int getArgs(int argc, char **argv, ParmNames &names, LineshapeModel &model, Opti
         usage(argv[0]);
         return 1;
     }
+    const ArgRefusalWatch refusals;
     char text[maxArgValueLength + 1] = "";
     if (strArgD(argc, argv, "-in", text)) o.inName = text;
     const bool hasList = strArgD(argc, argv, "-list", text);
@@ -87,6 +88,7 @@ int getArgs(int argc, char **argv, ParmNames &names, LineshapeModel &model, Opti
     if (strArgD(argc, argv, "-apod", text)) o.apodName = text;
     if (readModelFlags(argc, argv, "Sarvinet", model, o.halfWidths) != 0) return 1;
     if (strArgD(argc, argv, "-mult", text)) o.multType = getMultTypeND(text);
+    if (refusals.refused()) return 1;
     checkArgs(argc, argv);
     return 0;
 }
@@ -125,6 +127,13 @@ int prepare(Run &r) {
         std::fprintf(stderr, "Sarvinet Error extracting apodize parameters.\n");
         return status;
     }
+    // The peaks are added into the data in place: a value that is not a
+    // number would spoil the file beyond repair, so every row is checked first.
+    std::vector<int> used(r.keys, r.keys + r.model.dimCount);
+    used.insert(used.end(), r.parms.parmList.begin(), r.parms.parmList.begin() + r.parms.parmCount());
+    if (!r.table.valuesFinite("Sarvinet", o.inName.c_str(), used, stderr) ||
+        !r.table.valuesFitInt("Sarvinet", o.inName.c_str(), {r.table.column(r.names.indexName)}, stderr))
+        return 1;
     if (modelNDInit(r.model, r.data.files, r.data.fileCount, o.scaleTime, o.tau) != 0) {
         std::fprintf(stderr, "Sarvinet Error initializing model.\n");
         return 1;

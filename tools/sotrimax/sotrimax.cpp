@@ -87,6 +87,7 @@ int readFlags(int argc, char **argv, Sotrimax &s) {
     bool help = argc < 2 || flagLoc(argc, argv, "-help");
     if (help) printUsage(argv[0]);
     char text[1024] = "";
+    const ArgRefusalWatch refusals;
     if (help || !strArgD(argc, argv, "-in", text)) {
         std::fprintf(stderr, "Sotrimax Error extracting arguments.\n");
         return 1;
@@ -107,6 +108,10 @@ int readFlags(int argc, char **argv, Sotrimax &s) {
     intArgD(argc, argv, "-maxPlanes", &s.maxPlanes);
     intArgD(argc, argv, "-mem", &s.memMB);
     if (strArgD(argc, argv, "-par", text)) s.listName = text;
+    if (refusals.refused()) {
+        std::fprintf(stderr, "Sotrimax Error extracting arguments.\n");
+        return 1;
+    }
     intArgD(argc, argv, "-cpu", &s.cpu);
     intArgD(argc, argv, "-first", &s.first);
     intArgD(argc, argv, "-last", &s.last);

@@ -98,12 +98,14 @@ int getparams(int argc, char **argv, Options &o) {
         usage(argv[0]);
         return 1;
     }
+    const ArgRefusalWatch refusals;
     char text[maxArgValueLength + 1] = "";
     if (strArgD(argc, argv, "-in", text)) o.inName = text;
     if (strArgD(argc, argv, "-out", text)) o.outName = text;
     if (strArgD(argc, argv, "-list", text)) o.listName = text;
     if (strArgD(argc, argv, "-data", text)) o.dataName = text;
     if (strArgD(argc, argv, "-adVar", text)) o.adVar = text;
+    if (refusals.refused()) return 1;
     if (present(argc, argv, "-abs")) o.absolute = true;
     if (present(argc, argv, "-noabs")) o.absolute = false;
     if (present(argc, argv, "-sum")) o.mode = MODE_SUM;
@@ -203,6 +205,7 @@ int prepare(Run &r) {
         std::fprintf(stderr, "Tolmeric Error extracting input table variable INDEX.\n");
         return 1;
     }
+    if (!r.table.valuesFitInt("Tolmeric", o.inName.c_str(), {r.indexCol}, stderr)) return 1;
     r.adCol = r.table.column(o.adVar);
     if (r.adCol < 0) {
         std::fprintf(stderr, "Tolmeric Error extracting input table variable %s.\n", o.adVar.c_str());

@@ -196,7 +196,10 @@ int setUp(Trunovix &t, int argc, char **argv) {
     t.outName = outName;
 
     char inName[1024] = "";
-    strArgD(argc, argv, "-in", inName);
+    if (flagLoc(argc, argv, "-in") && !strArgD(argc, argv, "-in", inName)) {
+        std::fprintf(stderr, "Trunovix Error extracting arguments.\n");
+        return 1;
+    }
     t.order = chooseOrder(argc, argv);
     int firstFlag = 0, lastFlag = 0;
     bool rangeGiven = intArgD(argc, argv, "-first", &firstFlag) | intArgD(argc, argv, "-last", &lastFlag);

@@ -527,3 +527,50 @@ TEST(Ferrovat, RecoversWhatSarvinetSimulated) {
         EXPECT_NEAR(fit.at(i, "VOL"), vol, 1e-3 * vol);  // widths are written to 3 decimals
     }
 }
+
+// The suite's own update step: after the fit, X_PPM, Y_PPM, X_HZ and XW_HZ
+// hold the fitted points in the spectrum's units (point p of n lies at
+// orig + sw (n - p) / n Hz), also when ferrovat is started by its path with
+// the suite's folder off PATH. A table value of a cluster or peak number that
+// does not fit an integer is refused before any fit.
+TEST(Ferrovat, PpmUpdatesTheHzAndPpmColumnsFromTheFittedPoints) {
+    TempDir dir;
+    const int nx = 64, ny = 48;
+    const float sw[2] = {6400, 2400}, obs[2] = {100, 50}, orig[2] = {-300, 150};
+    std::vector<float> h = makeHeader({.x = nx, .y = ny, .stream = false});
+    for (int axis = 1; axis <= 2; ++axis) {
+        setAxisWord(h, AxisWord::FTFLAG, axis, 1);
+        setAxisWord(h, AxisWord::SW, axis, sw[axis - 1]);
+        setAxisWord(h, AxisWord::OBS, axis, obs[axis - 1]);
+        setAxisWord(h, AxisWord::ORIG, axis, orig[axis - 1]);
+    }
+    std::vector<float> data(static_cast<size_t>(nx) * ny);
+    for (int y = 1; y <= ny; ++y)
+        for (int x = 1; x <= nx; ++x)
+            data[(y - 1) * nx + (x - 1)] = static_cast<float>(1000 * gauss(x - 20.3, 3.0) * gauss(y - 30.2, 2.5));
+    writeVl(dir.file("s.dat"), h, data);
+    writeText(dir.file("t.tab"),
+              "VARS INDEX CLUSTID X_AXIS XW Y_AXIS YW HEIGHT X_PPM Y_PPM X_HZ XW_HZ\n"
+              "FORMAT %5d %4d %8.3f %6.3f %8.3f %6.3f %+e %8.4f %8.4f %9.3f %7.3f\n\n"
+              "1 1 20.6 3.4 30.0 2.2 800 0 0 0 0\n");
+    RunResult r =
+        runIn(dir, "PATH=/usr/bin:/bin " + shellQuote(program("ferrovat")) + " -in t.tab -out f.tab -data s.dat -ppm");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const TableText t = parseTableText(readText(dir.file("f.tab")));
+    const double x = t.at(0, "X_AXIS"), y = t.at(0, "Y_AXIS"), xw = t.at(0, "XW");
+    EXPECT_NEAR(x, 20.3, 0.01);
+    EXPECT_NEAR(t.at(0, "X_HZ"), orig[0] + sw[0] * (nx - x) / nx, 2e-3);
+    EXPECT_NEAR(t.at(0, "X_PPM"), (orig[0] + sw[0] * (nx - x) / nx) / obs[0], 2e-4);
+    EXPECT_NEAR(t.at(0, "Y_PPM"), (orig[1] + sw[1] * (ny - y) / ny) / obs[1], 2e-4);
+    EXPECT_NEAR(t.at(0, "XW_HZ"), xw * sw[0] / nx, 2e-3);
+
+    for (const char *id : {"3000000000 1", "1 -3000000000"}) {
+        writeText(dir.file("bad.tab"), std::string("VARS INDEX CLUSTID X_AXIS XW Y_AXIS YW HEIGHT\n"
+                                                   "FORMAT %5d %4d %8.3f %6.3f %8.3f %6.3f %+e\n\n") +
+                                           id + " 20.6 3.4 30.0 2.2 800\n");
+        r = runIn(dir, "ferrovat -in bad.tab -out g.tab -data s.dat");
+        EXPECT_NE(r.status, 0) << id;
+        EXPECT_TRUE(has(r.out, "is out of range")) << id << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("g.tab"))) << id;
+    }
+}

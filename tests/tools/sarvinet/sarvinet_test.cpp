@@ -420,3 +420,38 @@ TEST(Sarvinet, Failures) {
     EXPECT_EQ(t.hdr[MAXV], 9.0f);
     EXPECT_EQ(t.hdr[MINV], -3.0f);
 }
+
+// The peaks go into the data in place, so a table value that is not a number
+// (or an INDEX beyond the int range, or an over-long name) must stop the run
+// before the file is touched: its bytes stay exactly as they were.
+TEST(Sarvinet, RefusesTableValuesThatWouldSpoilTheData) {
+    TempDir dir;
+    std::vector<float> hdr = makeHeader({.x = 32, .y = 8, .stream = false});
+    writeVl(dir.file("s.dat"), hdr, std::vector<float>(32 * 8, 1.0f));
+    const std::vector<uint8_t> before = readBytes(dir.file("s.dat"));
+    const std::string longName(1100, 'n');
+    struct Case {
+        const char *row;  // INDEX X_AXIS XW Y_AXIS YW HEIGHT
+        const char *err;
+    };
+    const Case cases[] = {
+        {"1 nan 2 3 2 100\n", "X_AXIS value nan is not a finite number"},
+        {"1 5 2 3 2 nan\n", "HEIGHT value nan is not a finite number"},
+        {"1 5 inf 3 2 100\n", "XW value inf is not a finite number"},
+        {"1 5 2 3 2 100\n2 5 2 -inf 2 100\n", "row 2: Y_AXIS value -inf"},
+        {"3000000000 5 2 3 2 100\n", "INDEX value 3e+09 is out of range"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        writeText(dir.file("t.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", c.row));
+        const RunResult r = runIn(dir, "sarvinet -in t.tab -data s.dat");
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(has(r.err, c.err)) << r.err;
+        EXPECT_EQ(readBytes(dir.file("s.dat")), before);
+    }
+    writeText(dir.file("t.tab"), table("INDEX X_AXIS XW Y_AXIS YW HEIGHT", "%d %f %f %f %f %f", "1 5 2 3 2 100\n"));
+    const RunResult r = runIn(dir, "sarvinet -in t.tab -data s.dat -apod " + longName);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(has(r.err, "longer than 1023 characters")) << r.err;
+    EXPECT_EQ(readBytes(dir.file("s.dat")), before);
+}
