@@ -4,6 +4,7 @@
 // hold blanks and shell characters reach them as names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 // irregularly, so that a projection that takes the wrong axis, the wrong
 // sign or the wrong extreme shows.
 std::vector<float> wiggly(const Shape &s) {
-    std::vector<float> data(static_cast<size_t>(s.x) * s.y * s.z * s.a);
+    std::vector<float> data(static_cast<size_t>(floatsPerVector(s)) * vectorCount(s));
     for (size_t i = 0; i < data.size(); i++) {
         const double t = static_cast<double>(i);
         data[i] = static_cast<float>(std::sin(1.7 * t + 0.013 * t * t) * (1.0 + static_cast<double>(i % 7)));
@@ -57,7 +58,8 @@ std::vector<double> numpyProjections(const TempDir &dir, const Shape &s, const s
                                 std::to_string(s.z) + "," + std::to_string(s.y) + "," + std::to_string(s.x) +
                                 ")\n"
                                 "pos = {'X': 3, 'Y': 2, 'Z': 1, 'A': 0}\n"
-                                "names = 'XYZA'[:" + std::to_string(s.a > 1 ? 4 : 3) +
+                                "names = 'XYZA'[:" +
+                                std::to_string(s.a > 1 ? 4 : 3) +
                                 "]\n"
                                 "out = []\n"
                                 "for i, p in enumerate(names):\n"
@@ -132,6 +134,103 @@ TEST(ProjectionScript, RefusesWhatItCannotProjectAndWritesNothing) {
         EXPECT_TRUE(has(r.err, "mkproj")) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("p/projXY.dat")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The vectors of a resampled FID: those of sampled increments as they were,
+// the others zero; and the mask: ones and zeros by the same rule.
+TEST(ResamplingScript, KeepsTheScheduledIncrementsOnly) {
+    struct Case {
+        const char *what;
+        Shape shape;
+        int rowsPerIncrement;  // 2 for a complex (States) Y axis
+        std::string schedule;
+        std::vector<std::vector<int>> kept;  // (Y, Z) increments
+    };
+    Shape states2d = realShape(4, 8, 1, 1);
+    states2d.complexX = states2d.complexY = true;
+    Shape states3d = realShape(3, 6, 4, 1);
+    states3d.complexY = true;
+    const Case cases[] = {
+        {"2D States", states2d, 2, "# increments\n0\n\n2\n", {{0, 0}, {2, 0}}},
+        {"2D real Y", realShape(5, 6, 1, 1), 1, "5\n1\n3\n", {{5, 0}, {1, 0}, {3, 0}}},
+        {"3D", states3d, 2, "1 0\n 2  3 \n0 2\n", {{1, 0}, {2, 3}, {0, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::vector<float> data = wiggly(c.shape);
+        const std::string fid = "my fid; touch pwned", sched = "s $x.txt", out = "nus fid|1", mask = "mask `x`";
+        writeVl(dir.file(fid), makeHeader(c.shape), data);
+        writeText(dir.file(sched), c.schedule);
+        const RunResult r = runIn(dir, "nusresample -in " + shellQuote(fid) + " -sample " + shellQuote(sched) +
+                                           " -out " + shellQuote(out) + " -mask " + shellQuote(mask));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+        const VlData got = readVl(dir.file(out)), gotMask = readVl(dir.file(mask));
+        ASSERT_EQ(got.data.size(), data.size());
+        ASSERT_EQ(gotMask.data.size(), data.size());
+        for (const VlData *d : {&got, &gotMask})
+            for (int axis = 1; axis <= 3; axis++) {
+                EXPECT_EQ(d->axis(AxisWord::SIZE, axis), axisWord(makeHeader(c.shape), AxisWord::SIZE, axis));
+                EXPECT_EQ(d->axis(AxisWord::QUAD, axis), axisWord(makeHeader(c.shape), AxisWord::QUAD, axis));
+            }
+        const size_t perVector = static_cast<size_t>(floatsPerVector(c.shape));
+        for (size_t i = 0; i < data.size(); i++) {
+            const int v = static_cast<int>(i / perVector);
+            const std::vector<int> at = {(v % c.shape.y) / c.rowsPerIncrement, v / c.shape.y};
+            const bool keep = std::find(c.kept.begin(), c.kept.end(), at) != c.kept.end();
+            ASSERT_EQ(got.data[i], keep ? data[i] : 0.0f) << i;
+            ASSERT_EQ(gotMask.data[i], keep ? 1.0f : 0.0f) << i;
+        }
+    }
+}
+
+TEST(ResamplingScript, RefusesAScheduleThatDoesNotFitTheFid) {
+    const struct {
+        const char *schedule;
+        const char *message;
+    } cases[] = {
+        {"0\n4\n", "line 2 of s.txt: index 4 is not one of 0 to 3"},
+        {"1 2\n", "line 1 of s.txt has 2 indices, not 1"},
+        {"x\n", "line 1 of s.txt: index x is not one of 0 to 3"},
+        {"-1\n", "line 1 of s.txt: index -1 is not one of 0 to 3"},
+        {"# none\n\n", "the schedule s.txt lists no increment"},
+    };
+    Shape s = realShape(4, 8, 1, 1);
+    s.complexY = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schedule);
+        TempDir dir;
+        writeVl(dir.file("fid"), makeHeader(s), wiggly(s));
+        writeText(dir.file("s.txt"), c.schedule);
+        const RunResult r = runIn(dir, "nusresample -in fid -sample s.txt -out nus -mask mask");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, std::string("nusresample: ") + c.message)) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("nus")));
+        EXPECT_FALSE(fs::exists(dir.file("mask")));
+    }
+}
+
+// Every reconstruction method the display can ask for, in every dimension:
+// none is in the suite, so each says so and writes nothing.
+TEST(ReconstructionScripts, SayThatTheMethodIsMissingAndWriteNothing) {
+    for (const char *method : {"ist", "drevik", "hmsist", "nesta", "maxent", "mem", "ml"})
+        for (int dims = 1; dims <= 4; dims++) {
+            const std::string name = std::string("nus") + method + std::to_string(dims) + "d";
+            SCOPED_TRACE(name);
+            TempDir dir;
+            const RunResult r = runIn(dir, name + " -in fid -mask mask -sample s.txt -out result -nusZF");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(has(r.err, name + ": ")) << r.err;
+            EXPECT_TRUE(has(r.err, "nothing was written")) << r.err;
+            EXPECT_FALSE(fs::exists(dir.file("result")));
+        }
 }
 
 }  // namespace
