@@ -234,3 +234,133 @@ TEST(ReconstructionScripts, SayThatTheMethodIsMissingAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 1D processing script as the display runs it: a one-vector stream
+// with status bytes in, the processed stream out. A decaying tone of 3
+// cycles in 16 points comes back as a complex spectrum of 32 points whose
+// tallest point is where numpy's transform puts it (the suite draws the
+// frequency axis from high to low, so the index is mirrored).
+TEST(OneDProcessingScript, TransformsATimeDomainSliceAndPassesASpectrumBack) {
+    constexpr int n = 16;
+    Shape s;
+    s.x = n;
+    s.y = 1;
+    s.complexX = true;
+    s.statusBytes = true;
+    std::vector<float> hdr = makeHeader(s);
+    std::vector<double> re(n), im(n);
+    std::vector<float> tone;
+    for (int k = 0; k < n; k++) {
+        const double a = std::exp(-k / 10.0), phi = 2 * M_PI * 3 * k / n;
+        re[k] = a * std::cos(phi);
+        im[k] = a * std::sin(phi);
+    }
+    for (double v : re) tone.push_back(static_cast<float>(v));
+    for (double v : im) tone.push_back(static_cast<float>(v));
+
+    TempDir dir;
+    for (const char *domain : {"Time", "Freq"}) {
+        SCOPED_TRACE(domain);
+        if (std::string(domain) == "Freq") setAxisWord(hdr, AxisWord::FTFLAG, 1, 1.0f);
+        std::vector<uint8_t> in = fileBytes(hdr, {});
+        in.push_back('1');
+        append(in, tone);
+        in.push_back('0');
+        writeBytes(dir.file("slice.in"), in);
+        const std::string script = binDir() + "/../share/vorlund/text/proc1d.com";
+        const RunResult r =
+            runIn(dir, "csh -f " + shellQuote(script) + " X Complex " + domain + " < slice.in > slice.out");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> out = readBytes(dir.file("slice.out"));
+        ASSERT_GT(out.size(), 2050u);
+        const VlData back = splitVl(std::vector<uint8_t>(out.begin(), out.begin() + 2048));
+        ASSERT_FALSE(isNullHeader(std::string(out.begin(), out.begin() + 2048)));
+        const int m = static_cast<int>(back.axis(AxisWord::SIZE, 1));
+        EXPECT_EQ(back.axis(AxisWord::QUAD, 1), 0.0f);  // imaginaries kept for phasing
+        ASSERT_EQ(out.size(), 2048u + 1 + 8u * m + 1);
+        EXPECT_EQ(out[2048], '1');
+        EXPECT_EQ(out.back(), '0');
+        std::vector<float> v(2 * static_cast<size_t>(m));
+        std::memcpy(v.data(), out.data() + 2049, v.size() * sizeof(float));
+        if (std::string(domain) == "Freq") {
+            EXPECT_EQ(v, tone);  // a spectrum comes back as it went
+            continue;
+        }
+        EXPECT_EQ(m, 2 * n);
+        EXPECT_EQ(back.axis(AxisWord::FTFLAG, 1), 1.0f);
+        int best = 0;
+        for (int k = 1; k < m; k++)
+            if (std::hypot(v[k], v[m + k]) > std::hypot(v[best], v[m + best])) best = k;
+        writeDoubles(dir.file("re.f64"), re);
+        writeDoubles(dir.file("im.f64"), im);
+        const std::vector<double> want =
+            numpyResult(dir,
+                        "x = np.fromfile('re.f64') + 1j * np.fromfile('im.f64')\n"
+                        "k = np.abs(np.fft.fftshift(np.fft.fft(x, " +
+                            std::to_string(m) + "))).argmax()\nnp.asarray([k], float).tofile('result.f64')\n");
+        ASSERT_EQ(want.size(), 1u);
+        EXPECT_EQ(best, (m - static_cast<int>(want[0])) % m);
+    }
+}
+
+// The statistics program reads the numbers up to the end-of-transmission
+// byte and reports them; the figures against numpy.
+TEST(StatisticsProgram, ReportsTheValuesBeforeTheEndByteAgainstNumpy) {
+    TempDir dir;
+    const std::vector<double> values = {3.25, -1.5, 20, 0.125, -7, 4};
+    std::string input;
+    for (double v : values) input += std::to_string(v) + "\n";
+    input += "\n\x04\n99999\n";  // nothing after the end byte counts
+    writeText(dir.file("values.txt"), input);
+    const RunResult r = runIn(dir, "stat1d - 0 < values.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    writeDoubles(dir.file("v.f64"), values);
+    const std::vector<double> want =
+        numpyResult(dir,
+                    "v = np.fromfile('v.f64')\n"
+                    "np.asarray([len(v), v.min(), v.argmin() + 1, v.max(), v.argmax() + 1, v.sum(), "
+                    "np.abs(v).sum(), v.mean(), v.std(ddof=1), np.sqrt((v * v).mean())], float)"
+                    ".tofile('result.f64')\n");
+    ASSERT_EQ(want.size(), 10u);
+    char text[2048];
+    snprintf(text, sizeof text,
+             "Points: %.0f\nMinimum: %.6f at value %.0f\nMaximum: %.6f at value %.0f\nSum: %.6f\n"
+             "Sum of Absolute Values: %.6f\nMean: %.6f\nStandard Deviation: %.6f\nRMS: %.6f\n",
+             want[0], want[1], want[2], want[3], want[4], want[5], want[6], want[7], want[8], want[9]);
+    EXPECT_EQ(r.out, text);
+
+    for (const char *bad : {"1\n2x\n", "1e\n"}) {
+        writeText(dir.file("bad.txt"), bad);
+        const RunResult b = runIn(dir, "stat1d - 0 < bad.txt");
+        EXPECT_EQ(b.status, 1) << bad;
+        EXPECT_TRUE(has(b.err, "is not a number")) << b.err;
+    }
+    const RunResult none = runIn(dir, "printf '\\004\\n' | stat1d - 0");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "Points: 0\n");
+}
+
+// The editor script hands the file to the user's editor as one argument.
+TEST(EditorScript, OpensTheFileNamedAsOneWordAndRefusesOtherOptions) {
+    TempDir dir;
+    writeText(dir.file("ed"), "#!/bin/sh\nfor w in \"$@\"; do printf '%s\\n' \"$w\"; done > edited.args\n");
+    ASSERT_EQ(runIn(dir, "chmod +x ed").status, 0);
+    const std::string name = "nmr info; touch pwned $(id).txt";
+    for (const char *kind : {"-info", "-helptext", "-proc"}) {
+        SCOPED_TRACE(kind);
+        const RunResult r =
+            runIn(dir, "VISUAL=\"$PWD/ed --wait\" textedit " + std::string(kind) + " -file " + shellQuote(name));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readText(dir.file("edited.args")), "--wait\n" + name + "\n");
+        EXPECT_FALSE(fs::exists(dir.file("pwned")));
+    }
+    for (const char *args : {"-file x", "-info", "-info -file x -other"}) {
+        const RunResult r = runIn(dir, std::string("VISUAL=true textedit ") + args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_TRUE(has(r.err, "textedit: ")) << r.err;
+    }
+}
+
+}  // namespace
