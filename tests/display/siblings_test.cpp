@@ -364,3 +364,79 @@ TEST(EditorScript, OpensTheFileNamedAsOneWordAndRefusesOtherOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classification of an image (X by Y pixels, a spectrum along Z at each) by
+// two class spectra, as the display starts the two scripts. The pixels are
+// made as a c1 + b c2 with known amounts, so that the K-matrix amounts are
+// known exactly and the nearest class by hand.
+TEST(ClassificationScripts, AmountsAndNearestClassOfEachPixel) {
+    constexpr int nx = 4, ny = 3, nz = 6;
+    const std::vector<float> c1 = {1, 3, 0, -2, 1, 0.5f}, c2 = {0, 1, 2, 1, -1, 4};
+    std::vector<float> a(nx * ny), b(nx * ny), cube(static_cast<size_t>(nx) * ny * nz);
+    for (int p = 0; p < nx * ny; p++) {
+        a[p] = static_cast<float>(p % 5) * 0.5f;
+        b[p] = static_cast<float>((p * 7) % 4) * 0.75f - 0.5f;
+        for (int z = 0; z < nz; z++) cube[static_cast<size_t>(z) * nx * ny + p] = a[p] * c1[z] + b[p] * c2[z];
+    }
+    TempDir dir;
+    const std::string data = "my image;touch pwned.ft3";
+    writeVl(dir.file(data), makeHeader(realShape(nx, ny, nz, 1)), cube);
+    for (int k : {1, 2}) {
+        std::vector<float> hdr = makeHeader(realShape(nz, 1, 1, 1));
+        hdr[DIMCOUNT] = 1;
+        char name[32];
+        snprintf(name, sizeof name, "class%03d.dat", k);
+        writeVl(dir.file(name), hdr, k == 1 ? c1 : c2);
+    }
+    const std::string text = binDir() + "/../share/vorlund/text/";
+
+    RunResult r =
+        runIn(dir, "csh " + shellQuote(text + "classkmat.com") + " " + shellQuote(data) + " class 2 kmat/ir%03d.dat");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        const VlData amount = readVl(dir.file(k == 1 ? "kmat/ir001.dat" : "kmat/ir002.dat"));
+        EXPECT_EQ(amount.axis(AxisWord::SIZE, 1), static_cast<float>(nx));
+        EXPECT_EQ(amount.axis(AxisWord::SIZE, 2), static_cast<float>(ny));
+        ASSERT_EQ(amount.data.size(), a.size());
+        for (size_t p = 0; p < a.size(); p++) EXPECT_NEAR(amount.data[p], (k == 1 ? a : b)[p], 1e-4) << p;
+    }
+
+    r = runIn(dir, "csh " + shellQuote(text + "classdist.com") + " " + shellQuote(data) + " class%03d.dat 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const VlData classes = readVl(dir.file("dist/class.dat"));
+    ASSERT_EQ(classes.data.size(), a.size());
+    for (int k : {1, 2}) {
+        const VlData closeness = readVl(dir.file(k == 1 ? "dist/ir001.dat" : "dist/ir002.dat"));
+        ASSERT_EQ(closeness.data.size(), a.size());
+        const std::vector<float> &c = k == 1 ? c1 : c2;
+        for (size_t p = 0; p < a.size(); p++) {
+            double d = 0;
+            for (int z = 0; z < nz; z++) d += std::pow(cube[z * nx * ny + p] - c[z], 2);
+            EXPECT_NEAR(closeness.data[p], -d, 1e-3 * (1 + d)) << p;
+        }
+    }
+    for (size_t p = 0; p < a.size(); p++) {
+        double d1 = 0, d2 = 0;
+        for (int z = 0; z < nz; z++) {
+            d1 += std::pow(cube[z * nx * ny + p] - c1[z], 2);
+            d2 += std::pow(cube[z * nx * ny + p] - c2[z], 2);
+        }
+        EXPECT_EQ(classes.data[p], d2 < d1 ? 2.0f : 1.0f) << p;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+    // A class spectrum that does not fit the Z axis stops the script.
+    std::vector<float> shortHdr = makeHeader(realShape(nz - 1, 1, 1, 1));
+    shortHdr[DIMCOUNT] = 1;
+    writeVl(dir.file("class002.dat"), shortHdr, std::vector<float>(nz - 1, 1.0f));
+    fs::remove(dir.file("dist/class.dat"));
+    r = runIn(dir, "classify1d dist " + shellQuote(data) + " class%03d.dat 2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "the class spectrum class002.dat has 5 points, the Z axis of " + data + " 6")) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("dist/class.dat")));
+}
+
+}  // namespace
