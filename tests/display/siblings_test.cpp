@@ -440,3 +440,69 @@ TEST(ClassificationScripts, AmountsAndNearestClassOfEachPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strips of a 3D spectrum with two peaks of known place and height, as the
+// display's "Strips" button runs the script: one strip for each peak above
+// the contour height, tallest first, each drawn as a contour plot.
+TEST(StripScript, OneStripForEachPeakAboveTheContourHeight) {
+    constexpr int nx = 24, ny = 16, nz = 12;
+    struct Peak {
+        int x, y, z;
+        double height;
+    };
+    const Peak peaks[] = {{17, 11, 8, 60}, {5, 4, 3, 100}};  // 0-based places
+    std::vector<float> cube(static_cast<size_t>(nx) * ny * nz);
+    for (int z = 0; z < nz; z++)
+        for (int y = 0; y < ny; y++)
+            for (int x = 0; x < nx; x++) {
+                double v = 0;
+                for (const Peak &p : peaks)
+                    v += p.height *
+                         std::exp(-((x - p.x) * (x - p.x) + (y - p.y) * (y - p.y) + (z - p.z) * (z - p.z)) / 2.0);
+                cube[(static_cast<size_t>(z) * ny + y) * nx + x] = static_cast<float>(v);
+            }
+    TempDir dir;
+    const std::string spectrum = "ft/te st;touch pwned.ft3", page = "my strips $x.ps";
+    fs::create_directories(dir.file("ft"));
+    writeVl(dir.file(spectrum), makeHeader(realShape(nx, ny, nz, 1)), cube);
+
+    const struct {
+        const char *options;
+        const char *listing;
+        int plots;
+    } cases[] = {
+        {"-ns 128", "Strip 1: X_AXIS 6 Y_AXIS 5 HEIGHT 100\nStrip 2: X_AXIS 18 Y_AXIS 12 HEIGHT 60\n", 2},
+        {"-ns 1 -sw 2", "Strip 1: X_AXIS 6 Y_AXIS 5 HEIGHT 100\n", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove(dir.file(page));
+        const RunResult r =
+            runIn(dir, std::string("stripplot ") + c.options + " -out " + shellQuote(page) + " -thisIn " +
+                           shellQuote(spectrum) + " -projDir ftProj  -currentHi 20.000000");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.listing) + "Strips drawn on " + page + "\n");
+        const std::string ps = readText(dir.file(page));
+        int plots = 0;
+        for (size_t at = ps.find("Begin contour plot."); at != std::string::npos;
+             at = ps.find("Begin contour plot.", at + 1))
+            plots++;
+        EXPECT_EQ(plots, c.plots);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+    const RunResult high = runIn(dir, "stripplot -thisIn " + shellQuote(spectrum) + " -currentHi 150 -nus");
+    EXPECT_EQ(high.status, 1);
+    EXPECT_TRUE(has(high.err, "stripplot: no peak of the X-Y projection of " + spectrum + " reaches 150")) << high.err;
+    for (const char *hiText : {"x", "1;touch pwned", "0", "-5"}) {
+        const RunResult r =
+            runIn(dir, "stripplot -thisIn " + shellQuote(spectrum) + " -currentHi " + shellQuote(hiText));
+        EXPECT_EQ(r.status, 1) << hiText;
+        EXPECT_TRUE(has(r.err, "stripplot: ")) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+}
+
+}  // namespace
