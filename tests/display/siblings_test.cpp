@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
+#include "display/procgen.h"
+#include "display/procparm.h"
+#include "format/fdataio.h"
+#include "format/fdatap.h"
 #include "numpyref.h"
+#include "scriptenv.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -503,6 +509,75 @@ TEST(StripScript, OneStripForEachPeakAboveTheContourHeight) {
         EXPECT_TRUE(has(r.err, "stripplot: ")) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir.file("pwned")));
+}
+
+}  // namespace
+
+namespace {
+
+// The display's own round: a 3D FID, "Update Script" and "Execute Script"
+// from the processing panel, then "Show XY". The FT script writes the
+// result as a plane series, the projection script projects it, and the
+// projection the display loads is numpy's projection of the planes it
+// wrote.
+TEST(ProjectionScript, TheDisplaysFTScriptProjectsItsResult) {
+    using namespace vl::lumsket;
+    TempDir dir;
+    Shape fidShape = realShape(8, 6, 4, 1);
+    fidShape.complexX = true;
+    writeVl(dir.file("fid.fid"), makeHeader(fidShape), wiggly(fidShape));
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+
+    DisplayVars vars;
+    ViewState view;
+    ProcPanel panel;
+    vars.fidName = "fid.fid";
+    vars.extraPanelFlag = 1;
+    vars.execName = "csh -f";
+    setExtraPanelDefaults(panel);
+    ScriptHooks hooks;
+    hooks.okay = [](const std::string &) { return 1; };
+    ProcScripts scripts(vars, view, panel, hooks);
+    std::array<float, 512> hdr{};
+    ASSERT_EQ(vl::rdFDATA("fid.fid", hdr.data()), 0);
+    scripts.fid = {hdr.data(), 3, fidShape.y, fidShape.z, 1};
+    scripts.items.outVal = "";
+    scripts.updateAutoProcOutNames();
+    ASSERT_EQ(scripts.ftOutName, "ft/test%03d.ft3");
+
+    StreamCapture err;
+    ASSERT_EQ(scripts.extra_butt_parse("Update Script", 0), 0);
+    ASSERT_EQ(scripts.extra_butt_parse("Execute Script", 0), 0);
+    ASSERT_FALSE(has(err.text(), "Error")) << err.text();
+    ASSERT_EQ(vars.fileName, "test%03d.ft3");
+
+    // The planes of the result, in order, and their shape.
+    std::vector<float> planes;
+    const VlData first = readVl("ft/test001.ft3");
+    const int nx = static_cast<int>(first.axis(AxisWord::SIZE, 1)),
+              ny = static_cast<int>(first.axis(AxisWord::SIZE, 2));
+    const int nz = static_cast<int>(first.axis(AxisWord::SIZE, 3));
+    ASSERT_GT(nz, 1);
+    for (int z = 1; z <= nz; z++) {
+        char name[64];
+        snprintf(name, sizeof name, "ft/test%03d.ft3", z);
+        const VlData plane = readVl(name);
+        ASSERT_EQ(plane.data.size(), static_cast<size_t>(nx) * ny) << name;
+        planes.insert(planes.end(), plane.data.begin(), plane.data.end());
+    }
+    const std::vector<double> want = numpyProjections(dir, realShape(nx, ny, nz, 1), planes);
+
+    ASSERT_EQ(scripts.extra_butt_parse("Show XY", 0), 0);
+    EXPECT_EQ(vars.dirName, "ftproj");
+    EXPECT_EQ(vars.fileName, "projXY.dat");
+    const VlData xy = readVl("ftproj/projXY.dat");
+    ASSERT_EQ(xy.data.size(), static_cast<size_t>(nx) * ny);
+    for (size_t k = 0; k < xy.data.size(); k++) ASSERT_EQ(xy.data[k], static_cast<float>(want[k])) << k;
+    ASSERT_EQ(view.dataExists, 1);
+    ASSERT_EQ(view.size, nx);
+    ASSERT_EQ(view.specnum, ny);
+    EXPECT_TRUE(std::equal(xy.data.begin(), xy.data.end(), view.matrix.begin()));
 }
 
 }  // namespace
