@@ -42,6 +42,7 @@ public:
     using Handler = std::function<int(int redraw)>;
     void install(const std::string &label, Handler handler);
     int cmnd_parse(const char *label, int redraw);
+    bool has(const std::string &label) const { return handlers_.count(label) != 0; }
 
     std::function<void(const std::string &)> notice;
     std::function<void()> doAutoRaise;

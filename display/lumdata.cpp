@@ -2,13 +2,16 @@
 #include "display/lumdata.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/dataio.h"
 #include "core/inquire.h"
+#include "display/notices.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "format/fixfdata.h"
@@ -19,8 +22,7 @@ namespace vl::lumsket {
 
 namespace {
 
-// Errors the user must see.
-void notice(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
+void notice(const std::string &text) { showError(text); }
 
 // The template with its fields filled (A first when it has two), or the
 // name itself without fields.
@@ -103,6 +105,13 @@ void composeMessage(DisplayVars &v, ViewState &view) {
 }
 
 }  // namespace
+
+std::string set_up_msg(const std::string &kind, const std::string &name, const std::string &details, int room) {
+    std::string shown = name;
+    const int overflow = static_cast<int>(kind.size() + name.size() + details.size()) - room;
+    if (overflow > 0 && overflow < static_cast<int>(name.size())) shown.erase(0, static_cast<size_t>(overflow));
+    return kind + " " + shown + " " + details;
+}
 
 int setFullName(DisplayVars &v, ViewState &view) {
     if (!v.fileName.empty() && v.fileName[0] == '/') {
@@ -260,8 +269,26 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
     if (v.verbose) fprintf(stderr, "%s %s %s\n", view.kindText.c_str(), view.inName.c_str(), v.message.c_str());
 
     const long long planeFloats = static_cast<long long>(view.size) * view.specnum * view.quadState;
-    view.matrix.assign(static_cast<size_t>(planeFloats), 0.0f);
     const long long offset = planeOffset(view, v.zPlane, v.aPlane);
+    // The sizes come from the file: a plane that the file cannot hold is
+    // refused before its memory is asked for.
+    struct stat record {};
+    if (view.inName[0] != '!' && stat(view.inName.c_str(), &record) == 0 && S_ISREG(record.st_mode) &&
+        (planeFloats > (1LL << 40) || 4 * (offset + planeFloats) > static_cast<long long>(record.st_size))) {
+        char text[512];
+        snprintf(text, sizeof text,
+                 "Error Reading File %s: its header gives a plane of %d x %d x %d points, "
+                 "which the file's %lld bytes do not hold.",
+                 view.inName.c_str(), view.size, view.specnum, view.quadState, static_cast<long long>(record.st_size));
+        notice(text);
+        return fail(1);
+    }
+    try {
+        view.matrix.assign(static_cast<size_t>(planeFloats), 0.0f);
+    } catch (const std::bad_alloc &) {
+        notice("Error allocating matrix memory.");
+        return fail(1);
+    }
     if (dataOpen(view.inName.c_str(), &fd, DATA_READ) != 0 || fd == 0) {
         notice("Error Opening File " + view.inName);
         return fail(1);

@@ -37,6 +37,10 @@ struct ViewState {
     bool firstRead = true;
 };
 
+// The status line: kind, name and details, the name losing its beginning
+// when the three do not fit in room characters.
+std::string set_up_msg(const std::string &kind, const std::string &name, const std::string &details, int room);
+
 // inName from fileName and dirName; an absolute fileName sets dirName "/".
 int setFullName(DisplayVars &v, ViewState &view);
 

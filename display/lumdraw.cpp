@@ -324,6 +324,30 @@ int showFocusBox(DrawContext &c, int mode) {
     return 0;
 }
 
+float overlapR(float a1, float a2, float b1, float b2) {
+    if (a1 > a2) std::swap(a1, a2);
+    if (b1 > b2) std::swap(b1, b2);
+    if (a2 <= b1 || b2 <= a1) return 0;
+    // N is the narrower range, W the other (the first when equally wide).
+    const bool aNarrow = a2 - a1 <= b2 - b1;
+    const float n1 = aNarrow ? a1 : b1, n2 = aNarrow ? a2 : b2, w1 = aNarrow ? b1 : a1, w2 = aNarrow ? b2 : a2;
+    if (n2 == n1) return 0;
+    if (n1 >= w1 && n2 <= w2) return 1;
+    return std::fabs((std::min(n2, w2) - std::max(n1, w1)) / (n2 - n1));
+}
+
+int drawStatusLine(DrawContext &c) {
+    if (!c.window || c.dataYMin < 2) return 0;
+    XClearArea(c.display, c.window, 0, 0, static_cast<unsigned>(c.displayXMax + 1),
+               static_cast<unsigned>(c.dataYMin - 1), False);
+    setForeground(c, 9);  // light grey: the frame of the data box keeps white to itself
+    const int baseline = c.font ? c.font->ascent + 2 : c.vars->globalCellY;
+    XDrawString(c.display, c.window, c.gc, c.dataXMin, baseline, c.statusLine.c_str(),
+                static_cast<int>(c.statusLine.size()));
+    XFlush(c.display);
+    return 0;
+}
+
 int clear_graphics(DrawContext &c) {
     c.noZoomBoxOnScreen = c.noPeaksOnScreen = c.noAxisOnScreen = c.no1DOnScreen = 1;
     c.cursorOnScreen = c.noticeWidth = 0;

@@ -7,10 +7,13 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "display/lumdata.h"
 #include "display/lumvars.h"
+#include "display/procsess.h"
+#include "numeric/hilbert.h"
 
 namespace vl::lumsket {
 
@@ -26,7 +29,7 @@ struct DrawContext {
     GC gc = nullptr;
     Colormap cmap = 0;
     int depth = 0;
-    XFontStruct *font = nullptr;
+    XFontStruct *font = nullptr, *bigFont = nullptr;
     int displayWidth = 0, mmX = 0;
 
     // Colours.
@@ -70,6 +73,23 @@ struct DrawContext {
 
     int mouseInterrupt = 0;
     int mouseMode = 0;
+
+    // 1D slices: the table, where a new one sits, and the header of a
+    // received or processed trace.
+    SliceTable *slices = nullptr;
+    const float *fdataX = nullptr;
+    float xAxisOffset = 0.15f, yOffsetInc = 0.23f;
+    int use1DAxis = 1;
+
+    // Phasing of the slices.
+    int phaseFlag = 1, axisLoc = 0, currentQuad = 1;
+    std::array<float, 4> p0List{}, p1List{};
+    std::array<int, 4> pivotList = {1, 1, 1, 1};
+    HilbInfo hilbInfo;
+    int hilbertSize = 0;
+
+    // The status line above the data box.
+    std::string statusLine;
 };
 
 // The context the primitives and the library's back end draw with.
@@ -104,6 +124,12 @@ int drawVec2(int level, float x1, float y1, float x2, float y2);
 int drawVecP2(int level, float x1, float y1, float x2, float y2);
 
 int showFocusBox(DrawContext &c, int mode);
+
+// The share (0 to 1) of the narrower of two ranges that the other covers.
+float overlapR(float a1, float a2, float b1, float b2);
+
+// The status line in the canvas's top margin.
+int drawStatusLine(DrawContext &c);
 int clear_graphics(DrawContext &c);
 int testMouse();
 

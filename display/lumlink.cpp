@@ -11,18 +11,23 @@
 
 #include "core/cmndargs.h"
 #include "core/text2argv.h"
+#include "core/token.h"
 #include "display/lumdraw.h"
+#include "display/notices.h"
+#include "display/slicedraw.h"
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "format/fdatap.h"
+#include "format/specunit.h"
+#include "roi/cellreport.h"
+#include "roi/roi.h"
 #include "roi/roicmd.h"
 
 namespace vl::lumsket {
 
 namespace {
 
-// Errors the user must see; echoed on standard error.
-void showError(const char *text) { fprintf(stderr, "%s\n", text); }
+void showError(const char *text) { vl::lumsket::showError(std::string(text)); }
 
 void closeLog(LinkState &link) {
     if (link.roiLogUnit && link.roiLogUnit != stderr) fclose(link.roiLogUnit);
@@ -43,18 +48,23 @@ enum class Verb { Done, Failed, Exit };
 // The Z and A words of setZoom and setLoc: their number fields, and the
 // plane they name is read.
 void setPlanes(DisplayVars &v, LinkState &link, int argc, char **argv, int first) {
-    bool changed = false;
-    if (given(argc, argv, first)) {
-        const int z = atoi(argv[first]);
-        changed |= z != v.zPlane;
+    int z = v.zPlane, a = v.aPlane;
+    if (given(argc, argv, first)) z = atoi(argv[first]);
+    if (given(argc, argv, first + 1)) a = atoi(argv[first + 1]);
+    if (z == v.zPlane && a == v.aPlane) return;
+    if (link.hooks.gotoPlanes && link.view && link.view->dataExists) {
+        link.hooks.gotoPlanes(z, a);
+    } else {
         v.zPlane = v.userZPlane = z;
-    }
-    if (given(argc, argv, first + 1)) {
-        const int a = atoi(argv[first + 1]);
-        changed |= a != v.aPlane;
         v.aPlane = v.userAPlane = a;
     }
-    if (changed && link.view && link.view->dataExists) set_up_data(v, *link.view);
+}
+
+// The words from `from` joined by single blanks.
+std::string joined(int argc, char **argv, int from) {
+    std::string text;
+    for (int i = from; i < argc; i++) text += (i > from ? " " : "") + std::string(argv[i]);
+    return text;
 }
 
 // One command's verb; sets the reply.
@@ -62,24 +72,107 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     const char *verb = argv[0];
     char message[1200];
     auto is = [&](const char *name) { return strcasecmp(verb, name) == 0; };
+    // A failing verb shows its message and answers the sender with it.
+    auto fail = [&](const std::string &text) {
+        showError(text.c_str());
+        reply = text;
+        return Verb::Failed;
+    };
+    auto failNear = [&](const char *format) {
+        snprintf(message, sizeof message, format, lineNumber);
+        return fail(message);
+    };
+    auto notHere = [&](const char *what) { return fail(std::string("Error: ") + verb + ": " + what + "."); };
+
     if (is("exit")) {
         if (link.draw) set_up_spec_color(*link.draw, -1, -1, link.draw->plusCount, link.draw->minusCount, 0);
         return Verb::Exit;
     }
-    if (is("listen")) return Verb::Done;
+    if (is("updateStatus")) {
+        updateState(v, link, argc, argv);
+        return Verb::Done;
+    }
+    if (is("mouse")) {
+        if (!link.hooks.setMouseMode) return notHere("the display has no canvas");
+        link.hooks.setMouseMode(flagLoc(argc, argv, "-off") ? 0 : 12);
+        return Verb::Done;
+    }
+    if (is("menu")) {
+        if (set_up_menu(v, link, argc, argv) != 0) return failNear("Error setting menu option near line %d.");
+        if (link.hooks.setMouseMode) link.hooks.setMouseMode(12);
+        return Verb::Done;
+    }
+    if (is("freeMenu")) {
+        if (remove_menu(link, argc, argv) != 0) return failNear("Error in free menu option near line %d.");
+        return Verb::Done;
+    }
+    if (is("recvSlice")) {
+        if (!link.hooks.recvSlice) return notHere("the display has no slice table");
+        if (link.hooks.recvSlice(argc, argv) != 0) return fail("Error receiving 1D data.");
+        return Verb::Done;
+    }
     if (is("log")) {
         if (set_up_log(link, argc, argv) == 0) return Verb::Done;
-        snprintf(message, sizeof message, "Error setting log option near line %d.", lineNumber);
-        showError(message);
-        return Verb::Failed;
+        return failNear("Error setting log option near line %d.");
+    }
+    if (is("listen")) return Verb::Done;
+    if (is("setWindow")) {
+        int cell = 0;
+        intArgD(argc, argv, "-cell", &cell);
+        initROI(1);
+        const CellRecord *record = findCell(cell);
+        if (!record) return fail("Error: setWindow: no graphics cell " + std::to_string(cell) + ".");
+        if (link.draw) {
+            link.draw->dataXMin = record->x1;
+            link.draw->dataXMax = record->x2;
+            link.draw->dataYMin = record->y2;
+            link.draw->dataYMax = record->y1;
+        }
+        return Verb::Done;
+    }
+    if (is("query") || is("queryOnly")) {
+        std::string answer;
+        if (set_up_query(v, link, argc, argv, answer) != 0) {
+            snprintf(message, sizeof message, "Error setting query option near line %d: %s", lineNumber,
+                     answer.c_str());
+            return fail(message);
+        }
+        return Verb::Done;
+    }
+    if (is("notice")) {
+        std::string text;
+        for (int i = 1; i < argc; i++) text += std::string(" ") + argv[i];
+        showNotice(text);
+        return Verb::Done;
+    }
+    if (is("shell")) {
+        if (argc < 2) return fail("Error: shell: no command given.");
+        if (doSysCall(v, joined(argc, argv, 1).c_str(), 1) != 0)
+            return failNear("Error executing system command near line %d.");
+        return Verb::Done;
+    }
+    if (is("cmndKey")) {
+        if (argc < 2 || !argv[1][0]) return fail("Error: cmndKey: no key given.");
+        if (!link.hooks.charParse) return notHere("the display has no command table");
+        if (link.hooks.charParse(argv[1][0]) != 0)
+            return fail(std::string("Error: cmndKey: the command of key ") + argv[1][0] + " failed or is not built.");
+        return Verb::Done;
+    }
+    if (is("vorlund")) {
+        if (argc < 2) return fail("Error: vorlund: no processing command given.");
+        if (!link.hooks.runProcessing) return notHere("the display cannot process slices");
+        const std::string command = joined(argc, argv, 1);
+        if (link.hooks.runProcessing(command) != 0) return fail("Failed: " + command);
+        reply = "Done: " + command;
+        return Verb::Done;
     }
     if (is("getCont")) {
         reply = std::to_string(v.plusLevels) + " " + std::to_string(v.minusLevels);
         return Verb::Done;
     }
     if (is("setCont")) {
-        if (given(argc, argv, 1)) v.plusLevels = atoi(argv[1]);
-        if (given(argc, argv, 2)) v.minusLevels = atoi(argv[2]);
+        if (given(argc, argv, 1)) v.plusLevels = std::clamp(atoi(argv[1]), 0, MAX_LEVELS);
+        if (given(argc, argv, 2)) v.minusLevels = std::clamp(atoi(argv[2]), 0, MAX_LEVELS);
         return Verb::Done;
     }
     if (is("getHi")) {
@@ -129,22 +222,27 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (given(argc, argv, 2)) v.fileName = argv[2];
         return Verb::Done;
     }
-    if (is("notice")) {
-        std::string text;
-        for (int i = 1; i < argc; i++) text += std::string(" ") + argv[i];
-        fprintf(stderr, "%s\n", text.c_str());
-        return Verb::Done;
-    }
     if (is("getPhase")) {
         reply = link.p0Text + " " + link.p1Text;
         return Verb::Done;
     }
     if (is("setPhase")) {
+        if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
         const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
-        if (argc > 1)
-            link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
-        if (argc > 2)
-            link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
+        link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        if (DrawContext *c = link.draw) {
+            c->p0List[static_cast<size_t>(axis)] = link.p0Value[static_cast<size_t>(axis)];
+            c->p1List[static_cast<size_t>(axis)] = link.p1Value[static_cast<size_t>(axis)];
+            if (c->slices && c->slices->count > 0 && c->window) {
+                drawSliceList(*c, 1);
+                const int status = psSliceList(*c, axis + 1, c->p0List[static_cast<size_t>(axis)],
+                                               c->p1List[static_cast<size_t>(axis)]);
+                updateSliceList(*c, axis + 1);
+                drawSliceList(*c, 0);
+                if (status) return fail("Error in Hilbert Transform.");
+            }
+        }
         return Verb::Done;
     }
     if (is("setZoom") && link.view) {
@@ -191,8 +289,7 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     snprintf(message, sizeof message, "Error interpreting command near line %d:\n%s", lineNumber, roiMessage);
-    showError(message);
-    return Verb::Failed;
+    return fail(message);
 }
 
 }  // namespace
@@ -275,11 +372,17 @@ int tkRestart(const DisplayVars &v, LinkState &link, Display *display) {
 
 int tk_ipc_proc(DisplayVars &v, LinkState &link, const std::string &script, std::optional<std::string> &result) {
     if (v.verbose) fprintf(stderr, "%s Got Tk IPC:\n", v.progName.c_str());
-    std::string reply = "okay";
+    // Each command runs on its own; the sender gets the reply of the last
+    // one, or the message of the first that failed as an error.
+    std::string reply = "okay", failure;
     int status = 0, number = 0;
     for (const auto &command : splitScript(script)) {
         if (v.verbose) fprintf(stderr, " %d. %s\n", ++number, command.c_str());
-        status = execROI(v, link, {command}, reply);
+        if (execROI(v, link, {command}, reply) != 0 && failure.empty()) failure = reply;
+    }
+    if (!failure.empty()) {
+        reply = failure;
+        status = 1;
     }
     result = reply;
     return status;
@@ -406,6 +509,304 @@ int sendStatusEvent(const DisplayVars &v, LinkState &link, const char *message) 
         if (i == link.tkInterpLoc || !link.tkInterpList[i]) continue;
         sendTkIPC(tkipc::formatNamePattern(v.tkName, i).c_str(), message, nullptr, 0);
     }
+    return 0;
+}
+
+// ---- ROI menus ------------------------------------------------------------------
+
+int set_up_menu(const DisplayVars &v, LinkState &link, int argc, char **argv) {
+    if (flagLoc(argc, argv, "-help")) {
+        fprintf(stderr, "%s: Build a Pop-Up Menu for the ROI System.\n", argv[0]);
+        fprintf(stderr, " -title tStr    [None] Title String for Menu.\n");
+        fprintf(stderr, " -text  tList   [None] List of Menu Text Entries.\n");
+        fprintf(stderr, " -cell  cellID  [0]    Cell ID Associated with Menu.\n");
+        fprintf(stderr, " -id    menuID  [1]    ID Number for the Menu.\n");
+        fprintf(stderr, " -verb                 Verbose Mode ON.\n");
+        return 0;
+    }
+    int cell = 0, id = 1;
+    intArgD(argc, argv, "-cell", &cell);
+    intArgD(argc, argv, "-id", &id);
+    if (cell < 0 || id < 0) {
+        fprintf(stderr, "Error: Cell and Menu ID must be non-negative.\n");
+        return 1;
+    }
+    // The record with the ID, else the first free one, else a new one.
+    auto found = std::find_if(link.menuList.begin(), link.menuList.end(), [&](const RoiMenu &m) { return m.id == id; });
+    if (found == link.menuList.end())
+        found = std::find_if(link.menuList.begin(), link.menuList.end(), [](const RoiMenu &m) { return m.id == -1; });
+    if (found == link.menuList.end()) found = link.menuList.insert(link.menuList.end(), RoiMenu{});
+    RoiMenu &menu = *found;
+    menu.id = id;
+    menu.cell = cell;
+    menu.serial = ++link.menuCount;
+    menu.items.clear();
+    menu.title = "ROI Menu " + std::to_string(id);
+    if (int at = flagLoc(argc, argv, "-title"); at && at + 1 < argc) menu.title = argv[at + 1];
+    if (int at = flagLoc(argc, argv, "-text")) {
+        const int end = nextFlag(argc, argv, at + 1);
+        for (int i = at + 1; i < (end > at ? end : argc); i++) menu.items.push_back(argv[i]);
+    }
+    if (flagLoc(argc, argv, "-verb") || v.verbose)
+        fprintf(stderr, "Defined Menu=%d Cell=%d Title: %s Items: %d Count: %d\n", id, cell, menu.title.c_str(),
+                static_cast<int>(menu.items.size()), static_cast<int>(link.menuList.size()));
+    return 0;
+}
+
+int remove_menu(LinkState &link, int argc, char **argv) {
+    if (flagLoc(argc, argv, "-help")) {
+        fprintf(stderr, "%s: Remove a Pop-Up Menu in the ROI System.\n", argv[0]);
+        fprintf(stderr, " -id    menuID  [1]    ID Number for the Menu.\n");
+        fprintf(stderr, " -verb                 Verbose Mode ON.\n");
+        return 0;
+    }
+    int id = 1;
+    intArgD(argc, argv, "-id", &id);
+    if (id < 0) {
+        fprintf(stderr, "Error: Menu ID must be non-negative.\n");
+        return 1;
+    }
+    auto found = std::find_if(link.menuList.begin(), link.menuList.end(), [&](const RoiMenu &m) { return m.id == id; });
+    if (found == link.menuList.end()) {
+        fprintf(stderr, "Error Finding Menu %d.\n", id);
+        return 1;
+    }
+    found->id = found->cell = -1;
+    found->items.clear();
+    if (flagLoc(argc, argv, "-verb"))
+        fprintf(stderr, "Removed Menu=%d Count %d\n", id, static_cast<int>(link.menuList.size()));
+    return 0;
+}
+
+const RoiMenu *menuAt(const LinkState &link, int x, int y) {
+    const RoiMenu *best = nullptr;
+    for (const RoiMenu &m : link.menuList) {
+        if (m.id == -1) continue;
+        const CellRecord *cell = findCell(m.cell);
+        if (!cell || x < cell->x1 || x > cell->x2 || y < cell->y2 || y > cell->y1) continue;
+        if (!best || m.serial > best->serial) best = &m;
+    }
+    return best;
+}
+
+// ---- Queries --------------------------------------------------------------------
+
+namespace {
+
+std::string keyAnswer(KeyList &keys, int nth, const std::string &name) {
+    KeyData *key = nth ? findKeyDataN(keys, nth) : findKeyData(keys, name.c_str());
+    if (!key) return "KEY 0 0";
+    char text[64];
+    snprintf(text, sizeof text, "KEY %d %d ", cntToken(key->label.c_str()), cntToken(key->value.c_str()));
+    return text + key->label + " " + key->value;
+}
+
+}  // namespace
+
+int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer) {
+    std::string type = "None";
+    if (int at = flagLoc(argc, argv, "-type"); at && at + 1 < argc) type = argv[at + 1];
+    int cell = 0, roi = 0, xPix = 0, yPix = 0, interp = 0, nth = 0;
+    intArgD(argc, argv, "-cell", &cell);
+    intArgD(argc, argv, "-roi", &roi);
+    intArgD(argc, argv, "-xPix", &xPix);
+    intArgD(argc, argv, "-yPix", &yPix);
+    intArgD(argc, argv, "-interp", &interp);
+    intArgD(argc, argv, "-nthKey", &nth);
+    std::string key;
+    if (int at = flagLoc(argc, argv, "-key"); at && at + 1 < argc) key = argv[at + 1];
+    initROI(1);
+    answer = "None";
+    if (!strcasecmp(type.c_str(), "specCoord")) {
+        char text[roiTextSize] = "";
+        buildSpecMsg(xPix, yPix, cell, roi, interp, text);
+        answer = text;
+    } else if (!strcasecmp(type.c_str(), "roiKey")) {
+        ROIRecord *record = findROI(roi);
+        answer = record ? keyAnswer(record->keys, nth, key) : "KEY 0 0";
+    } else if (!strcasecmp(type.c_str(), "cellKey")) {
+        CellRecord *record = findCell(cell);
+        answer = record ? keyAnswer(record->keys, nth, key) : "KEY 0 0";
+    } else {
+        fprintf(stderr, "Error: Unknown Query %s.\n", type.c_str());
+        answer = "Error: Unknown Query " + type + ".";
+        return 1;
+    }
+    sendROIEvent(v, link, getROIEventID("RESPONSE"), answer.c_str());
+    return 0;
+}
+
+// ---- Status messages between correlated displays ---------------------------------
+
+namespace {
+
+// Flag readers of a received message; a missing flag keeps its default.
+int intFlag(int argc, char **argv, const char *flag, int def = 0) {
+    intArgD(argc, argv, flag, &def);
+    return def;
+}
+float fltFlag(int argc, char **argv, const char *flag, float def = 0) {
+    fltArgD(argc, argv, flag, &def);
+    return def;
+}
+std::string strFlag(int argc, char **argv, const char *flag) {
+    const int at = flagLoc(argc, argv, flag);
+    return at && at + 1 < argc ? argv[at + 1] : "";
+}
+
+bool oneDim(const ViewState &view) { return view.dimCount == 1 || view.specnum == 1; }
+
+// The local point of a sender's location on local dimension d.
+int localPoint(const ViewState &view, int d, int size, int interleaved, float ppm, int point) {
+    const float *hdr = view.fdata.data();
+    if (getParmI(hdr, NDFTFLAG, d) == 1) {
+        char text[64];
+        snprintf(text, sizeof text, "%fppm", static_cast<double>(ppm));
+        return spec2iPnt(hdr, d, text);
+    }
+    const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
+    const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    const int local[4] = {0, both, view.axisQuad[2] == 2, view.axisQuad[3] == 2};
+    return pnt2pnt(point, std::max(size, 1), interleaved, sizes[d - 1], local[d - 1]);
+}
+
+}  // namespace
+
+int getStatusDim(const ViewState &view, int argc, char **argv, char axis) {
+    char flag[16];
+    snprintf(flag, sizeof flag, "-%cLAB", axis);
+    const std::string label = strFlag(argc, argv, flag);
+    snprintf(flag, sizeof flag, "-%cFT", axis);
+    const int ft = intFlag(argc, argv, flag);
+    const float *hdr = view.fdata.data();
+    for (int d = 1; d <= view.dimCount; d++)
+        if (getParmI(hdr, NDFTFLAG, d) == ft && !strcasecmp(getParmStr(hdr, NDLABEL, d), label.c_str())) return d;
+    snprintf(flag, sizeof flag, "-%cFIRST", axis);
+    const float first = fltFlag(argc, argv, flag);
+    snprintf(flag, sizeof flag, "-%cLAST", axis);
+    const float last = fltFlag(argc, argv, flag);
+    int best = 0;
+    float bestOverlap = 0.5f;
+    for (int d = 1; d <= view.dimCount; d++) {
+        if (getParmI(hdr, NDFTFLAG, d) != ft) continue;
+        const float o =
+            overlapR(first, last, view.ppmFirst[static_cast<size_t>(d - 1)], view.ppmLast[static_cast<size_t>(d - 1)]);
+        if (o > bestOverlap) best = d, bestOverlap = o;
+    }
+    return best;
+}
+
+int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
+    if (!link.view) return 0;
+    ViewState &view = *link.view;
+    const int dx = getStatusDim(view, argc, argv, 'x'), dy = getStatusDim(view, argc, argv, 'y');
+    const int mode = intFlag(argc, argv, "-updateMode"), mouseMode = intFlag(argc, argv, "-mouseMode");
+    const bool drag = flagLoc(argc, argv, "-drag") != 0;
+    if (v.verbose)
+        fprintf(stderr, "Attempting to Update State. Update Mode: %d Mouse Mode: %d Drag: %s\n", mode, mouseMode,
+                drag ? "Yes" : "No");
+    const bool samePlane = (dx == 1 && dy == 2) || (dx == 2 && dy == 1);
+    auto apply = [&](char axis, int d) {
+        if (d < 1) return;
+        char flag[16];
+        snprintf(flag, sizeof flag, "-%cSIZE", axis);
+        const int size = intFlag(argc, argv, flag, 1);
+        snprintf(flag, sizeof flag, "-%cIL", axis);
+        const int il = axis == 'x' ? 0 : intFlag(argc, argv, flag);
+        snprintf(flag, sizeof flag, "-i%c0", static_cast<char>(toupper(axis)));
+        const int point = intFlag(argc, argv, flag, 1);
+        snprintf(flag, sizeof flag, "-s%c0", static_cast<char>(toupper(axis)));
+        const float ppm = fltFlag(argc, argv, flag);
+        if (v.verbose) fprintf(stderr, "Attempting to Apply Dim %d\n", d);
+        const int p = localPoint(view, d, size, il, ppm, point);
+        if (d <= 2) {
+            int x = view.currentXLoc, y = view.currentYLoc;
+            (d == 1 ? x : y) = p;
+            if (link.hooks.setLocation && !drag)
+                link.hooks.setLocation(x, y);
+            else
+                (d == 1 ? view.currentXLoc : view.currentYLoc) = p;
+        } else if (!drag && link.hooks.gotoPlanes) {
+            link.hooks.gotoPlanes(d == 3 ? p : v.zPlane, d == 4 ? p : v.aPlane);
+        }
+    };
+    if (mode == 12) {
+        if ((dx || dy) && link.hooks.setMouseMode) link.hooks.setMouseMode(mouseMode);
+    } else if (mode == 9) {
+        if (link.hooks.fullView) link.hooks.fullView();
+    } else if (mode == 5 || (mode >= 6 && mode <= 8)) {
+        if (dx) apply('x', dx);
+        if (dy) apply('y', dy);
+    } else if (mode >= 1 && mode <= 4) {
+        const char axis = "xyza"[mode - 1];
+        apply(axis, getStatusDim(view, argc, argv, axis));
+    } else if (mode == 10) {
+        if (intFlag(argc, argv, "-group") == v.broadcastGroup && samePlane) {
+            v.firstHi = fltFlag(argc, argv, "-hi", v.firstHi);
+            if (link.hooks.redraw) link.hooks.redraw();
+        }
+    } else if (mode == 11) {
+        if (samePlane && link.hooks.redraw) link.hooks.redraw();
+    } else if (mode == 13) {
+        updateBroadcastList(v, link);
+    }
+    (void)oneDim;
+    return 0;
+}
+
+int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
+    if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
+    if (updateBroadcastList(v, link) == 0) return 0;
+    const ViewState &view = *link.view;
+    const float *hdr = view.fdata.data();
+    if (v.verbose) fprintf(stderr, "Updating Status Text, Mode %d\n", mode);
+    link.tkSendID++;
+    const int mouseMode = link.draw ? link.draw->mouseMode : 0;
+    char text[1024];
+    std::string m;
+    snprintf(text, sizeof text, "updateStatus -tkID %d -tkSendID %d -updateMode %d -mouseMode %d %s", link.tkInterpLoc,
+             link.tkSendID, mode, mouseMode, "-nodrag");
+    m += text;
+    snprintf(text, sizeof text, " -group %d -cwd %s -in %s -ndim %d -hi %.3e %s %s", v.broadcastGroup,
+             link.cwdName.c_str(), view.inName.c_str(), view.dimCount, static_cast<double>(v.firstHi),
+             view.transposed ? "-tp" : "-notp", v.drawTransposed ? "-yx" : "-xy");
+    m += text;
+    if (link.draw) {
+        const DrawContext &c = *link.draw;
+        snprintf(text, sizeof text, " -dataXMin %d -dataXMax %d -dataYMin %d -dataYMax %d", c.dataXMin, c.dataXMax,
+                 c.dataYMin, c.dataYMax);
+        m += text;
+    }
+    const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
+    const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
+    for (int d = 1; d <= view.dimCount && d <= 4; d++) {
+        const char a = "xyza"[d - 1], A = "XYZA"[d - 1];
+        const int i = d - 1;
+        const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
+        const auto ppm = [&](int p) { return static_cast<double>(iPnt2spec(hdr, d, p, "ppm")); };
+        if (d <= 2) {
+            const int first = d == 1 ? view.izX1 : view.izY1, last = d == 1 ? view.izX3 : view.izY3;
+            snprintf(text, sizeof text, " -%cSIZE %d -i%c1 %d -i%c3 %d -i%c0 %d -%cQUAD %d", a, sizes[i], A, first, A,
+                     last, A, locs[i], a, view.axisQuad[i]);
+            m += text;
+            if (d == 2) m += " -yIL " + std::to_string(both);
+            snprintf(text, sizeof text, " -%cLAB %s -%cFT %d -%cFIRST %e -%cLAST %e -s%c1 %e -s%c3 %e -s%c0 %e", a,
+                     getParmStr(hdr, NDLABEL, d), a, getParmI(hdr, NDFTFLAG, d), a, ppm(1), a, ppm(lastPoint), A,
+                     ppm(first), A, ppm(last), A, ppm(locs[i]));
+        } else {
+            snprintf(text, sizeof text, " -%cSIZE %d -i%c0 %d -%cQUAD %d -%cIL %d", a, sizes[i], A, locs[i], a,
+                     view.axisQuad[i], a, view.axisQuad[i] == 2);
+            m += text;
+            snprintf(text, sizeof text, " -%cLAB %s -%cFT %d -%cFIRST %e -%cLAST %e -s%c0 %e", a,
+                     getParmStr(hdr, NDLABEL, d), a, getParmI(hdr, NDFTFLAG, d), a, ppm(1), a, ppm(lastPoint), A,
+                     ppm(locs[i]));
+        }
+        m += text;
+    }
+    link.statusText = m;
+    if (v.verbose) fprintf(stderr, "\nStatus: %s\n", m.c_str());
+    sendStatusEvent(v, link, m.c_str());
     return 0;
 }
 

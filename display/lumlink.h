@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,26 @@
 namespace vl::lumsket {
 
 struct DrawContext;
+
+// What the verbs need of the rest of the program; a hook left empty makes
+// its verb answer that the display cannot do it here.
+struct LinkHooks {
+    std::function<int(int argc, char **argv)> recvSlice;    // 0, or 1 after its notice
+    std::function<int(const std::string &)> runProcessing;  // the active slice through the command
+    std::function<int(char key)> charParse;                 // 0, or 1 when the key has no command here
+    std::function<int()> redraw;
+    std::function<int(int mode)> setMouseMode;
+    std::function<int(int x, int y)> setLocation;  // points; redraws what the mouse mode shows there
+    std::function<int()> fullView;
+    std::function<int(int z, int a)> gotoPlanes;  // reads and draws the planes
+};
+
+// One pop-up menu of the ROI scripts.
+struct RoiMenu {
+    int id = -1, serial = 0, cell = 0;
+    std::string title;
+    std::vector<std::string> items;
+};
 
 struct LinkState {
     std::string interpName;
@@ -39,6 +61,13 @@ struct LinkState {
     // Correlated displays: flag i when tkName formatted with i is registered.
     std::array<int, 33> tkInterpList{};
     int tkInterpCount = 0;
+    int tkSendID = 0;
+    std::string statusText;
+
+    std::list<RoiMenu> menuList;
+    int menuCount = 0;
+
+    LinkHooks hooks;
 };
 
 // The link options; starts the link when asked.
@@ -58,6 +87,23 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
 int execROIFile(DisplayVars &v, LinkState &link);
 
 int set_up_log(LinkState &link, int argc, char **argv);
+int set_up_menu(const DisplayVars &v, LinkState &link, int argc, char **argv);
+int remove_menu(LinkState &link, int argc, char **argv);
+int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer);
+
+// The menu of the highest serial whose graphics cell holds the pixel; null
+// when none does.
+const RoiMenu *menuAt(const LinkState &link, int x, int y);
+
+// Composes the status of this display and sends it to its correlated
+// displays; and applies one received from a peer.
+int updateStatusText(const DisplayVars &v, LinkState &link, int mode);
+int updateState(DisplayVars &v, LinkState &link, int argc, char **argv);
+
+// The local dimension (1..dimCount) matching the sender's axis ('x', 'y',
+// 'z' or 'a') by label and FT flag, else by the overlap of ppm ranges above
+// one half; 0 without a match.
+int getStatusDim(const ViewState &view, int argc, char **argv, char axis);
 
 // An event for the controlling interpreter (the one named exactly tkName):
 // "nmrEvent name data", without waiting.

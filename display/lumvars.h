@@ -74,7 +74,7 @@ struct DisplayVars {
     int devFlag = 0, useScrollPanel = 0, useRemotePanel = 0, extraPanelFlag = 0;
     int autoRead = 0, autoDraw = 0, autoClear = 0, imageFlag = 0, phaseMenuFlag = 1, peakMenuFlag = 0;
     int contDefFlag = 1, squareFlag = 0, focusFlag = 0, trackFlag = 0, rephaseFlag = 0, titleFlag = 0;
-    int drawZero = 0, drawVertical = 0, drawGrid = 0, drawTransposed = 0, drawCursor = 0;
+    int drawZero = 0, drawVertical = 0, drawGrid = 0, drawTransposed = 0, drawCursor = 0, drawPivot = 0;
     int use1DOffset = 0, use1DCompress = 0, use1DSave = 0, useZFHT = 0, altTextFlag = 0;
     int nusFlag = 0, resampleFlag = 0, nusResampleValid = 0, pseudo3DFlag = 0, autoScale = 0;
     int verbose = 0, verboseGraphFlag = 0, debugFlag = 0;

@@ -244,7 +244,7 @@ int handleTkIPC(const TkIPCCallback &handler) {
         if (!command.hasScript) continue;
         status = handler(command.script, result);
         if (command.window && command.serial)
-            appendToPeer(command.window, tkipc::resultRecord(result ? *result : "okay", command.serial));
+            appendToPeer(command.window, tkipc::resultRecord(result ? *result : "okay", command.serial, status));
     }
     XFlush(link.dpy);
     return status;
@@ -435,11 +435,17 @@ std::string commandRecord(unsigned long window, int serial, std::string_view tar
     return record;
 }
 
-std::string resultRecord(std::string_view result, int serial) {
+std::string resultRecord(std::string_view result, int serial, int status) {
     std::string record;
     record += '\0';
     record += 'r';
     record += '\0';
+    // A script that failed answers with Tcl's error code, so that the
+    // sender's send raises the message as an error.
+    if (status != 0) {
+        record += "-c 1";
+        record += '\0';
+    }
     record += "-r ";
     record += result;
     record += '\0';

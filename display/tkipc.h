@@ -111,7 +111,8 @@ std::string formatNamePattern(const std::string &pattern, int n);
 
 // The command record sent to a peer and the result record of an answer.
 std::string commandRecord(unsigned long window, int serial, std::string_view target, std::string_view script);
-std::string resultRecord(std::string_view result, int serial);
+// A non-zero status marks the result as an error (Tcl code 1).
+std::string resultRecord(std::string_view result, int serial, int status = 0);
 
 // One command found in a "Comm" value.
 struct ReceivedCommand {

@@ -52,12 +52,21 @@ int fail(char *message, const char *format, ...) {
     return 1;
 }
 
-// Why an image file was not written: the system's reason where the writer
-// left one in errno (cleared before the write), else the file alone.
-int writeFailed(char *message, const char *out, int error) {
+// Why an image file was not written, after the layer's own words where it
+// has them: the system's reason where the writer left one in errno (cleared
+// before the write), else the file alone.
+int writeFailed(char *message, const char *out, int error, const char *head = "") {
     const char *name = out && out[0] ? out : "(standard output)";
-    if (error) return fail(message, "Cannot write image file %s: %s.", name, std::strerror(error));
-    return fail(message, "Cannot write image file %s.", name);
+    const char *gap = head[0] ? " " : "";
+    if (error) return fail(message, "%s%sCannot write image file %s: %s.", head, gap, name, std::strerror(error));
+    return fail(message, "%s%sCannot write image file %s.", head, gap, name);
+}
+
+// JPEG and PostScript are known formats that are not written: the line of
+// the image layer on standard error, and the command's own message.
+int unsupported(char *message, const char *line = "ROI Image Error: unsupported format.\n") {
+    std::fputs(line, stderr);
+    return fail(message, "Unsupported image format.");
 }
 
 bool has(int argc, const char *const *argv, const char *flag) { return flagLoc(argc, argv, flag) != 0; }
@@ -240,7 +249,7 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     case GIF_IMAGE: status = fRGB2gif2(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     case RGB24_IMAGE: status = fRGB2rgb24(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     case JPEG_IMAGE:
-    case PS_IMAGE: return fail(message, "Unsupported image format.");
+    case PS_IMAGE: return unsupported(message, "ROI Image Error: unsupported format.\n:");
     default: status = fRGB2tiff(out, VL_RGB_ARGS(0), VL_RGB_ARGS(1), VL_RGB_ARGS(2), w, h); break;
     }
 #undef VL_RGB_ARGS
@@ -302,11 +311,13 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
         case GIF_IMAGE: status = cPix2gif(out, pixels.get(), cells, count, w, h); break;
         case RGB24_IMAGE: status = cPix2rgb24(out, pixels.get(), cells, count, w, h); break;
         case JPEG_IMAGE:
-        case PS_IMAGE: status = fail(message, "Unsupported image format."); break;
+        case PS_IMAGE: status = unsupported(message); break;
         default: status = cPix2tiff(out, pixels.get(), cells, count, w, h); break;
         }
         if (status) {
-            if (format != JPEG_IMAGE && format != PS_IMAGE) writeFailed(message, out, errno);
+            const int error = errno;
+            std::fputs("Error saving pixMap.\n", stderr);
+            if (format != JPEG_IMAGE && format != PS_IMAGE) writeFailed(message, out, error);
             status = 1;
         } else {
             resetFG();
@@ -373,10 +384,10 @@ int writeScreen(int argc, const char *const *argv, DrawState *draw, PageSetup *p
     case GIF_IMAGE: status = cPix2gif(out, indices.data(), table.data(), count, w, h); break;
     case RGB24_IMAGE: status = cPix2rgb24(out, indices.data(), table.data(), count, w, h); break;
     case JPEG_IMAGE:
-    case PS_IMAGE: return fail(message, "Unsupported image format.");
+    case PS_IMAGE: unsupported(message); return fail(message, "Error saving pixMap.");
     default: status = cPix2tiffX(out, values.data(), w, h); break;
     }
-    return status ? writeFailed(message, out, errno) : 0;
+    return status ? writeFailed(message, out, errno, "Error saving pixMap.") : 0;
 }
 
 int writeImage(int argc, const char *const *argv, const DrawRecords &r, char *result, char *message) {

@@ -205,7 +205,8 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
         }
         if (sscanf(line.c_str(), "drawLine -x %d %d -y %d %d -fgColor #%2x%2x%2x", &ax, &bx, &ay, &by, &r, &g, &b) != 7)
             continue;
-        if (Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)} == white) continue;  // the frame
+        const Rgb echoed{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)};
+        if (echoed == white || echoed == Rgb{255, 255, 0}) continue;  // the frame, the axes
         segments++;
         const int k = Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)} == colours[0] ? 0 : 1;
         EXPECT_EQ((Rgb{static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)}), colours[k]) << line;

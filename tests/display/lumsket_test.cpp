@@ -159,7 +159,7 @@ puts "hi=[send disp "setHi 3e5 * 1.5\ngetHi\n"]"
 puts "file=[send disp {setFile /data * ; getFile}]"
 puts "file=[send disp "setFile /data *\ngetFile"]"
 puts "log=[send disp {log -out )tcl" + log + R"tcl(}]"
-puts "bad=[send disp "listen\nnoSuchVerb 1\ngetCont"]"
+puts "bad=[catch {send disp "listen\nnoSuchVerb 1\ngetCont"} m] $m"
 puts "exit=[send disp "getCont\nexit\ngetHi"]"
 send disp {log -off}
 exit
@@ -171,9 +171,10 @@ exit
               "file=okay\n"
               "file=/data t.ft2\n"
               "log=okay\n"
-              // Each command runs on its own: a failing one stops only itself,
-              // and "exit" ends only its own line.
-              "bad=64 10\n"
+              // Each command runs on its own: a failing one stops only itself
+              // but makes the whole script an error; "exit" ends only its own
+              // line.
+              "bad=1 Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n"
               "exit=300000 0 1.5\n");
     EXPECT_EQ(vltest::readText(log), "< listen\n< noSuchVerb 1\n< getCont\n< getCont\n< exit\n< getHi\n< log -off\n");
 
@@ -214,7 +215,8 @@ void writePlaneFile(const std::string &path, int dims, int zSize, bool pipe, int
 // The replies to a list of scripts sent to the display named "disp".
 std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
     std::string tcl = "wm withdraw .\nafter 20000 exit\n";
-    for (const auto &script : scripts) tcl += "puts [send disp {" + script + "}]\n";
+    for (const auto &script : scripts)
+        tcl += "if {[catch {send disp {" + script + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::TempDir wishDir;
     tkpeer::Wish wish(wishDir, display, tcl);
@@ -273,7 +275,7 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
         "okay\n5 2 2 1\n"
         "okay\n12.5 -3.25\n"
         "okay\n"
-        "okay\n");
+        "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n");
     const std::string err = display.errors();
     EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
     // An unknown verb goes to the ROI dispatcher, whose message is shown.
