@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -20,6 +22,7 @@
 #include "scriptenv.h"
 #include "testutil.h"
 #include "vlfile.h"
+#include "xvfb.h"
 
 using namespace vltest;
 
@@ -578,6 +581,60 @@ TEST(ProjectionScript, TheDisplaysFTScriptProjectsItsResult) {
     ASSERT_EQ(view.size, nx);
     ASSERT_EQ(view.specnum, ny);
     EXPECT_TRUE(std::equal(xy.data.begin(), xy.data.end(), view.matrix.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+// Waits up to ten seconds for a condition, checking every 50 ms.
+template <typename Test>
+bool within10s(Test test) {
+    for (int i = 0; i < 200; i++) {
+        if (test()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return test();
+}
+
+// The conversion window driven by keys as a user would: the options typed
+// into their field, Return to convert, then "Done".
+TEST(ConversionWindow, ConvertsWithTheTypedOptionsAndCloses) {
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    TempDir dir;
+    std::vector<float> words;
+    for (int k = 1; k <= 8; k++) words.push_back(static_cast<float>(k) * 1.5f);
+    writeFloats(dir.file("raw words.bin"), words);
+    const std::string out = "out;touch pwned.fid", d = "export DISPLAY=" + x.display() + "; ";
+    ASSERT_EQ(runIn(dir, d + "vlconvert -raw -in 'raw words.bin' -out " + shellQuote(out) +
+                             " > gui.log 2>&1 & echo $! > gui.pid")
+                  .status,
+              0);
+    const RunResult found = run(d + "timeout 10 xdotool search --sync --name 'Vorlund Conversion'");
+    ASSERT_EQ(found.status, 0) << readText(dir.file("gui.log"));
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(run(d + "xdotool windowfocus --sync " + window).status, 0);
+    // From the input field: Tab to the output, Tab to the options.
+    const RunResult typed = run(d +
+                                "xdotool key Tab Tab && xdotool type --delay 5 -- '-ndim 1 -xN 8 -xT 8 -xMODE "
+                                "Real -noswap' && xdotool key Return");
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    ASSERT_TRUE(within10s([&] { return fs::exists(dir.file(out)) && fs::file_size(dir.file(out)) == 2048 + 32; }));
+    const VlData got = readVl(dir.file(out));
+    EXPECT_EQ(got.data, words);
+    EXPECT_EQ(got.axis(AxisWord::SIZE, 1), 8.0f);
+
+    // Tab to "Convert", Tab to "Done", and press it.
+    ASSERT_EQ(run(d + "xdotool key Tab Tab space").status, 0);
+    const std::string pid = readText(dir.file("gui.pid"));
+    EXPECT_TRUE(within10s([&] { return run("kill -0 " + pid).status != 0; })) << readText(dir.file("gui.log"));
+    run("kill " + pid);
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+    const RunResult noDisplay = run("unset DISPLAY; vlconvert -bruker");
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_TRUE(has(noDisplay.err, "vlconvert: the conversion window needs an X display")) << noDisplay.err;
 }
 
 }  // namespace
