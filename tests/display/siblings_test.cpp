@@ -638,3 +638,30 @@ TEST(ConversionWindow, ConvertsWithTheTypedOptionsAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal launcher runs the display's script under csh in a terminal
+// window (a stand-in xterm here) or, without one, in place, and ends with
+// the script's status either way.
+TEST(TerminalLauncher, RunsTheScriptAndEndsWithItsStatus) {
+    TempDir dir, bin;
+    writeText(bin.file("xterm"), "#!/bin/sh\nprintf '%s\\n' \"$2\" > \"$PWD/xterm.title\"\nshift 3\nexec \"$@\"\n");
+    ASSERT_EQ(run("chmod +x " + shellQuote(bin.file("xterm"))).status, 0);
+    const std::string script = "nmr ft;touch pwned.com";
+    for (int code : {0, 3}) {
+        writeText(dir.file(script), "echo ran > ran.txt\nexit " + std::to_string(code) + "\n");
+        for (const std::string &setting : {std::string("unset DISPLAY; "),
+                                           "export DISPLAY=:0 PATH=" + shellQuote(bin.path().string()) + ":$PATH; "}) {
+            SCOPED_TRACE(setting + std::to_string(code));
+            fs::remove(dir.file("ran.txt"));
+            const RunResult r = runIn(dir, setting + "vlterm csh -f " + shellQuote(script));
+            EXPECT_EQ(r.status, code) << r.err;
+            EXPECT_EQ(readText(dir.file("ran.txt")), "ran\n");
+        }
+    }
+    EXPECT_EQ(readText(dir.file("xterm.title")), "csh -f " + script + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+}
+
+}  // namespace
