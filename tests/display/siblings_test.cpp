@@ -360,13 +360,26 @@ TEST(EditorScript, OpensTheFileNamedAsOneWordAndRefusesOtherOptions) {
     for (const char *kind : {"-info", "-helptext", "-proc"}) {
         SCOPED_TRACE(kind);
         const RunResult r =
-            runIn(dir, "VISUAL=\"$PWD/ed --wait\" textedit " + std::string(kind) + " -file " + shellQuote(name));
+            runIn(dir, "NMR_EDITOR=\"$PWD/ed --wait\" textedit " + std::string(kind) + " -file " + shellQuote(name));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readText(dir.file("edited.args")), "--wait\n" + name + "\n");
         EXPECT_FALSE(fs::exists(dir.file("pwned")));
     }
+    // Without a windowed editor: the user's terminal editor in an xterm
+    // (a stand-in here) titled with the kind of text.
+    TempDir bin;
+    writeText(bin.file("xterm"), "#!/bin/sh\nprintf '%s\\n' \"$2\" > xterm.title\nshift 3\nexec \"$@\"\n");
+    ASSERT_EQ(run("chmod +x " + shellQuote(bin.file("xterm"))).status, 0);
+    fs::remove(dir.file("edited.args"));
+    const RunResult inTerm = runIn(dir, "unset NMR_EDITOR; export PATH=" + shellQuote(bin.path().string()) +
+                                            ":$PATH VISUAL=\"$PWD/ed -n\"; textedit -proc -file " + shellQuote(name));
+    ASSERT_EQ(inTerm.status, 0) << inTerm.err;
+    EXPECT_EQ(readText(dir.file("edited.args")), "-n\n" + name + "\n");
+    EXPECT_EQ(readText(dir.file("xterm.title")), "Processing Macro: " + name + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
     for (const char *args : {"-file x", "-info", "-info -file x -other"}) {
-        const RunResult r = runIn(dir, std::string("VISUAL=true textedit ") + args);
+        const RunResult r = runIn(dir, std::string("NMR_EDITOR=true textedit ") + args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_TRUE(has(r.err, "textedit: ")) << r.err;
     }
