@@ -638,6 +638,14 @@ TEST(ConversionWindow, ConvertsWithTheTypedOptionsAndCloses) {
     EXPECT_EQ(got.data, words);
     EXPECT_EQ(got.axis(AxisWord::SIZE, 1), 8.0f);
 
+    // Words that the converter's command would take as a redirection or a
+    // pipe are refused; nothing runs and the result stays as it was.
+    const RunResult redirect = run(d + "xdotool type --delay 5 -- ' >pwned | touch pwned2' && xdotool key Return");
+    ASSERT_EQ(redirect.status, 0) << redirect.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(readVl(dir.file(out)).data, words);
+    EXPECT_FALSE(fs::exists(dir.file("pwned2")));
+
     // Tab to "Convert", Tab to "Done", and press it.
     ASSERT_EQ(run(d + "xdotool key Tab Tab space").status, 0);
     const std::string pid = readText(dir.file("gui.pid"));
