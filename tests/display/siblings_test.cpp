@@ -686,3 +686,55 @@ TEST(TerminalLauncher, RunsTheScriptAndEndsWithItsStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pseudo-3D FT script leaves Z alone: each plane of its result is the 2D
+// script's result of the same FID plane. Exchanged axes and NUS-style
+// extrapolation, which the suite lacks, are refused by name.
+TEST(FTScriptWriter, PseudoThreeDPlanesAreTwoDSpectraAndMissingMethodsAreRefused) {
+    TempDir dir;
+    Shape s = realShape(8, 6, 3, 1);
+    s.complexX = s.complexY = true;
+    const std::vector<float> fid = wiggly(s);
+    writeVl(dir.file("fid3.fid"), makeHeader(s), fid);
+    const size_t perPlane = fid.size() / 3;
+    Shape plane = s;
+    plane.z = 1;
+    for (int z = 0; z < 3; z++)
+        writeVl(dir.file("p" + std::to_string(z + 1) + ".fid"), makeHeader(plane),
+                std::vector<float>(fid.begin() + static_cast<long>(z * perPlane),
+                                   fid.begin() + static_cast<long>((z + 1) * perPlane)));
+    RunResult r = runIn(dir,
+                        "mkft3d -in fid3.fid -out 'ps/t%03d.ft2' -pseudo3D -inv -yELB 2 -append -list -noexec"
+                        " > ps.com && csh -f ps.com");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int z = 1; z <= 3; z++) {
+        SCOPED_TRACE(z);
+        const std::string p = "p" + std::to_string(z);
+        r = runIn(dir, "mkft2d -in " + p + ".fid -out " + p + ".ft2 -yELB 2 -append -list -noexec > " + p +
+                           ".com && csh -f " + p + ".com");
+        ASSERT_EQ(r.status, 0) << r.err;
+        char name[32];
+        snprintf(name, sizeof name, "ps/t%03d.ft2", z);
+        const VlData got = readVl(dir.file(name)), want = readVl(dir.file(p + ".ft2"));
+        ASSERT_FALSE(want.data.empty());
+        EXPECT_EQ(got.data, want.data);
+    }
+
+    const struct {
+        const char *args, *message;
+    } refused[] = {
+        {"-yz -xEXTX1 0%", "mkft3d: results with exchanged axes (-yz) are not supported"},
+        {"-ya", "mkft3d: results with exchanged axes (-ya) are not supported"},
+        {"-xP0 0 -nusZF -ist -retain", "mkft3d: NUS-style extrapolation (-nusZF) is not in this suite"},
+    };
+    for (const auto &c : refused) {
+        r = runIn(dir, std::string("mkft3d -in fid3.fid -out x.ft3 ") + c.args + " -append -list -noexec");
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    }
+}
+
+}  // namespace
