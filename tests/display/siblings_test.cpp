@@ -172,7 +172,7 @@ TEST(ResamplingScript, KeepsTheScheduledIncrementsOnly) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::vector<float> data = wiggly(c.shape);
-        const std::string fid = "my fid; touch pwned", sched = "s $x.txt", out = "nus fid|1", mask = "mask `x`";
+        const std::string fid = "my fid; touch pwned", sched = "s=1 $x.txt", out = "nus fid|1", mask = "mask `x`";
         writeVl(dir.file(fid), makeHeader(c.shape), data);
         writeText(dir.file(sched), c.schedule);
         const RunResult r = runIn(dir, "nusresample -in " + shellQuote(fid) + " -sample " + shellQuote(sched) +
