@@ -738,3 +738,76 @@ TEST(FTScriptWriter, PseudoThreeDPlanesAreTwoDSpectraAndMissingMethodsAreRefused
 }
 
 }  // namespace
+
+namespace {
+
+// The display in resampling mode on a 2D States FID: its FT script makes the
+// NUS FID and the mask with the resampling script and transforms the NUS
+// FID; its NUS script asks for an IST reconstruction, which the suite does
+// not have, and the display reports the failed run.
+TEST(ResamplingScript, TheDisplaysScriptsResampleTransformAndReportTheMissingMethod) {
+    using namespace vl::lumsket;
+    TempDir dir;
+    Shape fidShape = realShape(8, 8, 1, 1);
+    fidShape.complexX = fidShape.complexY = true;
+    const std::vector<float> fid = wiggly(fidShape);
+    writeVl(dir.file("fid.fid"), makeHeader(fidShape), fid);
+    writeText(dir.file("sched_2.txt"), "0\n3\n");
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+
+    DisplayVars vars;
+    ViewState view;
+    ProcPanel panel;
+    vars.fidName = "fid.fid";
+    vars.nusFIDName = "nus.fid";
+    vars.maskName = "mask.fid";
+    vars.schedName = "sched_2.txt";
+    vars.extraPanelFlag = vars.nusFlag = vars.resampleFlag = 1;
+    vars.execName = "csh -f";
+    panel.nusFlag = 1;
+    setExtraPanelDefaults(panel);
+    ScriptHooks hooks;
+    hooks.okay = [](const std::string &) { return 1; };
+    ProcScripts scripts(vars, view, panel, hooks);
+    std::array<float, 512> hdr{};
+    ASSERT_EQ(vl::rdFDATA("fid.fid", hdr.data()), 0);
+    scripts.fid = {hdr.data(), 2, fidShape.y, 1, 1};
+    scripts.items.outVal = "";
+    scripts.updateAutoProcOutNames();
+    ASSERT_EQ(scripts.nusOutName, "ist_2.txt.ft2");
+
+    StreamCapture err;
+    ASSERT_EQ(scripts.extra_butt_parse("Update Script", 0), 0);
+    ASSERT_EQ(scripts.extra_butt_parse("Execute FT", 0), 0);
+    ASSERT_FALSE(has(err.text(), "Error")) << err.text();
+
+    // Rows 1, 2 (increment 0) and 7, 8 (increment 3) are kept.
+    const VlData nus = readVl("nus.fid"), mask = readVl("mask.fid");
+    const size_t row = static_cast<size_t>(floatsPerVector(fidShape));
+    ASSERT_EQ(nus.data.size(), fid.size());
+    for (size_t i = 0; i < fid.size(); i++) {
+        const size_t r = i / row;
+        const bool keep = r < 2 || r >= 6;
+        ASSERT_EQ(nus.data[i], keep ? fid[i] : 0.0f) << i;
+        ASSERT_EQ(mask.data[i], keep ? 1.0f : 0.0f) << i;
+    }
+    // The FT result of the NUS FID is what the display shows.
+    EXPECT_EQ(vars.fileName, "test.ft2");
+    ASSERT_EQ(view.dataExists, 1);
+    const RunResult byHand = run("cd " + shellQuote(dir.path().string()) +
+                                 " && mkft2d -in nus.fid -out hand.ft2 -append -list -noexec > hand.com"
+                                 " && csh -f hand.com");
+    ASSERT_EQ(byHand.status, 0) << byHand.err;
+    const VlData want = readVl("hand.ft2");
+    EXPECT_TRUE(std::equal(want.data.begin(), want.data.end(), view.matrix.begin()));
+
+    StreamCapture nusErr;
+    ASSERT_EQ(scripts.extra_butt_parse("Execute NUS", 0), 0);
+    const std::string messages = nusErr.text();
+    EXPECT_TRUE(has(messages, "nusist2d: the suite has no IST reconstruction")) << messages;
+    EXPECT_TRUE(has(messages, "Error Executing NUS Script nmr_nus.com")) << messages;
+    EXPECT_FALSE(fs::exists("ist_2.txt.ft2"));
+}
+
+}  // namespace
