@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -20,6 +22,7 @@
 #include "scriptenv.h"
 #include "testutil.h"
 #include "vlfile.h"
+#include "xvfb.h"
 
 using namespace vltest;
 
@@ -169,7 +172,7 @@ TEST(ResamplingScript, KeepsTheScheduledIncrementsOnly) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::vector<float> data = wiggly(c.shape);
-        const std::string fid = "my fid; touch pwned", sched = "s $x.txt", out = "nus fid|1", mask = "mask `x`";
+        const std::string fid = "my fid; touch pwned", sched = "s=1 $x.txt", out = "nus fid|1", mask = "mask `x`";
         writeVl(dir.file(fid), makeHeader(c.shape), data);
         writeText(dir.file(sched), c.schedule);
         const RunResult r = runIn(dir, "nusresample -in " + shellQuote(fid) + " -sample " + shellQuote(sched) +
@@ -357,13 +360,26 @@ TEST(EditorScript, OpensTheFileNamedAsOneWordAndRefusesOtherOptions) {
     for (const char *kind : {"-info", "-helptext", "-proc"}) {
         SCOPED_TRACE(kind);
         const RunResult r =
-            runIn(dir, "VISUAL=\"$PWD/ed --wait\" textedit " + std::string(kind) + " -file " + shellQuote(name));
+            runIn(dir, "NMR_EDITOR=\"$PWD/ed --wait\" textedit " + std::string(kind) + " -file " + shellQuote(name));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readText(dir.file("edited.args")), "--wait\n" + name + "\n");
         EXPECT_FALSE(fs::exists(dir.file("pwned")));
     }
+    // Without a windowed editor: the user's terminal editor in an xterm
+    // (a stand-in here) titled with the kind of text.
+    TempDir bin;
+    writeText(bin.file("xterm"), "#!/bin/sh\nprintf '%s\\n' \"$2\" > xterm.title\nshift 3\nexec \"$@\"\n");
+    ASSERT_EQ(run("chmod +x " + shellQuote(bin.file("xterm"))).status, 0);
+    fs::remove(dir.file("edited.args"));
+    const RunResult inTerm = runIn(dir, "unset NMR_EDITOR; export PATH=" + shellQuote(bin.path().string()) +
+                                            ":$PATH VISUAL=\"$PWD/ed -n\"; textedit -proc -file " + shellQuote(name));
+    ASSERT_EQ(inTerm.status, 0) << inTerm.err;
+    EXPECT_EQ(readText(dir.file("edited.args")), "-n\n" + name + "\n");
+    EXPECT_EQ(readText(dir.file("xterm.title")), "Processing Macro: " + name + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
     for (const char *args : {"-file x", "-info", "-info -file x -other"}) {
-        const RunResult r = runIn(dir, std::string("VISUAL=true textedit ") + args);
+        const RunResult r = runIn(dir, std::string("NMR_EDITOR=true textedit ") + args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_TRUE(has(r.err, "textedit: ")) << r.err;
     }
@@ -578,6 +594,220 @@ TEST(ProjectionScript, TheDisplaysFTScriptProjectsItsResult) {
     ASSERT_EQ(view.size, nx);
     ASSERT_EQ(view.specnum, ny);
     EXPECT_TRUE(std::equal(xy.data.begin(), xy.data.end(), view.matrix.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+// Waits up to ten seconds for a condition, checking every 50 ms.
+template <typename Test>
+bool within10s(Test test) {
+    for (int i = 0; i < 200; i++) {
+        if (test()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return test();
+}
+
+// The conversion window driven by keys as a user would: the options typed
+// into their field, Return to convert, then "Done".
+TEST(ConversionWindow, ConvertsWithTheTypedOptionsAndCloses) {
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    TempDir dir;
+    std::vector<float> words;
+    for (int k = 1; k <= 8; k++) words.push_back(static_cast<float>(k) * 1.5f);
+    writeFloats(dir.file("raw words.bin"), words);
+    const std::string out = "out;touch pwned.fid", d = "export DISPLAY=" + x.display() + "; ";
+    ASSERT_EQ(runIn(dir, d + "vlconvert -raw -in 'raw words.bin' -out " + shellQuote(out) +
+                             " > gui.log 2>&1 & echo $! > gui.pid")
+                  .status,
+              0);
+    const RunResult found = run(d + "timeout 10 xdotool search --sync --name 'Vorlund Conversion'");
+    ASSERT_EQ(found.status, 0) << readText(dir.file("gui.log"));
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(run(d + "xdotool windowfocus --sync " + window).status, 0);
+    // From the input field: Tab to the output, Tab to the options.
+    const RunResult typed = run(d +
+                                "xdotool key Tab Tab && xdotool type --delay 5 -- '-ndim 1 -xN 8 -xT 8 -xMODE "
+                                "Real -noswap' && xdotool key Return");
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    ASSERT_TRUE(within10s([&] { return fs::exists(dir.file(out)) && fs::file_size(dir.file(out)) == 2048 + 32; }));
+    const VlData got = readVl(dir.file(out));
+    EXPECT_EQ(got.data, words);
+    EXPECT_EQ(got.axis(AxisWord::SIZE, 1), 8.0f);
+
+    // Words that the converter's command would take as a redirection or a
+    // pipe are refused; nothing runs and the result stays as it was.
+    const RunResult redirect = run(d + "xdotool type --delay 5 -- ' >pwned | touch pwned2' && xdotool key Return");
+    ASSERT_EQ(redirect.status, 0) << redirect.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(readVl(dir.file(out)).data, words);
+    EXPECT_FALSE(fs::exists(dir.file("pwned2")));
+
+    // Tab to "Convert", Tab to "Done", and press it.
+    ASSERT_EQ(run(d + "xdotool key Tab Tab space").status, 0);
+    const std::string pid = readText(dir.file("gui.pid"));
+    EXPECT_TRUE(within10s([&] { return run("kill -0 " + pid).status != 0; })) << readText(dir.file("gui.log"));
+    run("kill " + pid);
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+    const RunResult noDisplay = run("unset DISPLAY; vlconvert -bruker");
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_TRUE(has(noDisplay.err, "vlconvert: the conversion window needs an X display")) << noDisplay.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal launcher runs the display's script under csh in a terminal
+// window (a stand-in xterm here) or, without one, in place, and ends with
+// the script's status either way.
+TEST(TerminalLauncher, RunsTheScriptAndEndsWithItsStatus) {
+    TempDir dir, bin;
+    writeText(bin.file("xterm"), "#!/bin/sh\nprintf '%s\\n' \"$2\" > \"$PWD/xterm.title\"\nshift 3\nexec \"$@\"\n");
+    ASSERT_EQ(run("chmod +x " + shellQuote(bin.file("xterm"))).status, 0);
+    const std::string script = "nmr ft;touch pwned.com";
+    for (int code : {0, 3}) {
+        writeText(dir.file(script), "echo ran > ran.txt\nexit " + std::to_string(code) + "\n");
+        for (const std::string &setting : {std::string("unset DISPLAY; "),
+                                           "export DISPLAY=:0 PATH=" + shellQuote(bin.path().string()) + ":$PATH; "}) {
+            SCOPED_TRACE(setting + std::to_string(code));
+            fs::remove(dir.file("ran.txt"));
+            const RunResult r = runIn(dir, setting + "vlterm csh -f " + shellQuote(script));
+            EXPECT_EQ(r.status, code) << r.err;
+            EXPECT_EQ(readText(dir.file("ran.txt")), "ran\n");
+        }
+    }
+    EXPECT_EQ(readText(dir.file("xterm.title")), "csh -f " + script + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
+}
+
+}  // namespace
+
+namespace {
+
+// A pseudo-3D FT script leaves Z alone: each plane of its result is the 2D
+// script's result of the same FID plane. Exchanged axes and NUS-style
+// extrapolation, which the suite lacks, are refused by name.
+TEST(FTScriptWriter, PseudoThreeDPlanesAreTwoDSpectraAndMissingMethodsAreRefused) {
+    TempDir dir;
+    Shape s = realShape(8, 6, 3, 1);
+    s.complexX = s.complexY = true;
+    const std::vector<float> fid = wiggly(s);
+    writeVl(dir.file("fid3.fid"), makeHeader(s), fid);
+    const size_t perPlane = fid.size() / 3;
+    Shape plane = s;
+    plane.z = 1;
+    for (int z = 0; z < 3; z++)
+        writeVl(dir.file("p" + std::to_string(z + 1) + ".fid"), makeHeader(plane),
+                std::vector<float>(fid.begin() + static_cast<long>(z * perPlane),
+                                   fid.begin() + static_cast<long>((z + 1) * perPlane)));
+    RunResult r = runIn(dir,
+                        "mkft3d -in fid3.fid -out 'ps/t%03d.ft2' -pseudo3D -inv -yELB 2 -append -list -noexec"
+                        " > ps.com && csh -f ps.com");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int z = 1; z <= 3; z++) {
+        SCOPED_TRACE(z);
+        const std::string p = "p" + std::to_string(z);
+        r = runIn(dir, "mkft2d -in " + p + ".fid -out " + p + ".ft2 -yELB 2 -append -list -noexec > " + p +
+                           ".com && csh -f " + p + ".com");
+        ASSERT_EQ(r.status, 0) << r.err;
+        char name[32];
+        snprintf(name, sizeof name, "ps/t%03d.ft2", z);
+        const VlData got = readVl(dir.file(name)), want = readVl(dir.file(p + ".ft2"));
+        ASSERT_FALSE(want.data.empty());
+        EXPECT_EQ(got.data, want.data);
+    }
+
+    const struct {
+        const char *args, *message;
+    } refused[] = {
+        {"-yz -xEXTX1 0%", "mkft3d: results with exchanged axes (-yz) are not supported"},
+        {"-ya", "mkft3d: results with exchanged axes (-ya) are not supported"},
+        {"-xP0 0 -nusZF -ist -retain", "mkft3d: NUS-style extrapolation (-nusZF) is not in this suite"},
+    };
+    for (const auto &c : refused) {
+        r = runIn(dir, std::string("mkft3d -in fid3.fid -out x.ft3 ") + c.args + " -append -list -noexec");
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The display in resampling mode on a 2D States FID: its FT script makes the
+// NUS FID and the mask with the resampling script and transforms the NUS
+// FID; its NUS script asks for an IST reconstruction, which the suite does
+// not have, and the display reports the failed run.
+TEST(ResamplingScript, TheDisplaysScriptsResampleTransformAndReportTheMissingMethod) {
+    using namespace vl::lumsket;
+    TempDir dir;
+    Shape fidShape = realShape(8, 8, 1, 1);
+    fidShape.complexX = fidShape.complexY = true;
+    const std::vector<float> fid = wiggly(fidShape);
+    writeVl(dir.file("fid.fid"), makeHeader(fidShape), fid);
+    writeText(dir.file("sched_2.txt"), "0\n3\n");
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+
+    DisplayVars vars;
+    ViewState view;
+    ProcPanel panel;
+    vars.fidName = "fid.fid";
+    vars.nusFIDName = "nus.fid";
+    vars.maskName = "mask.fid";
+    vars.schedName = "sched_2.txt";
+    vars.extraPanelFlag = vars.nusFlag = vars.resampleFlag = 1;
+    vars.execName = "csh -f";
+    panel.nusFlag = 1;
+    setExtraPanelDefaults(panel);
+    ScriptHooks hooks;
+    hooks.okay = [](const std::string &) { return 1; };
+    ProcScripts scripts(vars, view, panel, hooks);
+    std::array<float, 512> hdr{};
+    ASSERT_EQ(vl::rdFDATA("fid.fid", hdr.data()), 0);
+    scripts.fid = {hdr.data(), 2, fidShape.y, 1, 1};
+    scripts.items.outVal = "";
+    scripts.updateAutoProcOutNames();
+    ASSERT_EQ(scripts.nusOutName, "ist_2.txt.ft2");
+
+    StreamCapture err;
+    ASSERT_EQ(scripts.extra_butt_parse("Update Script", 0), 0);
+    ASSERT_EQ(scripts.extra_butt_parse("Execute FT", 0), 0);
+    ASSERT_FALSE(has(err.text(), "Error")) << err.text();
+
+    // Rows 1, 2 (increment 0) and 7, 8 (increment 3) are kept.
+    const VlData nus = readVl("nus.fid"), mask = readVl("mask.fid");
+    const size_t row = static_cast<size_t>(floatsPerVector(fidShape));
+    ASSERT_EQ(nus.data.size(), fid.size());
+    for (size_t i = 0; i < fid.size(); i++) {
+        const size_t r = i / row;
+        const bool keep = r < 2 || r >= 6;
+        ASSERT_EQ(nus.data[i], keep ? fid[i] : 0.0f) << i;
+        ASSERT_EQ(mask.data[i], keep ? 1.0f : 0.0f) << i;
+    }
+    // The FT result of the NUS FID is what the display shows.
+    EXPECT_EQ(vars.fileName, "test.ft2");
+    ASSERT_EQ(view.dataExists, 1);
+    const RunResult byHand = run("cd " + shellQuote(dir.path().string()) +
+                                 " && mkft2d -in nus.fid -out hand.ft2 -append -list -noexec > hand.com"
+                                 " && csh -f hand.com");
+    ASSERT_EQ(byHand.status, 0) << byHand.err;
+    const VlData want = readVl("hand.ft2");
+    EXPECT_TRUE(std::equal(want.data.begin(), want.data.end(), view.matrix.begin()));
+
+    StreamCapture nusErr;
+    ASSERT_EQ(scripts.extra_butt_parse("Execute NUS", 0), 0);
+    const std::string messages = nusErr.text();
+    EXPECT_TRUE(has(messages, "nusist2d: the suite has no IST reconstruction")) << messages;
+    EXPECT_TRUE(has(messages, "Error Executing NUS Script nmr_nus.com")) << messages;
+    EXPECT_FALSE(fs::exists("ist_2.txt.ft2"));
 }
 
 }  // namespace
