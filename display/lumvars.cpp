@@ -105,10 +105,10 @@ int set_up_vars(DisplayVars &v, int pid) {
         v.funcTabName = "funcIR.tab";
         v.proc1DBase = "procIR1d";
         v.macroBase = "irproc";
-        v.execName = "uxterm -e " + v.shName;
+        v.execName = "vlterm -e " + v.shName;
         v.plotName = "fernok.ps";
     } else {
-        v.execName = "xterm -e " + v.shName;
+        v.execName = "vlterm -e " + v.shName;
     }
     rebuildProcNames(v);
     v.message = "  " + v.progName + ": No File Current.";
@@ -428,7 +428,7 @@ int showHelp(const DisplayVars &v, int argc, char **argv) {
         " -altText                  Use Alternative Text Editor.",
         " -noaltText                Use Built-In Text Window.",
         " -infoName name [nmr_info.txt] Information Text File.",
-        " -editCmnd cmnd [gedit]    Text Editor Command.",
+        " -editCmnd cmnd [textedit] Text Editor Command.",
         "Correlated Command and Cursor Set-Up:",
         " -broadcast                Correlate Other Displays.",
         " -group  gID [-PID]        Correlation Group.",

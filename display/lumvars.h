@@ -45,7 +45,7 @@ struct DisplayVars {
     std::string fidName = "None", nusFIDName = "None", maskName = "None", schedName = "None";
     std::string scriptParmName = "None";
     std::string infoTextName = "nmr_info.txt";
-    std::string textEditCmnd = "gedit";
+    std::string textEditCmnd = "textedit";
     std::string dirScript;
     std::string pkTabNameInit = "None", pkTabName = "test.tab", pkFiltName = "None";
 

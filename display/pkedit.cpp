@@ -345,13 +345,14 @@ int DisplayPeaks::classify1D(int mode) {
             return status;
         }
     }
-    const std::string ext = "." + vars_.extName;
-    std::string command = vars_.execName + " ";
+    // The classification scripts live in the text directory, as the 1D
+    // processing script does.
+    const std::string script = vars_.textDir + "/" + (mode == 2 ? "classkmat." : "classdist.") + vars_.extName;
+    std::string command = vars_.execName + " " + shWord(script) + " " + shWord(view_.inName);
     if (mode == 2)
-        command +=
-            "classkmat" + ext + " " + shWord(view_.inName) + " class " + std::to_string(saved) + " kmat/ir%03d.dat";
+        command += " class " + std::to_string(saved) + " kmat/ir%03d.dat";
     else
-        command += "classdist" + ext + " " + shWord(view_.inName) + " class%03d.dat " + std::to_string(saved);
+        command += " class%03d.dat " + std::to_string(saved);
     fprintf(stderr, "%s\n", command.c_str());
     if (const int status = doSysCall(vars_, command.c_str(), 0, [](const std::string &t) { showError(t); })) {
         showError("Error executing classify command.");
