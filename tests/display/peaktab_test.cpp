@@ -332,10 +332,12 @@ TEST(PeakTable, ScatterOfTwoSlicesAndClassificationFiles) {
     writeRecorder(bin.path().string(), "classdist.com", dir.path().string());
     PathFirst path({bin.path().string()});
     d.vars.execName = "env";
+    d.vars.textDir = bin.path().string();
     d.view.inName = "./my data;x.ft3";
     StreamCapture err2;
     ASSERT_EQ(p.classify1D(1), 0);
-    EXPECT_TRUE(has(err2.text(), "env classdist.com './my data;x.ft3' class%03d.dat 2\n"));
+    // The script is named by its place in the text directory.
+    EXPECT_TRUE(has(err2.text(), "env " + bin.path().string() + "/classdist.com './my data;x.ft3' class%03d.dat 2\n"));
     EXPECT_EQ(readVl("class001.dat").data, std::vector<float>(b, b + 4));
     EXPECT_EQ(readVl("class002.dat").data, std::vector<float>(a, a + 4));
     EXPECT_FALSE(std::filesystem::exists("class003.dat"));
