@@ -122,6 +122,8 @@ TEST(Vastrelo, CutAndForeignFilesFailWithTheirCause) {
         EXPECT_TRUE(has(r.err, c.cause)) << r.err;
         EXPECT_TRUE(has(r.err, std::string("SCALE Error finding min/max in file ") + c.name + "\n")) << r.err;
         EXPECT_FALSE(has(r.err, "Success")) << r.err;
-        if (!before.empty()) EXPECT_EQ(readBytes(dir.file(c.name)), before) << c.name;
+        if (!before.empty()) {
+            EXPECT_EQ(readBytes(dir.file(c.name)), before) << c.name;
+        }
     }
 }
