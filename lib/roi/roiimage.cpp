@@ -283,7 +283,9 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
     setDrawMode(3);
     float levels[kMaxLevels];
     int plus = cont->plusCount, minus = cont->minusCount;
-    setLevels(levels, &plus, &minus, roi->dataMin, roi->dataMax, cont->firstLevel, cont->lastLevel, cont->levelFactor);
+    if (setLevels(levels, &plus, &minus, roi->dataMin, roi->dataMax, cont->firstLevel, cont->lastLevel,
+                  cont->levelFactor))
+        return fail(message, "Too many contour levels (at most %d).", kMaxLevels);
     float **rows = nullptr, *xs = nullptr, *ys = nullptr;
     const int nx = roi->size[0], ny = roi->size[1];
     if (conrecInit(const_cast<float *>(roi->data.get()), 1, nx, 1, ny, &rows, 0, static_cast<float>(w - 1), 0,
