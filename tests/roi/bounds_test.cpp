@@ -96,4 +96,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContourLevelCounts,
                                            LevelCase{"negativeCountsCountAsNone", "-plev 256 -nlev -5", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct SizeCase {
+    const char *name;
+    const char *words;    // size and format words of writeImage -roi 1
+    const char *message;  // after "WriteImage Error: Bad image size "; empty when the image is written
+    friend void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.words; }
+};
+
+class ImageSizes : public ::testing::TestWithParam<SizeCase> {};
+
+// The size of a colour image of a ROI is checked before anything is
+// allocated or written: a refused size leaves the output file as it was.
+TEST_P(ImageSizes, CheckedBeforeAnythingIsWritten) {
+    const SizeCase &c = GetParam();
+    TempDir dir;
+    writePlane(dir);
+    writeText(dir.file("img.out"), "keep");
+    const auto r = runScript(dir, std::string("readROI -roi 1 -in p.dat -x X_AXIS -y Y_AXIS\n") +
+                                      "puts [catch {writeImage -roi 1 -out img.out " + c.words + "}]\n");
+    EXPECT_RAN(r);
+    if (*c.message) {
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_TRUE(contains(r.err, std::string("WriteImage Error: Bad image size ") + c.message)) << r.err;
+        EXPECT_EQ(readText(dir.file("img.out")), "keep");
+    } else {
+        EXPECT_EQ(r.out, "0\n") << r.err;
+        // Written whole: a GIF keeps its sizes in 16 bits at bytes 6 to 9,
+        // a TIFF holds one byte a pixel behind its header.
+        const std::vector<uint8_t> bytes = readBytes(dir.file("img.out"));
+        ASSERT_GT(bytes.size(), 10u);
+        if (bytes[0] == 'G')
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 6, bytes.begin() + 10),
+                      (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x00}));
+        else
+            EXPECT_GT(bytes.size(), 140000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSizes,
+                         ::testing::Values(SizeCase{"negativeHeight", "-xSize 16 -ySize -1 -tiff",
+                                                    "16 x -1: both sizes must be at least 2."},
+                                           SizeCase{"oneRow", "-xSize 8 -ySize 1 -rgb24",
+                                                    "8 x 1: both sizes must be at least 2."},
+                                           SizeCase{"largestInt", "-xSize 2147483647 -ySize 2 -gif",
+                                                    "2147483647 x 2: this format holds at most 65535 pixels a side."},
+                                           SizeCase{"targaSide", "-xSize 8 -ySize 65536 -tga24",
+                                                    "8 x 65536: this format holds at most 65535 pixels a side."},
+                                           SizeCase{"tooManyPixels", "-xSize 100000 -ySize 100000 -tiff",
+                                                    "100000 x 100000: at most 268435456 pixels in all."},
+                                           SizeCase{"gifSideAtTheLimit", "-xSize 65535 -ySize 2 -gif", ""},
+                                           SizeCase{"tiffWiderThanSixteenBits", "-xSize 70000 -ySize 2 -tiff", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
