@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,9 +88,12 @@ void showStatus() {
     drawStatusLine(ps.draw);
 }
 
-// One draw cycle of the view with its axes, slices and status line.
+// One draw cycle of the view with its axes, slices and status line. With
+// VL_DRAW_TIME in the environment the time from its start until the server
+// has taken its last request goes to stderr.
 int redraw() {
     if (!canDraw()) return 0;
+    const auto start = std::chrono::steady_clock::now();
     XClearWindow(ps.globalDisplay, ps.canvas);
     clear_graphics(ps.draw);
     eraseSliceList(ps.draw);
@@ -108,6 +113,11 @@ int redraw() {
     }
     showStatus();
     ps.drawn = true;
+    if (std::getenv("VL_DRAW_TIME")) {
+        XSync(ps.globalDisplay, False);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        fprintf(stderr, "Redraw Time: %.6f sec.\n", took.count());
+    }
     return status;
 }
 
