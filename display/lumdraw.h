@@ -30,7 +30,7 @@ struct DrawContext {
     Colormap cmap = 0;
     int depth = 0;
     XFontStruct *font = nullptr, *bigFont = nullptr;
-    int displayWidth = 0, mmX = 0;
+    int displayWidth = 0, mmX = 0, displayHeight = 0, mmY = 0;
 
     // Colours.
     std::array<unsigned long, COLOR_COUNT> colors{};
@@ -70,6 +70,10 @@ struct DrawContext {
     int zgCount = 0, plusCount = 0, minusCount = 0;
 
     std::vector<unsigned char> pixBuff;  // intensity image, kept between cycles
+
+    // Contour heights: whether -hi or -fhi was given, and whether no read
+    // has set them yet.
+    bool userHeight = false, firstHeight = true;
 
     int mouseInterrupt = 0;
     int mouseMode = 0;
@@ -141,7 +145,9 @@ int destroyScreen(DrawContext &c);
 int getScreen(DrawContext &c);
 int putScreen(DrawContext &c, int flag);
 
-// Draw cycle.
+// Draw cycle. The first and last contour heights after a read: kept when
+// given at start-up, and while levels are frozen for the same data.
+int set_up_height(DrawContext &c, int newData);
 int set_up_levels(DrawContext &c);
 int set_up_cont(DrawContext &c);
 int draw_disp(DrawContext &c);
