@@ -537,6 +537,16 @@ int set_up_levels(DrawContext &c) {
     return 0;
 }
 
+int set_up_scale(DrawContext &c) {
+    c.hi2pixX = c.hi2pixY = 1;
+    if (!c.view->dataExists || c.zgCount < 1) return 0;
+    const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
+    if (first == last) return 0;
+    c.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
+    c.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
+    return 0;
+}
+
 int set_up_cont(DrawContext &c) {
     ViewState &view = *c.view;
     if (!view.dataExists || view.matrix.empty()) return 0;
@@ -562,6 +572,7 @@ int draw_cont(DrawContext &c) {
     c.mouseMode = -1;
     setScreen2(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -605,6 +616,7 @@ int draw_pixmap(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -649,6 +661,7 @@ int draw_dotplot(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     srandom(54321);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);

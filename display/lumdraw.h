@@ -68,6 +68,7 @@ struct DrawContext {
     int gridColumns = 0, gridRows = 0;
     std::array<float, SPEC_COLORS> zGrid{};
     int zgCount = 0, plusCount = 0, minusCount = 0;
+    float hi2pixX = 1, hi2pixY = 1;
 
     std::vector<unsigned char> pixBuff;  // intensity image, kept between cycles
 
@@ -149,6 +150,8 @@ int putScreen(DrawContext &c, int flag);
 // given at start-up, and while levels are frozen for the same data.
 int set_up_height(DrawContext &c, int newData);
 int set_up_levels(DrawContext &c);
+// Data value to pixels: the data box over the span of the levels.
+int set_up_scale(DrawContext &c);
 int set_up_cont(DrawContext &c);
 int draw_disp(DrawContext &c);
 int draw_cont(DrawContext &c);

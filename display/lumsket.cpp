@@ -115,7 +115,11 @@ int redraw() {
 int readData() {
     const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
     const int status = set_up_data(ps.vars, ps.view);
-    if (!status) set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+    if (!status) {
+        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_levels(ps.draw);
+        set_up_scale(ps.draw);
+    }
     if (ps.view.newDataFile || ps.view.inName != before) {
         for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
         ps.slices.count = 0;
@@ -544,6 +548,7 @@ void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
     setDataBox(ps.draw, attributes.width, attributes.height);
+    set_up_scale(ps.draw);
     ps.geometry = {ps.draw.dataXMin, ps.draw.dataXMax,    ps.draw.dataYMin,
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
