@@ -123,8 +123,13 @@ int redraw() {
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName;
+    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
     const int status = set_up_data(ps.vars, ps.view);
+    if (!status) {
+        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_levels(ps.draw);
+        set_up_scale(ps.draw);
+    }
     if (ps.view.newDataFile || ps.view.inName != before) {
         for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
         ps.slices.count = 0;
@@ -536,6 +541,8 @@ int set_up_drawing() {
     c.slices = &ps.slices;
     c.displayWidth = ps.displayWidth;
     c.mmX = ps.mmX;
+    c.displayHeight = ps.displayHeight;
+    c.mmY = ps.mmY;
     XWindowAttributes attributes;
     XGetWindowAttributes(c.display, c.window, &attributes);
     c.depth = attributes.depth;
@@ -551,6 +558,7 @@ void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
     setDataBox(ps.draw, attributes.width, attributes.height);
+    set_up_scale(ps.draw);
     ps.geometry = {ps.draw.dataXMin, ps.draw.dataXMax,    ps.draw.dataYMin,
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
@@ -682,6 +690,7 @@ int main(int argc, char **argv) {
     ps.link.view = &ps.view;
     ps.link.draw = &ps.draw;
     set_up_drawing();
+    ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
     set_up_session();
     installCommands();
     // A data set named on the command line is read and drawn at once.
