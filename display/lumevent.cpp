@@ -265,6 +265,15 @@ int showMouse(Interaction &in) {
     return 0;
 }
 
+int drawInterruptibly(Interaction &in, const std::function<int()> &drawing) {
+    setTitle(in, mouseHelpLine(MOUSE_DRAWING, in.v.progName, "", ""));
+    setCursor(in, 3);
+    const int status = drawing();
+    setCursor(in, 1);
+    showMouse(in);
+    return status;
+}
+
 int mouseOff(Interaction &in, int mode) { return mouseOff2(in, mode, 1); }
 
 int mouseOff2(Interaction &in, int mode, int broadcast) {

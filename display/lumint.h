@@ -111,6 +111,9 @@ int reset1D(Interaction &in);
 int showMouse(Interaction &in);
 int setCursor(Interaction &in, int kind);
 void setTitle(Interaction &in, const std::string &text);
+// A long drawing: the pirate pointer and the interrupt help line while it
+// runs, then the crosshair and the mode's help line again.
+int drawInterruptibly(Interaction &in, const std::function<int()> &drawing);
 
 // The zoom region and data area as the pixel-to-point rule needs them.
 CanvasView canvasView(const Interaction &in);

@@ -402,7 +402,7 @@ void set_up_interaction() {
     in.session = ps.session.get();
     InteractionHooks &h = in.hooks;
     h.readData = readData;
-    h.redraw = [] { return canDraw() ? redraw() : 0; };
+    h.redraw = [] { return canDraw() ? drawInterruptibly(*ps.interaction, redraw) : 0; };
     h.showStatus = showStatus;
     h.clearScreen = [] {
         if (!canDraw()) return;

@@ -100,7 +100,8 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
                   int broadcast) {
     ViewState &view = in.view;
     DrawContext &c = in.draw;
-    if (!view.dataExists || !canDraw(in)) return;
+    if (!view.dataExists) return;
+    const bool draw = canDraw(in);
     slot = std::clamp(slot, 0, MAX_SLICES - 1);
     if (in.scaleDataCount != view.dataCount) set_up_scale(in);
 
@@ -126,7 +127,7 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
     const bool bothMode = c.mouseMode == MOUSE_1D_BOTH;
 
     if (leftEvent || drag) {
-        if (axis == 1 || redraw) drawSliceList(c, 1);
+        if (draw && (axis == 1 || redraw)) drawSliceList(c, 1);
         SliceTable &t = in.slices;
         const bool inside = command || insideData(in, px, py);
         if (inside && (leftHeld || leftPress)) {
@@ -232,15 +233,15 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
             clearDuplicateSlice(t.list.data(), t.count);
             sliceScreenPoints(c, s);
             if (axis == 1 && (view.dimCount == 1 || view.specnum == 1)) {
-                clear2DAxis(c);
+                if (draw) clear2DAxis(c);
                 view.izX1 = s.first;
                 view.izX3 = s.last;
-                draw2DAxis(c, 1, 1, 0);
+                if (draw) draw2DAxis(c, 1, 1, 0);
             }
             scaleGlobal = s.scale;
             in.yAxisOffset = s.yOffset;
         }
-        if (redraw) drawSliceList(c, 0);
+        if (draw && redraw) drawSliceList(c, 0);
         if (!command) {
             if (rightHeld) {
                 c.pixX3 = px;
