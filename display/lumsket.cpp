@@ -66,6 +66,7 @@ struct ProgramState {
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
     PlotState plot;
+    FidState fid;
     CommandInterpreter commands;
     bool dragging = false;
     int anchorX = 0, anchorY = 0;
@@ -253,6 +254,47 @@ void installCommands() {
         return 0;
     });
     c.install("z) 2D Zoom", [](int) { return setMouseMode(8); });
+    // A plane through the location, extracted and shown in place of the data.
+    const char *extracts[] = {"H) Extract 2D HZ", "V) Extract 2D VZ", "G) Extract 2D HA (4D)", "U) Extract 2D VA (4D)",
+                              "Y) Extract 2D ZA (4D)"};
+    for (int mode = 1; mode <= 5; mode++)
+        c.install(extracts[mode - 1], [mode](int) {
+            const int status = set_up_ext2d(ps.vars, ps.view, mode);
+            if (!status && ps.view.dataExists) {
+                set_up_height(ps.draw, 1);
+                set_up_levels(ps.draw);
+                set_up_scale(ps.draw);
+                if (ps.vars.autoDraw || ps.drawn) redraw();
+            }
+            return status;
+        });
+    // The vector through every Z or A plane at the location, as the active
+    // slice.
+    for (int axis = 3; axis <= 4; axis++)
+        c.install(axis == 3 ? "Z) 1D Z-Axis" : "A) 1D A-Axis", [axis](int) {
+            if (!ps.view.dataExists || !canDraw()) return 1;
+            std::vector<float> re, im;
+            const int status = axis == 3 ? getZVec(ps.vars, ps.view, ps.view.currentXLoc, ps.view.currentYLoc, re, im)
+                                         : getAVec(ps.vars, ps.view, ps.view.currentXLoc, ps.view.currentYLoc, re, im);
+            if (status) return status;
+            const int quad = ps.view.axisQuad[static_cast<size_t>(axis - 1)] == 2 ? 2 : 1;
+            const int n = std::max(static_cast<int>(re.size()) / quad, 1);
+            drawSliceList(ps.draw, 1);
+            SliceRecord &s = ps.slices.list[0];
+            if (ps.slices.count > 0) freeSlice(s);
+            if (allocSlice(s, re.data(), im.data(), n, axis, 1, ps.draw.xAxisOffset, ps.view.minVal, ps.view.maxVal,
+                           ps.draw.hi2pixY, n, 0, quad == 1, 0, quad, -1, axis == 3 ? "Z" : "A")) {
+                showError("Error Allocating Slice.");
+                return 1;
+            }
+            s.location = {ps.view.currentXLoc, ps.view.currentYLoc, ps.vars.zPlane, ps.vars.aPlane};
+            ps.slices.count = std::max(ps.slices.count, 1);
+            clearDuplicateSlice(ps.slices.list.data(), ps.slices.count);
+            sliceScreenPoints(ps.draw, s);
+            drawSliceList(ps.draw, 0);
+            setMouseMode(axis);
+            return 0;
+        });
     c.install("e) Exit Mode", [](int) { return setMouseMode(0); });
     c.install("|) Run ROI Script", [](int) { return execROIFile(ps.vars, ps.link); });
     c.install("Q) Quit the Program", [](int) {
@@ -671,6 +713,7 @@ int main(int argc, char **argv) {
 
     set_up_vars(v, ps.currentPID);
     get_user_vars(v, argc, argv);
+    set_up_fid(v, ps.fid);
     set_up_frame();
     if (!ps.framed) return 1;
     Display *display = ps.globalDisplay;
