@@ -542,7 +542,8 @@ std::string labelOf(const ViewState &view, int dim) {
     return std::string(getParmStr(view.fdata.data(), NDLABEL, dim)).substr(0, 8);
 }
 
-// A word for the shell: in single quotes unless it is plain.
+}  // namespace
+
 std::string shellWord(const std::string &word) {
     if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                                                 "_-+.,/%=:@") == std::string::npos)
@@ -551,8 +552,6 @@ std::string shellWord(const std::string &word) {
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-}  // namespace
 
 std::string ext2dCommand(const DisplayVars &v, const ViewState &view, int mode) {
     if (!view.dataExists || view.effectiveDimCount < 3) return "";

@@ -83,6 +83,10 @@ extern const std::array<const char *, 12> limitUnitNames;
 int setLimitVals(const DisplayVars &v, const ViewState &view, LimitFields &fields);
 int getLimitVals(DisplayVars &v, ViewState &view, const LimitFields &fields);
 
+// A word for the shell: unchanged when plain, else in single quotes, so
+// that names from users and files stay one word.
+std::string shellWord(const std::string &word);
+
 // The command line that extracts the plane of a mode (1 HZ, 2 VZ, 3 HA,
 // 4 VA, 5 ZA) into "ext.dat"; empty when the mode has none for the data.
 std::string ext2dCommand(const DisplayVars &v, const ViewState &view, int mode);
