@@ -45,7 +45,11 @@ void broadcast(Interaction &in, int mode) {
 
 int redraw(Interaction &in) { return in.hooks.redraw ? in.hooks.redraw() : (canDraw(in) ? draw_disp(in.draw) : 0); }
 
-int readData(Interaction &in) { return in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view); }
+int readData(Interaction &in) {
+    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
+    if (!status) noteDataRead(in);
+    return status;
+}
 
 void undrawSlices(Interaction &in) {
     if (canDraw(in)) drawSliceList(in.draw, 1);
@@ -201,22 +205,17 @@ int contourCommand(Interaction &in, int direction, int redrawFlag) {
 }
 
 int previousCommand(Interaction &in) {
-    ViewState &view = in.view;
     DisplayVars &v = in.v;
-    const std::string fileName = view.prevFileName.empty() ? v.fileName : view.prevFileName;
-    const std::string dirName = view.prevDirName.empty() ? v.dirName : view.prevDirName;
-    view.prevFileName = v.fileName;
-    view.prevDirName = v.dirName;
-    v.fileName = fileName;
-    v.dirName = dirName;
-    setFullName(v, view);
+    if (in.otherFile.empty()) return 0;
+    std::swap(in.shownFile, in.otherFile);
+    std::swap(in.shownDir, in.otherDir);
+    v.fileName = in.shownFile;
+    v.dirName = in.shownDir;
+    setFullName(v, in.view);
+    // An extracted plane keeps the levels of the data it came from.
     const int freeze = v.freezeLevels;
-    if (v.fileName == "ext.dat" || view.prevFileName == "ext.dat") v.freezeLevels = 2;
-    const std::string keepFile = view.prevFileName, keepDir = view.prevDirName;
-    const int status = readData(in);
-    // The read records the names it read; the pair stays swappable.
-    view.prevFileName = keepFile;
-    view.prevDirName = keepDir;
+    if (in.shownFile == "ext.dat" || in.otherFile == "ext.dat") v.freezeLevels = 2;
+    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(v, in.view);
     v.freezeLevels = freeze;
     if (status) return status;
     if (v.autoDraw) redraw(in);
@@ -288,6 +287,14 @@ int phasingOff(Interaction &in) {
 }
 
 }  // namespace
+
+void noteDataRead(Interaction &in) {
+    if (!in.view.dataExists || (in.v.fileName == in.shownFile && in.v.dirName == in.shownDir)) return;
+    in.otherFile = in.shownFile;
+    in.otherDir = in.shownDir;
+    in.shownFile = in.v.fileName;
+    in.shownDir = in.v.dirName;
+}
 
 void installCommandBodies(Interaction &in) {
     CommandInterpreter &c = in.commands;

@@ -83,6 +83,10 @@ struct Interaction {
     float hVal = 0, hVal1 = 0, hValN = 0, vVal = 0, vVal1 = 0, vValN = 0, currentHi = 0;
     std::string hStr = "None", vStr = "None";
 
+    // The data read now and the data read before it, by file and folder
+    // names, for "B) Previous Data".
+    std::string shownFile, shownDir, otherFile, otherDir;
+
     // The location table.
     int locCount = 0;
     std::string locDataName;  // the data set the table belongs to
@@ -99,6 +103,9 @@ int getCanvasText(Interaction &in, int xPix, int yPix, const std::string &initia
 
 // Installs the bodies of the single-key commands and the contour steps.
 void installCommandBodies(Interaction &in);
+// Records the names of data just read; the names read before become the
+// previous data.
+void noteDataRead(Interaction &in);
 
 // ---- Mouse modes and cursors -------------------------------------------------------
 

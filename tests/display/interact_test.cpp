@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "readmecosy.h"
@@ -351,6 +352,16 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         } else if (!c.seen.empty()) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
+    }
+
+    // "B" goes back to the data read before, and again to the other one.
+    writeBumps(dir.file("other.ft2"), 32, 16, {{{10, 10}}});
+    EXPECT_EQ(ask("setFile . other.ft2"), "okay");
+    for (const auto &[keyName, shown, size] :
+         {std::tuple{"r", "other.ft2", "32 16"}, {"B", "bump.ft2", "64 48"}, {"B", "other.ft2", "32 16"}}) {
+        act(std::string("key --window %w ") + keyName);
+        EXPECT_EQ(ask("getFile"), std::string(". ") + shown) << keyName;
+        EXPECT_TRUE(has(ask("getZoom"), std::string("X 1 ") + words(size)[0])) << keyName;
     }
     kill(display.pid(), SIGTERM);
     display.ended(true);
