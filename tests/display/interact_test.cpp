@@ -405,6 +405,19 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         EXPECT_EQ(ask("getHi"), s.hi);
         EXPECT_EQ(bumpAt(grab()), s.plane);
     }
+
+    // "Z" and a click on the first plane's bump: the trace through the
+    // planes at that point, read from the file, in a Z trace mode.
+    act("key --window %w Z");
+    const int w = box[1] - box[0], h = box[3] - box[2];
+    int px = box[0], py = box[3];
+    while (pointAt(1, 32, px - box[0], w) < 8) px++;
+    while (pointAt(1, 32, box[3] - py, h) < 8) py--;
+    act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
+    EXPECT_GT(grab().count(box, yellow), 20);
+    EXPECT_FALSE(has(display.errors(), "Error")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
