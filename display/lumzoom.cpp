@@ -127,10 +127,14 @@ void refreshSlice(Interaction &in, SliceRecord &s) {
     DrawContext &c = in.draw;
     clearDuplicateSlice(in.slices.list.data(), in.slices.count);
     sliceScreenPoints(c, s);
-    if (in.view.dimCount == 1 || in.view.specnum == 1) {
-        clear2DAxis(c);
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    if (oneD) {
         in.view.izX1 = s.first;
         in.view.izX3 = s.last;
+    }
+    if (!canDraw(in)) return;
+    if (oneD) {
+        clear2DAxis(c);
         draw2DAxis(c, 1, 1, 0);
     }
     showFocusBox(c, 2);
@@ -232,12 +236,13 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
 void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
     DrawContext &c = in.draw;
     SliceRecord *active = activeSlice(in);
-    if (!in.view.dataExists || !active || !canDraw(in)) return;
+    if (!in.view.dataExists || !active) return;
+    const bool draw = canDraw(in);
     SliceRecord &s = *active;
     const bool inside = insideData(in, e.x, e.y), out = outside(in, e.x, e.y);
     if (release(e, 1) && out) {
         mouseOff(in, exitTarget(in));
-        drawSliceList(c, 0);
+        if (draw) drawSliceList(c, 0);
         return;
     }
     if (release(e, 2) && out) {
@@ -249,8 +254,10 @@ void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
         return;
     }
     if (e.kind == Kind::CanvasButton && e.code == 3) {
-        drawZoomBox(c, 1);
-        drawSliceList(c, 1);
+        if (draw) {
+            drawZoomBox(c, 1);
+            drawSliceList(c, 1);
+        }
         if (e.up && inside) {
             const auto [p1, p3] = boxPoints(in, s);
             s.first = p1;
@@ -279,7 +286,7 @@ void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
         refreshSlice(in, s);
         return;
     }
-    if (inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
+    if (draw && inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
 }
 
 // ---- The 1D scan -------------------------------------------------------------------

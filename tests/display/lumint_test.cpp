@@ -213,6 +213,34 @@ TEST_F(Interact, TheWheelStepsPlanesInsideAndLevelsOutside) {
     EXPECT_FLOAT_EQ(v.firstHi, -30);
 }
 
+TEST_F(Interact, OneDZoomFillsTheDataAreaWithTheBox) {
+    view.currentYLoc = 2;
+    run("h) 1D Horizontal");
+    run(".) 1D Zoom");
+    ASSERT_EQ(draw.mouseMode, 7);
+    SliceRecord &s = slices.list[0];
+    ASSERT_FLOAT_EQ(s.yOffset, 0.15f);
+    const float scale = s.scale;
+    // The baseline is at 249 - 199 * 0.15 = 219.15, pixel 219: a box from
+    // it up by 100 pixels gives the offset 1 / 101.
+    draw.pixX1 = 200, draw.pixX3 = 400, draw.pixY1 = 119, draw.pixY3 = 219;
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 3, true, 300, 150));
+    EXPECT_FLOAT_EQ(s.yOffset, 1.0f / 101);
+    EXPECT_FLOAT_EQ(s.scale, scale * 200 / 101);
+    EXPECT_EQ(s.first, 2);  // 1 + 100 * 7 / 399
+    EXPECT_EQ(s.last, 6);   // 1 + 300 * 7 / 399
+    // A right release outside shows every point at the scale of the
+    // slice's range; the offset stays.
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 3, true, 10, 10));
+    EXPECT_EQ(s.first, 1);
+    EXPECT_EQ(s.last, 8);
+    EXPECT_FLOAT_EQ(s.scale, 199.0f / 307);
+    EXPECT_FLOAT_EQ(s.yOffset, 1.0f / 101);
+    // A left release outside goes back to the trace.
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 1, true, 10, 10));
+    EXPECT_EQ(draw.mouseMode, 1);
+}
+
 TEST_F(Interact, BoxHandlesByQuadrant) {
     draw.pixX1 = 100, draw.pixX3 = 300, draw.pixY1 = 100, draw.pixY3 = 200;  // centre 200, 150
     const struct {
