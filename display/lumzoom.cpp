@@ -338,7 +338,8 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
 
 void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent *event) {
     DrawContext &c = in.draw;
-    if (!in.view.dataExists || in.slices.count <= slot || !canDraw(in)) return;
+    if (!in.view.dataExists || in.slices.count <= slot) return;
+    const bool draw = canDraw(in);
     const SliceRecord &s = in.slices.list[static_cast<size_t>(slot)];
     int p1 = 0, p2 = 0;
     if (command) {
@@ -347,7 +348,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
     }
     const tk::CanvasEvent &e = *event;
     if (insideData(in, e.x, e.y) && held(e, Button1Mask | Button2Mask | Button3Mask)) {
-        drawZoomBox(c, 1);
+        if (draw) drawZoomBox(c, 1);
         int &first = s.vertical ? c.pixY3 : c.pixX1;
         int &second = s.vertical ? c.pixY1 : c.pixX3;
         const int at = s.vertical ? e.y : e.x;
@@ -360,7 +361,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
             first += shift;
             second += shift;
         }
-        drawZoomBox(c, 0);
+        if (draw) drawZoomBox(c, 0);
         showScan1D(in, slot, &p1, &p2);
         return;
     }
