@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,9 +88,12 @@ void showStatus() {
     drawStatusLine(ps.draw);
 }
 
-// One draw cycle of the view with its axes, slices and status line.
+// One draw cycle of the view with its axes, slices and status line. With
+// VL_DRAW_TIME in the environment the time from its start until the server
+// has taken its last request goes to stderr.
 int redraw() {
     if (!canDraw()) return 0;
+    const auto start = std::chrono::steady_clock::now();
     XClearWindow(ps.globalDisplay, ps.canvas);
     clear_graphics(ps.draw);
     eraseSliceList(ps.draw);
@@ -108,13 +113,23 @@ int redraw() {
     }
     showStatus();
     ps.drawn = true;
+    if (std::getenv("VL_DRAW_TIME")) {
+        XSync(ps.globalDisplay, False);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        fprintf(stderr, "Redraw Time: %.6f sec.\n", took.count());
+    }
     return status;
 }
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName;
+    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
     const int status = set_up_data(ps.vars, ps.view);
+    if (!status) {
+        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_levels(ps.draw);
+        set_up_scale(ps.draw);
+    }
     if (ps.view.newDataFile || ps.view.inName != before) {
         for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
         ps.slices.count = 0;
@@ -320,6 +335,8 @@ int set_up_drawing() {
     c.slices = &ps.slices;
     c.displayWidth = ps.displayWidth;
     c.mmX = ps.mmX;
+    c.displayHeight = ps.displayHeight;
+    c.mmY = ps.mmY;
     XWindowAttributes attributes;
     XGetWindowAttributes(c.display, c.window, &attributes);
     c.depth = attributes.depth;
@@ -335,6 +352,7 @@ void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
     setDataBox(ps.draw, attributes.width, attributes.height);
+    set_up_scale(ps.draw);
     ps.geometry = {ps.draw.dataXMin, ps.draw.dataXMax,    ps.draw.dataYMin,
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
@@ -515,6 +533,7 @@ int main(int argc, char **argv) {
     ps.link.view = &ps.view;
     ps.link.draw = &ps.draw;
     set_up_drawing();
+    ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
     set_up_session();
     set_up_interaction();
     // A data set named on the command line is read and drawn at once.
