@@ -249,6 +249,16 @@ bool insideData(const Interaction &in, int x, int y) {
     return x >= in.draw.dataXMin && x <= in.draw.dataXMax && y >= in.draw.dataYMin && y <= in.draw.dataYMax;
 }
 
+bool haveServices() {
+    const DisplayServices *s = displayServices();
+    return s && s->app && s->vars && s->view;
+}
+
+bool havePopup(const std::string &name) {
+    const DisplayServices *s = displayServices();
+    return haveServices() && s->popups && s->popups->defined(name);
+}
+
 void setTitle(Interaction &in, const std::string &text) {
     in.title = text;
     if (!in.app) return;

@@ -23,19 +23,16 @@ namespace vl::lumsket {
 class ProcessingSession;
 class DisplayPeaks;
 
-// What the interaction needs of the rest of the program. A pop-up hook that
-// is left empty makes its command say in a notice that the window is not
-// available yet.
+// What the interaction needs of the rest of the program. Pop-ups, the
+// header listing, statistics and the info window are the display's common
+// services (display/notices.h) once the program has set them up; until
+// then a command that needs one says so in a notice.
 struct InteractionHooks {
-    std::function<int()> readData;                        // the data named by the settings; its status
-    std::function<int()> redraw;                          // a whole draw cycle: view, axes, slices, status line
-    std::function<void()> showStatus;                     // the status line again
-    std::function<void()> clearScreen;                    // blank the canvas and frame the data area
-    std::function<int(const std::string &name)> frameOn;  // shows a pop-up by its window name
-    std::function<int()> showHeader;
-    std::function<int(int first, int last)> showStat1D;
-    std::function<int(int x1, int x3, int y1, int y3)> showStat2D;
-    std::function<int(const std::string &text)> appendInfo;  // text for the info window
+    std::function<int()> readData;                           // the data named by the settings; its status
+    std::function<int()> redraw;                             // a whole draw cycle: view, axes, slices, status line
+    std::function<void()> showStatus;                        // the status line again
+    std::function<void()> clearScreen;                       // blank the canvas and frame the data area
+    std::function<int(const std::string &text)> appendInfo;  // text for the info window, when not its own
     std::function<int()> plot;                               // writes the view as a plot file
     std::function<int(int code)> setUpExt2d;                 // extracts a plane through the location
     std::function<int(int erase)> pkDraw;                    // draws or erases the peak labels
@@ -72,8 +69,7 @@ struct Interaction {
 
     // Traces.
     int currentPixX = 0, currentPixY = 0;
-    float hi2pixX = 1, hi2pixY = 1, yAxisOffset = 0.15f;
-    int scaleDataCount = -1;  // the data read for which the scales were set
+    float yAxisOffset = 0.15f;  // the scales of new traces are the drawing's hi2pixX and hi2pixY
     std::array<int, 4> htFlag = {0, 0, 0, 0};
 
     // Location cursors and their readouts.
@@ -118,6 +114,10 @@ int reset1D(Interaction &in);
 int showMouse(Interaction &in);
 int setCursor(Interaction &in, int kind);
 void setTitle(Interaction &in, const std::string &text);
+// Whether the display's common services are set up, and whether they hold
+// a pop-up of the name.
+bool haveServices();
+bool havePopup(const std::string &name);
 // A long drawing: the pirate pointer and the interrupt help line while it
 // runs, then the crosshair and the mode's help line again.
 int drawInterruptibly(Interaction &in, const std::function<int()> &drawing);
@@ -141,8 +141,6 @@ int setZAPlane(Interaction &in, int zPlane, int aPlane);
 int drawAllPlanes(Interaction &in);
 // The marks at the pixel of the current location.
 void placeMarks(Interaction &in);
-// The height scales of new traces from the contour levels.
-int set_up_scale(Interaction &in);
 
 // ---- Zoom, scan, location and regions ----------------------------------------------
 

@@ -440,6 +440,7 @@ void set_up_interaction() {
         if (ps.app) ps.app->quit();
     };
     ps.commands.notice = [](const std::string &text) { showError(text); };
+    ps.commands.doAutoRaise = [] { doAutoRaise(); };
     installCommandBodies(in);
 
     LinkHooks &link = ps.link.hooks;

@@ -56,6 +56,23 @@ std::string axisLabel(const Interaction &in, int dim) {
 
 const std::string &unitOf(const Interaction &in, int dim) { return in.v.unitStr[static_cast<size_t>(dim - 1)]; }
 
+// Text at the end of the info window, when the display has one; false
+// when it has none.
+bool appendInfoWindow(const std::string &text) {
+    DisplayServices *s = displayServices();
+    if (!havePopup("info")) return false;
+    if (s->infoText.empty()) s->popups->frame("info");
+    if (s->infoText.empty()) return false;
+    Tcl_Interp *interp = s->app->interp();
+    Tcl_Obj *words[] = {Tcl_NewStringObj(s->infoText.c_str(), -1), Tcl_NewStringObj("insert", -1),
+                        Tcl_NewStringObj("end", -1), Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))};
+    Tcl_Obj *command = Tcl_NewListObj(4, words);
+    Tcl_IncrRefCount(command);
+    const int status = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
+    Tcl_DecrRefCount(command);
+    return status == TCL_OK;
+}
+
 // Moves the box's nearest handle (left button) or its centre (middle) to
 // the pointer.
 void dragBox(Interaction &in, const tk::CanvasEvent &e) {
@@ -206,8 +223,8 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
         int x1 = 0, y1 = 0, x3 = 0, y3 = 0;
         pix2Pt(cv, c.pixX1, c.pixY3, &x1, &y1);
         pix2Pt(cv, c.pixX3, c.pixY1, &x3, &y3);
-        if (in.hooks.showStat2D)
-            in.hooks.showStat2D(x1, x3, y1, y3);
+        if (haveServices())
+            showStat2D(x1, x3, y1, y3);
         else
             showNotice("Statistics: the statistics window is not available yet.");
         update = 8;
@@ -247,8 +264,8 @@ void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
     }
     if (release(e, 2) && out) {
         const auto [p1, p3] = boxPoints(in, s);
-        if (in.hooks.showStat1D)
-            in.hooks.showStat1D(std::min(p1, p3), std::max(p1, p3));
+        if (haveServices())
+            showStat1D(std::min(p1, p3), std::max(p1, p3));
         else
             showNotice("Statistics: the statistics window is not available yet.");
         return;
@@ -445,13 +462,15 @@ int saveLoc(Interaction &in, int px, int py, int x, int y) {
     for (int d = 0; d < dims; d++) text += "  2.000";
     snprintf(part, sizeof part, " % 8e %8e\n", planeValue(in, x, y).first, 0.0);
     text += part;
-    if (in.hooks.appendInfo) {
-        in.hooks.appendInfo(text);
-    } else if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
-        fputs(text.c_str(), file);
-        fclose(file);
-    } else {
-        showError("Error opening info text file " + in.v.infoTextName);
+    const bool shown = in.hooks.appendInfo ? in.hooks.appendInfo(text) == 0 : appendInfoWindow(text);
+    // Without an info window the table goes to the information file.
+    if (!shown) {
+        if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
+            fputs(text.c_str(), file);
+            fclose(file);
+        } else {
+            showError("Error opening info text file " + in.v.infoTextName);
+        }
     }
     if (canDraw(in)) {
         DrawContext &c = in.draw;
