@@ -166,5 +166,8 @@ int updateHVLimits(Interaction &in);
 int updateHVal(Interaction &in, int pixelY);
 int updateVVal(Interaction &in, int pixelX);
 int drawLocCursors(Interaction &in, int erase);
+// After the picture was painted again: the location cursors of the
+// location mode, which the picture does not hold.
+int repaintOverlays(Interaction &in);
 
 }  // namespace vl::lumsket

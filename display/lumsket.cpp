@@ -306,6 +306,7 @@ int set_up_canvas() {
                 } else {
                     redraw();
                 }
+                if (ps.interaction) repaintOverlays(*ps.interaction);
             }
             return;
         }
@@ -424,7 +425,7 @@ void set_up_interaction() {
         if (!canDraw()) return 0;
         Interaction &i = *ps.interaction;
         const int status = drawInterruptibly(i, redraw);
-        if (ps.draw.mouseMode == MOUSE_2D_LOC) drawLocCursors(i, 0);
+        repaintOverlays(i);
         return status;
     };
     h.showStatus = showStatus;

@@ -754,4 +754,10 @@ int drawLocCursors(Interaction &in, int erase) {
     return finish();
 }
 
+int repaintOverlays(Interaction &in) {
+    if (in.draw.mouseMode != MOUSE_2D_LOC) return 0;
+    in.draw.cursorOnScreen = 0;
+    return drawLocCursors(in, 0);
+}
+
 }  // namespace vl::lumsket
