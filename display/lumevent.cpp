@@ -82,6 +82,7 @@ void wheel(Interaction &in, const tk::CanvasEvent &e) {
         } else {
             setZPlane(in, up ? z + 1 : z - 1, 1);
         }
+        if (in.hooks.pkDraw) in.hooks.pkDraw(0);
         updateBroadcastList(in.v, in.link);
         updateStatusText(in.v, in.link, 3);
     }
@@ -301,6 +302,7 @@ int mouseOff2(Interaction &in, int mode, int broadcast) {
     s.drawSlices = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 0);
     };
+    if (in.hooks.pkDraw) s.pkDraw = [&in](int erase) { in.hooks.pkDraw(erase); };
     s.deleteSecondSlice = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 1);
         deleteSlice(in.slices.list.data(), in.slices.count, 1);

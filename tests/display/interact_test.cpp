@@ -418,6 +418,16 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
     EXPECT_GT(grab().count(box, yellow), 20);
     EXPECT_FALSE(has(display.errors(), "Error")) << display.errors();
+
+    // "O" draws every plane over the others and stays on the last.
+    act("key --window %w e");
+    act("key --window %w O");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    const Picture all = grab();
+    const std::array<std::array<int, 4>, 3> areas = {
+        {{box[0], cx, cy, box[3]}, {cx, box[1], cy, box[3]}, {box[0], box[1], box[2], cy}}};
+    for (const auto &area : areas) EXPECT_GT(all.count(area, black, true), 10);
+    EXPECT_TRUE(has(display.errors(), "Drawing Time: ")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
