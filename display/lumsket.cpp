@@ -29,10 +29,12 @@
 #include "display/notices.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
+#include "display/textwin.h"
 #include "display/tkapp.h"
 #include "display/tkcanvas.h"
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
+#include "display/tkpopup.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
 
@@ -53,6 +55,9 @@ struct ProgramState {
     int userWidth = 0, userHeight = 0, userXOff = 0, userYOff = 0;
     std::unique_ptr<tk::App> app;
     std::unique_ptr<tk::Canvas> canvasWin;
+    std::unique_ptr<tk::Popups> popups;
+    std::unique_ptr<tk::TextWindows> textWindows;
+    DisplayServices services;
     bool framed = false;
     int frameWidth = 0, frameHeight = 0;
     Display *globalDisplay = nullptr;
@@ -359,6 +364,38 @@ void setDataBoxFromCanvas() {
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
 
+// The pop-ups, the text windows and the message services. The information
+// window is a text window; the alternative editor replaces it.
+void set_up_services() {
+    ps.popups = std::make_unique<tk::Popups>(*ps.app);
+    ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    DisplayServices &s = ps.services;
+    s.app = ps.app.get();
+    s.popups = ps.popups.get();
+    s.vars = &ps.vars;
+    s.view = &ps.view;
+    s.draw = &ps.draw;
+    s.slices = &ps.slices;
+    s.sysCall = [](const std::string &command, int wait) { return doSysCall(ps.vars, command.c_str(), wait); };
+    // A pop-up's "Done" clears its shown flag before it hides it.
+    ps.app->addCommands({{"vl::frameDone", [](const tk::Words &words, std::string &) {
+                              if (words.size() != 2) return TCL_ERROR;
+                              ps.popups->setFlag(words[1], 0);
+                              frameOff(words[1]);
+                              return TCL_OK;
+                          }}});
+    if (!ps.vars.altTextFlag)
+        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
+            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
+            if (!w) return false;
+            ps.services.infoText = w->text();
+            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
+                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
+                            "vl::nameWindow " + path + ".done Done");
+        });
+    setDisplayServices(&s);
+}
+
 // The 1D processing session over the slice table, and the link's hooks.
 void set_up_session() {
     ProcHooks hooks;
@@ -549,6 +586,7 @@ int main(int argc, char **argv) {
     ps.link.draw = &ps.draw;
     set_up_drawing();
     ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
+    set_up_services();
     set_up_session();
     set_up_interaction();
     // A data set named on the command line is read and drawn at once.
