@@ -726,6 +726,10 @@ int drawLocCursors(Interaction &in, int erase) {
         XFlush(c.display);
         return 0;
     };
+    // Cursors that are not on the screen are not erased: plain erasing
+    // would paint lines of the erase colour through the picture, and an
+    // exclusive-or would draw them.
+    if (erase && !c.cursorOnScreen) return finish();
     int lineColour = in.v.zoomColor, textColour = in.v.pkLabColor2;
     if (mode == 0) {
         if (erase) lineColour = textColour = in.v.eraseColor;

@@ -363,6 +363,32 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         EXPECT_EQ(ask("getFile"), std::string(". ") + shown) << keyName;
         EXPECT_TRUE(has(ask("getZoom"), std::string("X 1 ") + words(size)[0])) << keyName;
     }
+
+    // Location cursors through the contours, erased by "e"; after a
+    // redraw "#" leaves the picture as it is.
+    act("key --window %w u");
+    ask("getLoc");
+    const Picture drawn = grab();
+    int onX = -1, onY = -1;
+    for (int y = box[2] + 1; y < box[3] && onX < 0; y++)
+        for (int x = box[0] + 1; x < box[1]; x++)
+            if (!(drawn.at(x, y) == black)) {
+                onX = x, onY = y;
+                break;
+            }
+    ASSERT_GE(onX, 0);
+    act("key --window %w l");
+    act("mousemove --window %w " + std::to_string(onX) + " " + std::to_string(onY) + " click 1");
+    ask("getLoc");
+    EXPECT_GT(grab().count(box, magenta), 100);
+    act("key --window %w e");
+    act("key --window %w u");
+    ask("getLoc");
+    const Picture again = grab();
+    act("key --window %w numbersign");
+    ask("getLoc");
+    EXPECT_TRUE(grab().pixels == again.pixels);
+    EXPECT_EQ(again.count(box, magenta), 0);
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
