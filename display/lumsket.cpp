@@ -69,6 +69,7 @@ struct ProgramState {
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
     PlotState plot;
+    FidState fid;
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
 };
@@ -437,6 +438,17 @@ void set_up_interaction() {
         showStatus();
     };
     h.plot = [] { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; };
+    // A plane through the location, extracted and shown in place of the data.
+    h.setUpExt2d = [](int mode) {
+        const int status = set_up_ext2d(ps.vars, ps.view, mode);
+        if (!status && ps.view.dataExists) {
+            set_up_height(ps.draw, 1);
+            set_up_levels(ps.draw);
+            set_up_scale(ps.draw);
+            if (ps.vars.autoDraw || ps.drawn) redraw();
+        }
+        return status;
+    };
     h.quit = [] {
         if (ps.app) ps.app->quit();
     };
@@ -526,6 +538,7 @@ int main(int argc, char **argv) {
 
     set_up_vars(v, ps.currentPID);
     get_user_vars(v, argc, argv);
+    set_up_fid(v, ps.fid);
     set_up_frame();
     if (!ps.framed) return 1;
     Display *display = ps.globalDisplay;
