@@ -187,12 +187,7 @@ int boxNearest(const Interaction &in, int x, int y) {
 }
 
 int setZoomReg(Interaction &in, int x1, int x3, int y1, int y3) {
-    ViewState &view = in.view;
-    auto fix = [](int &p, int size) { p = p <= 0 ? size : p > size ? 1 : p; };
-    fix(x1, view.size), fix(x3, view.size), fix(y1, view.specnum), fix(y3, view.specnum);
-    if (x1 > x3) std::swap(x1, x3);
-    if (y1 > y3) std::swap(y1, y3);
-    view.izX1 = x1, view.izX3 = x3, view.izY1 = y1, view.izY3 = y3;
+    setZoomReg(in.v, in.view, x1, x3, y1, y3);
     if (canDraw(in)) set_up_cont(in.draw);
     return 0;
 }
