@@ -161,11 +161,17 @@ TEST_F(Interact, TracesCutTheRowOrColumnUnderThePointerOrTheTypedLocation) {
     setXLoc(in, 9, 1, 1);
     EXPECT_EQ(slices.list[0].rdata, column(1));
 
-    // With the drawing transposed "h" cuts columns.
+    // With the drawing transposed "h" cuts columns, and so does a press:
+    // the column is the point across the screen's height, x 300 is 200 of
+    // 400 pixels across the rows: 1 + 4 * 200 / 400 = row 3; y 100 is 149
+    // up of 200: 1 + 8 * 149 / 200 = column 6.
     run("e) Exit Mode");
     v.drawTransposed = 1;
     run("h) 1D Horizontal");
     EXPECT_EQ(slices.list[0].axis, 2);
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 1, false, 300, 100));
+    EXPECT_EQ(slices.list[0].rdata, column(6));
+    EXPECT_EQ(view.currentXLoc, 6);
     // Typed locations in mode 5 leave the offset as it was.
     v.drawTransposed = 0;
     run("b) 1D Both");
