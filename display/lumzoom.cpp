@@ -332,7 +332,7 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     const float *hdr = s.ownHeader && c.fdataX ? c.fdataX : in.view.fdata.data();
     const std::string &unit = unitOf(in, std::clamp(s.axis, 1, 4));
     const int dim = s.ownHeader ? 1 : s.axis;
-    auto spec = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
+    auto position = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
     auto re = [&](int p) { return s.rdata[static_cast<size_t>(p - 1)]; };
     auto im = [&](int p) {
         return s.quadState != 1 && static_cast<size_t>(p - 1) < s.idata.size() ? s.idata[static_cast<size_t>(p - 1)]
@@ -342,8 +342,8 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     snprintf(
         text, sizeof text,
         " [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e]", p1,
-        spec(p1), unit.c_str(), re(p1), im(p1), p2, spec(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
-        spec(p2) - spec(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
+        position(p1), unit.c_str(), re(p1), im(p1), p2, position(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
+        position(p2) - position(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
     setTitle(in, text);
     return 0;
 }
