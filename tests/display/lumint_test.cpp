@@ -305,6 +305,38 @@ TEST_F(Interact, LocationsGoToTheTableNumberedPerDataSet) {
     EXPECT_NE(table.find("  2.000  2.000  3.050000e+02 0.000000e+00\n"), std::string::npos) << table;
 }
 
+TEST_F(Interact, PlanesWrapOnlyWhereThereArePlanes) {
+    v.zPlane = 1;
+    setZPlane(in, 5, 0);
+    EXPECT_EQ(v.zPlane, 5);  // 2D data keep the number given
+    view.dimCount = 3;
+    view.zSize = 3;
+    for (const auto &[plane, shown] : {std::pair{0, 3}, {4, 1}, {2, 2}}) {
+        setZPlane(in, plane, 0);
+        EXPECT_EQ(v.zPlane, shown) << plane;
+    }
+    // Drawing every plane of 4D data reads each once and keeps the
+    // settings it changes meanwhile.
+    view.dimCount = 4;
+    view.aSize = 2;
+    v.autoDraw = 1;
+    v.freezeZoom = 0;
+    std::vector<std::pair<int, int>> read;
+    in.hooks.readData = [&] {
+        read.emplace_back(v.aPlane, v.zPlane);
+        EXPECT_EQ(v.autoDraw, 0);
+        EXPECT_EQ(v.freezeZoom, 2);
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    run("O) Draw All Planes");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Drawing Time: "), std::string::npos);
+    EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(v.autoDraw, 1);
+    EXPECT_EQ(v.freezeZoom, 0);
+    EXPECT_EQ(view.currentPlane, 6);
+}
+
 TEST_F(Interact, BoxHandlesByQuadrant) {
     draw.pixX1 = 100, draw.pixX3 = 300, draw.pixY1 = 100, draw.pixY3 = 200;  // centre 200, 150
     const struct {
