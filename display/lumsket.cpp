@@ -445,7 +445,6 @@ void set_up_interaction() {
             set_up_height(ps.draw, 1);
             set_up_levels(ps.draw);
             set_up_scale(ps.draw);
-            set_up_scale(*ps.interaction);
             if (ps.vars.autoDraw || ps.drawn) redraw();
         }
         return status;
