@@ -4,7 +4,9 @@
 # on a stream of 8 vectors of 16 points, less that of one NULL stage on the
 # same stream, per child; and the script's own share of it, that per-child
 # time less one NULL stage (the child's worker costs what any stage costs).
-# This build and, optionally, another build (an older
+# As a yardstick, sh's share of running the same stage (sh -c "vorlund -fn
+# NULL", less that stage) is timed in the same rounds. This build and,
+# optionally, another build (an older
 # one, say) run in alternating rounds, so that both see the same machine
 # load; the figure is the median per-child time, and with two builds also the
 # median over the rounds of the ratio within a round. The outputs must be the
@@ -37,12 +39,13 @@ import os, statistics, sys
 runs, builds = int(sys.argv[1]), [b.split("=", 1) for b in sys.argv[2:]]
 children = 8
 
-def cpu(bin_dir, words, out):
+def cpu(bin_dir, words, out, program=None):
     """CPU time in ms of one run, its waited-for descendants included."""
     env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}")
     actions = [(os.POSIX_SPAWN_OPEN, 0, "stream", os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
-    pid = os.posix_spawn(f"{bin_dir}/vorlund", ["vorlund"] + words, env, file_actions=actions)
+    program = program or f"{bin_dir}/vorlund"
+    pid = os.posix_spawn(program, [os.path.basename(program)] + words, env, file_actions=actions)
     _, status, usage = os.wait4(pid, 0)
     if status != 0:
         sys.exit(f"{bin_dir}/vorlund {' '.join(words)} failed")
@@ -51,6 +54,7 @@ def cpu(bin_dir, words, out):
 thread = ["-fn", "THREAD", "-threadCount", str(children), "-thread", "vorlund", "-fn", "NULL"]
 per_child = {name: [] for name, _ in builds}
 script = {name: [] for name, _ in builds}
+shell = []
 ratios = []
 for r in range(runs):
     order = builds if r % 2 == 0 else builds[::-1]
@@ -62,6 +66,9 @@ for r in range(runs):
         script[name].append(got[name] - plain)
     if len(builds) == 2:
         ratios.append(got["this"] / got["other"])
+    this_dir = builds[0][1]
+    plain = cpu(this_dir, ["-fn", "NULL"], "plain.sh")
+    shell.append(cpu(this_dir, ["-c", "vorlund -fn NULL"], "sh.out", "/bin/sh") - plain)
 
 outputs = {open(f"{kind}.{name}", "rb").read() for name, _ in builds for kind in ("plain", "thread")}
 print("outputs:", "the same" if len(outputs) == 1 else "DIFFERENT")
@@ -70,6 +77,7 @@ print(f"{'':8} {'q1':>7} {'median':>7} {'script':>7}")
 for name, _ in builds:
     t = sorted(per_child[name])
     print(f"{name:8} {t[len(t) // 4]:7.2f} {statistics.median(t):7.2f} {statistics.median(script[name]):7.2f}")
+print(f"{'sh':8} {'':7} {'':7} {statistics.median(shell):7.2f}  (sh -c running the same stage)")
 if ratios:
     print(f"this/other: {statistics.median(ratios):.2f}")
 PY
