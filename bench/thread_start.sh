@@ -5,7 +5,10 @@
 # same stream, per child; and the script's own share of it, that per-child
 # time less one NULL stage (the child's worker costs what any stage costs).
 # As a yardstick, sh's share of running the same stage (sh -c "vorlund -fn
-# NULL", less that stage) is timed in the same rounds. This build and,
+# NULL", less that stage) is timed in the same rounds, and so is the share
+# of csh running a script of THREAD's form with that stage, started with the
+# soft open-file limit of this shell (as THREAD started its children before)
+# and with the 64 THREAD now starts them with. This build and,
 # optionally, another build (an older
 # one, say) run in alternating rounds, so that both see the same machine
 # load; the figure is the median per-child time, and with two builds also the
@@ -52,7 +55,22 @@ def cpu(bin_dir, words, out, program=None):
     return 1000 * (usage.ru_utime + usage.ru_stime)
 
 thread = ["-fn", "THREAD", "-threadCount", str(children), "-thread", "vorlund", "-fn", "NULL"]
+with open("child.com", "w") as f:
+    f.write("#!/bin/csh\nvorlund -fn NULL\nexit 0\n")
+os.chmod("child.com", 0o755)
+
+def csh_share(bin_dir, limit):
+    """CPU ms of the csh script less the stage it runs, at a soft limit."""
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(limit, soft), hard))
+    try:
+        return cpu(bin_dir, [], "csh.out", os.path.abspath("child.com"))
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+
 per_child = {name: [] for name, _ in builds}
+csh = {"csh, this shell's limit": [], "csh, limit 64": []}
 script = {name: [] for name, _ in builds}
 shell = []
 ratios = []
@@ -69,6 +87,8 @@ for r in range(runs):
     this_dir = builds[0][1]
     plain = cpu(this_dir, ["-fn", "NULL"], "plain.sh")
     shell.append(cpu(this_dir, ["-c", "vorlund -fn NULL"], "sh.out", "/bin/sh") - plain)
+    csh["csh, this shell's limit"].append(csh_share(this_dir, 1 << 30) - plain)
+    csh["csh, limit 64"].append(csh_share(this_dir, 64) - plain)
 
 outputs = {open(f"{kind}.{name}", "rb").read() for name, _ in builds for kind in ("plain", "thread")}
 print("outputs:", "the same" if len(outputs) == 1 else "DIFFERENT")
@@ -78,6 +98,8 @@ for name, _ in builds:
     t = sorted(per_child[name])
     print(f"{name:8} {t[len(t) // 4]:7.2f} {statistics.median(t):7.2f} {statistics.median(script[name]):7.2f}")
 print(f"{'sh':8} {'':7} {'':7} {statistics.median(shell):7.2f}  (sh -c running the same stage)")
+for name, t in csh.items():
+    print(f"{'csh':8} {'':7} {'':7} {statistics.median(t):7.2f}  ({name})")
 if ratios:
     print(f"this/other: {statistics.median(ratios):.2f}")
 PY
