@@ -33,12 +33,14 @@ constexpr int kHeaderWords = 512;
 constexpr size_t kNameLength = 4096;
 
 // The header named by argument n; null after the message when the handle
-// does not parse or names no buffer (no header routine is given a null
-// header).
+// does not parse or names no live buffer that holds a whole header (no
+// header routine is given a null header).
 float *headerArg(const Words &w, int n) {
     void *address = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(n), &address, &type, &size) != 0 || !address) {
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(n), &address, &type, &size, &block) != 0 || !address ||
+        block.bytesLeft < int64_t{kHeaderWords} * 4) {
         fprintf(stderr, " %s Error extracting FDATA pointer.\n", w.name());
         return nullptr;
     }

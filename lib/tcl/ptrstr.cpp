@@ -109,6 +109,18 @@ int parsePtrName(const char *text, void **address, int *typeCode, int *elementSi
     return 0;
 }
 
+int parseLivePtrName(const char *text, void **address, int *typeCode, int *elementSize, TallyBlock *block) {
+    *block = TallyBlock{};
+    if (parsePtrName(text, address, typeCode, elementSize) != 0) return 1;
+    if (!*address) return 0;
+    if (!tallyBlockOf(*address, block)) {
+        fprintf(stderr, "Pointer Error: %s names no live buffer.\n", text);
+        *address = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
 void *str2ptr(const char *text) {
     if (!text || *text == '.') return nullptr;
     unsigned long value = 0;
