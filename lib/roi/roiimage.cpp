@@ -231,7 +231,7 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     const char *names[4] = {"Red", "Green", "Blue", "Alpha"};
     const ROIRecord *roi[4];
     for (int i = 0; i < 4; ++i) {
-        roi[i] = findROI(ids[i]);
+        roi[i] = findDefinedROI(ids[i]);
         if (!roi[i]) return fail(message, "Error Finding %s-ROI %d.", names[i], ids[i]);
     }
     for (const ROIRecord *r : roi)
@@ -302,7 +302,7 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
     cont->drawMode = kDrawPixmap;
     if (getParmGenGraph(argc, argv, draw, color, page, cont, parser))
         return fail(message, "WriteImage Error: %s", parser);
-    const ROIRecord *roi = findROI(roiSystem().currentROI);
+    const ROIRecord *roi = findDefinedROI(roiSystem().currentROI);
     if (!roi) return fail(message, "Error Finding ROI %d.", roiSystem().currentROI);
     int w = roi->size[0], h = roi->size[1];
     intArgD(argc, argv, "-xSize", &w);
