@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +55,7 @@ bool codeArg(const Words &w, int n, const KeywordList *list, const char *what, i
         fprintf(stderr, " %s Error extracting %s code.\n", w.name(), what);
         return false;
     }
-    *code = static_cast<int>(value);
+    *code = keywordCode(value);
     return true;
 }
 
@@ -144,8 +146,12 @@ int setParmCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
     if (!hdr || !parmArg(w, 2, &parm) || !dimArg(w, 4, &dim)) return TCL_ERROR;
     if (modeOf(mode) == 1) {
         if (setParmStr(hdr, parm, w.arg(3), dim) != 0) return fail("%s Error setting parameter text.", w.name());
-    } else if (setParm(hdr, parm, dim, atof(w.arg(3))) != 0) {
-        return fail("%s Error setting parameter value.", w.name());
+    } else {
+        // Header words are floats: a value that no float holds is refused.
+        const double value = atof(w.arg(3));
+        if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
+            return fail("%s Error: parameter value %s is not a finite float.", w.name(), w.arg(3));
+        if (setParm(hdr, parm, dim, value) != 0) return fail("%s Error setting parameter value.", w.name());
     }
     Tcl_ResetResult(interp);
     return TCL_OK;

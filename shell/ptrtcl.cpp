@@ -70,11 +70,11 @@ int64_t elementBytes(int type) { return std::max(ptrTypeSize(type), 1); }
 // A type word: its code and, through its prefix, its element size.
 bool typeArg(const char *word, int *type, int *size) {
     float code = 0;
-    if (getValByName("Pointer", word, ptrNameList, &code) < 0 || ptrTypeSize(static_cast<int>(code)) < 1) {
+    if (getValByName("Pointer", word, ptrNameList, &code) < 0 || ptrTypeSize(keywordCode(code)) < 1) {
         fprintf(stderr, "Pointer Error: bad type %s.\n", word);
         return false;
     }
-    *type = static_cast<int>(code);
+    *type = keywordCode(code);
     *size = ptrTypeSize(*type);
     return true;
 }

@@ -102,7 +102,7 @@ int sysMallocCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     float code = typeChar;
     if (w.arg(2) && getValByName(w.name(), w.arg(2), ptrNameList, &code) < 0)
         return fail("%s Error: bad data type %s.", w.name(), w.arg(2));
-    const int type = static_cast<int>(code);
+    const int type = keywordCode(code);
     const int size = ptrTypeSize(type);
     if (size < 1) return fail("%s Error: bad word size.", w.name());
 

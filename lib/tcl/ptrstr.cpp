@@ -90,7 +90,7 @@ int parsePtrName(const char *text, void **address, int *typeCode, int *elementSi
         fprintf(stderr, "Pointer Error: bad prefix %s.\n", prefix);
         return 1;
     }
-    *typeCode = static_cast<int>(code);
+    *typeCode = keywordCode(code);
 
     char sizeText[kSizeLength + 1] = "";
     if (length > kPrefixLength) snprintf(sizeText, sizeof sizeText, "%s", text + kPrefixLength);

@@ -208,3 +208,25 @@ puts [file exists x.roi][file exists y.roi][file exists z.gif]
 }
 
 }  // namespace
+
+namespace {
+
+// The channel ranges of an RGB image must be finite numbers: nan or 1e308
+// would map no value onto a channel.
+TEST(ImageRanges, NonFiniteLimitsAreRefused) {
+    TempDir dir;
+    writePlane(dir);
+    const auto r = runScript(dir, R"tcl(
+readROI -roi 1 -in p.dat -x X_AXIS -y Y_AXIS
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out a.tga -iCMax nan}]
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out a.tga -rGMin 1e308}]
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out b.tga -iCMax 100}]
+puts [file exists a.tga]
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.out, "1\n1\n0\n0\n") << r.err;
+    EXPECT_TRUE(contains(r.err, "WriteImage Error: Bad range value -iCMax nan: not a finite number.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "WriteImage Error: Bad range value -rGMin 1e308: not a finite number.")) << r.err;
+}
+
+}  // namespace
