@@ -173,8 +173,10 @@ int vecHole(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     if (!m.hold(xSize, ySize))
         return fail("%s Error: a %d x %d matrix reaches beyond the -src or -dest buffer.", w.name(), xSize, ySize);
     int px[4], py[4];
-    if (!rampPositions(w, xRamp, hdr, 1, xSize, px) || !rampPositions(w, yRamp, hdr, 2, ySize, py))
-        return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
+    const int unitErrors = specUnitErrors;
+    const bool inside = rampPositions(w, xRamp, hdr, 1, xSize, px) && rampPositions(w, yRamp, hdr, 2, ySize, py);
+    if (specUnitErrors != unitErrors) return fail("%s Error: bad units in a ramp position.", w.name());
+    if (!inside) return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
 
     CommandWork &work = commandWork();
     if (!work.grow(int64_t{xSize} + ySize)) return TCL_ERROR;
