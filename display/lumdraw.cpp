@@ -5,6 +5,7 @@
 #include "display/lumdraw.h"
 
 #include <X11/Xutil.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,13 @@
 #include <cstdlib>
 
 #include "format/fdatap.h"
+#include "format/specunit.h"
 #include "graphics/conrec.h"
 #include "graphics/graphroi.h"
 #include "graphics/pixmapgen.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
+#include "graphics/stackplot.h"
 #include "roi/roicmd.h"
 
 namespace vl::lumsket {
@@ -205,13 +208,36 @@ std::string bconvert(const unsigned char *bytes, int n) {
 // ---- Raster state and primitives ---------------------------------------------------
 
 void setDataBox(DrawContext &c, int width, int height) {
-    const int cellX = std::max(c.vars->globalCellX, 1), cellY = std::max(c.vars->globalCellY, 1);
+    const DisplayVars &v = *c.vars;
+    const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
     c.displayXMax = width - 1;
     c.displayYMax = height - 1;
-    c.dataXMin = 10 * cellX;
-    c.dataXMax = std::max(c.dataXMin + 1, width - 1 - 2 * cellX);
+    // Thirteen cells right of the box and five below it hold the axes; the
+    // top margin holds the status line, one cell more than the left one.
+    c.dataXMin = cellX;
     c.dataYMin = 2 * cellY;
-    c.dataYMax = std::max(c.dataYMin + 1, height - 1 - 4 * cellY);
+    c.dataXMax = width - 1 - 13 * cellX;
+    c.dataYMax = height - 1 - 5 * cellY;
+    if (v.squareFlag && c.displayWidth > 0 && c.displayHeight > 0) {
+        // The same width and height in millimetres.
+        const float xPix2mm = static_cast<float>(c.mmX) / static_cast<float>(c.displayWidth);
+        const float yPix2mm = static_cast<float>(c.mmY) / static_cast<float>(c.displayHeight);
+        const float wx = xPix2mm * static_cast<float>(width - 14 * cellX);
+        const float wy = yPix2mm * static_cast<float>(height - 6 * cellY);
+        if (wx > wy)
+            c.dataXMax = static_cast<int>(std::floor(wy / xPix2mm)) + cellX - 1;
+        else
+            c.dataYMax = static_cast<int>(std::floor(wx / yPix2mm)) + cellY - 1;
+    }
+    c.dataXMin = std::clamp(c.dataXMin, 0, std::max(c.displayXMax, 0));
+    c.dataXMax = std::clamp(c.dataXMax, 0, std::max(c.displayXMax, 0));
+    c.dataYMin = std::clamp(c.dataYMin, 0, std::max(c.displayYMax, 0));
+    c.dataYMax = std::clamp(c.dataYMax, 0, std::max(c.displayYMax, 0));
+    if (c.dataXMin > c.dataXMax) std::swap(c.dataXMin, c.dataXMax);
+    if (c.dataYMin > c.dataYMax) std::swap(c.dataYMin, c.dataYMax);
+    c.pixX1 = c.dataXMin, c.pixX3 = c.dataXMax, c.pixY1 = c.dataYMin, c.pixY3 = c.dataYMax;
+    if (v.verbose)
+        fprintf(stderr, "New Drawing Area: X %d %d Y %d %d\n", c.dataXMin, c.dataXMax, c.dataYMin, c.dataYMax);
 }
 
 static int applyDrawMode(DrawContext &c, int mode) {
@@ -387,6 +413,138 @@ int testMouse() {
     return 1;
 }
 
+int testMouse2() {
+    DrawContext *c = current;
+    if (!c || !c->window) return 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(c->display, c->window, &root, &child, &rootX, &rootY, &x, &y, &buttons)) return 0;
+    if (child || !(buttons & Button2Mask)) return 0;
+    c->mouseInterrupt = 1;
+    if (c->vars->verbose) fprintf(stderr, "Detected Mouse Action.\n");
+    return 1;
+}
+
+int getMouse(const DrawContext &c, int *x, int *y) {
+    if (!c.window) return 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, wx = 0, wy = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(c.display, c.window, &root, &child, &rootX, &rootY, &wx, &wy, &buttons) || child) return 0;
+    *x = wx, *y = wy;
+    return 1;
+}
+
+int clear_screen(DrawContext &c, int wheelFlag) {
+    const DisplayVars &v = *c.vars;
+    if (v.verbose) fprintf(stderr, "Clearing Screen ...\n");
+    c.noZoomBoxOnScreen = c.noPeaksOnScreen = c.noAxisOnScreen = c.no1DOnScreen = 1;
+    c.cursorOnScreen = c.noticeWidth = 0;
+    if (c.no2DColorTable) set_up_color2d(c);
+    if (!wheelFlag) {
+        if (v.verbose) fprintf(stderr, "Clearing Display Window.\n");
+        XClearWindow(c.display, c.window);
+    }
+    set_up_bg(c);
+    setScreen(c);
+    if (v.verbose) fprintf(stderr, "Drawing Blank Area.\n");
+    setBackgroundForeground(c);
+    if (wheelFlag) {
+        XFillRectangle(c.display, c.window, c.gc, c.dataXMin + 1, c.dataYMin + 1,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin), static_cast<unsigned>(c.dataYMax - c.dataYMin));
+    } else {
+        XFillRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin + 1),
+                       static_cast<unsigned>(c.dataYMax - c.dataYMin + 1));
+        setForeground(c, v.zeroColor);
+        if (v.drawLineWidth) setLineWidth(c, v.drawLineWidth);
+        XDrawRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin), static_cast<unsigned>(c.dataYMax - c.dataYMin));
+        if (v.drawLineWidth) setLineWidth(c, 0);
+    }
+    destroyScreen(c);
+    if (c.slices)
+        for (int i = 0; i < c.slices->count; i++) c.slices->list[static_cast<size_t>(i)].onScreen = 0;
+    showFocusBox(c, 2);
+    if (!wheelFlag) XFlush(c.display);
+    if (v.verbose) fprintf(stderr, "Done Clearing Screen.\n");
+    return 0;
+}
+
+// ---- Values and pixels ------------------------------------------------------------
+
+namespace {
+
+// The shown header, dimension and point range of the horizontal (0) or
+// vertical (1) screen axis.
+struct ShownAxis {
+    const float *hdr;
+    int dim, first, last;
+};
+
+ShownAxis shownAxis(const DrawContext &c, int vertical) {
+    const ViewState &view = *c.view;
+    const bool oneD = view.dimCount == 1 || view.specnum == 1;
+    if (oneD && c.slices && c.slices->count > 0) {
+        const SliceRecord &s = c.slices->list[0];
+        const float *hdr = s.ownHeader && c.fdataX ? c.fdataX : view.fdata.data();
+        return {hdr, s.ownHeader && c.fdataX ? 1 : s.axis, s.first, s.last};
+    }
+    const int t = (view.transposed ^ c.vars->drawTransposed) != 0 ? 1 : 0;
+    const int dim = vertical ? 2 - t : t + 1;
+    return {view.fdata.data(), dim, dim == 1 ? view.izX1 : view.izY1, dim == 1 ? view.izX3 : view.izY3};
+}
+
+}  // namespace
+
+int spec2pixX(const DrawContext &c, const char *unit, float value) {
+    const ShownAxis a = shownAxis(c, 0);
+    const float s1 = iPnt2spec(a.hdr, a.dim, a.first, unit), s2 = iPnt2spec(a.hdr, a.dim, a.last, unit);
+    if (s1 == s2) return c.dataXMin;
+    const float d = s1 > s2 ? s1 - std::clamp(value, s2, s1) : std::clamp(value, s1, s2) - s1;
+    const float range = std::fabs(s2 - s1);
+    const int x = static_cast<int>(static_cast<float>(c.dataXMin) + 0.5f +
+                                   d * static_cast<float>(c.dataXMax - c.dataXMin) / range);
+    return std::clamp(x, c.dataXMin, c.dataXMax);
+}
+
+int spec2pixY(const DrawContext &c, const char *unit, float value) {
+    const ShownAxis a = shownAxis(c, 1);
+    const float s1 = iPnt2spec(a.hdr, a.dim, a.first, unit), s2 = iPnt2spec(a.hdr, a.dim, a.last, unit);
+    if (s1 == s2) return c.dataYMin;
+    const float d = s1 > s2 ? s1 - value : value - s1;
+    const int y = static_cast<int>(0.5f + static_cast<float>(c.dataYMax) -
+                                   std::fabs(d) * static_cast<float>(c.dataYMax - c.dataYMin) / std::fabs(s2 - s1));
+    return std::clamp(y, c.dataYMin, c.dataYMax);
+}
+
+int spec2pixHi(const DrawContext &c, float value) {
+    const ViewState &view = *c.view;
+    if (!(view.dimCount == 1 && view.specnum == 1) || !c.slices || c.slices->count < 1) return c.dataYMin;
+    const SliceRecord &s = c.slices->list[0];
+    const float k = s.scale == 0 ? 1.0f : 1.0f / s.scale;
+    const float lo = static_cast<float>(s.zeroPixel - c.dataYMax) * k,
+                hi = static_cast<float>(s.zeroPixel - c.dataYMin) * k;
+    if (lo == hi) return c.dataYMin;
+    const int y = static_cast<int>(static_cast<float>(c.dataYMin) + 0.5f +
+                                   (value - lo) * static_cast<float>(c.dataYMax - c.dataYMin) / (hi - lo));
+    return std::clamp(y, c.dataYMin, c.dataYMax);
+}
+
+int getInchVal(const char *text, float *inches) {
+    static const char *const units[] = {"in", "%", "cm", "mm", "c1", "c2", "pix", nullptr};
+    float value = 0;
+    char unit[1024] = "";
+    str2LabVal(text, &value, unit, units);
+    if (strncasecmp(unit, "cm", 2) == 0)
+        value /= 2.54f;
+    else if (strncasecmp(unit, "mm", 2) == 0)
+        value /= 25.4f;
+    *inches = value;
+    return 0;
+}
+
 // ---- Repaint pixmap ----------------------------------------------------------------
 
 int pixMapValid(const DrawContext &c) {
@@ -474,6 +632,30 @@ int putScreen(DrawContext &c, int) {
 
 // ---- Draw cycle ----------------------------------------------------------------------
 
+int set_up_height(DrawContext &c, int newData) {
+    DisplayVars &v = *c.vars;
+    const ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    // Heights given at start-up are kept for the whole run.
+    if (c.firstHeight) {
+        if (c.userHeight) return 0;
+        c.firstHeight = false;
+    } else if (v.freezeLevels == 2 || (v.freezeLevels == 1 && !newData)) {
+        return 0;
+    }
+    if (v.autoScale) {
+        float noise = 0;
+        findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
+        if (noise == 0) noise = 1;
+        v.firstHi = 6 * noise;
+    } else {
+        v.firstHi = getFirstLevel(v.plusLevels, v.minusLevels, view.minVal, view.maxVal, v.levelFactor);
+    }
+    v.lastHi = view.maxVal;
+    if (v.verbose) fprintf(stderr, "Contour Heights: First: %g Last: %g\n", v.firstHi, v.lastHi);
+    return 0;
+}
+
 int set_up_levels(DrawContext &c) {
     DisplayVars &v = *c.vars;
     ViewState &view = *c.view;
@@ -486,6 +668,16 @@ int set_up_levels(DrawContext &c) {
     std::copy(levels, levels + c.zgCount, c.zGrid.begin());
     c.plusCount = plus;
     c.minusCount = minus;
+    return 0;
+}
+
+int set_up_scale(DrawContext &c) {
+    c.hi2pixX = c.hi2pixY = 1;
+    if (!c.view->dataExists || c.zgCount < 1) return 0;
+    const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
+    if (first == last) return 0;
+    c.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
+    c.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
     return 0;
 }
 
@@ -514,6 +706,7 @@ int draw_cont(DrawContext &c) {
     c.mouseMode = -1;
     setScreen2(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -557,6 +750,7 @@ int draw_pixmap(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -601,6 +795,7 @@ int draw_dotplot(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     srandom(54321);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);

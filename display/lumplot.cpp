@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "display/lumdata.h"
 #include "display/notices.h"
 #include "display/slicedraw.h"
 #include "graphics/conrec.h"
@@ -110,7 +111,8 @@ int plotOpen(PlotState &p, const DrawContext &c, const std::string &inName) {
     if (info && *info && strcasecmp(info, "None") != 0) {
         fclose(f);
         p.plotUnit = nullptr;
-        const std::string command = std::string(info) + " -plotName " + p.plotName + " -specName " + inName;
+        const std::string command =
+            std::string(info) + " -plotName " + shellWord(p.plotName) + " -specName " + shellWord(inName);
         if (doSysCall(*c.vars, command.c_str(), 1)) showError("Error Adding Spectral Parameters to Plot.");
         p.plotUnit = fopen(p.plotName.c_str(), "a");
         if (!p.plotUnit) return 3;
@@ -143,7 +145,7 @@ int plotClose(PlotState &p, const DrawContext &c) {
 }
 
 int plotSend(PlotState &p, const DrawContext &c) {
-    const std::string command = p.plotCmnd + " " + p.plotName + " &";
+    const std::string command = p.plotCmnd + " " + shellWord(p.plotName) + " &";
     return doSysCall(*c.vars, command.c_str(), 1) ? 1 : 0;
 }
 

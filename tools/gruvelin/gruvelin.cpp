@@ -192,6 +192,7 @@ public:
     }
 
     int openInput(ConverterRun &run) override {
+        if (refuseDirectoryInput(run, inName_)) return 1;
         if (varOpen(inName_.c_str(), &fd_)) {
             std::fprintf(stderr, "%s Error Opening Input.\n", NAME);
             return 1;
