@@ -78,3 +78,38 @@ TEST(LumsketPixels, LengthsInInches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of a sine of amplitude quiet for the rows in [from, to], loud for the
+// others.
+std::vector<float> noisyRows(int n, int rows, int from, int to, float quiet, float loud) {
+    std::vector<float> m(static_cast<size_t>(n) * rows);
+    for (int r = 0; r < rows; r++)
+        for (int i = 0; i < n; i++)
+            m[static_cast<size_t>(r) * n + i] =
+                (r >= from && r <= to ? quiet : loud) * static_cast<float>(std::sin(0.7 * i + r));
+    return m;
+}
+
+TEST(LumsketPixels, NoiseComesFromTheMiddleRowsOfALargePlane) {
+    float noise = -1;
+    // 200 rows: only rows 16 to 100 are looked at.
+    std::vector<float> m = noisyRows(256, 200, 16, 100, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 200, 1, &noise, 0), 0);
+    EXPECT_GT(noise, 0.1f);
+    EXPECT_LT(noise, 2.0f);
+    // 50 rows: all of them, the quiet majority decides.
+    m = noisyRows(256, 50, 0, 29, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_LT(noise, 2.0f);
+    m = noisyRows(256, 50, 0, 19, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_GT(noise, 100.0f);
+    // Nothing but zeros: no noise.
+    m.assign(m.size(), 0.0f);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_EQ(noise, 0.0f);
+}
+
+}  // namespace
