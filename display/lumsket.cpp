@@ -451,6 +451,10 @@ void set_up_interaction() {
 
     LinkHooks &link = ps.link.hooks;
     link.charParse = [](char key) { return char_parse(*ps.interaction, key); };
+    link.zoom2d = [](int code) {
+        mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
+        return 0;
+    };
     link.setMouseMode = [](int mode) { return mouseOff(*ps.interaction, mode); };
     link.setLocation = [](int x, int y) {
         Interaction &i = *ps.interaction;
