@@ -82,6 +82,7 @@ void wheel(Interaction &in, const tk::CanvasEvent &e) {
         } else {
             setZPlane(in, up ? z + 1 : z - 1, 1);
         }
+        if (in.hooks.pkDraw) in.hooks.pkDraw(0);
         updateBroadcastList(in.v, in.link);
         updateStatusText(in.v, in.link, 3);
     }
@@ -249,6 +250,16 @@ bool insideData(const Interaction &in, int x, int y) {
     return x >= in.draw.dataXMin && x <= in.draw.dataXMax && y >= in.draw.dataYMin && y <= in.draw.dataYMax;
 }
 
+bool haveServices() {
+    const DisplayServices *s = displayServices();
+    return s && s->app && s->vars && s->view;
+}
+
+bool havePopup(const std::string &name) {
+    const DisplayServices *s = displayServices();
+    return haveServices() && s->popups && s->popups->defined(name);
+}
+
 void setTitle(Interaction &in, const std::string &text) {
     in.title = text;
     if (!in.app) return;
@@ -291,6 +302,7 @@ int mouseOff2(Interaction &in, int mode, int broadcast) {
     s.drawSlices = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 0);
     };
+    if (in.hooks.pkDraw) s.pkDraw = [&in](int erase) { in.hooks.pkDraw(erase); };
     s.deleteSecondSlice = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 1);
         deleteSlice(in.slices.list.data(), in.slices.count, 1);

@@ -307,6 +307,7 @@ int set_up_canvas() {
                 } else {
                     redraw();
                 }
+                if (ps.interaction) repaintOverlays(*ps.interaction);
             }
             return;
         }
@@ -421,7 +422,13 @@ void set_up_interaction() {
     in.session = ps.session.get();
     InteractionHooks &h = in.hooks;
     h.readData = readData;
-    h.redraw = [] { return canDraw() ? drawInterruptibly(*ps.interaction, redraw) : 0; };
+    h.redraw = [] {
+        if (!canDraw()) return 0;
+        Interaction &i = *ps.interaction;
+        const int status = drawInterruptibly(i, redraw);
+        repaintOverlays(i);
+        return status;
+    };
     h.showStatus = showStatus;
     h.clearScreen = [] {
         if (!canDraw()) return;
@@ -438,7 +445,6 @@ void set_up_interaction() {
             set_up_height(ps.draw, 1);
             set_up_levels(ps.draw);
             set_up_scale(ps.draw);
-            set_up_scale(*ps.interaction);
             if (ps.vars.autoDraw || ps.drawn) redraw();
         }
         return status;
@@ -447,6 +453,7 @@ void set_up_interaction() {
         if (ps.app) ps.app->quit();
     };
     ps.commands.notice = [](const std::string &text) { showError(text); };
+    ps.commands.doAutoRaise = [] { doAutoRaise(); };
     installCommandBodies(in);
 
     LinkHooks &link = ps.link.hooks;
@@ -455,7 +462,9 @@ void set_up_interaction() {
         mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
         return 0;
     };
-    link.setMouseMode = [](int mode) { return mouseOff(*ps.interaction, mode); };
+    // A mode that is already on is not entered again, so that correlated
+    // displays do not echo a mode change between them for ever.
+    link.setMouseMode = [](int mode) { return mode == ps.draw.mouseMode ? 0 : mouseOff(*ps.interaction, mode); };
     link.setLocation = [](int x, int y) {
         Interaction &i = *ps.interaction;
         ps.view.currentXLoc = std::clamp(x, 1, std::max(ps.view.size, 1));
@@ -471,6 +480,8 @@ void set_up_interaction() {
         set2DFull(*ps.interaction, 0);
         return canDraw() ? redraw() : 0;
     };
+    in.shownFile = ps.vars.fileName;
+    in.shownDir = ps.vars.dirName;
     if (canDraw()) setCursor(in, 1);
 }
 

@@ -103,7 +103,6 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
     if (!view.dataExists) return;
     const bool draw = canDraw(in);
     slot = std::clamp(slot, 0, MAX_SLICES - 1);
-    if (in.scaleDataCount != view.dataCount) set_up_scale(in);
 
     using Kind = tk::CanvasEventKind;
     const bool button = !command && e->kind == Kind::CanvasButton;
@@ -123,7 +122,7 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
     const bool swapped = effectivelyTransposed(in);
     const bool vertical = in.v.drawVertical && ((axis == 1 && swapped) || (axis == 2 && !swapped));
     const int cursorPixel = axis == 1 ? (swapped ? px : py) : axis == 2 ? (swapped ? py : px) : -1;
-    float &scaleGlobal = vertical ? in.hi2pixX : in.hi2pixY;
+    float &scaleGlobal = vertical ? c.hi2pixX : c.hi2pixY;
     const bool bothMode = c.mouseMode == MOUSE_1D_BOTH;
 
     if (leftEvent || drag) {
@@ -274,18 +273,6 @@ void mouse_proc_1dz(Interaction &in, int command, int slot, int redraw, const tk
 }
 void mouse_proc_1da(Interaction &in, int command, int slot, int redraw, const tk::CanvasEvent *e, int broadcast) {
     traceHandler(in, 4, command, slot, redraw, e, broadcast);
-}
-
-int set_up_scale(Interaction &in) {
-    in.hi2pixX = in.hi2pixY = 1;
-    in.scaleDataCount = in.view.dataCount;
-    const DrawContext &c = in.draw;
-    if (!in.view.dataExists || c.zgCount < 2) return 0;
-    const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
-    if (first == last) return 0;
-    in.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
-    in.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
-    return 0;
 }
 
 void placeMarks(Interaction &in) {

@@ -56,6 +56,23 @@ std::string axisLabel(const Interaction &in, int dim) {
 
 const std::string &unitOf(const Interaction &in, int dim) { return in.v.unitStr[static_cast<size_t>(dim - 1)]; }
 
+// Text at the end of the info window, when the display has one; false
+// when it has none.
+bool appendInfoWindow(const std::string &text) {
+    DisplayServices *s = displayServices();
+    if (!havePopup("info")) return false;
+    if (s->infoText.empty()) s->popups->frame("info");
+    if (s->infoText.empty()) return false;
+    Tcl_Interp *interp = s->app->interp();
+    Tcl_Obj *words[] = {Tcl_NewStringObj(s->infoText.c_str(), -1), Tcl_NewStringObj("insert", -1),
+                        Tcl_NewStringObj("end", -1), Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))};
+    Tcl_Obj *command = Tcl_NewListObj(4, words);
+    Tcl_IncrRefCount(command);
+    const int status = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
+    Tcl_DecrRefCount(command);
+    return status == TCL_OK;
+}
+
 // Moves the box's nearest handle (left button) or its centre (middle) to
 // the pointer.
 void dragBox(Interaction &in, const tk::CanvasEvent &e) {
@@ -127,10 +144,14 @@ void refreshSlice(Interaction &in, SliceRecord &s) {
     DrawContext &c = in.draw;
     clearDuplicateSlice(in.slices.list.data(), in.slices.count);
     sliceScreenPoints(c, s);
-    if (in.view.dimCount == 1 || in.view.specnum == 1) {
-        clear2DAxis(c);
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    if (oneD) {
         in.view.izX1 = s.first;
         in.view.izX3 = s.last;
+    }
+    if (!canDraw(in)) return;
+    if (oneD) {
+        clear2DAxis(c);
         draw2DAxis(c, 1, 1, 0);
     }
     showFocusBox(c, 2);
@@ -202,8 +223,8 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
         int x1 = 0, y1 = 0, x3 = 0, y3 = 0;
         pix2Pt(cv, c.pixX1, c.pixY3, &x1, &y1);
         pix2Pt(cv, c.pixX3, c.pixY1, &x3, &y3);
-        if (in.hooks.showStat2D)
-            in.hooks.showStat2D(x1, x3, y1, y3);
+        if (haveServices())
+            showStat2D(x1, x3, y1, y3);
         else
             showNotice("Statistics: the statistics window is not available yet.");
         update = 8;
@@ -232,25 +253,28 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
 void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
     DrawContext &c = in.draw;
     SliceRecord *active = activeSlice(in);
-    if (!in.view.dataExists || !active || !canDraw(in)) return;
+    if (!in.view.dataExists || !active) return;
+    const bool draw = canDraw(in);
     SliceRecord &s = *active;
     const bool inside = insideData(in, e.x, e.y), out = outside(in, e.x, e.y);
     if (release(e, 1) && out) {
         mouseOff(in, exitTarget(in));
-        drawSliceList(c, 0);
+        if (draw) drawSliceList(c, 0);
         return;
     }
     if (release(e, 2) && out) {
         const auto [p1, p3] = boxPoints(in, s);
-        if (in.hooks.showStat1D)
-            in.hooks.showStat1D(std::min(p1, p3), std::max(p1, p3));
+        if (haveServices())
+            showStat1D(std::min(p1, p3), std::max(p1, p3));
         else
             showNotice("Statistics: the statistics window is not available yet.");
         return;
     }
     if (e.kind == Kind::CanvasButton && e.code == 3) {
-        drawZoomBox(c, 1);
-        drawSliceList(c, 1);
+        if (draw) {
+            drawZoomBox(c, 1);
+            drawSliceList(c, 1);
+        }
         if (e.up && inside) {
             const auto [p1, p3] = boxPoints(in, s);
             s.first = p1;
@@ -279,7 +303,7 @@ void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
         refreshSlice(in, s);
         return;
     }
-    if (inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
+    if (draw && inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
 }
 
 // ---- The 1D scan -------------------------------------------------------------------
@@ -331,7 +355,8 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
 
 void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent *event) {
     DrawContext &c = in.draw;
-    if (!in.view.dataExists || in.slices.count <= slot || !canDraw(in)) return;
+    if (!in.view.dataExists || in.slices.count <= slot) return;
+    const bool draw = canDraw(in);
     const SliceRecord &s = in.slices.list[static_cast<size_t>(slot)];
     int p1 = 0, p2 = 0;
     if (command) {
@@ -340,7 +365,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
     }
     const tk::CanvasEvent &e = *event;
     if (insideData(in, e.x, e.y) && held(e, Button1Mask | Button2Mask | Button3Mask)) {
-        drawZoomBox(c, 1);
+        if (draw) drawZoomBox(c, 1);
         int &first = s.vertical ? c.pixY3 : c.pixX1;
         int &second = s.vertical ? c.pixY1 : c.pixX3;
         const int at = s.vertical ? e.y : e.x;
@@ -353,7 +378,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
             first += shift;
             second += shift;
         }
-        drawZoomBox(c, 0);
+        if (draw) drawZoomBox(c, 0);
         showScan1D(in, slot, &p1, &p2);
         return;
     }
@@ -437,13 +462,15 @@ int saveLoc(Interaction &in, int px, int py, int x, int y) {
     for (int d = 0; d < dims; d++) text += "  2.000";
     snprintf(part, sizeof part, " % 8e %8e\n", planeValue(in, x, y).first, 0.0);
     text += part;
-    if (in.hooks.appendInfo) {
-        in.hooks.appendInfo(text);
-    } else if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
-        fputs(text.c_str(), file);
-        fclose(file);
-    } else {
-        showError("Error opening info text file " + in.v.infoTextName);
+    const bool shown = in.hooks.appendInfo ? in.hooks.appendInfo(text) == 0 : appendInfoWindow(text);
+    // Without an info window the table goes to the information file.
+    if (!shown) {
+        if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
+            fputs(text.c_str(), file);
+            fclose(file);
+        } else {
+            showError("Error opening info text file " + in.v.infoTextName);
+        }
     }
     if (canDraw(in)) {
         DrawContext &c = in.draw;
@@ -725,6 +752,12 @@ int drawLocCursors(Interaction &in, int erase) {
         XDrawString(c.display, c.window, c.gc, in.vCursorLoc + cx / 2, c.dataYMax - cy / 4, in.vStr.c_str(),
                     static_cast<int>(in.vStr.size()));
     return finish();
+}
+
+int repaintOverlays(Interaction &in) {
+    if (in.draw.mouseMode != MOUSE_2D_LOC) return 0;
+    in.draw.cursorOnScreen = 0;
+    return drawLocCursors(in, 0);
 }
 
 }  // namespace vl::lumsket

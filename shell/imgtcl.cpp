@@ -154,8 +154,10 @@ int vecHole(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     Tcl_ResetResult(interp);
     if (xSize < 1 || ySize < 1) return TCL_OK;
     int px[4], py[4];
-    if (!rampPositions(w, xRamp, hdr, 1, xSize, px) || !rampPositions(w, yRamp, hdr, 2, ySize, py))
-        return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
+    const int unitErrors = specUnitErrors;
+    const bool inside = rampPositions(w, xRamp, hdr, 1, xSize, px) && rampPositions(w, yRamp, hdr, 2, ySize, py);
+    if (specUnitErrors != unitErrors) return fail("%s Error: bad units in a ramp position.", w.name());
+    if (!inside) return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
 
     CommandWork &work = commandWork();
     if (!work.grow(int64_t{xSize} + ySize)) return TCL_ERROR;

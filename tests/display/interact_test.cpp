@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "readmecosy.h"
@@ -352,6 +353,16 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
     }
+
+    // "B" goes back to the data read before, and again to the other one.
+    writeBumps(dir.file("other.ft2"), 32, 16, {{{10, 10}}});
+    EXPECT_EQ(ask("setFile . other.ft2"), "okay");
+    for (const auto &[keyName, shown, size] :
+         {std::tuple{"r", "other.ft2", "32 16"}, {"B", "bump.ft2", "64 48"}, {"B", "other.ft2", "32 16"}}) {
+        act(std::string("key --window %w ") + keyName);
+        EXPECT_EQ(ask("getFile"), std::string(". ") + shown) << keyName;
+        EXPECT_TRUE(has(ask("getZoom"), std::string("X 1 ") + words(size)[0])) << keyName;
+    }
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -394,6 +405,29 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         EXPECT_EQ(ask("getHi"), s.hi);
         EXPECT_EQ(bumpAt(grab()), s.plane);
     }
+
+    // "Z" and a click on the first plane's bump: the trace through the
+    // planes at that point, read from the file, in a Z trace mode.
+    act("key --window %w Z");
+    const int w = box[1] - box[0], h = box[3] - box[2];
+    int px = box[0], py = box[3];
+    while (pointAt(1, 32, px - box[0], w) < 8) px++;
+    while (pointAt(1, 32, box[3] - py, h) < 8) py--;
+    act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
+    EXPECT_GT(grab().count(box, yellow), 20);
+    EXPECT_FALSE(has(display.errors(), "Error")) << display.errors();
+
+    // "O" draws every plane over the others and stays on the last.
+    act("key --window %w e");
+    act("key --window %w O");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    const Picture all = grab();
+    const std::array<std::array<int, 4>, 3> areas = {
+        {{box[0], cx, cy, box[3]}, {cx, box[1], cy, box[3]}, {box[0], box[1], box[2], cy}}};
+    for (const auto &area : areas) EXPECT_GT(all.count(area, black, true), 10);
+    EXPECT_TRUE(has(display.errors(), "Drawing Time: ")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

@@ -182,6 +182,22 @@ TEST(Failure, InputFileSizeChecked) {
     EXPECT_EQ(r.err, "");
 }
 
+// A position or width in units the axis does not know ("ppmm" is not mm,
+// "xyz" not points) stops the function before its header goes out.
+TEST(Failure, UnknownSpectralUnitsFailTheFunction) {
+    TempDir dir;
+    writeBytes(dir.file("in.ft"), makeStream(Shape{16, 4, 1, true}));
+    for (const char *command : {"EXT -x1 4.7ppmm", "EXT -xn 12xyz", "RS -rs 2Hzz", "ZD -wide 3ppmm", "TM -start 2pp",
+                                "SET -locR 2ppmm", "CS -ls 1ppmm", "BASE -nw 2ppmm"}) {
+        auto r = runIn(dir, std::string("vorlund -fn ") + command + " < in.ft");
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_TRUE(has(r.err, "SpecUnit Error: bad units.\n")) << command << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "Vorlund Error in function initialization.\n")) << command << "\n" << r.err;
+        EXPECT_TRUE(isNullHeader(r.out)) << command;
+    }
+    EXPECT_EQ(runIn(dir, "vorlund -fn EXT -x1 25% -xn 75% < in.ft").status, 0);
+}
+
 TEST(Failure, ExistingOutputFileKept) {
     TempDir dir;
     writeBytes(dir.file("in.fid"), makeStream(Shape{}));
