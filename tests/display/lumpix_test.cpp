@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lumdraw.h"
+#include "display/lumplot.h"
 #include "vlfile.h"
 
 namespace {
@@ -110,6 +111,39 @@ TEST(LumsketPixels, NoiseComesFromTheMiddleRowsOfALargePlane) {
     m.assign(m.size(), 0.0f);
     ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
     EXPECT_EQ(noise, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LumsketPixels, PlotBoxAndItsFields) {
+    // Letter paper: landscape 0.25 to 9.5 by 1 to 8.25 inches, portrait 0.25
+    // to 7.0 by 1 to 10.75.
+    PlotState p;
+    setPageSize(p);
+    setPlotSize(p);
+    EXPECT_EQ((std::vector<float>{p.boxes.plotXMin, p.boxes.plotXMax, p.boxes.plotYMin, p.boxes.plotYMax}),
+              (std::vector<float>{0.25f, 9.5f, 1.0f, 8.25f}));
+    p.plotOrient = 0;
+    setPlotSize(p);
+    EXPECT_EQ((std::vector<float>{p.boxes.plotXMin, p.boxes.plotXMax, p.boxes.plotYMin, p.boxes.plotYMax}),
+              (std::vector<float>{0.25f, 7.0f, 1.0f, 10.75f}));
+
+    PlotFields fields;
+    setPlotVals(p, fields);
+    EXPECT_EQ(fields.xMin + " " + fields.xMax + " " + fields.yMin + " " + fields.yMax, "0.25 7.00 1.00 10.75");
+    EXPECT_EQ(fields.file, "lumsket.ps");
+    // Lengths in other units come back in inches; "Default" keeps the paper.
+    fields = {"default", "27.94cm", "2.54cm", "25.4mm", "5", "6in", "out.ps", "Courier", "lpr"};
+    getPlotVals(p, fields);
+    EXPECT_FLOAT_EQ(p.pageWidth, 8.5f);
+    EXPECT_NEAR(p.pageHeight, 11.0f, 1e-5);
+    EXPECT_NEAR(p.boxes.plotXMin, 1.0f, 1e-5);
+    EXPECT_NEAR(p.boxes.plotYMin, 1.0f, 1e-5);
+    EXPECT_FLOAT_EQ(p.boxes.plotXMax, 5.0f);
+    EXPECT_FLOAT_EQ(p.boxes.plotYMax, 6.0f);
+    EXPECT_EQ(p.plotName + " " + p.plotFont + " " + p.plotCmnd, "out.ps Courier lpr");
 }
 
 }  // namespace
