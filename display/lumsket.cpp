@@ -35,6 +35,7 @@
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "display/tkpopup.h"
+#include "format/fdatap.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
 
@@ -129,16 +130,28 @@ int redraw() {
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
+    const std::string beforeTemplate = ps.view.prevInName;
+    const int beforeRows = ps.view.specnum;
     const int status = set_up_data(ps.vars, ps.view);
+    const bool newTemplate = ps.view.prevInName != beforeTemplate;
+    if (newTemplate) {
+        // New data: the correlated displays are found anew, and the slices
+        // of the old data go unless they may belong to the new (1D data, a
+        // single row shown so far, or development mode).
+        updateBroadcastList(ps.vars, ps.link);
+        const bool oneD = !status && ps.view.dimCount == 1;
+        if (!ps.vars.devFlag && !oneD && beforeRows != 1) {
+            if (canDraw()) drawSliceList(ps.draw, 1);
+            for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
+            ps.slices.count = 0;
+        }
+    }
     if (!status) {
-        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_height(ps.draw, newTemplate);
         set_up_levels(ps.draw);
         set_up_scale(ps.draw);
-    }
-    if (ps.view.newDataFile || ps.view.inName != before) {
-        for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
-        ps.slices.count = 0;
+        // Time-domain data are the FID that processing starts from.
+        if (getParmI(ps.view.fdata.data(), NDFTFLAG, 1) == 0) set_fid_name(ps.vars, ps.fid, ps.view.prevInName);
     }
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
@@ -495,6 +508,10 @@ void set_up_interaction() {
 
     LinkHooks &link = ps.link.hooks;
     link.charParse = [](char key) { return char_parse(*ps.interaction, key); };
+    link.zoom2d = [](int code) {
+        mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
+        return 0;
+    };
     // A mode that is already on is not entered again, so that correlated
     // displays do not echo a mode change between them for ever.
     link.setMouseMode = [](int mode) { return mode == ps.draw.mouseMode ? 0 : mouseOff(*ps.interaction, mode); };
