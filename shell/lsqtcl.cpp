@@ -42,9 +42,12 @@ int readLinProblem(const Words &w, LinProblem *p) {
 
     if (!hasYPtr && (!xList || !yList)) return TCL_OK;
     if (hasXPtr || hasYPtr) {
-        p->xBuffer = hasXPtr ? handleAddress(xPtr) : nullptr;
-        p->yBuffer = handleAddress(yPtr);
+        TallyBlock xBlock, yBlock;
+        p->xBuffer = hasXPtr ? handleAddress(xPtr, &xBlock) : nullptr;
+        p->yBuffer = handleAddress(yPtr, &yBlock);
         if (!p->xBuffer || !p->yBuffer) return fail("SVDLinSol Error: Missing or Null -xPtr/-yPtr value.");
+        if (n > 0 && m > 0 && (!holds(xBlock, int64_t{n} * m) || !holds(yBlock, n)))
+            return fail("SVDLinSol Error: -n and -m reach beyond the -xPtr or -yPtr buffer.");
         if (n > 0 && m > 0) {
             p->n = n;
             p->m = m;
