@@ -180,6 +180,21 @@ TEST(Failure, InputFileSizeChecked) {
     r = runIn(dir, "vorlund -in long.ft -nofs > out.fid");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+
+    // A stream with the same extra bytes draws the same warning, after its
+    // counted vectors, which go through whole.
+    for (const char *command : {"cat long.ft | vorlund -fn NULL > out.fid", "vorlund -fn NULL < long.ft > out.fid"}) {
+        r = runIn(dir, command);
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.err, "\nVorlund Warning: header/size mismatch for stream (standard input) (stream too large)\n\n")
+            << command;
+        EXPECT_EQ(afterHeader(readBytes(dir.file("out.fid"))), dataOf(s)) << command;
+    }
+    r = runIn(dir, "cat long.ft | vorlund -fn NULL -nofs > out.fid");
+    EXPECT_EQ(r.err, "");
+    stream.resize(stream.size() + 4);
+    writeBytes(dir.file("exact.ft"), stream);
+    EXPECT_EQ(runIn(dir, "cat exact.ft | vorlund -fn NULL > out.fid").err, "");
 }
 
 // A position or width in units the axis does not know ("ppmm" is not mm,
