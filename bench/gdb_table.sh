@@ -7,7 +7,8 @@
 #           selection of the file; and the peak memory of that run against
 #           the size of the file;
 #   sort    gdbSort by two keys (the table already in memory) against the
-#           whole run of `sort -s` with the same keys on the file.
+#           whole run of `sort -s` with the same keys on the file; and the
+#           whole brannel run (reading, sorting, writing) against it.
 #
 # Each round runs the two sides of a figure one after the other (which goes
 # first alternates); a figure is the median over the rounds of the ratio
@@ -75,9 +76,9 @@ awk = (["/usr/bin/awk", "NR > 3 && $2 > 5 && $3 < 2.5", table], f"{work}/awk.out
 gsort = ([brannel, f"{work}/sort.tcl", table, f"{work}/gdb_sort.out"], f"{work}/sort.time")
 tsort = (["/bin/sh", "-c", f"tail -n +4 '{table}' | sort -s -k3,3g -k5,5gr"], f"{work}/sort.out")
 
-figures = {"select": [], "sort": []}
+figures = {"select": [], "sort": [], "sort run": []}
 memory = []
-times = {"brannel select": [], "awk": [], "gdbSort": [], "sort -s": []}
+times = {"brannel select": [], "awk": [], "brannel sort": [], "gdbSort": [], "sort -s": []}
 for r in range(runs):
     pairs = [("select", select, awk), ("sort", gsort, tsort)]
     for name, ours, theirs in pairs:
@@ -90,6 +91,8 @@ for r in range(runs):
             times["brannel select"].append(t_ours)
             times["awk"].append(t_theirs)
         else:
+            times["brannel sort"].append(t_ours)
+            figures["sort run"].append(t_ours / t_theirs)
             with open(f"{work}/sort.time") as f:
                 t_ours = float(f.read())
             times["gdbSort"].append(t_ours)
@@ -110,5 +113,6 @@ for name in times:
     print(f"  {name:16} {statistics.median(times[name]):8.3f} s")
 print(f"read+select+write / awk:  {statistics.median(figures['select']):6.2f}")
 print(f"gdbSort / sort -s:        {statistics.median(figures['sort']):6.2f}")
+print(f"brannel sort run / sort -s: {statistics.median(figures['sort run']):4.2f}")
 print(f"peak memory / text size:  {statistics.median(memory) / size:6.2f}  ({statistics.median(memory) / 2**20:.0f} MiB)")
 PY

@@ -246,7 +246,7 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
     }
     v.zPlane = std::clamp(v.zPlane, 1, view.zSize);
     v.aPlane = std::clamp(v.aPlane, 1, view.aSize);
-    view.currentPlane = (v.aPlane - 1) * view.zSize + v.zPlane;
+    view.currentPlane = static_cast<int>(std::min((v.aPlane - 1.0) * view.zSize + v.zPlane, 2147483647.0));
 
     if (view.firstRead || resetZoom || v.freezeZoom == 0 || (newTemplate && v.freezeZoom != 2)) {
         view.izX1 = 1;

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "display/notices.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
 #include "graphics/conrec.h"
@@ -19,7 +21,7 @@
 #include "graphics/pixmapgen.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
-#include "graphics/stackplot.h"
+#include "numeric/vstats.h"
 #include "roi/roicmd.h"
 
 namespace vl::lumsket {
@@ -632,6 +634,31 @@ int putScreen(DrawContext &c, int) {
 
 // ---- Draw cycle ----------------------------------------------------------------------
 
+int findNoise(const float *matrix, int n, int rows, int stride, float *noise, int show) {
+    *noise = 0;
+    if (!matrix || n < 1 || rows < 1) return 0;
+    const int first = rows >= 128 ? 16 : 0, last = rows >= 128 ? std::min(100, rows - 1) : rows - 1;
+    std::vector<float> scratch, kept;
+    try {
+        scratch.resize(static_cast<size_t>(n));
+        kept.reserve(static_cast<size_t>(last - first + 1));
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    for (int r = first; r <= last; r++) {
+        float rowNoise = 0;
+        getNoise64(matrix + static_cast<int64_t>(r) * n * stride, scratch.data(), n, 0, 0, &rowNoise, 0.33f);
+        if (std::fabs(rowNoise) > 1e-16f) kept.push_back(rowNoise);
+    }
+    if (!kept.empty()) getMedian64(kept.data(), static_cast<int64_t>(kept.size()), noise);
+    if (show) {
+        char text[64];
+        snprintf(text, sizeof text, "Noise Estimate: %g", static_cast<double>(*noise));
+        showNotice(text);
+    }
+    return 0;
+}
+
 int set_up_height(DrawContext &c, int newData) {
     DisplayVars &v = *c.vars;
     const ViewState &view = *c.view;
@@ -645,7 +672,7 @@ int set_up_height(DrawContext &c, int newData) {
     }
     if (v.autoScale) {
         float noise = 0;
-        findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
+        lumsket::findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
         if (noise == 0) noise = 1;
         v.firstHi = 6 * noise;
     } else {

@@ -161,6 +161,10 @@ int destroyScreen(DrawContext &c);
 int getScreen(DrawContext &c);
 int putScreen(DrawContext &c, int flag);
 
+// The noise of a plane: the median of the rows' robust noise (rows 16 to
+// 100 of a plane of 128 rows or more, else every row); with show, a notice.
+int findNoise(const float *matrix, int n, int rows, int stride, float *noise, int show);
+
 // Draw cycle. The first and last contour heights after a read: kept when
 // given at start-up, and while levels are frozen for the same data.
 int set_up_height(DrawContext &c, int newData);

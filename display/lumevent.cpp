@@ -114,7 +114,7 @@ void nmr_event_proc(Interaction &in, const tk::CanvasEvent &e) {
                 yesNo(e.state & Button2Mask), yesNo(e.state & Button3Mask), yesNo(e.code == tk::WHEEL_UP),
                 yesNo(e.code == tk::WHEEL_DOWN), in.draw.mouseMode);
     if (pointer || e.kind == Kind::CanvasKey) in.dragFlag = e.up ? 0 : 1;
-    const bool typed = e.kind == Kind::CanvasKey && ((e.action >= 0 && e.action <= 127) || (e.code & 0xff) == 21);
+    const bool typed = e.kind == Kind::CanvasKey && ((e.action >= 0 && e.action <= 127) || e.code == 21);
 
     // The press that interrupted a long drawing does nothing more.
     if (in.draw.mouseInterrupt && (pointer || e.kind == Kind::CanvasKey)) {

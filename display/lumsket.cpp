@@ -29,10 +29,13 @@
 #include "display/notices.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
+#include "display/textwin.h"
 #include "display/tkapp.h"
 #include "display/tkcanvas.h"
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
+#include "display/tkpopup.h"
+#include "format/fdatap.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
 
@@ -53,6 +56,9 @@ struct ProgramState {
     int userWidth = 0, userHeight = 0, userXOff = 0, userYOff = 0;
     std::unique_ptr<tk::App> app;
     std::unique_ptr<tk::Canvas> canvasWin;
+    std::unique_ptr<tk::Popups> popups;
+    std::unique_ptr<tk::TextWindows> textWindows;
+    DisplayServices services;
     bool framed = false;
     int frameWidth = 0, frameHeight = 0;
     Display *globalDisplay = nullptr;
@@ -124,16 +130,28 @@ int redraw() {
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
+    const std::string beforeTemplate = ps.view.prevInName;
+    const int beforeRows = ps.view.specnum;
     const int status = set_up_data(ps.vars, ps.view);
+    const bool newTemplate = ps.view.prevInName != beforeTemplate;
+    if (newTemplate) {
+        // New data: the correlated displays are found anew, and the slices
+        // of the old data go unless they may belong to the new (1D data, a
+        // single row shown so far, or development mode).
+        updateBroadcastList(ps.vars, ps.link);
+        const bool oneD = !status && ps.view.dimCount == 1;
+        if (!ps.vars.devFlag && !oneD && beforeRows != 1) {
+            if (canDraw()) drawSliceList(ps.draw, 1);
+            for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
+            ps.slices.count = 0;
+        }
+    }
     if (!status) {
-        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_height(ps.draw, newTemplate);
         set_up_levels(ps.draw);
         set_up_scale(ps.draw);
-    }
-    if (ps.view.newDataFile || ps.view.inName != before) {
-        for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
-        ps.slices.count = 0;
+        // Time-domain data are the FID that processing starts from.
+        if (getParmI(ps.view.fdata.data(), NDFTFLAG, 1) == 0) set_fid_name(ps.vars, ps.fid, ps.view.prevInName);
     }
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
@@ -359,6 +377,38 @@ void setDataBoxFromCanvas() {
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
 
+// The pop-ups, the text windows and the message services. The information
+// window is a text window; the alternative editor replaces it.
+void set_up_services() {
+    ps.popups = std::make_unique<tk::Popups>(*ps.app);
+    ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    DisplayServices &s = ps.services;
+    s.app = ps.app.get();
+    s.popups = ps.popups.get();
+    s.vars = &ps.vars;
+    s.view = &ps.view;
+    s.draw = &ps.draw;
+    s.slices = &ps.slices;
+    s.sysCall = [](const std::string &command, int wait) { return doSysCall(ps.vars, command.c_str(), wait); };
+    // A pop-up's "Done" clears its shown flag before it hides it.
+    ps.app->addCommands({{"vl::frameDone", [](const tk::Words &words, std::string &) {
+                              if (words.size() != 2) return TCL_ERROR;
+                              ps.popups->setFlag(words[1], 0);
+                              frameOff(words[1]);
+                              return TCL_OK;
+                          }}});
+    if (!ps.vars.altTextFlag)
+        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
+            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
+            if (!w) return false;
+            ps.services.infoText = w->text();
+            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
+                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
+                            "vl::nameWindow " + path + ".done Done");
+        });
+    setDisplayServices(&s);
+}
+
 // The 1D processing session over the slice table, and the link's hooks.
 void set_up_session() {
     ProcHooks hooks;
@@ -458,6 +508,10 @@ void set_up_interaction() {
 
     LinkHooks &link = ps.link.hooks;
     link.charParse = [](char key) { return char_parse(*ps.interaction, key); };
+    link.zoom2d = [](int code) {
+        mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
+        return 0;
+    };
     // A mode that is already on is not entered again, so that correlated
     // displays do not echo a mode change between them for ever.
     link.setMouseMode = [](int mode) { return mode == ps.draw.mouseMode ? 0 : mouseOff(*ps.interaction, mode); };
@@ -549,6 +603,7 @@ int main(int argc, char **argv) {
     ps.link.draw = &ps.draw;
     set_up_drawing();
     ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
+    set_up_services();
     set_up_session();
     set_up_interaction();
     // A data set named on the command line is read and drawn at once.

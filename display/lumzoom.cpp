@@ -187,12 +187,7 @@ int boxNearest(const Interaction &in, int x, int y) {
 }
 
 int setZoomReg(Interaction &in, int x1, int x3, int y1, int y3) {
-    ViewState &view = in.view;
-    auto fix = [](int &p, int size) { p = p <= 0 ? size : p > size ? 1 : p; };
-    fix(x1, view.size), fix(x3, view.size), fix(y1, view.specnum), fix(y3, view.specnum);
-    if (x1 > x3) std::swap(x1, x3);
-    if (y1 > y3) std::swap(y1, y3);
-    view.izX1 = x1, view.izX3 = x3, view.izY1 = y1, view.izY3 = y3;
+    setZoomReg(in.v, in.view, x1, x3, y1, y3);
     if (canDraw(in)) set_up_cont(in.draw);
     return 0;
 }
@@ -337,7 +332,7 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     const float *hdr = s.ownHeader && c.fdataX ? c.fdataX : in.view.fdata.data();
     const std::string &unit = unitOf(in, std::clamp(s.axis, 1, 4));
     const int dim = s.ownHeader ? 1 : s.axis;
-    auto spec = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
+    auto position = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
     auto re = [&](int p) { return s.rdata[static_cast<size_t>(p - 1)]; };
     auto im = [&](int p) {
         return s.quadState != 1 && static_cast<size_t>(p - 1) < s.idata.size() ? s.idata[static_cast<size_t>(p - 1)]
@@ -347,8 +342,8 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     snprintf(
         text, sizeof text,
         " [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e]", p1,
-        spec(p1), unit.c_str(), re(p1), im(p1), p2, spec(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
-        spec(p2) - spec(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
+        position(p1), unit.c_str(), re(p1), im(p1), p2, position(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
+        position(p2) - position(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
     setTitle(in, text);
     return 0;
 }
@@ -726,6 +721,10 @@ int drawLocCursors(Interaction &in, int erase) {
         XFlush(c.display);
         return 0;
     };
+    // Cursors that are not on the screen are not erased: plain erasing
+    // would paint lines of the erase colour through the picture, and an
+    // exclusive-or would draw them.
+    if (erase && !c.cursorOnScreen) return finish();
     int lineColour = in.v.zoomColor, textColour = in.v.pkLabColor2;
     if (mode == 0) {
         if (erase) lineColour = textColour = in.v.eraseColor;

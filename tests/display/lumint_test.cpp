@@ -161,11 +161,17 @@ TEST_F(Interact, TracesCutTheRowOrColumnUnderThePointerOrTheTypedLocation) {
     setXLoc(in, 9, 1, 1);
     EXPECT_EQ(slices.list[0].rdata, column(1));
 
-    // With the drawing transposed "h" cuts columns.
+    // With the drawing transposed "h" cuts columns, and so does a press:
+    // the column is the point across the screen's height, x 300 is 200 of
+    // 400 pixels across the rows: 1 + 4 * 200 / 400 = row 3; y 100 is 149
+    // up of 200: 1 + 8 * 149 / 200 = column 6.
     run("e) Exit Mode");
     v.drawTransposed = 1;
     run("h) 1D Horizontal");
     EXPECT_EQ(slices.list[0].axis, 2);
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 1, false, 300, 100));
+    EXPECT_EQ(slices.list[0].rdata, column(6));
+    EXPECT_EQ(view.currentXLoc, 6);
     // Typed locations in mode 5 leave the offset as it was.
     v.drawTransposed = 0;
     run("b) 1D Both");
@@ -297,6 +303,38 @@ TEST_F(Interact, LocationsGoToTheTableNumberedPerDataSet) {
     EXPECT_EQ(count("\n    2    1.000    1.000 "), 1u) << table;
     // The height is the real value of the readout.
     EXPECT_NE(table.find("  2.000  2.000  3.050000e+02 0.000000e+00\n"), std::string::npos) << table;
+}
+
+TEST_F(Interact, PlanesWrapOnlyWhereThereArePlanes) {
+    v.zPlane = 1;
+    setZPlane(in, 5, 0);
+    EXPECT_EQ(v.zPlane, 5);  // 2D data keep the number given
+    view.dimCount = 3;
+    view.zSize = 3;
+    for (const auto &[plane, shown] : {std::pair{0, 3}, {4, 1}, {2, 2}}) {
+        setZPlane(in, plane, 0);
+        EXPECT_EQ(v.zPlane, shown) << plane;
+    }
+    // Drawing every plane of 4D data reads each once and keeps the
+    // settings it changes meanwhile.
+    view.dimCount = 4;
+    view.aSize = 2;
+    v.autoDraw = 1;
+    v.freezeZoom = 0;
+    std::vector<std::pair<int, int>> read;
+    in.hooks.readData = [&] {
+        read.emplace_back(v.aPlane, v.zPlane);
+        EXPECT_EQ(v.autoDraw, 0);
+        EXPECT_EQ(v.freezeZoom, 2);
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    run("O) Draw All Planes");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Drawing Time: "), std::string::npos);
+    EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(v.autoDraw, 1);
+    EXPECT_EQ(v.freezeZoom, 0);
+    EXPECT_EQ(view.currentPlane, 6);
 }
 
 TEST_F(Interact, BoxHandlesByQuadrant) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lumdraw.h"
+#include "display/lumplot.h"
 #include "vlfile.h"
 
 namespace {
@@ -75,6 +76,74 @@ TEST(LumsketPixels, LengthsInInches) {
         EXPECT_EQ(getInchVal(c.text, &inches), 0);
         EXPECT_NEAR(inches, c.inches, 1e-5) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of a sine of amplitude quiet for the rows in [from, to], loud for the
+// others.
+std::vector<float> noisyRows(int n, int rows, int from, int to, float quiet, float loud) {
+    std::vector<float> m(static_cast<size_t>(n) * rows);
+    for (int r = 0; r < rows; r++)
+        for (int i = 0; i < n; i++)
+            m[static_cast<size_t>(r) * n + i] =
+                (r >= from && r <= to ? quiet : loud) * static_cast<float>(std::sin(0.7 * i + r));
+    return m;
+}
+
+TEST(LumsketPixels, NoiseComesFromTheMiddleRowsOfALargePlane) {
+    float noise = -1;
+    // 200 rows: only rows 16 to 100 are looked at.
+    std::vector<float> m = noisyRows(256, 200, 16, 100, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 200, 1, &noise, 0), 0);
+    EXPECT_GT(noise, 0.1f);
+    EXPECT_LT(noise, 2.0f);
+    // 50 rows: all of them, the quiet majority decides.
+    m = noisyRows(256, 50, 0, 29, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_LT(noise, 2.0f);
+    m = noisyRows(256, 50, 0, 19, 1, 1000);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_GT(noise, 100.0f);
+    // Nothing but zeros: no noise.
+    m.assign(m.size(), 0.0f);
+    ASSERT_EQ(findNoise(m.data(), 256, 50, 1, &noise, 0), 0);
+    EXPECT_EQ(noise, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LumsketPixels, PlotBoxAndItsFields) {
+    // Letter paper: landscape 0.25 to 9.5 by 1 to 8.25 inches, portrait 0.25
+    // to 7.0 by 1 to 10.75.
+    PlotState p;
+    setPageSize(p);
+    setPlotSize(p);
+    EXPECT_EQ((std::vector<float>{p.boxes.plotXMin, p.boxes.plotXMax, p.boxes.plotYMin, p.boxes.plotYMax}),
+              (std::vector<float>{0.25f, 9.5f, 1.0f, 8.25f}));
+    p.plotOrient = 0;
+    setPlotSize(p);
+    EXPECT_EQ((std::vector<float>{p.boxes.plotXMin, p.boxes.plotXMax, p.boxes.plotYMin, p.boxes.plotYMax}),
+              (std::vector<float>{0.25f, 7.0f, 1.0f, 10.75f}));
+
+    PlotFields fields;
+    setPlotVals(p, fields);
+    EXPECT_EQ(fields.xMin + " " + fields.xMax + " " + fields.yMin + " " + fields.yMax, "0.25 7.00 1.00 10.75");
+    EXPECT_EQ(fields.file, "lumsket.ps");
+    // Lengths in other units come back in inches; "Default" keeps the paper.
+    fields = {"default", "27.94cm", "2.54cm", "25.4mm", "5", "6in", "out.ps", "Courier", "lpr"};
+    getPlotVals(p, fields);
+    EXPECT_FLOAT_EQ(p.pageWidth, 8.5f);
+    EXPECT_NEAR(p.pageHeight, 11.0f, 1e-5);
+    EXPECT_NEAR(p.boxes.plotXMin, 1.0f, 1e-5);
+    EXPECT_NEAR(p.boxes.plotYMin, 1.0f, 1e-5);
+    EXPECT_FLOAT_EQ(p.boxes.plotXMax, 5.0f);
+    EXPECT_FLOAT_EQ(p.boxes.plotYMax, 6.0f);
+    EXPECT_EQ(p.plotName + " " + p.plotFont + " " + p.plotCmnd, "out.ps Courier lpr");
 }
 
 }  // namespace

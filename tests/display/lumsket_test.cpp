@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lumvars.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -143,6 +144,8 @@ protected:
         return names;
     }
     vltest::TempDir dir;
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
 };
 
 TEST_F(LumsketRun, AnswersScriptsSentByName) {
@@ -278,8 +281,11 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
         "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n");
     const std::string err = display.errors();
     EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
-    // An unknown verb goes to the ROI dispatcher, whose message is shown.
-    EXPECT_TRUE(has(err, "Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n")) << err;
+    // An unknown verb goes to the ROI dispatcher, whose message is shown in
+    // an error notice.
+    EXPECT_TRUE(
+        has(notices.seen(), "Error interpreting command near line 1: | Error: unknown ROI command noSuchVerb\n"))
+        << notices.seen();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
