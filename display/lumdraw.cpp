@@ -17,6 +17,7 @@
 #include "graphics/pixmapgen.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
+#include "graphics/stackplot.h"
 #include "roi/roicmd.h"
 
 namespace vl::lumsket {
@@ -205,13 +206,36 @@ std::string bconvert(const unsigned char *bytes, int n) {
 // ---- Raster state and primitives ---------------------------------------------------
 
 void setDataBox(DrawContext &c, int width, int height) {
-    const int cellX = std::max(c.vars->globalCellX, 1), cellY = std::max(c.vars->globalCellY, 1);
+    const DisplayVars &v = *c.vars;
+    const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
     c.displayXMax = width - 1;
     c.displayYMax = height - 1;
-    c.dataXMin = 10 * cellX;
-    c.dataXMax = std::max(c.dataXMin + 1, width - 1 - 2 * cellX);
+    // Thirteen cells right of the box and five below it hold the axes; the
+    // top margin holds the status line, one cell more than the left one.
+    c.dataXMin = cellX;
     c.dataYMin = 2 * cellY;
-    c.dataYMax = std::max(c.dataYMin + 1, height - 1 - 4 * cellY);
+    c.dataXMax = width - 1 - 13 * cellX;
+    c.dataYMax = height - 1 - 5 * cellY;
+    if (v.squareFlag && c.displayWidth > 0 && c.displayHeight > 0) {
+        // The same width and height in millimetres.
+        const float xPix2mm = static_cast<float>(c.mmX) / static_cast<float>(c.displayWidth);
+        const float yPix2mm = static_cast<float>(c.mmY) / static_cast<float>(c.displayHeight);
+        const float wx = xPix2mm * static_cast<float>(width - 14 * cellX);
+        const float wy = yPix2mm * static_cast<float>(height - 6 * cellY);
+        if (wx > wy)
+            c.dataXMax = static_cast<int>(std::floor(wy / xPix2mm)) + cellX - 1;
+        else
+            c.dataYMax = static_cast<int>(std::floor(wx / yPix2mm)) + cellY - 1;
+    }
+    c.dataXMin = std::clamp(c.dataXMin, 0, std::max(c.displayXMax, 0));
+    c.dataXMax = std::clamp(c.dataXMax, 0, std::max(c.displayXMax, 0));
+    c.dataYMin = std::clamp(c.dataYMin, 0, std::max(c.displayYMax, 0));
+    c.dataYMax = std::clamp(c.dataYMax, 0, std::max(c.displayYMax, 0));
+    if (c.dataXMin > c.dataXMax) std::swap(c.dataXMin, c.dataXMax);
+    if (c.dataYMin > c.dataYMax) std::swap(c.dataYMin, c.dataYMax);
+    c.pixX1 = c.dataXMin, c.pixX3 = c.dataXMax, c.pixY1 = c.dataYMin, c.pixY3 = c.dataYMax;
+    if (v.verbose)
+        fprintf(stderr, "New Drawing Area: X %d %d Y %d %d\n", c.dataXMin, c.dataXMax, c.dataYMin, c.dataYMax);
 }
 
 static int applyDrawMode(DrawContext &c, int mode) {
@@ -474,6 +498,30 @@ int putScreen(DrawContext &c, int) {
 
 // ---- Draw cycle ----------------------------------------------------------------------
 
+int set_up_height(DrawContext &c, int newData) {
+    DisplayVars &v = *c.vars;
+    const ViewState &view = *c.view;
+    if (!view.dataExists) return 0;
+    // Heights given at start-up are kept for the whole run.
+    if (c.firstHeight) {
+        if (c.userHeight) return 0;
+        c.firstHeight = false;
+    } else if (v.freezeLevels == 2 || (v.freezeLevels == 1 && !newData)) {
+        return 0;
+    }
+    if (v.autoScale) {
+        float noise = 0;
+        findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
+        if (noise == 0) noise = 1;
+        v.firstHi = 6 * noise;
+    } else {
+        v.firstHi = getFirstLevel(v.plusLevels, v.minusLevels, view.minVal, view.maxVal, v.levelFactor);
+    }
+    v.lastHi = view.maxVal;
+    if (v.verbose) fprintf(stderr, "Contour Heights: First: %g Last: %g\n", v.firstHi, v.lastHi);
+    return 0;
+}
+
 int set_up_levels(DrawContext &c) {
     DisplayVars &v = *c.vars;
     ViewState &view = *c.view;
@@ -486,6 +534,16 @@ int set_up_levels(DrawContext &c) {
     std::copy(levels, levels + c.zgCount, c.zGrid.begin());
     c.plusCount = plus;
     c.minusCount = minus;
+    return 0;
+}
+
+int set_up_scale(DrawContext &c) {
+    c.hi2pixX = c.hi2pixY = 1;
+    if (!c.view->dataExists || c.zgCount < 1) return 0;
+    const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
+    if (first == last) return 0;
+    c.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
+    c.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
     return 0;
 }
 
@@ -514,6 +572,7 @@ int draw_cont(DrawContext &c) {
     c.mouseMode = -1;
     setScreen2(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -557,6 +616,7 @@ int draw_pixmap(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_cont(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
@@ -601,6 +661,7 @@ int draw_dotplot(DrawContext &c) {
     setScreen(c);
     clear_graphics(c);
     set_up_levels(c);
+    set_up_scale(c);
     set_up_spec_color(c, -1, -1, c.plusCount, c.minusCount, 0);
     srandom(54321);
     const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);

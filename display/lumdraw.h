@@ -30,7 +30,7 @@ struct DrawContext {
     Colormap cmap = 0;
     int depth = 0;
     XFontStruct *font = nullptr, *bigFont = nullptr;
-    int displayWidth = 0, mmX = 0;
+    int displayWidth = 0, mmX = 0, displayHeight = 0, mmY = 0;
 
     // Colours.
     std::array<unsigned long, COLOR_COUNT> colors{};
@@ -68,8 +68,13 @@ struct DrawContext {
     int gridColumns = 0, gridRows = 0;
     std::array<float, SPEC_COLORS> zGrid{};
     int zgCount = 0, plusCount = 0, minusCount = 0;
+    float hi2pixX = 1, hi2pixY = 1;
 
     std::vector<unsigned char> pixBuff;  // intensity image, kept between cycles
+
+    // Contour heights: whether -hi or -fhi was given, and whether no read
+    // has set them yet.
+    bool userHeight = false, firstHeight = true;
 
     int mouseInterrupt = 0;
     int mouseMode = 0;
@@ -141,8 +146,12 @@ int destroyScreen(DrawContext &c);
 int getScreen(DrawContext &c);
 int putScreen(DrawContext &c, int flag);
 
-// Draw cycle.
+// Draw cycle. The first and last contour heights after a read: kept when
+// given at start-up, and while levels are frozen for the same data.
+int set_up_height(DrawContext &c, int newData);
 int set_up_levels(DrawContext &c);
+// Data value to pixels: the data box over the span of the levels.
+int set_up_scale(DrawContext &c);
 int set_up_cont(DrawContext &c);
 int draw_disp(DrawContext &c);
 int draw_cont(DrawContext &c);

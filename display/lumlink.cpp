@@ -475,6 +475,12 @@ int set_up_log(LinkState &link, int argc, char **argv) {
 
 int sendROIEvent(const DisplayVars &v, LinkState &link, int code, const char *data) {
     if (!link.tkIPCActive) return 0;
+    // A display registered under the plain name is itself the interpreter of
+    // that name: an event sent there would come back as an unknown command.
+    if (link.interpName == v.tkName) {
+        if (v.verbose) fprintf(stderr, "%s: no controlling interpreter apart from itself.\n", v.progName.c_str());
+        return 0;
+    }
     if (v.debugFlag) fprintf(stderr, "Sending ROI event.\n");
     const char *name = getROIEventName(code);
     const std::string text = std::string(name) + " " + (data ? data : "");

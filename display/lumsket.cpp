@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
 #include "display/lumdraw.h"
+#include "display/lumint.h"
 #include "display/lumlink.h"
 #include "display/lumplot.h"
 #include "display/lumvars.h"
@@ -72,8 +75,7 @@ struct ProgramState {
     std::unique_ptr<ProcessingSession> session;
     PlotState plot;
     CommandInterpreter commands;
-    bool dragging = false;
-    int anchorX = 0, anchorY = 0;
+    std::unique_ptr<Interaction> interaction;
 };
 
 ProgramState ps;
@@ -91,9 +93,12 @@ void showStatus() {
     drawStatusLine(ps.draw);
 }
 
-// One draw cycle of the view with its axes, slices and status line.
+// One draw cycle of the view with its axes, slices and status line. With
+// VL_DRAW_TIME in the environment the time from its start until the server
+// has taken its last request goes to stderr.
 int redraw() {
     if (!canDraw()) return 0;
+    const auto start = std::chrono::steady_clock::now();
     XClearWindow(ps.globalDisplay, ps.canvas);
     clear_graphics(ps.draw);
     eraseSliceList(ps.draw);
@@ -113,13 +118,23 @@ int redraw() {
     }
     showStatus();
     ps.drawn = true;
+    if (std::getenv("VL_DRAW_TIME")) {
+        XSync(ps.globalDisplay, False);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        fprintf(stderr, "Redraw Time: %.6f sec.\n", took.count());
+    }
     return status;
 }
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName;
+    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
     const int status = set_up_data(ps.vars, ps.view);
+    if (!status) {
+        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_levels(ps.draw);
+        set_up_scale(ps.draw);
+    }
     if (ps.view.newDataFile || ps.view.inName != before) {
         for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
         ps.slices.count = 0;
@@ -138,202 +153,6 @@ int gotoPlanes(int z, int a) {
     const int status = readData();
     if (!status) redraw();
     return status;
-}
-
-int setMouseMode(int mode) {
-    if (ps.draw.mouseMode == 8 && mode != 8 && canDraw()) drawZoomBox(ps.draw, 1);
-    ps.draw.mouseMode = mode;
-    return 0;
-}
-
-// The slice of the mouse mode at the current location.
-int showLocation() {
-    if (!ps.view.dataExists) return 1;
-    if (ps.draw.mouseMode == 1) return cutSlice(ps.draw, 1, ps.view.currentYLoc, false);
-    if (ps.draw.mouseMode == 2) return cutSlice(ps.draw, 2, ps.view.currentXLoc, false);
-    if (ps.draw.mouseMode == 5) {
-        cutSlice(ps.draw, 1, ps.view.currentYLoc, false);
-        return cutSlice(ps.draw, 2, ps.view.currentXLoc, true);
-    }
-    return 0;
-}
-
-int fullView() {
-    ps.view.izX1 = ps.view.izY1 = 1;
-    ps.view.izX3 = ps.view.size;
-    ps.view.izY3 = ps.view.specnum;
-    set_up_cont(ps.draw);
-    for (int i = 0; i < ps.slices.count; i++) {
-        SliceRecord &s = ps.slices.list[i];
-        if (s.axis == 1) s.first = 1, s.last = ps.view.size;
-        if (s.axis == 2) s.first = 1, s.last = ps.view.specnum;
-    }
-    return redraw();
-}
-
-// The zoom region from the marked pixel corners.
-int zoomToBox() {
-    CanvasView cv{ps.view.izX1,     ps.view.izX3,     ps.view.izY1,     ps.view.izY3,       ps.draw.dataXMin,
-                  ps.draw.dataXMax, ps.draw.dataYMin, ps.draw.dataYMax, ps.view.transposed, ps.vars.drawTransposed};
-    int x1 = 0, y1 = 0, x3 = 0, y3 = 0;
-    pix2Pt(cv, ps.draw.pixX1, ps.draw.pixY1, &x1, &y1);
-    pix2Pt(cv, ps.draw.pixX3, ps.draw.pixY3, &x3, &y3);
-    ps.view.izX1 = std::clamp(std::min(x1, x3), 1, ps.view.size);
-    ps.view.izX3 = std::clamp(std::max(x1, x3), 1, ps.view.size);
-    ps.view.izY1 = std::clamp(std::min(y1, y3), 1, ps.view.specnum);
-    ps.view.izY3 = std::clamp(std::max(y1, y3), 1, ps.view.specnum);
-    set_up_cont(ps.draw);
-    for (int i = 0; i < ps.slices.count; i++) {
-        SliceRecord &s = ps.slices.list[i];
-        if (s.axis == 1) s.first = ps.view.izX1, s.last = ps.view.izX3;
-        if (s.axis == 2) s.first = ps.view.izY1, s.last = ps.view.izY3;
-    }
-    return redraw();
-}
-
-void installCommands() {
-    CommandInterpreter &c = ps.commands;
-    c.notice = [](const std::string &text) { showError(text); };
-    c.install("r) Read", [](int) {
-        const int status = readData();
-        if (!status && (ps.vars.autoDraw || ps.drawn)) redraw();
-        return status;
-    });
-    c.install("u) Update Display", [](int) { return readData() ? 1 : redraw(); });
-    c.install("d) Contours", [](int) {
-        ps.vars.contDefFlag = 1;
-        return canDraw() ? redraw() : 1;
-    });
-    c.install("i) PixMap", [](int) {
-        ps.vars.contDefFlag = 0;
-        const int status = canDraw() ? redraw() : 1;
-        ps.vars.contDefFlag = 1;
-        return status;
-    });
-    c.install("D) Dot Plot", [](int) {
-        if (!canDraw() || !ps.view.dataExists) return 1;
-        clear_graphics(ps.draw);
-        draw_dotplot(ps.draw);
-        draw2DAxis(ps.draw, 1, 1, 0);
-        return 0;
-    });
-    c.install("c) Clear Graphics", [](int) { return canDraw() ? clear_graphics(ps.draw) : 1; });
-    c.install("x) Erase Screen", [](int) {
-        if (!canDraw()) return 1;
-        XClearWindow(ps.globalDisplay, ps.canvas);
-        clear_graphics(ps.draw);
-        showStatus();
-        return 0;
-    });
-    c.install("f) 2D Full", [](int) { return ps.view.dataExists ? fullView() : 1; });
-    c.install("P) Hard Copy Plot", [](int) { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; });
-    c.install("h) 1D Horizontal", [](int) {
-        setMouseMode(1);
-        return showLocation();
-    });
-    c.install("v) 1D Vertical", [](int) {
-        setMouseMode(2);
-        return showLocation();
-    });
-    c.install("b) 1D Both", [](int) {
-        setMouseMode(5);
-        return showLocation();
-    });
-    c.install("a) Append 1D", [](int) {
-        if (!ps.view.dataExists) return 1;
-        return ps.draw.mouseMode == 2 ? cutSlice(ps.draw, 2, ps.view.currentXLoc, true)
-                                      : cutSlice(ps.draw, 1, ps.view.currentYLoc, true);
-    });
-    c.install("#) Delete 1D", [](int) { return canDraw() ? reset1D(ps.draw) : 1; });
-    c.install("/) Axis Toggle", [](int) {
-        if (!canDraw()) return 1;
-        drawSliceList(ps.draw, 1);
-        ps.draw.use1DAxis = !ps.draw.use1DAxis;
-        drawSliceList(ps.draw, 0);
-        return 0;
-    });
-    c.install("z) 2D Zoom", [](int) { return setMouseMode(8); });
-    c.install("e) Exit Mode", [](int) { return setMouseMode(0); });
-    c.install("|) Run ROI Script", [](int) { return execROIFile(ps.vars, ps.link); });
-    c.install("Q) Quit the Program", [](int) {
-        if (ps.app) ps.app->quit();
-        return 0;
-    });
-}
-
-// A typed key runs the command of its first character; 1 when no command
-// answers the key here.
-int charParse(char key) {
-    const char *label = cmndLabel(key);
-    if (!label || !ps.commands.has(label)) {
-        showError(std::string("Unknown Command Key: ") + key);
-        return 1;
-    }
-    return ps.commands.cmnd_parse(label, 1);
-}
-
-void canvasInput(XEvent &event) {
-    DrawContext &c = ps.draw;
-    if (event.type == KeyPress) {
-        char text[8] = "";
-        KeySym sym = 0;
-        if (XLookupString(&event.xkey, text, sizeof text, &sym, nullptr) == 1) charParse(text[0]);
-        return;
-    }
-    if (!ps.view.dataExists || !canDraw()) return;
-    if (event.type == ButtonPress && (event.xbutton.button == 4 || event.xbutton.button == 5)) {
-        // The wheel steps through the planes of 3D and 4D data.
-        if (ps.view.effectiveDimCount >= 3)
-            gotoPlanes(ps.vars.zPlane + (event.xbutton.button == 4 ? 1 : -1), ps.vars.aPlane);
-        return;
-    }
-    const int x = event.type == MotionNotify ? event.xmotion.x : event.xbutton.x;
-    const int y = event.type == MotionNotify ? event.xmotion.y : event.xbutton.y;
-    if (c.mouseMode == 12 && event.type == ButtonPress) {
-        char report[4096] = "";
-        initROI(1);
-        buildCoordMsg(x, y, report);
-        const int code = event.xbutton.button == 1 ? -3 : event.xbutton.button == 2 ? -2 : -1;
-        if (code == -1)
-            if (const RoiMenu *menu = menuAt(ps.link, x, y)) {
-                // Without pop-up menus the first item of the menu is chosen.
-                if (!menu->items.empty())
-                    sendROIEvent(ps.vars, ps.link, getROIEventID("MENU_ITEM"),
-                                 (std::to_string(menu->id) + " " + menu->items[0]).c_str());
-                return;
-            }
-        sendROIEvent(ps.vars, ps.link, code, report);
-        return;
-    }
-    if (c.mouseMode == 8) {
-        if (event.type == ButtonPress && event.xbutton.button == 1) {
-            drawZoomBox(c, 1);
-            ps.anchorX = c.pixX1 = c.pixX3 = x;
-            ps.anchorY = c.pixY1 = c.pixY3 = y;
-            ps.dragging = true;
-        } else if (event.type == MotionNotify && ps.dragging) {
-            // The box runs from where the button went down to the pointer.
-            drawZoomBox(c, 1);
-            c.pixX1 = ps.anchorX, c.pixY1 = ps.anchorY;
-            c.pixX3 = x, c.pixY3 = y;
-            drawZoomBox(c, 0);
-        } else if (event.type == ButtonRelease && event.xbutton.button == 1 && ps.dragging) {
-            ps.dragging = false;
-            drawZoomBox(c, 1);
-            c.pixX1 = ps.anchorX, c.pixY1 = ps.anchorY;
-            c.pixX3 = x, c.pixY3 = y;
-            if (c.pixX1 != c.pixX3 && c.pixY1 != c.pixY3) zoomToBox();
-        }
-        return;
-    }
-    if (event.type == ButtonPress && event.xbutton.button == 1 && x >= c.dataXMin && x <= c.dataXMax &&
-        y >= c.dataYMin && y <= c.dataYMax) {
-        CanvasView cv{ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3,       c.dataXMin,
-                      c.dataXMax,   c.dataYMin,   c.dataYMax,   ps.view.transposed, ps.vars.drawTransposed};
-        pix2Pt(cv, x, y, &ps.view.currentXLoc, &ps.view.currentYLoc);
-        showLocation();
-        updateStatusText(ps.vars, ps.link, 5);
-    }
 }
 
 const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"ExtraLarge", 3}, {nullptr, 0}};
@@ -499,17 +318,7 @@ int set_up_canvas() {
             if (ps.draw.window) setDataBoxFromCanvas();
             return;
         }
-        if (event.kind == tk::CanvasEventKind::CanvasKey || event.kind == tk::CanvasEventKind::CanvasButton ||
-            event.kind == tk::CanvasEventKind::CanvasWheel || event.kind == tk::CanvasEventKind::CanvasMotion) {
-            canvasInput(*event.xevent);
-            return;
-        }
-        const XEvent &x = *event.xevent;
-        if (event.kind == tk::CanvasEventKind::CanvasProperty && x.xproperty.window == ps.link.tkCommWin &&
-            !ps.link.tkSuspendFlag && x.xproperty.state == PropertyNewValue)
-            handleTkIPC([](const std::string &script, std::optional<std::string> &result) {
-                return tk_ipc_proc(ps.vars, ps.link, script, result);
-            });
+        if (ps.interaction) nmr_event_proc(*ps.interaction, event);
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");
@@ -531,6 +340,8 @@ int set_up_drawing() {
     c.slices = &ps.slices;
     c.displayWidth = ps.displayWidth;
     c.mmX = ps.mmX;
+    c.displayHeight = ps.displayHeight;
+    c.mmY = ps.mmY;
     XWindowAttributes attributes;
     XGetWindowAttributes(c.display, c.window, &attributes);
     c.depth = attributes.depth;
@@ -546,6 +357,7 @@ void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
     setDataBox(ps.draw, attributes.width, attributes.height);
+    set_up_scale(ps.draw);
     ps.geometry = {ps.draw.dataXMin, ps.draw.dataXMax,    ps.draw.dataYMin,
                    ps.draw.dataYMax, ps.draw.xAxisOffset, ps.draw.yOffsetInc};
 }
@@ -555,6 +367,8 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
+    ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
     s.app = ps.app.get();
     s.popups = ps.popups.get();
@@ -603,7 +417,7 @@ void set_up_session() {
         return psSliceList(ps.draw, axis, ps.draw.p0List[i], ps.draw.p1List[i]);
     };
     hooks.draw1DS = [](SliceRecord &slice) { return sliceScreenPoints(ps.draw, slice); };
-    hooks.mouseOff = [](int mode) { setMouseMode(mode); };
+    hooks.mouseOff = [](int mode) { mouseOff(*ps.interaction, mode); };
     ps.session = std::make_unique<ProcessingSession>(ps.vars, ps.view, ps.slices, ps.geometry, hooks);
     ps.draw.fdataX = ps.session->fdataX.data();
 
@@ -626,21 +440,60 @@ void set_up_session() {
         ps.session->nmrVal = command;
         return ps.session->procActiveSlice(1);
     };
-    link.charParse = charParse;
     link.redraw = [] { return canDraw() ? redraw() : 0; };
-    link.setMouseMode = setMouseMode;
-    link.setLocation = [](int x, int y) {
-        ps.view.currentXLoc = std::clamp(x, 1, std::max(ps.view.size, 1));
-        ps.view.currentYLoc = std::clamp(y, 1, std::max(ps.view.specnum, 1));
-        return showLocation();
-    };
-    link.fullView = [] { return ps.view.dataExists ? fullView() : 0; };
     link.gotoPlanes = gotoPlanes;
 
     PlotState &plot = ps.plot;
     plot.plotName = ps.vars.plotName;
     setPageSize(plot);
     setPlotSize(plot);
+}
+
+// The canvas's events, the keys and the mouse modes, and the link's verbs
+// that reach them.
+void set_up_interaction() {
+    ps.interaction = std::make_unique<Interaction>(ps.vars, ps.view, ps.link, ps.draw, ps.slices, ps.commands);
+    Interaction &in = *ps.interaction;
+    in.app = ps.app.get();
+    in.canvas = ps.canvasWin.get();
+    in.session = ps.session.get();
+    InteractionHooks &h = in.hooks;
+    h.readData = readData;
+    h.redraw = [] { return canDraw() ? drawInterruptibly(*ps.interaction, redraw) : 0; };
+    h.showStatus = showStatus;
+    h.clearScreen = [] {
+        if (!canDraw()) return;
+        XClearWindow(ps.globalDisplay, ps.canvas);
+        clear_graphics(ps.draw);
+        eraseSliceList(ps.draw);
+        showStatus();
+    };
+    h.plot = [] { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; };
+    h.quit = [] {
+        if (ps.app) ps.app->quit();
+    };
+    ps.commands.notice = [](const std::string &text) { showError(text); };
+    installCommandBodies(in);
+
+    LinkHooks &link = ps.link.hooks;
+    link.charParse = [](char key) { return char_parse(*ps.interaction, key); };
+    link.setMouseMode = [](int mode) { return mouseOff(*ps.interaction, mode); };
+    link.setLocation = [](int x, int y) {
+        Interaction &i = *ps.interaction;
+        ps.view.currentXLoc = std::clamp(x, 1, std::max(ps.view.size, 1));
+        ps.view.currentYLoc = std::clamp(y, 1, std::max(ps.view.specnum, 1));
+        if (ps.draw.mouseMode >= MOUSE_1D_H && ps.draw.mouseMode <= MOUSE_2D_LOC) {
+            setXLoc(i, ps.view.currentXLoc, 0, 1);
+            setYLoc(i, ps.view.currentYLoc, 0, 1);
+        }
+        return 0;
+    };
+    link.fullView = [] {
+        if (!ps.view.dataExists) return 0;
+        set2DFull(*ps.interaction, 0);
+        return canDraw() ? redraw() : 0;
+    };
+    if (canDraw()) setCursor(in, 1);
 }
 
 int set_up_signal() {
@@ -710,8 +563,9 @@ int main(int argc, char **argv) {
     ps.link.draw = &ps.draw;
     set_up_drawing();
     set_up_services();
+    ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
     set_up_session();
-    installCommands();
+    set_up_interaction();
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();

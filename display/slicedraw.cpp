@@ -120,9 +120,57 @@ int updateSliceList(DrawContext &c, int axis) {
     return 0;
 }
 
+namespace {
+
+// A dense trace runs back over its own pixels; XORed segment by segment
+// those pixels would cancel and the peaks vanish. The trace is first drawn
+// into a mask and the mask then XORed once, so each pixel changes once and
+// drawing it again restores the picture exactly.
+void xorLinesOnce(DrawContext &c, const std::vector<XPoint> &xp, long limit) {
+    short xMin = xp[0].x, xMax = xp[0].x, yMin = xp[0].y, yMax = xp[0].y;
+    for (const XPoint &p : xp) {
+        xMin = std::min(xMin, p.x), xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
+    }
+    XGCValues values;
+    XGetGCValues(c.display, c.gc, GCLineWidth, &values);
+    const int pad = values.line_width + 1;
+    const int x0 = xMin - pad, y0 = yMin - pad;
+    const unsigned width = static_cast<unsigned>(xMax - xMin + 2 * pad + 1);
+    const unsigned height = static_cast<unsigned>(yMax - yMin + 2 * pad + 1);
+    const Pixmap mask = XCreatePixmap(c.display, c.window, width, height, 1);
+    XGCValues maskValues;
+    maskValues.foreground = 0;
+    maskValues.line_width = values.line_width;
+    const GC maskGC = XCreateGC(c.display, mask, GCForeground | GCLineWidth, &maskValues);
+    XFillRectangle(c.display, mask, maskGC, 0, 0, width, height);
+    XSetForeground(c.display, maskGC, 1);
+    std::vector<XPoint> shifted(xp);
+    for (XPoint &p : shifted) p.x = static_cast<short>(p.x - x0), p.y = static_cast<short>(p.y - y0);
+    for (size_t start = 0; start + 1 < shifted.size(); start += static_cast<size_t>(limit) - 1) {
+        const int n = static_cast<int>(std::min(static_cast<size_t>(limit), shifted.size() - start));
+        XDrawLines(c.display, mask, maskGC, shifted.data() + start, n, CoordModeOrigin);
+    }
+    XSetClipMask(c.display, c.gc, mask);
+    XSetClipOrigin(c.display, c.gc, x0, y0);
+    XFillRectangle(c.display, c.window, c.gc, x0, y0, width, height);
+    XSetClipMask(c.display, c.gc, None);
+    XSetClipOrigin(c.display, c.gc, 0, 0);
+    XFreeGC(c.display, maskGC);
+    XFreePixmap(c.display, mask);
+}
+
+}  // namespace
+
 int drawLines(DrawContext &c, const SlicePoint *points, int count) {
     if (count < 2) return 0;
     long limit = (static_cast<long>(XMaxRequestSize(c.display)) - 64) / 4;
+    if (c.xDrawMode == GXxor && limit >= 64) {
+        std::vector<XPoint> xp(static_cast<size_t>(count));
+        for (int i = 0; i < count; i++) xp[i] = {points[i].x, points[i].y};
+        xorLinesOnce(c, xp, limit);
+        return 0;
+    }
     if (limit < 64) {
         for (int i = 0; i + 1 < count; i++) line(c, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
         return 0;
@@ -416,11 +464,10 @@ int cutSlice(DrawContext &c, int axis, int location, bool append) {
     SliceRecord &s = t.list[slot];
     const int oldColor = slot < t.count ? s.color : -1;
     if (slot < t.count) freeSlice(s);
-    const auto [lo, hi] =
-        std::minmax_element(re.begin() + (std::min(first, last) - 1), re.begin() + std::max(first, last));
-    const float minVal = *lo, maxVal = *hi;
-    const int extent = vertical ? c.dataXMax - c.dataXMin : c.dataYMax - c.dataYMin;
-    const float scale = maxVal == minVal ? 1.0f : 0.9f * static_cast<float>(extent) / (maxVal - minVal);
+    // A trace keeps the plane's range; its scale is that of the contour
+    // levels over the data box.
+    const float minVal = view.minVal, maxVal = view.maxVal;
+    const float scale = vertical ? c.hi2pixX : c.hi2pixY;
     // Each appended slice sits one offset step above the one before.
     const float yOffset = c.xAxisOffset + c.yOffsetInc * static_cast<float>(slot);
     const int quad = view.axisQuad[static_cast<size_t>(axis - 1)];

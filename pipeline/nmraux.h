@@ -109,6 +109,9 @@ private:
 };
 // Ends the run now when an ending signal is waiting to be acted upon.
 void actOnPendingSignal();
+// True once an ending signal has arrived (acted upon or not): work that
+// loops without reading or writing, such as a macro, polls it to stop.
+bool endingSignalArrived();
 
 // Plug-in programs.
 int nmrPlugin(int argc, char **argv);

@@ -148,6 +148,8 @@ int getUserSignal() { return userSignal; }
 
 void deferEndingSignals(int on) { deferEnding = on ? 1 : 0; }
 
+bool endingSignalArrived() { return shutdownStarted != 0; }
+
 // The flag is raised before the pending signal is looked at: a signal that
 // comes in between finds the window open and acts itself.
 WaitWindow::WaitWindow() : outer_(waiting) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "macro/machine.h"
+#include "pipeline/nmraux.h"
 #include "pipeline/slicevars.h"
 #include "pipeline/ufuncs.h"
 
@@ -74,6 +75,7 @@ int macArgs(DataInfo *d, MacState &s) {
 
     s.machine = std::make_unique<mlang::Machine>();
     mlang::Machine &m = *s.machine;
+    m.setStopCheck(endingSignalArrived);
     if (!interpreterCall(m, [&] { m.startM(d->argCount, d->argList); })) return macError(" initializing variables.\n");
     mlang::initNMRVars(m, s.vars);
     const bool pairsSet = setPairs(d, "-var",
@@ -101,6 +103,13 @@ bool sizesFit(const DataInfo *d, int allocated) {
            d->outSize >= 0;
 }
 
+// A macro stopped by an ending signal: between two of its steps nothing is
+// half-changed, so the run ends here as it would at a read or write.
+int macStopped(MacState &s) {
+    actOnPendingSignal();
+    return s.lastStatus = 1;
+}
+
 int runMacro(DataInfo *d, MacState &s) {
     mlang::Machine &m = *s.machine;
     mlang::setNMRVars(m, s.vars, d);
@@ -110,13 +119,18 @@ int runMacro(DataInfo *d, MacState &s) {
                 return s.lastStatus = macError(" compiling buffered commands.\n");
             s.compiled = true;
         }
-        if (m.execMACProg() != 0) return s.lastStatus = macError(" executing buffered commands.\n");
+        if (m.execMACProg() != 0) {
+            if (m.stopRequested()) return macStopped(s);
+            return s.lastStatus = macError(" executing buffered commands.\n");
+        }
     } else {
         // The runner goes on after a failed item; the count of errors tells
         // whether this run met one.
         const int errorsBefore = m.errorCountM;
-        if (m.execMAC(s.macroFile.c_str(), stderr) != 0 || m.errorCountM != errorsBefore || m.syntaxErrors != 0)
+        if (m.execMAC(s.macroFile.c_str(), stderr) != 0 || m.errorCountM != errorsBefore || m.syntaxErrors != 0) {
+            if (m.stopRequested()) return macStopped(s);
             return s.lastStatus = macError(" executing commands.\n");
+        }
     }
 
     const bool allocated = d->rdata != nullptr;

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   csh
   libncurses-dev openssh-client procps util-linux
-  python3 python3-numpy
+  python3 python3-numpy python3-matplotlib
   tcl8.6
   libbenchmark-dev libfftw3-dev
   tcl-dev tk-dev libx11-dev blt-dev tk-table xvfb

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/cmndargs.h"
 #include "core/dataio.h"
@@ -51,6 +52,41 @@ const char *const usageLines[] = {
     " -tk       Enable Brannel TK Graphics (Default).",
     " --        Pass all remaining arguments through to script.",
 };
+
+// The shell's own switches, read by main.
+bool isShellSwitch(const char *word) {
+    for (const char *own : {"-notk", "-tk", "-backingstore", "-nobackingstore", "-dbg"})
+        if (strcmp(word, own) == 0) return true;
+    return false;
+}
+
+// Tk's options that take the next word as their value (and Tcl's -encoding).
+bool takesValue(const char *word) {
+    for (const char *option : {"-colormap", "-display", "-geometry", "-name", "-visual", "-use", "-encoding"})
+        if (strcmp(word, option) == 0) return true;
+    return false;
+}
+
+// The words Tcl's or Tk's main routine gets: the shell's own switches are
+// taken out of the words before the script's name, since those routines
+// take a leading word that starts with "-" for an option and then start an
+// interactive shell instead of the script. The script's name and every word
+// after it (or after "--") are passed on unchanged.
+std::vector<char *> mainRoutineWords(int argc, char **argv) {
+    std::vector<char *> words(argv, argv + argc);
+    size_t i = 1;
+    while (i < words.size()) {
+        const char *word = words[i];
+        if (word[0] != '-' || strcmp(word, "--") == 0) break;
+        if (isShellSwitch(word)) {
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        i += takesValue(word) ? 2 : 1;
+    }
+    words.push_back(nullptr);
+    return words;
+}
 
 void setGlobal(Tcl_Interp *interp, const char *name, const char *value) {
     Tcl_SetVar(interp, name, value, TCL_GLOBAL_ONLY);
@@ -184,11 +220,13 @@ int main(int argc, char **argv) {
     setScreenHost({getTkWinInfo, getDrawROIBufferFlag, getExtendedColorFlag, setExtendedColorFlag});
     setScreenBackEnd(x11BackEnd());
 
+    std::vector<char *> words = mainRoutineWords(argc, argv);
+    const int wordCount = static_cast<int>(words.size()) - 1;
     if (tkMode) {
         Tcl_FindExecutable(argv[0]);
-        Tk_MainEx(argc, argv, Tcl_AppInit, Tcl_CreateInterp());
+        Tk_MainEx(wordCount, words.data(), Tcl_AppInit, Tcl_CreateInterp());
     } else {
-        Tcl_Main(argc, argv, Tcl_AppInit);
+        Tcl_Main(wordCount, words.data(), Tcl_AppInit);
     }
     return 0;
 }

@@ -237,6 +237,14 @@ int checkInputs(const ConverterRun &run, const std::vector<InputNeed> &needs) {
     return 0;
 }
 
+int refuseDirectoryInput(const ConverterRun &run, const std::string &name) {
+    struct stat st;
+    if (name.empty() || stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    std::fprintf(stderr, "%s Error: input %s is a directory; name the data file in it.\n", run.style.name,
+                 name.c_str());
+    return 1;
+}
+
 int runConverter(int argc, char **argv, ConverterFormat &format) {
     ConverterRun run;
     run.style = format.style();

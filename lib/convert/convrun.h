@@ -200,6 +200,10 @@ int checkSizes(const ConverterRun &run, const std::vector<InputNeed> &needs);
 // 0, or 1 after a message naming the file and the sizes.
 int checkInputs(const ConverterRun &run, const std::vector<InputNeed> &needs);
 
+// A directory opens for reading and then reads as nothing, which the
+// readers would report as a bare read error: 1 after a message naming it.
+int refuseDirectoryInput(const ConverterRun &run, const std::string &name);
+
 // Runs a conversion; gives the exit status.
 int runConverter(int argc, char **argv, ConverterFormat &format);
 

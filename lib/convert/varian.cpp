@@ -212,4 +212,42 @@ int var2fid(const VarianLayout &layout, unsigned char *group, float *plane, int 
     return var2fid2(layout, group, plane, zq, aq, minValue, maxValue);
 }
 
+int64_t varRecordOf(const VarianLayout &layout, int zq, int64_t v) {
+    if (layout.aqOrd == 1 || layout.yQuad == 1) return zq - 1 + v * layout.zQuad;
+    return layout.zQuad == 2 ? 4 * (v / 2) + 2 * (zq - 1) + v % 2 : v;
+}
+
+int varReadVectors(const VarianLayout &layout, int fd, bool stream, int64_t groupStart, int zq, int64_t first,
+                   int64_t count, unsigned char *records) {
+    const int64_t b = layout.recordBytes();
+    const bool sequential = layout.zQuad == 1;
+    for (int64_t k = 0; k < count;) {
+        // A run of records that lie side by side in the file.
+        const int64_t record = varRecordOf(layout, zq, first + k);
+        int64_t run = 1;
+        while (k + run < count && varRecordOf(layout, zq, first + k + run) == record + run) run++;
+        const int status = sequential ? readBytes(fd, stream, records + k * b, run * b)
+                                      : readAt(fd, stream, groupStart + record * b, records + k * b, run * b);
+        if (status) return status;
+        k += run;
+    }
+    if (layout.wordSize == 2) widen(layout, records, count);
+    return 0;
+}
+
+void var2fidVectors(const VarianLayout &layout, const unsigned char *records, float *vectors, int zq, int aq,
+                    int64_t first, int64_t count, float *minValue, float *maxValue) {
+    const float s = baseFactor(layout, zq, aq);
+    const bool byZ = layout.aqOrd == 1 || layout.yQuad == 1;
+    for (int64_t k = 0; k < count; k++) {
+        const bool yImag = (first + k) % 2 == 1;
+        std::pair<float, float> f{s, s};
+        if (!byZ || (layout.xQuad == 2 && layout.aqOrd == 1))
+            f = pairFactors(layout, s, yImag);
+        else if (layout.xQuad == 2 && layout.sign)
+            f = {s, -s};
+        convertRecord(layout, records, k, vectors, k, f.first, f.second, minValue, maxValue);
+    }
+}
+
 }  // namespace vl

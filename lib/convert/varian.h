@@ -77,4 +77,21 @@ int var2fid2(const VarianLayout &layout, unsigned char *group, float *plane, int
 int var2fid(const VarianLayout &layout, unsigned char *group, float *plane, int zq, int aq, float *minValue,
             float *maxValue);
 
+// The same a few vectors at a time, for 2D and 3D data: the record of its
+// group (one Z increment) that vector v of Z component zq comes from.
+int64_t varRecordOf(const VarianLayout &layout, int zq, int64_t v);
+
+// Reads the records of vectors first .. first + count - 1 of Z component zq
+// into `records` (count records once widened), in the vectors' order: from
+// the current position when Z is real (the records follow one another in
+// the file), else by position from the group that starts at byte
+// groupStart, which needs a file. 0, or the failing call's status after a
+// message.
+int varReadVectors(const VarianLayout &layout, int fd, bool stream, int64_t groupStart, int zq, int64_t first,
+                   int64_t count, unsigned char *records);
+
+// Converts those records into `count` vectors as var2fid does.
+void var2fidVectors(const VarianLayout &layout, const unsigned char *records, float *vectors, int zq, int aq,
+                    int64_t first, int64_t count, float *minValue, float *maxValue);
+
 }  // namespace vl

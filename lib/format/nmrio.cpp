@@ -1,5 +1,7 @@
 #include "format/nmrio.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -368,11 +370,41 @@ void scanRange(const float *data, int64_t count, int64_t s, bool whole, bool rea
         minMax264(data + block + (realHalf ? 0 : s), s, &lo, &hi);
 }
 
+// What a rescan can trust before it reads: a whole header that passes the
+// header test, and at least the data that the header counts. A cut or
+// foreign file is named with the cause instead of being reported as 0 to 0.
+int checkRescan(const char *path, const float *hdr, int64_t count) {
+    struct stat info {};
+    const int64_t bytes = safe_stat(path, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+    float work[FDATASIZE];
+    std::memcpy(work, hdr, sizeof work);
+    if (testHdr(work) == 2) {
+        std::fprintf(stderr, "NMR I/O Error Reading Header in File %s\n", path);
+        std::fprintf(stderr, "NMR I/O Error: %s does not start with a valid data header.\n", path);
+        return 1;
+    }
+    if (count < 1 || count > (bytes - 4 * HDR_FLOATS) / 4) {
+        std::fprintf(stderr, "NMR I/O Error Reading Data in File %s\n", path);
+        std::fprintf(stderr, "NMR I/O Error: the header counts %lld values, the file holds %lld after the header.\n",
+                     static_cast<long long>(count),
+                     static_cast<long long>(std::max<int64_t>(0, bytes / 4 - HDR_FLOATS)));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int Vastrelo2(const char *path, int realFlag, int imagFlag, int updateFlag, float *minimum, float *maximum) {
     *minimum = *maximum = 0.0f;
     if (!fileExists(path)) return 1;
+    struct stat info {};
+    if (safe_stat(path, &info) == 0 && info.st_size < 4 * HDR_FLOATS) {
+        std::fprintf(stderr, "NMR I/O Error Reading Header in File %s\n", path);
+        std::fprintf(stderr, "NMR I/O Error: %s holds %lld bytes, less than one %lld-byte header.\n", path,
+                     static_cast<long long>(info.st_size), static_cast<long long>(4 * HDR_FLOATS));
+        return 1;
+    }
     const int autoSwap = getAutoSwapFlag(), byteSwap = getByteSwapFlag();
     setByteSwapFlag(0);
 
@@ -381,9 +413,13 @@ int Vastrelo2(const char *path, int realFlag, int imagFlag, int updateFlag, floa
     int fd = 0;
     float *data = nullptr;
     int64_t count = 0;
-    if (rdFDATAS(path, hdr, &swapped) == 0) {
-        count = scanCount(hdr);
-        data = count > 0 ? fltMalloc64("Vastrelo", count) : nullptr;
+    int status = 1;
+    if (rdFDATAS(path, hdr, &swapped) != 0) {
+        std::fprintf(stderr, "NMR I/O Error Reading Header in File %s\n", path);
+        std::fprintf(stderr, "NMR I/O Error: %s does not start with a valid data header.\n", path);
+    } else if (count = scanCount(hdr), checkRescan(path, hdr, count) == 0) {
+        data = fltMalloc64("Vastrelo", count);
+        if (!data) count = 0;
     }
     if (data && dataOpen(path, &fd, 1) == 0 && DataPos(fd, 4 * HDR_FLOATS) == 0 && DataRead(fd, data, 4 * count) == 0) {
         const bool real = hdr[FDQUADFLAG] == 1.0f;
@@ -394,16 +430,19 @@ int Vastrelo2(const char *path, int realFlag, int imagFlag, int updateFlag, floa
         *maximum = hi;
         hdr[FDMIN] = lo;
         hdr[FDMAX] = hi;
+        status = 0;
         if (updateFlag) {
             if (swapped) swapHdr(hdr);
-            wrFDATA(path, hdr);
+            status = wrFDATA(path, hdr);
         }
+    } else if (data) {
+        std::fprintf(stderr, "NMR I/O Error Reading Data in File %s\n", path);
     }
     dataClose(fd);
     setAutoSwapFlag(autoSwap);
     setByteSwapFlag(byteSwap);
     if (data) unAlloc64("Vastrelo", data, 4 * count);
-    return 0;
+    return status;
 }
 
 int Vastrelo(const char *path) {

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vl {
 
 int setLevels(float *levels, int *plusCount, int *minusCount, float, float, float first, float last, float factor) {
+    // The table holds kMaxLevels levels: larger counts are refused whole,
+    // with no levels left to draw.
+    if (int64_t{std::max(*plusCount, 0)} + std::max(*minusCount, 0) > kMaxLevels) {
+        *plusCount = *minusCount = 0;
+        return 1;
+    }
     if (factor == 1.0f) {
         const int total = *plusCount + *minusCount;
         *plusCount = *minusCount = 0;

@@ -12,6 +12,8 @@ struct ContourLevels {
     int minusCount;
 };
 
+// Fills the level table; 1, with both counts set to 0 and no level written,
+// when the counts ask for more than kMaxLevels levels.
 int setLevels(float *levels, int *plusCount, int *minusCount, float dataMin, float dataMax, float first, float last,
               float factor);
 float getFirstLevel(int plusCount, int minusCount, float low, float high, float factor);

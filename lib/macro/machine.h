@@ -109,6 +109,11 @@ struct MacroError {
 // Machine::quitRequested.
 struct MacroQuit {};
 
+// A stop asked for by the host (an ending signal) unwinds the run without a
+// message and without going on to the next item; the host is told through
+// Machine::stopRequested.
+struct MacroStop {};
+
 [[noreturn]] void execerror(const char *message, const char *detail = nullptr);
 [[noreturn]] inline void execerror(const char *message, const std::string &detail) {
     execerror(message, detail.c_str());
@@ -202,9 +207,8 @@ public:
     void execute(const MacroInst *start) {
         pc = start;
         while (pc->op && !returning) {
-#ifdef VL_MLANG_FUZZ_LIMITS
-            if (--budgetLeft < 0) execerror("Instruction budget exhausted.");
-#endif
+            if (budget > 0 && --budgetLeft < 0) execerror("Instruction budget exhausted.");
+            if (stopCheck && ++sinceStopCheck >= stopCheckInterval) pollStop();
             const Opcode op = pc->op;
             ++pc;
             op(*this);
@@ -249,14 +253,18 @@ public:
     void reportError(const MacroError &e);
     void warning(const char *message, const char *detail);
 
-#ifdef VL_MLANG_FUZZ_LIMITS
-    // A fuzzing build bounds what one input may do: the opcodes one run
-    // executes, and the elements of one array.
+    // A fuzzing harness bounds what one input may do: the opcodes one run
+    // executes, and the elements of one array (0: no bound, as every
+    // program runs its macros).
     void setLimits(int64_t instructions, int64_t elements) {
         budget = instructions;
         arrayLimit = elements;
     }
-#endif
+    // A host that must stay stoppable while a macro runs (a pipeline stage
+    // asked to end by a signal) gives a check that the machine polls every
+    // few thousand opcodes; when it answers true the run ends at once.
+    void setStopCheck(bool (*check)()) { stopCheck = check; }
+    bool stopRequested() const { return stopped; }
 
     // ---- State (opcodes read and write it directly).
     MSymbol *symlist = nullptr;
@@ -333,6 +341,14 @@ private:
     bool fitInitialized = false;
     int64_t budget = 0, budgetLeft = 0;
     int64_t arrayLimit = 0;
+    static constexpr int64_t stopCheckInterval = 4096;
+    bool (*stopCheck)() = nullptr;
+    int64_t sinceStopCheck = 0;
+    bool stopped = false;
+    void pollStop() {
+        sinceStopCheck = 0;
+        if (stopCheck()) throw MacroStop{};
+    }
 };
 
 // The process's machine, which the entry points of macro/mlang.h use.

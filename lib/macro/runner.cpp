@@ -1,6 +1,8 @@
 // Running macros: interpreted runs of a file, standard input or a buffer,
 // compiled programs saved item by item and replayed, and the error path
 // that every part of the language leaves through.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "macro/machine.h"
@@ -11,6 +13,11 @@ namespace {
 
 const char *const progname = "M";
 constexpr size_t maxFileName = 1023;
+
+bool isDirectory(const char *path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 }  // namespace
 
@@ -49,6 +56,7 @@ void Machine::beginRun(FILE *out) {
     endOfMac = 0;
     lineno = 1;
     quit = false;
+    stopped = false;
     syntaxErrors = 0;
     budgetLeft = budget;
     closeInput();
@@ -70,6 +78,11 @@ void Machine::run() {
             reportError(e);
         } catch (const MacroQuit &) {
             quit = true;
+            initcode();
+            discardItem();
+            break;
+        } catch (const MacroStop &) {
+            stopped = true;
             initcode();
             discardItem();
             break;
@@ -116,7 +129,9 @@ int Machine::execMAC(const char *fileName, FILE *out) {
             inNameM = "stdin";
             std::ungetc('\n', stdin);
         } else {
-            if (std::strlen(fileName) > maxFileName || !(inUnitM = std::fopen(fileName, "r"))) {
+            // A directory opens for reading but yields no text: it is no macro.
+            if (std::strlen(fileName) > maxFileName || isDirectory(fileName) ||
+                !(inUnitM = std::fopen(fileName, "r"))) {
                 std::fprintf(outUnitM, "%s File error opening %s\n", progname, fileName);
                 std::fflush(outUnitM);
                 return 1;
@@ -130,7 +145,7 @@ int Machine::execMAC(const char *fileName, FILE *out) {
         reportError(e);
     }
     closeInput();
-    return 0;
+    return stopped ? 1 : 0;
 }
 
 void Machine::beginBufferRun(const char *buffer, int64_t length, FILE *out) {
@@ -148,7 +163,7 @@ int Machine::execMACBuff(const char *buffer, int64_t length, FILE *out) {
     } catch (const MacroError &e) {
         reportError(e);
     }
-    return 0;
+    return stopped ? 1 : 0;
 }
 
 // A text that reported an error while compiling gives 1, so that a host
@@ -170,6 +185,7 @@ int Machine::compileMACBuff(const char *buffer, int64_t length, FILE *out) {
 int Machine::execMACProg() {
     endOfMac = 0;
     quit = false;
+    stopped = false;
     budgetLeft = budget;
     try {
         for (int64_t i = 0; i < parseCount; ++i) {
@@ -184,6 +200,10 @@ int Machine::execMACProg() {
     } catch (const MacroQuit &) {
         quit = true;
         initcode();
+    } catch (const MacroStop &) {
+        stopped = true;
+        initcode();
+        return 1;
     }
     return 0;
 }

@@ -220,6 +220,15 @@ int drawROI(ROIRecord *roi, const DrawRecords &r, char *message) {
     const float y1 = static_cast<float>(draw->currentBox[kY1] + draw->yOffSpec);
     const float y2 = static_cast<float>(draw->currentBox[kY2] + draw->yOffSpec);
 
+    // The levels first, so that counts the table cannot hold leave the box
+    // untouched.
+    const ROIRecord *levelROI = cont->drawMode == kDrawScatter && third ? third : roi;
+    float levels[kMaxLevels];
+    int plus = cont->plusCount, minus = cont->minusCount;
+    if (setLevels(levels, &plus, &minus, levelROI->dataMin, levelROI->dataMax, cont->firstLevel, cont->lastLevel,
+                  cont->levelFactor))
+        return fail(message, "Too many contour levels (at most %d).", kMaxLevels);
+
     ContVecFn contVec;
     PlotVecFn vec, rec;
     PlotPntFn pnt, pnt2;
@@ -250,12 +259,6 @@ int drawROI(ROIRecord *roi, const DrawRecords &r, char *message) {
 
     if (color->background >= 0 && rec) rec(color->background, x1, y1, x2, y2);
     if (draw->boxFlag && vec) drawFrame(r, vec, x1, x2, y1, y2);
-
-    const ROIRecord *levelROI = cont->drawMode == kDrawScatter && third ? third : roi;
-    float levels[kMaxLevels];
-    int plus = cont->plusCount, minus = cont->minusCount;
-    setLevels(levels, &plus, &minus, levelROI->dataMin, levelROI->dataMax, cont->firstLevel, cont->lastLevel,
-              cont->levelFactor);
 
     ContourGrid grid;
     grid.nx = roi->size[0];

@@ -3,9 +3,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -469,8 +471,17 @@ int getParmDrawROI(int argc, const char *const *argv, DrawState *draw, PageSetup
     if (has(argc, argv, "-dash")) cont->dashMode = 3;
     if (has(argc, argv, "-nodash")) cont->dashMode = 0;
 
-    intArgD(argc, argv, "-plev", &cont->plusCount);
-    intArgD(argc, argv, "-nlev", &cont->minusCount);
+    // The level table of a drawing holds kMaxLevels levels; larger counts are
+    // refused here, before anything works with them, and the settings keep
+    // the counts of the last drawing.
+    int plus = cont->plusCount, minus = cont->minusCount;
+    intArgD(argc, argv, "-plev", &plus);
+    intArgD(argc, argv, "-nlev", &minus);
+    if (int64_t{std::max(plus, 0)} + std::max(minus, 0) > kMaxLevels)
+        return fail(message, "Too many contour levels (%d positive, %d negative; at most %d in all).", plus, minus,
+                    kMaxLevels);
+    cont->plusCount = plus;
+    cont->minusCount = minus;
     intArgD(argc, argv, "-inc", &cont->increment);
     fltArgD(argc, argv, "-mult", &cont->levelFactor);
     fltArgD(argc, argv, "-fill", &cont->fillFraction);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -70,6 +71,31 @@ int unsupported(char *message, const char *line = "ROI Image Error: unsupported 
 }
 
 bool has(int argc, const char *const *argv, const char *flag) { return flagLoc(argc, argv, flag) != 0; }
+
+// Image sizes: Targa and GIF files keep each side in 16 bits, and a colour
+// image rendered from a ROI is held in memory whole, so it is limited to
+// kMaxImagePixels pixels.
+constexpr int kMaxImageSide = 65535;
+constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
+
+bool sixteenBitSides(int format) { return format == TGA24_IMAGE || format == TGA32_IMAGE || format == GIF_IMAGE; }
+
+// 0 when an image of w x h pixels can be made in the format (rendered: made
+// in memory rather than taken from ROIs that hold it already), else 1 with
+// the reason.
+int checkImageSize(int w, int h, int format, bool rendered, char *message) {
+    // A rendered image is resampled from the ROI, which needs two pixels a side.
+    const int least = rendered ? 2 : 1;
+    if (w < least || h < least)
+        return fail(message, "Bad image size %d x %d: both sizes must be at least %d.", w, h, least);
+    if (sixteenBitSides(format) && (w > kMaxImageSide || h > kMaxImageSide))
+        return fail(message, "Bad image size %d x %d: this format holds at most %d pixels a side.", w, h,
+                    kMaxImageSide);
+    if (rendered && int64_t{w} * h > kMaxImagePixels)
+        return fail(message, "Bad image size %d x %d: at most %ld pixels in all.", w, h,
+                    static_cast<long>(kMaxImagePixels));
+    return 0;
+}
 
 // The format flag of highest precedence.
 int formatOf(int argc, const char *const *argv, bool allow16) {
@@ -184,6 +210,13 @@ int capture(int argc, const char *const *argv, DrawState *draw, PageSetup *page,
     return 0;
 }
 
+// The ROI resampled into a w x h pixmap of colour indices; true when the
+// generator refused (it gives the rows made, or a negative status).
+bool renderPixmap(float **rows, int nx, int ny, unsigned char *pixels, int w, int h, const DrawState *draw) {
+    resetFG();
+    return pixMapGen8(rows, nx, ny, 0, pixels, w, h, draw->ops.mapFunc, nullptr) < 0;
+}
+
 }  // namespace
 
 int freeImageData(ImageSettings *image) {
@@ -236,6 +269,7 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     readRange("-rCMax", rMax, roiHi);
 
     const int w = roi[0]->size[0], h = roi[0]->size[1];
+    if (checkImageSize(w, h, format, false, message)) return 1;
     const float *d[4] = {roi[0]->data.get(), roi[1]->data.get(), roi[2]->data.get(), roi[3]->data.get()};
     int status;
     errno = 0;
@@ -278,12 +312,15 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
     ptrArgD(argc, argv, "-out", &out);
     if (has(argc, argv, "-verb"))
         std::fprintf(stderr, "Color Image: %s ROI: %d XSize: %d YSize: %d\n", out[0] ? out : "stdout", roi->id, w, h);
+    if (checkImageSize(w, h, format, true, message)) return 1;
 
     setPlaneMask(~0UL);
     setDrawMode(3);
     float levels[kMaxLevels];
     int plus = cont->plusCount, minus = cont->minusCount;
-    setLevels(levels, &plus, &minus, roi->dataMin, roi->dataMax, cont->firstLevel, cont->lastLevel, cont->levelFactor);
+    if (setLevels(levels, &plus, &minus, roi->dataMin, roi->dataMax, cont->firstLevel, cont->lastLevel,
+                  cont->levelFactor))
+        return fail(message, "Too many contour levels (at most %d).", kMaxLevels);
     float **rows = nullptr, *xs = nullptr, *ys = nullptr;
     const int nx = roi->size[0], ny = roi->size[1];
     if (conrecInit(const_cast<float *>(roi->data.get()), 1, nx, 1, ny, &rows, 0, static_cast<float>(w - 1), 0,
@@ -297,11 +334,12 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
 
     int status = 0;
     TalliedBuffer<unsigned char> pixels;
-    if (!pixels.allocate("roi", int64_t{w + 8} * (h + 8))) {
+    if (!pixels.allocate("roi", (int64_t{w} + 8) * (int64_t{h} + 8))) {
         status = fail(message, "Error allocating pixMap.");
+    } else if (renderPixmap(rows, nx, ny, pixels.get(), w, h, draw)) {
+        // The generator has said why; nothing is written.
+        status = fail(message, "Error rendering pixMap.");
     } else {
-        resetFG();
-        pixMapGen8(rows, nx, ny, 0, pixels.get(), w, h, draw->ops.mapFunc, nullptr);
         const XColor *cells = win->specColors;
         const int count = cont->plusCount + cont->minusCount;
         errno = 0;
@@ -343,7 +381,7 @@ int writeScreen(int argc, const char *const *argv, DrawState *draw, PageSetup *p
     Capture c;
     if (capture(argc, argv, draw, page, win, &c, out, message, "Error creating image.\n")) return 1;
     const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
-    std::vector<unsigned long> values(static_cast<size_t>(w + 8) * (h + 8));
+    std::vector<unsigned long> values(static_cast<size_t>(int64_t{w} + 8) * static_cast<size_t>(int64_t{h} + 8));
     std::vector<unsigned char> indices(values.size());
     std::vector<XColor> table;
     int bx1 = w, bx2 = -1, by1 = h, by2 = -1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/lumdraw.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -82,6 +83,15 @@ Rgb hsv(double h, double s, double v) {
 
 class LumsketDraw : public vltest::XServerTest {
 protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    // The pointer rests outside the canvas: a pointer entering it gives it
+    // the keyboard focus, which draws the frame in the focus colour.
+    void SetUp() override {
+        vltest::XServerTest::SetUp();
+        XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, 639, 479);
+        XSync(dpy, False);
+    }
     // The canvas of the display's frame, found by name.
     Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
 

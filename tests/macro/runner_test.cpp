@@ -121,6 +121,11 @@ TEST(Runner, MacroFileThatCannotBeOpened) {
     const vltest::RunResult tooLong = vltest::run(mtest::host() + " " + vltest::shellQuote(longName));
     EXPECT_EQ(tooLong.out, "M File error opening " + longName + "\n");
     EXPECT_EQ(tooLong.status, 1);
+
+    // A directory opens for reading but is no macro.
+    const vltest::RunResult directory = vltest::run(mtest::host() + " " + vltest::shellQuote(dir.path().string()));
+    EXPECT_EQ(directory.out, "M File error opening " + dir.path().string() + "\n");
+    EXPECT_EQ(directory.status, 1);
 }
 
 // Standard input prompts at every line end, counts the line end pushed back

@@ -286,4 +286,38 @@ TEST(Hosts, StartingAgainKeepsDefinitions) {
     EXPECT_EQ(in.run("print f();\ng(2);\n"), "7 3 ");
 }
 
+// A fuzzing harness bounds the opcodes of a run; an interpreter without that
+// bound (every program's) runs a long loop through, and a host's stop check
+// ends even an endless loop, silently, in interpreted and compiled runs.
+TEST(Host, InstructionBoundAndStopCheck) {
+    const std::string longLoop = "i = 0;\nwhile (i < 200000) i += 1;\nprint i;\n";
+    Interpreter plain;
+    EXPECT_EQ(plain.run(longLoop), "200000 ");
+
+    Interpreter bounded;
+    bounded.m.setLimits(1000, 0);
+    EXPECT_NE(bounded.run(longLoop).find("M Error: Instruction budget exhausted."), std::string::npos);
+
+    static int polls;
+    polls = 0;
+    Interpreter stoppable;
+    stoppable.m.setStopCheck([] { return ++polls > 3; });
+    const std::string endless = "x = 1;\nwhile (x < 10) x *= 0;\nprint 5;\n";
+    Captured out;
+    EXPECT_EQ(stoppable.m.execMACBuff(endless.data(), static_cast<int64_t>(endless.size()), out.file()), 1);
+    EXPECT_TRUE(stoppable.m.stopRequested());
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(polls, 4);
+
+    polls = 0;
+    ASSERT_EQ(stoppable.m.compileMACBuff(endless.data(), static_cast<int64_t>(endless.size()), out.file()), 0);
+    EXPECT_EQ(stoppable.m.execMACProg(), 1);
+    EXPECT_TRUE(stoppable.m.stopRequested());
+    EXPECT_EQ(out.text(), "");
+
+    // A run that ends by itself clears the stop.
+    EXPECT_EQ(stoppable.run("print 2;\n"), "2 ");
+    EXPECT_FALSE(stoppable.m.stopRequested());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // oversampling phase ramp, round trips and the header's record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "funcfixture.h"
 
 using namespace functest;
@@ -130,6 +132,27 @@ TEST(FourierTransform, BrukModeAlternatesPairsOfRealPoints) {
     const auto full = directDFT(x);
     expectNear(points(readOutput(dir, "spec").data, true), std::vector<cfloat>(full.begin() + N / 2, full.end()), 2e-3,
                "bruk");
+}
+
+// One real point makes no half spectrum: the stage fails before its header,
+// leaves no output file and stops the stage after it with a null header.
+TEST(FourierTransform, RealModesRefuseOnePointVectors) {
+    TempDir dir;
+    DataSet d = makeData({1, 4}, {false, false});
+    for (int v = 0; v < 4; v++) d.vectors.push_back({1.0f + v});
+    writeData(dir, "fid", d);
+    for (const char *mode : {"-real", "-bruk"}) {
+        auto r = vltest::runIn(dir, std::string("vorlund -in fid -fn FT ") + mode + " -out spec");
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_TRUE(vltest::has(r.err, "FT Error: a real transform needs vectors of 2 points or more, not 1."))
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("spec"))) << mode;
+
+        r = vltest::runIn(
+            dir, std::string("vorlund -in fid -fn FT ") + mode + " | vorlund -fn NULL > piped; echo $? > status");
+        EXPECT_TRUE(vltest::isNullHeader(vltest::readText(dir.file("piped")))) << mode;
+        EXPECT_EQ(vltest::readText(dir.file("status")), "1\n") << mode;
+    }
 }
 
 TEST(FourierTransform, InverseRestoresInputAndDomain) {

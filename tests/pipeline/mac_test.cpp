@@ -3,6 +3,8 @@
 // that -all adds, and two instances in one process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "funcfixture.h"
 #include "pipeline/nmrproc.h"
 
@@ -92,6 +94,15 @@ TEST(Mac, FailingMacrosFailTheStage) {
     const auto missingFile = vltest::runIn(dir, "vorlund -in fid -fn MAC -macro none.M -out out -ov");
     EXPECT_NE(missingFile.status, 0);
     EXPECT_TRUE(vltest::has(missingFile.err, "M File error opening none.M")) << missingFile.err;
+    std::filesystem::remove(dir.file("out"));
+    std::filesystem::create_directory(dir.file("dir.M"));
+    for (const char *flags : {"", " -buff"}) {
+        const auto directory =
+            vltest::runIn(dir, std::string("vorlund -in fid -fn MAC -macro dir.M -out out -ov") + flags);
+        EXPECT_NE(directory.status, 0) << flags;
+        EXPECT_TRUE(vltest::has(directory.err, "dir.M")) << directory.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << flags;
+    }
     const auto noMacro = vltest::runIn(dir, "vorlund -in fid -fn MAC -out out -ov");
     EXPECT_EQ(noMacro.status, 1);
     EXPECT_TRUE(vltest::has(noMacro.err, "MACRO Error: no macro file argument.")) << noMacro.err;

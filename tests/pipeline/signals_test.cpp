@@ -179,6 +179,38 @@ TEST(Signals, TerminationEndsATransposeWaitingToWriteItsPlane) {
     EXPECT_NE(stage.errors().find("Vorlund Signal Message: Terminated\n"), std::string::npos) << stage.errors();
 }
 
+// A macro that never ends reads and writes nothing, so it never reaches a
+// wait: the machine itself must hear the ending signal.
+TEST(Signals, EndingSignalsStopAnEndlessMacro) {
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("loop.M"), "x = 1;\nwhile (x < 10) x *= 0;\n");
+    const struct {
+        int sig;
+        const char *flags;
+        const char *report;  // "" for a quiet ending
+    } cases[] = {
+        {SIGTERM, "", "Vorlund Signal Message: Terminated\n"},
+        {SIGINT, "", ""},
+        {SIGTERM, "-buff", "Vorlund Signal Message: Terminated\n"},
+        {SIGINT, "-all", ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = {"-macro", dir.file("loop.M")};
+        if (*c.flags) words.push_back(c.flags);
+        Stage stage(dir, words, "MAC");
+        stage.send(firstPart());
+        usleep(300000);
+        stage.signal(c.sig);
+        EXPECT_EQ(stage.waitAtMost(), 1) << c.sig << c.flags;
+        const std::string err = stage.errors();
+        if (*c.report)
+            EXPECT_NE(err.find(c.report), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "") << c.flags;
+        EXPECT_EQ(err.find("MACRO Error"), std::string::npos) << err;
+    }
+}
+
 TEST(Signals, WithoutCatchingAnInterruptKillsTheStage) {
     vltest::TempDir dir;
     Stage stage(dir, {"-noSig"});

@@ -142,6 +142,36 @@ TEST(Startup, AProgramNameWithWishNeedsADisplayForTk) {
     EXPECT_EQ(r.out, "0\n");
 }
 
+// Tcl's and Tk's main routines take a leading word that starts with "-" for
+// an option of their own: the shell's switches before the script's name must
+// not keep the script from running (with no terminal, an interactive shell
+// would read nothing and end with status 0). Words after the name reach the
+// script unchanged, the shell's switches among them.
+TEST(Startup, ShellSwitchesBeforeTheScriptNameStillRunTheScript) {
+    Xvfb x;
+    const struct {
+        const char *before, *after, *display, *out;
+    } cases[] = {
+        {"-notk", "", "", "0 argv=\n"},
+        {"-notk -nobackingstore", "a -notk -- b", "", "0 argv=a -notk -- b\n"},
+        {"-dbg -notk", "-nobackingstore x", "", "0 argv=-nobackingstore x\n"},
+        {"-tk", "x", "tk", "1 argv=x\n"},
+        {"-notk -tk -backingstore", "", "tk", "1 argv=\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        TempDir dir;
+        vltest::writeText(dir.file("s.tcl"), "puts \"$wishFlag argv=$argv\"\nexit 0\n");
+        if (*c.display && !x.running()) GTEST_SKIP() << "Xvfb did not start";
+        const std::string display = *c.display ? "DISPLAY=" + x.display() : std::string("env -u DISPLAY");
+        const auto r = vltest::run("cd " + vltest::shellQuote(dir.path().string()) + " && " + display + " " +
+                                   vltest::shellQuote(vltest::program("brannel")) + " " + c.before + " s.tcl " +
+                                   c.after + " < /dev/null");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 struct ModeCase {
     const char *name;
     friend void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }

@@ -2,6 +2,7 @@
 // data file or plane series; the sizes and modes come from the header
 // flags, the word size and type from the Varian file header, the nesting of
 // the FIDs from the acquisition-order code.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr const char *NAME = "Gruvelin";
 constexpr const char *TAG = "var";
+// About this many bytes of widened records are read and converted at a time.
+constexpr int64_t CHUNK_BYTES = 1 << 20;
 
 ConverterStyle varianStyle() {
     ConverterStyle s;
@@ -189,6 +192,7 @@ public:
     }
 
     int openInput(ConverterRun &run) override {
+        if (refuseDirectoryInput(run, inName_)) return 1;
         if (varOpen(inName_.c_str(), &fd_)) {
             std::fprintf(stderr, "%s Error Opening Input.\n", NAME);
             return 1;
@@ -306,6 +310,21 @@ public:
     }
 
     int allocate(ConverterRun &run) override {
+        // 2D and 3D data go a few vectors at a time: in the file's order when
+        // Z is real, by position otherwise (the two Z components' records
+        // alternate), which a pipe cannot do; those, and 4D data, go a whole
+        // group at a time.
+        streaming_ = run.dimCount <= 3 && (layout_.zQuad == 1 || !inName_.empty());
+        if (streaming_) {
+            const int64_t wide = 4 * layout_.padWords + 4 * layout_.words();
+            chunkVectors_ = std::min<int64_t>(run.ySize, std::max<int64_t>(2, CHUNK_BYTES / wide / 2 * 2));
+            if (!chunkRecords_.allocate(TAG, chunkVectors_ * wide) ||
+                !chunk_.allocate(TAG, chunkVectors_ * layout_.words())) {
+                std::fprintf(stderr, "%s Error allocating input memory.\n", NAME);
+                return 1;
+            }
+            return 0;
+        }
         if (!group_.allocate(TAG, layout_.groupBytes())) {
             std::fprintf(stderr, "%s Error allocating input memory.\n", NAME);
             return 1;
@@ -348,6 +367,21 @@ public:
     int readBlock(ConverterRun &run, const PlanePos &pos, Block &block) override {
         const int zq = (pos.z - 1) % layout_.zQuad + 1, zIdx = (pos.z - 1) / layout_.zQuad + 1;
         const int aq = (pos.a - 1) % layout_.aQuad + 1, aIdx = (pos.a - 1) / layout_.aQuad + 1;
+        if (streaming_) {
+            const int64_t first = nextVector_, count = std::min(chunkVectors_, run.ySize - first);
+            const int64_t dataStart = headerRead_ ? VARIAN_HDR_BYTES : 0;
+            const int64_t groupStart = dataStart + (zIdx - 1) * layout_.groupRecords() * layout_.recordBytes();
+            if (int status =
+                    varReadVectors(layout_, fd_, inName_.empty(), groupStart, zq, first, count, chunkRecords_.get())) {
+                std::fprintf(stderr, "%s Error Reading Plane.\n", NAME);
+                return status;
+            }
+            var2fidVectors(layout_, chunkRecords_.get(), chunk_.get(), zq, aq, first, count, &run.minValue,
+                           &run.maxValue);
+            nextVector_ = first + count < run.ySize ? first + count : 0;
+            block = {chunk_.get(), layout_.words() * count, nextVector_ == 0};
+            return 0;
+        }
         if (zq == 1) {
             if (int status = varRead(layout_, fd_, inName_.empty(), zIdx, aIdx, aq, group_.get())) {
                 std::fprintf(stderr, "%s Error Reading Plane.\n", NAME);
@@ -396,6 +430,12 @@ private:
     std::vector<std::string> macroFiles_;
     TalliedBuffer<unsigned char> group_;
     TalliedBuffer<float> plane_;
+    // Streaming: the records and vectors of one chunk, and where the plane
+    // has got to.
+    bool streaming_ = false;
+    int64_t chunkVectors_ = 0, nextVector_ = 0;
+    TalliedBuffer<unsigned char> chunkRecords_;
+    TalliedBuffer<float> chunk_;
 };
 
 }  // namespace

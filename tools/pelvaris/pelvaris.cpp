@@ -235,7 +235,8 @@ public:
 
     int parseOptions(ConverterRun &run) override { return readOptions(run, o_); }
 
-    int openInput(ConverterRun &) override {
+    int openInput(ConverterRun &run) override {
+        if (refuseDirectoryInput(run, o_.inName)) return 1;
         if (brukOpen(o_.inName.c_str(), &inFd_)) {
             std::fprintf(stderr, "%s Error Opening Input.\n", NAME);
             return 1;

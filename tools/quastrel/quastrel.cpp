@@ -377,7 +377,8 @@ public:
 
     // Reads the file up to its data: header, history, parameters and lists,
     // with every size checked before anything is allocated for it.
-    int openInput(ConverterRun &) override {
+    int openInput(ConverterRun &run) override {
+        if (refuseDirectoryInput(run, o_.inName)) return 1;
         if (deltaHdrByteTally() != DELTA_HDR_BYTES) {
             std::fprintf(stderr, "Delta Warning: Header Byte Tally Error:\n");
             std::fprintf(stderr, "Expected Bytes: %d Tally: %d\n", DELTA_HDR_BYTES, deltaHdrByteTally());

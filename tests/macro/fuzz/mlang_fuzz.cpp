@@ -7,7 +7,7 @@
 //       -max_total_time=600 corpus tests/macro/fuzz/seeds
 //
 // The first byte chooses the mode: interpreted, or compiled and run twice.
-// Every input gets an interpreter of its own, held (in this build only) to
+// Every input gets an interpreter of its own, held (by this harness only) to
 // a budget of executed opcodes per run and a size per array, so that a
 // fuzzed input can neither loop for ever nor ask for more memory than the
 // fuzzer allows.

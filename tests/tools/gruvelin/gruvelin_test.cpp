@@ -293,6 +293,66 @@ TEST(Gruvelin, FollowsTheAcquisitionOrderOfEachDimension) {
     }
 }
 
+// FIDs long enough that a plane is read and converted in several pieces;
+// with a complex Z the two components' records alternate and each plane
+// takes its own. Record r has the real words w r + j and the imaginary
+// words w r + w / 2 + j (2-byte words: r and j).
+TEST(Gruvelin, ConvertsLongPlanesPieceByPiece) {
+    const int points = 1536, yN = 200, zN = 4;
+    struct Case {
+        const char *name;
+        int wordSize, dims, order;
+        bool pipe;
+    } cases[] = {
+        {"3D order 0 from a file", 4, 3, 0, false},
+        {"3D order 1 from a file", 4, 3, 1, false},
+        {"3D order 0 from a pipe", 4, 3, 0, true},
+        {"2D 2-byte words from a pipe", 2, 2, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int zCount = c.dims == 3 ? zN : 1, records = yN * zCount;
+        auto word = [&](int r, int j, bool imag) {
+            if (c.wordSize == 2) return imag ? -double(j) : double(r);
+            return 4096.0 * r + (imag ? 2048 : 0) + j;
+        };
+        VarFile f;
+        f.wordSize = c.wordSize;
+        f.fidSize = 2 * points;
+        for (int r = 0; r < records; r++) {
+            std::vector<double> fid(size_t(2 * points));
+            for (int j = 0; j < points; j++)
+                fid[size_t(2 * j)] = word(r, j, false), fid[size_t(2 * j + 1)] = word(r, j, true);
+            f.fids.push_back(fid);
+        }
+        TempDir dir;
+        const std::string in = write(dir, "fid", f);
+        const std::string flags = " -xN " + std::to_string(2 * points) + " -xMODE Complex -yN " + std::to_string(yN) +
+                                  " -yMODE Complex -aqORD " + std::to_string(c.order) +
+                                  (c.dims == 3 ? " -ndim 3 -zN 4 -zMODE Complex" : " -ndim 2");
+        RunResult r = run("gruvelin " + (c.pipe ? "< " + q(in) : "-in " + q(in)) + flags + " > " + q(dir.file("o")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<float> out = readVl(dir.file("o")).data;
+        ASSERT_EQ(out.size(), size_t(records) * 2 * points);
+        size_t at = 0, wrong = 0;
+        for (int zi = 0; zi < zCount / 2 || (zCount == 1 && zi == 0); zi++)
+            for (int zq = 1; zq <= (zCount == 1 ? 1 : 2); zq++)
+                for (int yi = 0; yi < yN / 2; yi++)
+                    for (int yc = 0; yc < 2; yc++) {
+                        const int zc = zq - 1, yInc = yN / 2;
+                        const int rec = zCount == 1    ? 2 * yi + yc
+                                        : c.order == 0 ? ((zi * yInc + yi) * 2 + zc) * 2 + yc
+                                                       : ((zi * yInc + yi) * 2 + yc) * 2 + zc;
+                        const float s = zq == 1 ? 1.0f : -1.0f, re = yc == 0 ? s : -s;
+                        for (int j = 0; j < points; j++)
+                            wrong += out[at + size_t(j)] != re * float(word(rec, j, false)) ||
+                                     out[at + size_t(points + j)] != -re * float(word(rec, j, true));
+                        at += size_t(2 * points);
+                    }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST(Gruvelin, SignAdjustmentCanBeSwitchedOff) {
     TempDir dir;
     const std::string in = write(dir, "fid", tagged(4));

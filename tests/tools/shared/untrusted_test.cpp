@@ -109,6 +109,26 @@ TEST(ToolInput, AConverterRefusesADimensionCountOutsideOneToFour) {
     }
 }
 
+// A data set's directory given where its data file belongs (an easy slip
+// with Varian and Bruker sets) is named as such, and nothing is written.
+TEST(ToolInput, ConvertersNameADirectoryGivenAsInput) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("set.fid"));
+    const struct {
+        const char *program, *label;
+    } cases[] = {{"gruvelin", "Gruvelin"}, {"quastrel", "Delta"}, {"pelvaris", "Pelvaris"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto r =
+            runIn(dir, std::string(c.program) + " -in set.fid -ndim 1 -xN 16 -xT 8 -xMODE Complex -out out.fid -ov");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(
+            has(r.err, std::string(c.label) + " Error: input set.fid is a directory; name the data file in it.\n"))
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.fid")));
+    }
+}
+
 TEST(ToolOutput, AFileSizeLimitOrAFullDeviceEndsEachToolWithStatusOne) {
     TempDir dir;
     writeBytes(dir.file("raw"), intWords(std::vector<int32_t>(262144, 7), Order::Little));

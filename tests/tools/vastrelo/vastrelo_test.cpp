@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,4 +90,40 @@ TEST(Vastrelo, NosaveAndAMissingFileStopTheRun) {
               0u)
         << usage.err;
     EXPECT_TRUE(has(usage.err, " -abs    Report Absolute Values.\nBrief Report Mode:\n -brief "));
+}
+
+// Files that hold no whole data set: a cut header, a foreign file, data cut
+// short of the header's count, a directory. Each is named with its cause, the
+// run stops with a failure and the file is left as it was.
+TEST(Vastrelo, CutAndForeignFilesFailWithTheirCause) {
+    TempDir dir;
+    writeFiles(dir);
+    const auto whole = readBytes(dir.file("f1"));
+    writeBytes(dir.file("cutHeader"), {whole.begin(), whole.begin() + 1000});
+    writeBytes(dir.file("cutData"), {whole.begin(), whole.begin() + 2048 + 4 * 5});
+    std::vector<uint8_t> foreign(3000);
+    for (size_t i = 0; i < foreign.size(); i++) foreign[i] = static_cast<uint8_t>(i * 37 + 11);
+    writeBytes(dir.file("foreign"), foreign);
+    std::filesystem::create_directory(dir.file("folder"));
+    const struct {
+        const char *name, *cause;
+    } cases[] = {
+        {"cutHeader", "NMR I/O Error: cutHeader holds 1000 bytes, less than one 2048-byte header.\n"},
+        {"cutData", "NMR I/O Error: the header counts 8 values, the file holds 5 after the header.\n"},
+        {"foreign", "NMR I/O Error: foreign does not start with a valid data header.\n"},
+        {"folder", ""},
+    };
+    for (const auto &c : cases) {
+        const auto before =
+            std::filesystem::is_directory(dir.file(c.name)) ? std::vector<uint8_t>{} : readBytes(dir.file(c.name));
+        RunResult r = runIn(dir, std::string("vastrelo ") + c.name + " f2");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_TRUE(has(r.err, c.cause)) << r.err;
+        EXPECT_TRUE(has(r.err, std::string("SCALE Error finding min/max in file ") + c.name + "\n")) << r.err;
+        EXPECT_FALSE(has(r.err, "Success")) << r.err;
+        if (!before.empty()) {
+            EXPECT_EQ(readBytes(dir.file(c.name)), before) << c.name;
+        }
+    }
 }

@@ -1,0 +1,481 @@
+// The bodies of the display's single-key commands and of the contour
+// steps. A menu choice, a key, a panel button, the wheel and the link's
+// "cmndKey" all end in the one command interpreter, which runs these.
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/lumint.h"
+#include "display/notices.h"
+#include "display/peaktab.h"
+#include "display/procsess.h"
+#include "display/slicedraw.h"
+#include "graphics/stackplot.h"
+
+namespace vl::lumsket {
+
+namespace {
+
+bool canDraw(const Interaction &in) { return in.draw.gc && in.draw.window; }
+
+// A pop-up of another part of the display: shown when the display has it,
+// else the notice says that it is not there yet.
+int popUp(Interaction &in, const std::string &name, const std::string &title) {
+    if (in.hooks.frameOn) return in.hooks.frameOn(name);
+    showNotice(title + ": this window is not available in this version of the display.");
+    return 0;
+}
+
+// The peak commands need the display's peak table.
+bool havePeaks(Interaction &in, const std::string &title) {
+    if (in.peaks) return true;
+    showNotice(title + ": the peak table is not available in this version of the display.");
+    return false;
+}
+
+void broadcast(Interaction &in, int mode) {
+    updateBroadcastList(in.v, in.link);
+    updateStatusText(in.v, in.link, mode);
+}
+
+int redraw(Interaction &in) { return in.hooks.redraw ? in.hooks.redraw() : (canDraw(in) ? draw_disp(in.draw) : 0); }
+
+int readData(Interaction &in) { return in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view); }
+
+void undrawSlices(Interaction &in) {
+    if (canDraw(in)) drawSliceList(in.draw, 1);
+}
+void drawSlices(Interaction &in) {
+    if (canDraw(in)) drawSliceList(in.draw, 0);
+}
+
+// "h" and "v": a trace mode and the trace at the current location.
+int traceCommand(Interaction &in, int mode) {
+    if (!in.view.dataExists) return 0;
+    undrawSlices(in);
+    mouseOff(in, mode);
+    const bool rows = (mode == MOUSE_1D_H) != effectivelyTransposed(in);
+    newAxis(in, rows ? 1 : 2);
+    placeMarks(in);
+    if (rows)
+        mouse_proc_1dx(in, 1, 0, 0, nullptr, 1);
+    else
+        mouse_proc_1dy(in, 1, 0, 0, nullptr, 1);
+    drawSlices(in);
+    return 0;
+}
+
+int bothCommand(Interaction &in) {
+    if (!in.view.dataExists) return 0;
+    undrawSlices(in);
+    mouseOff(in, MOUSE_1D_BOTH);
+    newAxis(in, 1);
+    placeMarks(in);
+    mouse_proc_1dx(in, 1, 0, 0, nullptr, 0);
+    const int colour = in.v.activeColor;
+    const float offset = in.yAxisOffset;
+    in.v.activeColor = in.v.axisColor[1];
+    if (!in.v.drawVertical) in.yAxisOffset += in.draw.yOffsetInc;
+    placeMarks(in);
+    mouse_proc_1dy(in, 1, 1, 0, nullptr, 1);
+    in.v.activeColor = colour;
+    in.yAxisOffset = offset;
+    drawSlices(in);
+    return 0;
+}
+
+int planeTraceCommand(Interaction &in, int mode, int axis, int dims) {
+    if (!in.view.dataExists || in.view.dimCount < dims) return 0;
+    undrawSlices(in);
+    mouseOff(in, mode);
+    newAxis(in, axis);
+    return 0;
+}
+
+int appendCommand(Interaction &in) {
+    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    if (in.slices.count > 63) {
+        showError("Error: Max Slice Count Exceeded.");
+        return 0;
+    }
+    undrawSlices(in);
+    SliceRecord &active = in.slices.list[0];
+    active.color = in.v.axisColor[static_cast<size_t>(std::clamp(in.draw.axisLoc, 0, 3))];
+    const float *hdr = active.ownHeader && in.draw.fdataX ? in.draw.fdataX : in.view.fdata.data();
+    copySlice(in.slices.list[static_cast<size_t>(in.slices.count)], active, hdr);
+    in.slices.count++;
+    drawSlices(in);
+    in.draw.xAxisOffset += in.draw.yOffsetInc;
+    in.yAxisOffset += in.draw.yOffsetInc;
+    return 0;
+}
+
+int zoom1DCommand(Interaction &in) {
+    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    DrawContext &c = in.draw;
+    undrawSlices(in);
+    mouseOff(in, MOUSE_1D_ZOOM);
+    const int w = c.dataXMax - c.dataXMin, h = c.dataYMax - c.dataYMin;
+    c.pixX1 = c.dataXMin + w / 4, c.pixY1 = c.dataYMin + h / 4;
+    c.pixX3 = c.pixX1 + w / 2, c.pixY3 = c.pixY1 + h / 2;
+    drawSlices(in);
+    if (canDraw(in)) drawZoomBox(c, 0);
+    return 0;
+}
+
+int zoom2DCommand(Interaction &in) {
+    if (!in.view.dataExists || in.draw.mouseMode == MOUSE_2D_ZOOM) return 0;
+    DrawContext &c = in.draw;
+    undrawSlices(in);
+    if (canDraw(in)) drawZoomBox(c, 1);
+    const int w = c.dataXMax - c.dataXMin, h = c.dataYMax - c.dataYMin;
+    c.pixX1 = c.dataXMin + w / 3, c.pixY1 = c.dataYMin + h / 3;
+    c.pixX3 = c.pixX1 + w / 3, c.pixY3 = c.pixY1 + h / 3;
+    mouseOff(in, MOUSE_2D_ZOOM);
+    if (canDraw(in)) drawZoomBox(c, 0);
+    return 0;
+}
+
+int scanCommand(Interaction &in) {
+    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    DrawContext &c = in.draw;
+    mouseOff(in, MOUSE_1D_SCAN);
+    const int cursor = in.v.drawCursor;
+    in.v.drawCursor = 0;
+    undrawSlices(in);
+    drawSlices(in);
+    in.v.drawCursor = cursor;
+    const int w = c.dataXMax - c.dataXMin, h = c.dataYMax - c.dataYMin;
+    if (in.slices.list[0].vertical) {
+        c.pixX1 = c.dataXMin, c.pixX3 = c.dataXMax;
+        c.pixY1 = c.dataYMin + h / 3, c.pixY3 = c.dataYMin + 2 * h / 3;
+    } else {
+        c.pixY1 = c.dataYMin, c.pixY3 = c.dataYMax;
+        c.pixX1 = c.dataXMin + w / 3, c.pixX3 = c.dataXMin + 2 * w / 3;
+    }
+    if (canDraw(in)) drawZoomBox(c, 0);
+    mouse_scan_1d(in, 1, 0, nullptr);
+    return 0;
+}
+
+int noiseCommand(Interaction &in) {
+    const ViewState &view = in.view;
+    if (!view.dataExists) return 0;
+    float noise = 0;
+    if ((view.dimCount == 1 || view.specnum == 1) && in.slices.count > 0 && in.slices.list[0].count > 0) {
+        const SliceRecord &s = in.slices.list[0];
+        vl::findNoise(s.rdata.data(), s.count, 1, 1, &noise, 1);
+    } else if (!view.matrix.empty()) {
+        vl::findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 1);
+    }
+    if (noise == 0) noise = 1;
+    in.v.firstHi = 6 * noise;
+    broadcast(in, 10);
+    return 0;
+}
+
+// One contour step; the redraw flag is the wheel's.
+int contourCommand(Interaction &in, int direction, int redrawFlag) {
+    LevelState levels;
+    levels.firstHi = in.v.firstHi;
+    levels.lastHi = in.v.lastHi;
+    levels.levelFactor = in.v.levelFactor;
+    levels.plusLevels = in.v.plusLevels;
+    levels.minusLevels = in.v.minusLevels;
+    levels.imageFlag = in.v.imageFlag;
+    // An automatic first level steps from the level the drawing used.
+    if (levels.firstHi == 0 && in.draw.zgCount > 0)
+        levels.firstHi = in.draw.zGrid[static_cast<size_t>(std::clamp(in.draw.minusCount, 0, in.draw.zgCount - 1))];
+    contourStep(levels, direction);
+    in.v.firstHi = levels.firstHi;
+    in.v.lastHi = levels.lastHi;
+    int status = 0;
+    if (redrawFlag) status = redraw(in);
+    broadcast(in, 10);
+    return status;
+}
+
+int previousCommand(Interaction &in) {
+    ViewState &view = in.view;
+    DisplayVars &v = in.v;
+    const std::string fileName = view.prevFileName.empty() ? v.fileName : view.prevFileName;
+    const std::string dirName = view.prevDirName.empty() ? v.dirName : view.prevDirName;
+    view.prevFileName = v.fileName;
+    view.prevDirName = v.dirName;
+    v.fileName = fileName;
+    v.dirName = dirName;
+    setFullName(v, view);
+    const int freeze = v.freezeLevels;
+    if (v.fileName == "ext.dat" || view.prevFileName == "ext.dat") v.freezeLevels = 2;
+    const std::string keepFile = view.prevFileName, keepDir = view.prevDirName;
+    const int status = readData(in);
+    // The read records the names it read; the pair stays swappable.
+    view.prevFileName = keepFile;
+    view.prevDirName = keepDir;
+    v.freezeLevels = freeze;
+    if (status) return status;
+    if (v.autoDraw) redraw(in);
+    return 0;
+}
+
+int quitCommand(Interaction &in) {
+    DisplayVars &v = in.v;
+    if (!v.fastExitFlag) {
+        if (v.verbose) {
+            fprintf(stderr, "Reseting Text Window ...\n");
+            fprintf(stderr, "Reseting Help Window ...\n");
+            fprintf(stderr, "Reseting Info Window ...\n");
+        }
+        broadcast(in, 13);
+        tkClose(v, in.link);
+        if (v.verbose) fprintf(stderr, "Destroying command panel ...\n");
+        if (v.verbose) fprintf(stderr, "Exiting ...\n");
+    } else if (v.verbose) {
+        fprintf(stderr, "Fast Exit Mode ...\n");
+    }
+    if (in.hooks.quit) {
+        in.hooks.quit();
+        return 0;
+    }
+    exit(0);
+}
+
+// The rephased 1D spectrum replaces the input, through a new file that is
+// renamed over it only when it is complete.
+int updatePhaseCommand(Interaction &in) {
+    const ViewState &view = in.view;
+    if (!(view.dimCount == 1 || view.specnum == 1) || in.slices.count < 1) {
+        showError("Only Rephasing of 1D Data is Supported.\n");
+        return 0;
+    }
+    if (!getOkay("Save Spectrum with New Phase?", "Continue", "Cancel")) return 0;
+    const std::string tmpName = view.inName + ".rephase";
+    const SliceRecord &s = in.slices.list[0];
+    const float *hdr = s.ownHeader && in.draw.fdataX ? in.draw.fdataX : view.fdata.data();
+    if (saveSlice(s, hdr, tmpName.c_str()) != 0) {
+        unlink(tmpName.c_str());
+        return 1;
+    }
+    if (rename(tmpName.c_str(), view.inName.c_str()) != 0) {
+        unlink(tmpName.c_str());
+        showError("Error saving spectrum " + view.inName);
+        return 1;
+    }
+    showNotice2("Saved Spectrum " + view.inName, 0);
+    return 0;
+}
+
+int convertCommand(Interaction &in, const char *command, const char *failure) {
+    if (doSysCall(in.v, command, 0) != 0) showError(failure);
+    return 0;
+}
+
+int extractCommand(Interaction &in, int code) {
+    if (!in.view.dataExists) return 0;
+    if (in.hooks.setUpExt2d) return in.hooks.setUpExt2d(code);
+    showNotice("Extract 2D: plane extraction is not available in this version of the display.");
+    return 0;
+}
+
+int phasingOff(Interaction &in) {
+    in.draw.phaseFlag = 0;
+    return 0;
+}
+
+}  // namespace
+
+void installCommandBodies(Interaction &in) {
+    CommandInterpreter &c = in.commands;
+    Interaction *p = &in;
+    auto add = [&c, p](const char *label, std::function<int(Interaction &, int)> body) {
+        c.install(label, [p, body](int redrawFlag) { return body(*p, redrawFlag); });
+    };
+    add("?) Help", [](Interaction &i, int) { return popUp(i, "help", "Help"); });
+    add("#) Delete 1D", [](Interaction &i, int) {
+        if (!i.view.dataExists) return 0;
+        reset1D(i);
+        resetMouse(i);
+        return 0;
+    });
+    add("s) 1D Settings", [](Interaction &i, int) { return popUp(i, "set1d", "1D Settings"); });
+    add("t) 2D Settings", [](Interaction &i, int) { return popUp(i, "set2d", "2D Settings"); });
+    add("A) 1D A-Axis", [](Interaction &i, int) { return planeTraceCommand(i, MOUSE_1D_A, 4, 4); });
+    add("Q) Quit the Program", [](Interaction &i, int) { return quitCommand(i); });
+    add("Z) 1D Z-Axis", [](Interaction &i, int) { return planeTraceCommand(i, MOUSE_1D_Z, 3, 3); });
+    add("a) Append 1D", [](Interaction &i, int) { return appendCommand(i); });
+    add("b) 1D Both", [](Interaction &i, int) { return bothCommand(i); });
+    add("c) Clear Graphics", [](Interaction &i, int) { return canDraw(i) ? clear_graphics(i.draw) : 0; });
+    add("d) Contours", [](Interaction &i, int) {
+        i.v.contDefFlag = 1;
+        const int status = redraw(i);
+        broadcast(i, 11);
+        return status;
+    });
+    add("f) 2D Full", [](Interaction &i, int) { return set2DFull(i, 1); });
+    add("h) 1D Horizontal", [](Interaction &i, int) { return traceCommand(i, MOUSE_1D_H); });
+    add("i) PixMap", [](Interaction &i, int) {
+        const int kept = i.v.contDefFlag;
+        i.v.contDefFlag = 0;
+        const int status = redraw(i);
+        i.v.contDefFlag = kept;
+        broadcast(i, 11);
+        return status;
+    });
+    for (const char *label : {"j) Adjust", "n) Choose", "o) Close Pipe", "w) Write"})
+        add(label, [](Interaction &, int) { return showNotice("This command is not installed."); });
+    add("k) 2D Colors", [](Interaction &i, int) { return popUp(i, "color2d", "2D Colors"); });
+    add("l) 2D Location", [](Interaction &i, int) {
+        if (!i.view.dataExists) return 0;
+        mouseOff(i, MOUSE_2D_LOC);
+        return newAxis(i, i.view.currentDim);
+    });
+    add("m) Macro Edit", [](Interaction &i, int) { return popUp(i, "proc", "Macro Edit"); });
+    add("q) Parameters", [](Interaction &i, int) {
+        if (i.hooks.showHeader) return i.hooks.showHeader();
+        return popUp(i, "header", "Parameters");
+    });
+    add("r) Read", [](Interaction &i, int) {
+        const int status = readData(i);
+        if (status) return status;
+        if (i.v.autoDraw) redraw(i);
+        return 0;
+    });
+    add("1) 1D Toggle", [](Interaction &i, int) {
+        if (canDraw(i)) drawSliceList(i.draw, i.draw.no1DOnScreen ? 0 : 1);
+        return 0;
+    });
+    add("2) 2D Toggle", [](Interaction &i, int) {
+        if (!canDraw(i)) return 0;
+        if (i.draw.no2DColorTable)
+            set_up_color2d(i.draw);
+        else
+            erase_color2d(i.draw);
+        // Shared colours do not change on the screen: the plane is drawn
+        // again in the ramps as they now are.
+        if (i.view.dataExists) {
+            const int kept = i.draw.no2DColorTable;
+            redraw(i);
+            i.draw.no2DColorTable = kept;
+            if (kept) erase_color2d(i.draw);
+        }
+        return 0;
+    });
+    add("v) 1D Vertical", [](Interaction &i, int) { return traceCommand(i, MOUSE_1D_V); });
+    add("F) 1D Full", [](Interaction &i, int) { return i.view.dataExists ? set1DFull(i) : 0; });
+    add("x) Erase Screen", [](Interaction &i, int) {
+        if (i.hooks.clearScreen) i.hooks.clearScreen();
+        return 0;
+    });
+    add(".) 1D Zoom", [](Interaction &i, int) { return zoom1DCommand(i); });
+    add("z) 2D Zoom", [](Interaction &i, int) { return zoom2DCommand(i); });
+    add("p) Auto-Process 1D", [](Interaction &i, int) {
+        if (!i.view.dataExists || !i.session || i.slices.count < 1) return 0;
+        return i.session->procActiveSlice(2);
+    });
+    add("e) Exit Mode", [](Interaction &i, int) { return exitMouseMode(i, 1); });
+    add("S) Select File", [](Interaction &i, int) { return popUp(i, "file", "Select File"); });
+    add("N) Vorlund Command", [](Interaction &i, int) {
+        phasingOff(i);
+        return popUp(i, "nmr", "Vorlund Command");
+    });
+    add("C) Calibrate Axis", [](Interaction &i, int) { return popUp(i, "cal", "Calibrate Axis"); });
+    add("P) Hard Copy Plot", [](Interaction &i, int) {
+        if (i.hooks.frameOn) return i.hooks.frameOn("plot");
+        // Until the plot window is there the plot is written at once.
+        return i.hooks.plot ? i.hooks.plot() : popUp(i, "plot", "Hard Copy Plot");
+    });
+    add("@) 1D Location", [](Interaction &i, int) { return scanCommand(i); });
+    add("&) Development", [](Interaction &i, int) { return set_up_wish2(i.v, i.link, i.draw.display, i.draw.window); });
+    add("L) 2D Limits", [](Interaction &i, int) { return popUp(i, "limits", "2D Limits"); });
+    add("D) Dot Plot", [](Interaction &i, int) {
+        if (!i.view.dataExists || !canDraw(i)) return 0;
+        const int status = draw_dotplot(i.draw);
+        broadcast(i, 11);
+        return status;
+    });
+    add("R) Read Only", [](Interaction &i, int) { return readData(i); });
+    add("u) Update Display", [](Interaction &i, int) {
+        const int status = redraw(i);
+        broadcast(i, 11);
+        return status;
+    });
+    add("/) Axis Toggle", [](Interaction &i, int) {
+        if (!canDraw(i)) return 0;
+        const bool shown = !i.draw.no1DOnScreen;
+        if (shown) drawSliceList(i.draw, 1);
+        i.draw.use1DAxis = !i.draw.use1DAxis;
+        if (shown) drawSliceList(i.draw, 0);
+        return 0;
+    });
+    add("I) Info Window", [](Interaction &i, int) { return popUp(i, "info", "Info Window"); });
+    add("T) Estimate Noise", [](Interaction &i, int) { return noiseCommand(i); });
+    add("K) Peak Detection", [](Interaction &i, int) { return popUp(i, "peak1", "Peak Detection"); });
+    add("[) Draw Labels", [](Interaction &i, int) {
+        if (i.hooks.pkDraw) return i.hooks.pkDraw(0);
+        return showNotice("Draw Labels: the peak table is not available in this version of the display.");
+    });
+    add("]) Erase Labels", [](Interaction &i, int) {
+        if (i.hooks.pkDraw) return i.hooks.pkDraw(1);
+        return showNotice("Erase Labels: the peak table is not available in this version of the display.");
+    });
+    add("%) Peak Edit", [](Interaction &i, int) {
+        if (!i.view.dataExists) return 0;
+        if (!havePeaks(i, "Peak Edit")) return 0;
+        mouseOff(i, MOUSE_PEAK_EDIT);
+        return 0;
+    });
+    add("H) Extract 2D HZ", [](Interaction &i, int) { return extractCommand(i, 1); });
+    add("V) Extract 2D VZ", [](Interaction &i, int) { return extractCommand(i, 2); });
+    add("G) Extract 2D HA (4D)", [](Interaction &i, int) { return extractCommand(i, 3); });
+    add("U) Extract 2D VA (4D)", [](Interaction &i, int) { return extractCommand(i, 4); });
+    add("Y) Extract 2D ZA (4D)", [](Interaction &i, int) { return extractCommand(i, 5); });
+    add("B) Previous Data", [](Interaction &i, int) { return previousCommand(i); });
+    add("M) MVA Analysis", [](Interaction &i, int) {
+        if (havePeaks(i, "MVA Analysis")) i.peaks->testMVA();
+        return 0;
+    });
+    add("!) Shell Command", [](Interaction &i, int) { return popUp(i, "sys", "Shell Command"); });
+    add("$) Phase Settings", [](Interaction &i, int) {
+        phasingOff(i);
+        const int status = popUp(i, "phase", "Phase Settings");
+        if (i.hooks.frameOn && (!i.v.phaseMenuFlag || i.v.imageFlag)) i.hooks.frameOn("aux");
+        return status;
+    });
+    add("<) Classify (Dist)", [](Interaction &i, int) {
+        if (i.slices.count < 1) return 0;
+        if (havePeaks(i, "Classify (Dist)")) i.peaks->classify1D(1);
+        return 0;
+    });
+    add(">) Classify (KMat)", [](Interaction &i, int) {
+        if (i.slices.count < 1) return 0;
+        if (havePeaks(i, "Classify (KMat)")) i.peaks->classify1D(2);
+        return 0;
+    });
+    add("6) Convert Bruker", [](Interaction &i, int) {
+        return convertCommand(i, "vlconvert -bruker", "Error activating Bruker TCL/Tk interface.");
+    });
+    add("7) Convert Varian", [](Interaction &i, int) {
+        return convertCommand(i, "vlconvert -varian", "Error activating Varian TCL/Tk interface.");
+    });
+    add("9) Convert Tovrane",
+        [](Interaction &i, int) { return convertCommand(i, "movra", "Error activating Movra TCL/Tk interface."); });
+    add("8) Convert Other", [](Interaction &i, int) {
+        return convertCommand(i, "vlconvert", "Error activating TCL/Tk Conversion interface.");
+    });
+    add("|) Run ROI Script", [](Interaction &i, int) { return execROIFile(i.v, i.link); });
+    add(",) Raise Panel", [](Interaction &i, int) { return i.v.useRemotePanel ? popUp(i, "panel", "Panel") : 0; });
+    add("O) Draw All Planes", [](Interaction &i, int) { return i.view.dataExists ? drawAllPlanes(i) : 0; });
+
+    for (const char *label : {"+) Increment Contour", "+"})
+        add(label, [](Interaction &i, int redrawFlag) { return contourCommand(i, 1, redrawFlag); });
+    for (const char *label : {"-) Decrement Contour", "-"})
+        add(label, [](Interaction &i, int redrawFlag) { return contourCommand(i, -1, redrawFlag); });
+    add("Update Phase", [](Interaction &i, int) { return updatePhaseCommand(i); });
+}
+
+}  // namespace vl::lumsket

@@ -1,0 +1,407 @@
+// The display driven as a user drives it: keys, clicks, drags and the wheel
+// on the canvas under a private X server, with xdotool; the screen read
+// back, the window title, the location table and the link's get verbs
+// checked against what the pixel-to-point rule and the data give.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "readmecosy.h"
+#include "tkdriver.h"
+#include "tkpeer.h"
+#include "vlfile.h"
+#include "xdisplay.h"
+// Xlib's image helpers, after GoogleTest:
+#include <X11/Xutil.h>
+
+namespace {
+
+using vltest::has;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &) const = default;
+};
+const Rgb black{0, 0, 0}, white{255, 255, 255}, magenta{255, 0, 255}, yellow{255, 255, 0};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    // How many pixels strictly inside the box have the colour (or, with
+    // `other`, any colour but it).
+    int count(const std::array<int, 4> &box, const Rgb &colour, bool other = false) const {
+        int n = 0;
+        for (int y = box[2] + 1; y < box[3]; y++)
+            for (int x = box[0] + 1; x < box[1]; x++)
+                if ((at(x, y) == colour) != other) n++;
+        return n;
+    }
+};
+
+// The point under a pixel offset into an extent of pixels, for the points
+// first to last: first + (last + 1 - first) * offset / (extent + 1), in
+// single precision, truncated.
+int pointAt(int first, int last, int offset, int extent) {
+    return static_cast<int>(static_cast<float>(first) + static_cast<float>(last + 1 - first) *
+                                                            static_cast<float>(offset) /
+                                                            static_cast<float>(extent + 1));
+}
+
+class LumsketInteract : public vltest::XServerTest {
+protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    void SetUp() override {
+        vltest::XServerTest::SetUp();
+        // The pointer starts outside the canvas, which then keeps its
+        // unfocused white frame until the test moves in.
+        XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, 639, 479);
+        XSync(dpy, False);
+    }
+
+    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
+
+    // The top-level window holding the canvas: its name is the title.
+    std::string title() {
+        Window w = canvas(), root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        while (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+            if (children) XFree(children);
+            if (parent == root || !parent) break;
+            w = parent;
+        }
+        return vltest::windowName(dpy, w);
+    }
+
+    Picture grab() {
+        const Window w = canvas();
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        XImage *image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        Picture p;
+        p.width = a.width;
+        p.height = a.height;
+        std::map<unsigned long, Rgb> known;
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                XColor cell;
+                cell.pixel = XGetPixel(image, x, y);
+                auto found = known.find(cell.pixel);
+                if (found == known.end()) {
+                    XQueryColor(dpy, a.colormap, &cell);
+                    found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
+                }
+                p.pixels.push_back(found->second);
+            }
+        XDestroyImage(image);
+        return p;
+    }
+
+    // The data area: the white frame drawn while the canvas has no focus,
+    // {x1, x2, y1, y2}.
+    static std::array<int, 4> frame(const Picture &p) {
+        std::array<int, 4> box = {p.width, -1, p.height, -1};
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++)
+                if (p.at(x, y) == white)
+                    box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
+        return box;
+    }
+
+    // xdotool on the canvas; the words follow the canvas's window id where
+    // a word is "%w".
+    void act(const std::string &words, bool mustSucceed = true) {
+        std::string command = words;
+        const std::string id = std::to_string(canvas());
+        for (size_t at = command.find("%w"); at != std::string::npos; at = command.find("%w"))
+            command.replace(at, 2, id);
+        const int status = vltest::run("DISPLAY=" + x.display() + " xdotool " + command).status;
+        if (mustSucceed) {
+            ASSERT_EQ(status, 0) << command;
+        }
+    }
+
+    // A link verb's reply; its round trip also waits for every event sent
+    // before it to be served.
+    std::string ask(const std::string &script) {
+        vltest::TempDir wishDir;
+        tkpeer::Wish wish(wishDir, x.display(),
+                          "wm withdraw .\nafter 20000 exit\nif {[catch {send disp {" + script +
+                              "}} m]} {puts \"ERROR: $m\"} else {puts $m}\nexit\n");
+        wish.ended(true);
+        std::string out = wish.output();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    std::vector<std::string> words(const std::string &text) {
+        std::istringstream in(text);
+        std::vector<std::string> out;
+        for (std::string w; in >> w;) out.push_back(w);
+        return out;
+    }
+
+    vltest::TempDir dir;
+};
+
+// A plane of nx by ny real points, frequency domain on both axes, with a
+// round bump of height `height` centred at (cx, cy).
+std::vector<float> bumpPlane(int nx, int ny, float cx, float cy, float height) {
+    std::vector<float> data;
+    for (int y = 1; y <= ny; y++)
+        for (int x = 1; x <= nx; x++)
+            data.push_back(height * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 8.0f));
+    return data;
+}
+
+void writeBumps(const std::string &path, int nx, int ny, const std::vector<std::array<float, 2>> &centres) {
+    vltest::Shape shape;
+    shape.x = nx;
+    shape.y = ny;
+    shape.z = static_cast<int>(centres.size());
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[220] = hdr[222] = 1.0f;  // both axes in the frequency domain
+    std::vector<float> data;
+    for (const auto &c : centres) {
+        const std::vector<float> plane = bumpPlane(nx, ny, c[0], c[1], 1000);
+        data.insert(data.end(), plane.begin(), plane.end());
+    }
+    vltest::writeVl(path, hdr, data);
+}
+
+TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    vltest::RunResult r = vltest::cosyByReadme(dir, set);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const vltest::VlData cosy = vltest::readVl(dir.file("cosy.ft2"));
+    const int nx = static_cast<int>(cosy.axis(vltest::AxisWord::SIZE, 1));
+    const int ny = static_cast<int>(cosy.axis(vltest::AxisWord::SIZE, 2));
+    ASSERT_EQ(static_cast<size_t>(nx) * ny, cosy.data.size());
+    float top = 0;
+    for (const float value : cosy.data) top = std::max(top, std::fabs(value));
+    // Levels at +-top/8 and +-top: a trace of this plane never leaves the
+    // data area.
+    char level[64];
+    snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
+    vltest::Background display(dir, x.display(),
+                               std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
+                                           "-nlev 2 -mult 8 -hi ") +
+                                   level,
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Picture before = grab();
+    const auto box = frame(before);
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 200, x2);
+    const int w = x2 - x1, h = y2 - y1;
+
+    // "z": the box on the middle third; a left drag moves its upper right
+    // corner; a right click inside zooms to it.
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+    act("key --window %w z");
+    EXPECT_EQ(ask("getZoom"), "2 1H 1 2048 1H 1 512");
+    EXPECT_TRUE(has(title(), " 2D Zoom. Inside:")) << title();
+    const int bx1 = x1 + w / 3, by1 = y1 + h / 3, bx3 = bx1 + w / 3, by3 = by1 + h / 3;
+    const Picture boxed = grab();
+    for (const auto &[px, py] : {std::pair{bx1, (by1 + by3) / 2}, {(bx1 + bx3) / 2, by3}})
+        EXPECT_EQ(boxed.at(px, py), magenta) << px << " " << py;
+    act("mousemove --window %w " + std::to_string(bx3) + " " + std::to_string(by1) + " mousedown 1");
+    for (int step = 1; step <= 10; step++)
+        act("mousemove --window %w " + std::to_string(bx3 + 5 * step) + " " + std::to_string(by1 - 4 * step));
+    act("mouseup 1");
+    const int cx3 = bx3 + 50, cy1 = by1 - 40;
+    act("mousemove --window %w " + std::to_string((bx1 + cx3) / 2) + " " + std::to_string((cy1 + by3) / 2) +
+        " click 3");
+    const int zx1 = pointAt(1, nx, bx1 - x1, w), zx3 = pointAt(1, nx, cx3 - x1, w);
+    const int zy1 = pointAt(1, ny, y2 - by3, h), zy3 = pointAt(1, ny, y2 - cy1, h);
+    EXPECT_EQ(ask("getZoom"), "2 1H " + std::to_string(zx1) + " " + std::to_string(zx3) + " 1H " + std::to_string(zy1) +
+                                  " " + std::to_string(zy3));
+    const Picture zoomed = grab();
+    int changed = 0;
+    for (int y = y1 + 1; y < y2; y++)
+        for (int x = x1 + 1; x < x2; x++) changed += !(zoomed.at(x, y) == before.at(x, y));
+    EXPECT_GT(changed, 200) << "the zoomed view was not drawn";
+
+    // "l" and a right click: the readout in the title and a line of the
+    // location table with the point, its ppm and the height from the file.
+    act("key --window %w l");
+    const int lx = x1 + w / 4, ly = y1 + 2 * h / 3;
+    act("mousemove --window %w " + std::to_string(lx) + " " + std::to_string(ly) + " click 3");
+    const int px = pointAt(zx1, zx3, lx - x1, w), py = pointAt(zy1, zy3, y2 - ly, h);
+    EXPECT_EQ(ask("getLoc"), std::to_string(px) + " " + std::to_string(py) + " 1 1");
+    auto ppm = [&](int axis, int p) {
+        const float size = cosy.axis(vltest::AxisWord::SIZE, axis), sw = cosy.axis(vltest::AxisWord::SW, axis);
+        return (cosy.axis(vltest::AxisWord::ORIG, axis) + sw * (size - static_cast<float>(p)) / size) /
+               cosy.axis(vltest::AxisWord::OBS, axis);
+    };
+    const std::string shown = title();
+    char expected[128];
+    snprintf(expected, sizeof expected, " Horiz(1H): %4dPTS %8.3fppm   Vert(1H): %4dPTS %8.3fppm", px, ppm(1, px), py,
+             ppm(2, py));
+    EXPECT_TRUE(has(shown, expected)) << shown << "\n" << expected;
+    const std::string table = vltest::readText(dir.file("nmr_info.txt"));
+    EXPECT_TRUE(has(table,
+                    "REMARK Manual Locations ./cosy.ft2 X=1H Y=1H Not Transposed.\n"
+                    "VARS INDEX X_AXIS Y_AXIS X_ppm Y_ppm XW YW HEIGHT VOL\n"))
+        << table;
+    const std::vector<std::string> row = words(table.substr(table.rfind("\n", table.size() - 2)));
+    ASSERT_EQ(row.size(), 9u) << table;
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(std::stoi(row[1]), px);
+    EXPECT_EQ(std::stoi(row[2]), py);
+    EXPECT_NEAR(std::stod(row[3]), ppm(1, px), 0.0015);
+    EXPECT_NEAR(std::stod(row[4]), ppm(2, py), 0.0015);
+    const float height = cosy.data[static_cast<size_t>(py - 1) * nx + (px - 1)];
+    EXPECT_NEAR(std::stod(row[7]), height, std::fabs(height) * 1e-5 + 1e-3);
+
+    // "f", "x", "h" and a click on a row with a high point: the trace peaks
+    // at that point's column, as high as the levels' scale puts it.
+    act("key --window %w f");
+    act("key --window %w x");
+    EXPECT_EQ(grab().count(box, black, true), 0) << "the erased screen still shows the plane";
+    act("key --window %w h");
+    // Of the rows that a pixel row shows, the one with the highest point.
+    int rowPixel = -1, topY = 0;
+    size_t topAt = 0;
+    for (int yy = y2; yy >= y1; yy--) {
+        const int row = pointAt(1, ny, y2 - yy, h);
+        for (int i = 0; i < nx; i++) {
+            const size_t at = static_cast<size_t>(row - 1) * nx + i;
+            if (rowPixel < 0 || cosy.data[at] > cosy.data[topAt]) rowPixel = yy, topY = row, topAt = at;
+        }
+    }
+    const int topX = static_cast<int>(topAt % nx) + 1;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(rowPixel) + " click 1");
+    const std::vector<std::string> loc = words(ask("getLoc"));
+    ASSERT_EQ(loc.size(), 4u);
+    EXPECT_EQ(std::stoi(loc[1]), topY);
+    EXPECT_TRUE(has(title(), " Horizontal 1D. ")) << title();
+    const Picture traced = grab();
+    int highX = -1, highY = y2;
+    for (int yy = y1 + 1; yy < y2 && highX < 0; yy++)
+        for (int xx = x1 + 1; xx < x2; xx++)
+            if (traced.at(xx, yy) == yellow) {
+                highX = xx, highY = yy;
+                break;
+            }
+    const int expectX = static_cast<int>(x1 + static_cast<float>(topX - 1) * w / (nx - 1) + 0.5f);
+    const int base = static_cast<int>(y2 - h * 0.15f);
+    const int expectY = static_cast<int>(base - cosy.data[topAt] * (static_cast<float>(h) / (2 * top)) + 0.5f);
+    EXPECT_NEAR(highX, expectX, 1);
+    EXPECT_NEAR(highY, expectY, 2);
+
+    // The key's release finds the window gone.
+    act("key --window %w Q", false);
+    EXPECT_TRUE(display.ended(true));
+    EXPECT_EQ(display.status(), 0);
+}
+
+TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               "lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = frame(grab());
+    ASSERT_LT(box[0] + 100, box[1]);
+    act("mousemove --window %w " + std::to_string((box[0] + box[1]) / 2) + " " + std::to_string((box[2] + box[3]) / 2));
+
+    struct Case {
+        std::string key;
+        int drawn;         // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
+        int boxShown;      // magenta box pixels: 1 some, 0 none, -1 not checked
+        std::string seen;  // in the title, or on standard error after "err:"
+    };
+    const Case cases[] = {
+        {"x", 0, 0, ""},
+        {"d", 1, 0, ""},
+        {"z", 1, 1, "2D Zoom. Inside:"},
+        {"e", 1, 0, "Mouse Wheel Enabled."},
+        {"c", 0, 0, ""},
+        {"u", 1, 0, ""},
+        {"l", 1, 0, "Location and Intensity."},
+        {"e", 1, 0, "Use 'Q' to quit the program."},
+        {"Z", 1, 0, "Use 'Q' to quit the program."},  // no Z axis in 2D data
+        {"j", -1, -1, "err:This command is not installed."},
+        {"plus", -1, -1, "err:Unknown Command Character: +"},
+        {"period", -1, -1, ""},  // 1D zoom without a slice: nothing
+        {"h", 1, 0, "Horizontal 1D."},
+        {"period", 1, 1, "1D Zoom."},
+        {"e", 1, 0, "Horizontal 1D."},
+    };
+    for (const auto &c : cases) {
+        act("key --window %w " + c.key);
+        ask("getLoc");
+        const Picture p = grab();
+        if (c.drawn >= 0) {
+            const int plane = p.count(box, black, true) - p.count(box, magenta) - p.count(box, yellow);
+            EXPECT_EQ(plane > 0, c.drawn == 1) << c.key;
+        }
+        if (c.boxShown >= 0) {
+            EXPECT_EQ(p.count(box, magenta) > 0, c.boxShown == 1) << c.key;
+        }
+        if (c.seen.rfind("err:", 0) == 0) {
+            // Error notices are read by the answerer, other notices echo on
+            // standard error.
+            EXPECT_TRUE(has(display.errors() + notices.seen(), c.seen.substr(4))) << c.key << "\n"
+                                                                                  << display.errors() << notices.seen();
+        } else if (!c.seen.empty()) {
+            EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
+        }
+    }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
+    writeBumps(dir.file("cube.ft3"), 32, 32, {{{8, 8}}, {{24, 8}}, {{16, 24}}});
+    vltest::Background display(
+        dir, x.display(), "lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = frame(grab());
+    ASSERT_LT(box[0] + 100, box[1]);
+    const int cx = (box[0] + box[1]) / 2, cy = (box[2] + box[3]) / 2;
+    // The bump of each plane: the quadrant of the data area where it lies.
+    auto bumpAt = [&](const Picture &p) {
+        int best = -1, most = 0;
+        const std::array<std::array<int, 4>, 3> areas = {{{box[0], cx, cy, box[3]},  // x 8, y 8: lower left
+                                                          {cx, box[1], cy, box[3]},  // x 24, y 8: lower right
+                                                          {box[0], box[1], box[2], cy}}};
+        for (int i = 0; i < 3; i++)
+            if (const int n = p.count(areas[static_cast<size_t>(i)], black, true); n > most) most = n, best = i + 1;
+        return best;
+    };
+    EXPECT_EQ(bumpAt(grab()), 1);
+    struct Step {
+        int button;
+        bool inside;
+        std::string loc, hi;
+        int plane;
+    };
+    const Step steps[] = {
+        {4, true, "16 16 2 1", "100 0 1.3", 2},  {4, true, "16 16 3 1", "100 0 1.3", 3},
+        {4, true, "16 16 1 1", "100 0 1.3", 1},  {5, true, "16 16 3 1", "100 0 1.3", 3},
+        {4, false, "16 16 3 1", "130 0 1.3", 3}, {5, false, "16 16 3 1", "100 0 1.3", 3},
+    };
+    for (const auto &s : steps) {
+        const int px = s.inside ? cx : box[0] / 2, py = s.inside ? cy : cy;
+        act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click " +
+            std::to_string(s.button));
+        EXPECT_EQ(ask("getLoc"), s.loc);
+        EXPECT_EQ(ask("getHi"), s.hi);
+        EXPECT_EQ(bumpAt(grab()), s.plane);
+    }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// The display on the measured COSY that the README's route makes: the ticks
+// of both axes where the processing parameters put each ppm value, a row cut
+// as a slice where the row's values and the level scale put it, and the
+// PostScript plot, rendered by Ghostscript, against the screen. Everything
+// is read back from the server's pixels and compared with values computed
+// here from the README's parameters and the file's own numbers.
+#include <gtest/gtest.h>
+#include <signal.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "readmecosy.h"
+#include "testutil.h"
+#include "tkdriver.h"
+#include "tkpeer.h"
+#include "vlfile.h"
+#include "xdisplay.h"
+
+namespace {
+
+using vltest::has;
+
+// The README's parameters of the two axes after the route (zero filled to
+// 2048 and 512 real points): ppm of a point, the carrier at the middle.
+struct AxisCal {
+    double carrierPpm, sw, obs;
+    int size;
+    double ppm(double point) const { return carrierPpm + sw * (size / 2 + 1 - point) / size / obs; }
+};
+constexpr AxisCal xCal{4.0227, 6009.615, 599.790763, 2048};
+constexpr AxisCal yCal{4.0000, 6009.615, 599.790777, 512};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &) const = default;
+};
+constexpr Rgb yellow{255, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Picture grab(Display *dpy, Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, w, &a);
+    XImage *image =
+        XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    Picture p;
+    p.width = a.width;
+    p.height = a.height;
+    std::map<unsigned long, Rgb> known;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            XColor cell;
+            cell.pixel = XGetPixel(image, x, y);
+            auto found = known.find(cell.pixel);
+            if (found == known.end()) {
+                XQueryColor(dpy, a.colormap, &cell);
+                found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
+            }
+            p.pixels.push_back(found->second);
+        }
+    XDestroyImage(image);
+    return p;
+}
+
+// The data box: the white frame around it (the canvas has no focus).
+struct Box {
+    int x1, x2, y1, y2;
+};
+Box whiteBox(const Picture &p) {
+    Box b{p.width, -1, p.height, -1};
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (p.at(x, y) == white) b = {std::min(b.x1, x), std::max(b.x2, x), std::min(b.y1, y), std::max(b.y2, y)};
+    return b;
+}
+
+// The centres of the longest runs of ink that leave a line outwards: run(i)
+// is the length of the run beside position i. The major ticks of an axis.
+std::vector<double> majorTicks(int from, int to, const std::function<int(int)> &run) {
+    int longest = 0;
+    for (int i = from; i <= to; i++) longest = std::max(longest, run(i));
+    std::vector<double> centres;
+    for (int i = from; i <= to; i++) {
+        if (longest < 3 || run(i) < longest) continue;
+        int j = i;
+        while (j + 1 <= to && run(j + 1) == longest) j++;
+        centres.push_back((i + j) / 2.0);
+        i = j;
+    }
+    return centres;
+}
+
+// The multiples of the step (whole ppm) in a range and the pixels where a
+// band from p1 to p2 puts them.
+std::vector<double> expectedPixels(double ppmAtP1, double ppmAtP2, double p1, double p2, int step) {
+    std::vector<double> pixels;
+    const double lo = std::min(ppmAtP1, ppmAtP2), hi = std::max(ppmAtP1, ppmAtP2);
+    for (int v = static_cast<int>(std::ceil(lo / step)) * step; v <= hi; v += step)
+        pixels.push_back(p1 + (v - ppmAtP1) / (ppmAtP2 - ppmAtP1) * (p2 - p1));
+    std::sort(pixels.begin(), pixels.end());
+    return pixels;
+}
+
+// A grey-level page image of Ghostscript's pgmraw output.
+struct Page {
+    int width = 0, height = 0;
+    std::vector<unsigned char> grey;
+    int at(int x, int y) const { return grey[static_cast<size_t>(y * width + x)]; }
+};
+Page readPgm(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Page page;
+    // Ghostscript writes a comment line after the magic number.
+    const auto word = [&in]() {
+        std::string w;
+        while (in >> w && w[0] == '#') std::getline(in, w);
+        return w;
+    };
+    magic = word();
+    page.width = atoi(word().c_str());
+    page.height = atoi(word().c_str());
+    maxValue = atoi(word().c_str());
+    in.get();
+    page.grey.resize(static_cast<size_t>(page.width) * page.height);
+    in.read(reinterpret_cast<char *>(page.grey.data()), static_cast<std::streamsize>(page.grey.size()));
+    if (magic != "P5" || maxValue != 255 || !in) page = {};
+    return page;
+}
+
+// The page turned a quarter clockwise: a landscape plot as it is read.
+Page landscape(const Page &portrait) {
+    Page turned;
+    turned.width = portrait.height;
+    turned.height = portrait.width;
+    turned.grey.resize(portrait.grey.size());
+    for (int r = 0; r < turned.height; r++)
+        for (int c = 0; c < turned.width; c++)
+            turned.grey[static_cast<size_t>(r * turned.width + c)] =
+                static_cast<unsigned char>(portrait.at(r, portrait.height - 1 - c));
+    return turned;
+}
+
+// Which cells of a grid over a box hold any ink.
+std::vector<bool> inkGrid(int columns, int rows, double x1, double x2, double y1, double y2,
+                          const std::function<bool(int, int)> &inked) {
+    std::vector<bool> grid(static_cast<size_t>(columns * rows), false);
+    for (int y = static_cast<int>(std::ceil(y1)); y <= static_cast<int>(y2); y++)
+        for (int x = static_cast<int>(std::ceil(x1)); x <= static_cast<int>(x2); x++) {
+            if (!inked(x, y)) continue;
+            const int i = std::min(columns - 1, static_cast<int>((x - x1) / (x2 - x1) * columns));
+            const int j = std::min(rows - 1, static_cast<int>((y - y1) / (y2 - y1) * rows));
+            grid[static_cast<size_t>(j * columns + i)] = true;
+        }
+    return grid;
+}
+
+// The replies to scripts sent to the display named "disp".
+std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
+    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
+    for (const auto &script : scripts)
+        tcl += "if {[catch {send disp {" + script + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+    tcl += "exit\n";
+    vltest::TempDir wishDir;
+    tkpeer::Wish wish(wishDir, display, tcl);
+    wish.ended(true);
+    return wish.output();
+}
+
+class LumsketCosy : public vltest::XServerTest {
+protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
+    vltest::TempDir dir;
+};
+
+TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const vltest::RunResult made = vltest::cosyByReadme(dir, set);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const vltest::VlData cosy = vltest::readVl(dir.file("cosy.ft2"));
+    ASSERT_EQ(cosy.data.size(), 2048u * 512u);
+
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Picture before = grab(dpy, w);
+    const Box b = whiteBox(before);
+    ASSERT_LT(b.x1 + 200, b.x2);
+    ASSERT_LT(b.y1 + 200, b.y2);
+
+    // ---- Axes: the major ticks (the longest) at every whole ppm, where the
+    // band from the first point (left, bottom) to the last puts them.
+    const auto downRun = [&](int x) {
+        int n = 0;
+        while (b.y2 + 1 + n < before.height && before.at(x, b.y2 + 1 + n) == yellow) n++;
+        return n;
+    };
+    const auto rightRun = [&](int y) {
+        int n = 0;
+        while (b.x2 + 1 + n < before.width && before.at(b.x2 + 1 + n, y) == yellow) n++;
+        return n;
+    };
+    // The labelled step is the axis's choice: one or two ppm at this size.
+    const auto stepOf = [](const std::vector<double> &ticks, double ppmPerPixel) {
+        return ticks.size() < 2 ? 1 : static_cast<int>(std::lround(std::fabs((ticks[1] - ticks[0]) * ppmPerPixel)));
+    };
+    const std::vector<double> hTicks = majorTicks(b.x1, b.x2, downRun);
+    const int hStep = stepOf(hTicks, (xCal.ppm(1) - xCal.ppm(2048)) / (b.x2 - b.x1));
+    EXPECT_TRUE(hStep == 1 || hStep == 2) << hStep;
+    const std::vector<double> hWanted = expectedPixels(xCal.ppm(1), xCal.ppm(2048), b.x1, b.x2, hStep);
+    ASSERT_EQ(hTicks.size(), hWanted.size()) << "horizontal majors";
+    for (size_t i = 0; i < hTicks.size(); i++) EXPECT_NEAR(hTicks[i], hWanted[i], 1.5) << "horizontal tick " << i;
+    const std::vector<double> vTicks = majorTicks(b.y1, b.y2, rightRun);
+    const int vStep = stepOf(vTicks, (yCal.ppm(1) - yCal.ppm(512)) / (b.y2 - b.y1));
+    EXPECT_TRUE(vStep == 1 || vStep == 2) << vStep;
+    const std::vector<double> vWanted = expectedPixels(yCal.ppm(1), yCal.ppm(512), b.y2, b.y1, vStep);
+    ASSERT_EQ(vTicks.size(), vWanted.size()) << "vertical majors";
+    for (size_t i = 0; i < vTicks.size(); i++) EXPECT_NEAR(vTicks[i], vWanted[i], 1.5) << "vertical tick " << i;
+
+    // Each major tick has its label: text below a bottom tick, beside a
+    // right one, within the program's window.
+    for (double t : hTicks) {
+        const int tx = static_cast<int>(t), len = downRun(tx);
+        bool label = false;
+        for (int y = b.y2 + len + 2; y < std::min(before.height, b.y2 + len + 30); y++)
+            for (int x = std::max(0, tx - 8); x <= std::min(before.width - 1, tx + 8); x++)
+                label = label || before.at(x, y) == yellow;
+        EXPECT_TRUE(label) << "no label under the tick at " << t;
+    }
+    for (double t : vTicks) {
+        const int ty = static_cast<int>(t), len = rightRun(ty);
+        bool label = false;
+        for (int x = b.x2 + len + 2; x < std::min(before.width, b.x2 + len + 40); x++)
+            for (int y = std::max(0, ty - 8); y <= std::min(before.height - 1, ty + 8); y++)
+                label = label || before.at(x, y) == yellow;
+        EXPECT_TRUE(label) << "no label beside the tick at " << t;
+    }
+
+    // ---- The plot file: Ghostscript's page shows the contours of the
+    // screen in the plot box (8.5 by 11 inch paper turned, the box 0.25 to
+    // 9.5 by 1 to 8.25 inches) and the ticks at the same shares of the box.
+    ASSERT_EQ(ask(x.display(), {"cmndKey P"}), "okay\n");
+    const vltest::RunResult gs = vltest::runIn(dir,
+                                               "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -sPAPERSIZE=letter "
+                                               "-dFIXEDMEDIA -r72 -sOutputFile=plot.pgm lumsket.ps");
+    ASSERT_EQ(gs.status, 0) << gs.err;
+    const Page page = landscape(readPgm(dir.file("plot.pgm")));
+    ASSERT_EQ(page.width, 792);
+    ASSERT_EQ(page.height, 612);
+    const double px1 = 0.25 * 72, px2 = 9.5 * 72, py1 = 612 - 8.25 * 72, py2 = 612 - 1.0 * 72;
+    constexpr int columns = 37, rows = 29;  // about a quarter inch on the page
+    const std::vector<bool> onScreen = inkGrid(columns, rows, b.x1 + 2, b.x2 - 2, b.y1 + 2, b.y2 - 2,
+                                               [&](int x, int y) { return !(before.at(x, y) == black); });
+    const std::vector<bool> onPage =
+        inkGrid(columns, rows, px1 + 2, px2 - 2, py1 + 2, py2 - 2, [&](int x, int y) { return page.at(x, y) < 128; });
+    int agree = 0, inkedScreen = 0, inkedPage = 0;
+    for (size_t i = 0; i < onScreen.size(); i++) {
+        agree += onScreen[i] == onPage[i];
+        inkedScreen += onScreen[i];
+        inkedPage += onPage[i];
+    }
+    EXPECT_GE(inkedScreen, 15);
+    EXPECT_GE(inkedPage, 15);
+    EXPECT_GE(agree, static_cast<int>(0.97 * columns * rows)) << inkedScreen << " " << inkedPage;
+    const auto pageRun = [&](int x) {
+        int n = 0;
+        const int y0 = static_cast<int>(py2) + 2;
+        while (y0 + n < page.height && page.at(x, y0 + n) < 128) n++;
+        return n;
+    };
+    const std::vector<double> pageTicks = majorTicks(static_cast<int>(px1), static_cast<int>(px2), pageRun);
+    // The page's majors sit at the calibrated places of its own box, and each
+    // screen major has a page major at the same share of the box.
+    const int pageStep = stepOf(pageTicks, (xCal.ppm(1) - xCal.ppm(2048)) / (px2 - px1));
+    const std::vector<double> pageWanted = expectedPixels(xCal.ppm(1), xCal.ppm(2048), px1, px2, pageStep);
+    ASSERT_EQ(pageTicks.size(), pageWanted.size()) << "page majors";
+    for (size_t i = 0; i < pageTicks.size(); i++) EXPECT_NEAR(pageTicks[i], pageWanted[i], 1.5) << "page tick " << i;
+    for (double t : hTicks) {
+        const double share = (t - b.x1) / (b.x2 - b.x1);
+        EXPECT_TRUE(std::any_of(pageTicks.begin(), pageTicks.end(),
+                                [&](double u) { return std::fabs((u - px1) / (px2 - px1) - share) < 0.005; }))
+            << "screen tick at " << t;
+    }
+
+    // ---- A slice of the row through the largest value: each point where
+    // draw1DS puts it, with the scale of the levels (ten each way from the
+    // largest magnitude over 1.3 to the tenth, factor 1.3) over the box, the
+    // baseline 0.15 of the box above its bottom.
+    const auto largest = std::max_element(cosy.data.begin(), cosy.data.end(),
+                                          [](float a, float c) { return std::fabs(a) < std::fabs(c); });
+    const int at = static_cast<int>(largest - cosy.data.begin());
+    const int row = at / 2048 + 1, column = at % 2048 + 1;
+    ASSERT_EQ(ask(x.display(), {"setLoc " + std::to_string(column) + " " + std::to_string(row), "cmndKey h"}),
+              "okay\nokay\n");
+    const Picture after = grab(dpy, w);
+    const float top = std::fabs(*largest) / std::pow(1.3f, 10.0f) * std::pow(1.3f, 9.0f);
+    const float scale = static_cast<float>(b.y2 - b.y1) / (2 * top);
+    const int base = static_cast<int>(static_cast<float>(b.y2) - static_cast<float>(b.y2 - b.y1) * 0.15f);
+    // The share of a row's off-baseline points whose pixel the slice changed.
+    const auto changedShare = [&](int r, int *count) {
+        int off = 0, changed = 0;
+        for (int i = 0; i < 2048; i++) {
+            const float v = cosy.data[static_cast<size_t>(r - 1) * 2048 + i];
+            const int px = static_cast<int>(b.x1 + static_cast<float>(i) * (b.x2 - b.x1) / 2047.0f + 0.5f);
+            const int py = std::clamp(static_cast<int>(base - v * scale + 0.5f), b.y1, b.y2);
+            if (std::abs(py - base) < 3) continue;
+            off++;
+            changed += !(after.at(px, py) == before.at(px, py));
+        }
+        *count = off;
+        return off ? static_cast<double>(changed) / off : 0.0;
+    };
+    int off = 0;
+    EXPECT_GE(changedShare(row, &off), 0.9);
+    EXPECT_GE(off, 20);
+    // Another strong row, away from this one, is not what was drawn.
+    int other = row > 256 ? 60 : 450, otherOff = 0;
+    double strongest = 0;
+    for (int r = 1; r <= 512; r++) {
+        if (std::abs(r - row) < 40) continue;
+        for (int i = 0; i < 2048; i++) {
+            const double v = std::fabs(cosy.data[static_cast<size_t>(r - 1) * 2048 + i]);
+            if (v > strongest) strongest = v, other = r;
+        }
+    }
+    EXPECT_LT(changedShare(other, &otherOff), 0.5) << "row " << other;
+
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+}  // namespace
