@@ -372,3 +372,30 @@ TEST_F(TkToolkit, ToolkitErrorsAreShownOnlyWithWarningsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TkToolkit, PanelItemsCallTheProgramWithTheirLabels) {
+    std::vector<std::string> calls;
+    app->addCommands({{"test::item", [&](const Words &words, std::string &) {
+                           std::string call;
+                           for (size_t i = 1; i < words.size(); i++) call += (i > 1 ? " " : "") + words[i];
+                           calls.push_back(call);
+                           return TCL_OK;
+                       }}});
+    ASSERT_TRUE(app->source("panel.tcl"));
+    ASSERT_TRUE(app->eval("vl::panel .p\n"
+                          "vl::button .p {r) Read} test::item\n"
+                          "vl::choice .p Units {ppm Hz Pts} ::units test::item\n"
+                          "vl::newline .p\n"
+                          "vl::toggle .p Draw {Grid Zero} ::draw test::item\n"
+                          "pack .p -fill both\nwm geometry . 500x200+0+0"));
+    EXPECT_TRUE(driver->run({click("r) Read"), click("Hz"), click("Zero"), click("Grid")})) << driver->failure();
+    app->update();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r) Read", "Units 1", "Draw 2", "Draw 3"}));
+    std::string path;
+    app->eval("vl::find Units", &path);
+    EXPECT_FALSE(path.empty());
+}
+
+}  // namespace
