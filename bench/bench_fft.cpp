@@ -1,8 +1,8 @@
 // The suite's mixed-radix FFT against FFTW's single-precision plans, complex
-// and real, for 1k to 64k points (powers of two, mixed radices, and counts with
-// a prime factor on either side of the bound past which the chirp-z takes
-// over: 7 * 1024, 11 * 1024 and 13 * 1024 through the passes, 29 * 1024,
-// 37 * 1024 and the primes 4099 and 65537 through the chirp). Each side
+// and real, for 512 to 64k points (powers of two, mixed radices, and counts
+// with a prime factor on either side of the bound past which the chirp-z takes
+// over: 7, 11, 13, 29 and 37 times powers of two through the passes, 41 * 1024
+// and the primes 4099 and 65537 through the chirp). Each side
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
 // usual benchmark output tables give the time per transform of each side and
@@ -28,8 +28,9 @@
 
 namespace {
 
-const int kSizes[] = {1024,  2048,     4096,      8192,      16384,     32768,     65536, 1000, 6000,
-                      60000, 7 * 1024, 11 * 1024, 13 * 1024, 29 * 1024, 37 * 1024, 4099,  65537};
+const int kSizes[] = {512,       1024,      2048,    4096,     8192,      16384,     32768,   65536,
+                      1000,      6000,      60000,   7 * 1024, 11 * 1024, 13 * 1024, 29 * 32, 29 * 256,
+                      29 * 1024, 29 * 2048, 37 * 16, 37 * 128, 37 * 1024, 41 * 1024, 4099,    65537};
 
 std::vector<float> signal(size_t count) {
     std::vector<float> v(count);
@@ -129,13 +130,16 @@ void fftwRealToComplex(benchmark::State &state) {
     fftwf_free(r);
 }
 
-// Keeps the console output and remembers the best processor time per
-// iteration of each benchmark over its repetitions: on a shared machine the
-// minimum is the figure least disturbed by other work, and processor time
-// leaves out the spells in which other work held the core.
+// Keeps the console output and remembers the processor time per iteration of
+// each benchmark in every repetition. The tables give the best of each side
+// (on a shared machine the minimum is the figure least disturbed by other
+// work, and processor time leaves out the spells in which other work held
+// the core) and the median of the ratios of the repetitions taken in pairs,
+// the first of one side with the first of the other and so on.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, std::map<int, double>> usPerIteration;  // family -> n -> us
+    std::map<std::string, std::map<int, double>> usPerIteration;                // family -> n -> us
+    std::map<std::string, std::map<int, std::vector<double>>> usPerRepetition;  // family -> n -> us, in turn
 
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -148,6 +152,7 @@ public:
             auto &family = usPerIteration[name.substr(0, slash)];
             const double us = run.GetAdjustedCPUTime();  // every benchmark reports microseconds
             if (!family.count(n) || us < family[n]) family[n] = us;
+            usPerRepetition[name.substr(0, slash)][n].push_back(us);
         }
     }
 
@@ -163,13 +168,22 @@ public:
         for (const Pair &p : pairs) {
             const auto suite = usPerIteration.find(p.suite), fftw = usPerIteration.find(p.fftw);
             if (suite == usPerIteration.end() || fftw == usPerIteration.end()) continue;
-            std::printf("\nFFT %s: processor microseconds per transform ((forward + backward + scaling) / 2)\n",
-                        p.title);
-            std::printf("%8s %12s %12s %8s\n", "n", "suite", "fftw", "ratio");
+            std::printf(
+                "\nFFT %s: processor microseconds per transform ((forward + backward + scaling) / 2); ratio of the "
+                "best, median of the ratios in pairs\n",
+                p.title);
+            std::printf("%8s %12s %12s %8s %8s\n", "n", "suite", "fftw", "ratio", "median");
             for (const auto &[n, us] : suite->second) {
                 const auto other = fftw->second.find(n);
                 if (other == fftw->second.end()) continue;
-                std::printf("%8d %12.2f %12.2f %8.2f\n", n, us / 2, other->second / 2, us / other->second);
+                const std::vector<double> &a = usPerRepetition.at(p.suite).at(n), &b = usPerRepetition.at(p.fftw).at(n);
+                std::vector<double> ratios;
+                for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) ratios.push_back(a[i] / b[i]);
+                std::sort(ratios.begin(), ratios.end());
+                const size_t h = ratios.size() / 2;
+                const double median = ratios.size() % 2 ? ratios[h] : 0.5 * (ratios[h - 1] + ratios[h]);
+                std::printf("%8d %12.2f %12.2f %8.2f %8.2f\n", n, us / 2, other->second / 2, us / other->second,
+                            median);
             }
         }
     }

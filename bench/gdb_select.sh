@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A selection by an M-language condition and a two-key sort of a table of
 # 10^5 rows in brannel's table database, side by side with the same work by
-# awk and sort(1) on the text file. The results must be the same rows.
+# awk and sort(1) on the text file. The results must be the same rows; gdbSort
+# keeps rows of equal keys in table order, so sort is told to (-s) as well.
 #
 # The database times are taken inside the script around gdbSelect and
 # gdbSort (the table already in memory); the whole brannel run (start-up,
@@ -53,12 +54,12 @@ TCL
 
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
-names=("gdbSelect (M)" "awk" "gdbSort (2 keys)" "sort -k")
+names=("gdbSelect (M)" "awk" "gdbSort (2 keys)" "sort -s -k")
 commands=(
     "'$brannel' '$work/select.tcl' '$work/t.tab' '$work/gdb_select.out' > '$work/select.time'"
     "awk 'NR > 3 && \$2 > 5 && \$3 < 2.5' '$work/t.tab' > '$work/awk.out'"
     "'$brannel' '$work/sort.tcl' '$work/t.tab' '$work/gdb_sort.out' > '$work/sort.time'"
-    "tail -n +4 '$work/t.tab' | LC_ALL=C sort -k3,3g -k5,5gr > '$work/sort.out'"
+    "tail -n +4 '$work/t.tab' | LC_ALL=C sort -s -k3,3g -k5,5gr > '$work/sort.out'"
 )
 
 # Runs alternate between the programs, so that all see the same load.

@@ -1,10 +1,10 @@
-// Forward-backward linear prediction (order 16, 256 points extended to 512)
-// on 1024 complex vectors: the LP engine against the same least-squares
-// prediction written in numpy, side by side on the same data, with the
-// largest difference of their predictions as a check that both computed the
-// same thing.
+// Forward-backward linear prediction (order 16 unless given, 256 points
+// extended to 512) on 1024 complex vectors: the LP engine against the same
+// least-squares prediction written in numpy, side by side on the same data,
+// one run of each in turn, with the largest difference of their predictions
+// as a check that both computed the same thing.
 //
-//   lp_fb [runs]        (best of runs, default 3)
+//   lp_fb [runs] [order]   (default 3 runs; the median of the pairwise ratios)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr int kVectors = 1024, kPoints = 256, kPred = 256, kOrder = 16;
+constexpr int kVectors = 1024, kPoints = 256, kPred = 256;
 
 const char *kNumpy = R"(
 import sys, time
 import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 
-V, N, P, M, runs = 1024, 256, 256, 16, int(sys.argv[1])
+V, N, P, M, runs = 1024, 256, 256, int(sys.argv[2]), int(sys.argv[1])
 raw = np.fromfile("data.f32", dtype=np.float32).reshape(V, 2, N)
 data = raw[:, 0].astype(float) + 1j * raw[:, 1].astype(float)
 
@@ -74,6 +74,7 @@ print(best)
 
 int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int order = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, kPoints / 4) : 16;
     // Four damped exponentials of random frequency and decay per vector,
     // with a little noise.
     std::mt19937 gen(1);
@@ -106,33 +107,42 @@ int main(int argc, char **argv) {
     // signals, prediction after the data.
     vl::LpcInfo lp;
     vl::lpcNull(&lp);
-    if (vl::lpcInit(&lp, 0, kPoints, kPoints, kPoints, kPred, 0, 0, 1, 1, kOrder, kOrder, vl::LPC_AVERAGE, 1, 0, 0, 0,
+    if (vl::lpcInit(&lp, 0, kPoints, kPoints, kPoints, kPred, 0, 0, 1, 1, order, order, vl::LPC_AVERAGE, 1, 0, 0, 0,
                     0) != 0)
         return 1;
     std::vector<float> re(kPoints + kPred), im(kPoints + kPred), ours(static_cast<size_t>(kVectors) * 2 * kPred);
-    double engine = 1e30;
+    const std::string command =
+        "cd " + work + " && /usr/bin/python3 lp.py 1 " + std::to_string(order) + " > numpy.time";
+    std::vector<double> engineTimes, numpyTimes, ratios;
     for (int r = 0; r < runs; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int v = 0; v < kVectors; ++v) {
             const float *in = &data[static_cast<size_t>(v) * 2 * kPoints];
             std::copy(in, in + kPoints, re.begin());
             std::copy(in + kPoints, in + 2 * kPoints, im.begin());
-            vl::lpc(re.data(), im.data(), kOrder, &lp);
+            vl::lpc(re.data(), im.data(), order, &lp);
             float *out = &ours[static_cast<size_t>(v) * 2 * kPred];
             std::copy(re.begin() + kPoints, re.end(), out);
             std::copy(im.begin() + kPoints, im.end(), out + kPred);
         }
-        engine = std::min(engine, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        engineTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "the numpy side failed\n");
+            return 1;
+        }
+        double t = 0.0;
+        std::ifstream(work + "/numpy.time") >> t;
+        numpyTimes.push_back(t);
+        ratios.push_back(t / engineTimes.back());
     }
     vl::lpcFree(&lp);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t h = v.size() / 2;
+        return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+    };
+    const double engine = median(engineTimes), numpy = median(numpyTimes), ratio = median(ratios);
 
-    const std::string command = "cd " + work + " && /usr/bin/python3 lp.py " + std::to_string(runs) + " > numpy.time";
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "the numpy side failed\n");
-        return 1;
-    }
-    double numpy = 0.0;
-    std::ifstream(work + "/numpy.time") >> numpy;
     std::vector<float> theirs(ours.size());
     std::ifstream(work + "/numpy.f32", std::ios::binary)
         .read(reinterpret_cast<char *>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 4));
@@ -143,10 +153,9 @@ int main(int argc, char **argv) {
     }
     std::system(("rm -rf " + work).c_str());
 
-    std::printf("Forward-backward LP, order %d, %d -> %d points, %d complex vectors, best of %d\n", kOrder, kPoints,
-                kPoints + kPred, kVectors, runs);
-    std::printf("  engine %.3f s   numpy %.3f s   ratio %.2f (numpy / engine; target > 1)\n", engine, numpy,
-                numpy / engine);
+    std::printf("Forward-backward LP, order %d, %d -> %d points, %d complex vectors, median of %d pairs\n", order,
+                kPoints, kPoints + kPred, kVectors, runs);
+    std::printf("  engine %.3f s   numpy %.3f s   ratio %.2f (numpy / engine; target > 1)\n", engine, numpy, ratio);
     std::printf("  largest difference of the predictions %.2e of the largest value\n", diff / scale);
     return 0;
 }

@@ -25,8 +25,8 @@ bool canDraw(const Interaction &in) { return in.draw.gc && in.draw.window; }
 
 // A pop-up of another part of the display: shown when the display has it,
 // else the notice says that it is not there yet.
-int popUp(Interaction &in, const std::string &name, const std::string &title) {
-    if (in.hooks.frameOn) return in.hooks.frameOn(name);
+int popUp(const std::string &name, const std::string &title) {
+    if (havePopup(name)) return frameOn(name);
     showNotice(title + ": this window is not available in this version of the display.");
     return 0;
 }
@@ -45,7 +45,11 @@ void broadcast(Interaction &in, int mode) {
 
 int redraw(Interaction &in) { return in.hooks.redraw ? in.hooks.redraw() : (canDraw(in) ? draw_disp(in.draw) : 0); }
 
-int readData(Interaction &in) { return in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view); }
+int readData(Interaction &in) {
+    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
+    if (!status) noteDataRead(in);
+    return status;
+}
 
 void undrawSlices(Interaction &in) {
     if (canDraw(in)) drawSliceList(in.draw, 1);
@@ -201,22 +205,17 @@ int contourCommand(Interaction &in, int direction, int redrawFlag) {
 }
 
 int previousCommand(Interaction &in) {
-    ViewState &view = in.view;
     DisplayVars &v = in.v;
-    const std::string fileName = view.prevFileName.empty() ? v.fileName : view.prevFileName;
-    const std::string dirName = view.prevDirName.empty() ? v.dirName : view.prevDirName;
-    view.prevFileName = v.fileName;
-    view.prevDirName = v.dirName;
-    v.fileName = fileName;
-    v.dirName = dirName;
-    setFullName(v, view);
+    if (in.otherFile.empty()) return 0;
+    std::swap(in.shownFile, in.otherFile);
+    std::swap(in.shownDir, in.otherDir);
+    v.fileName = in.shownFile;
+    v.dirName = in.shownDir;
+    setFullName(v, in.view);
+    // An extracted plane keeps the levels of the data it came from.
     const int freeze = v.freezeLevels;
-    if (v.fileName == "ext.dat" || view.prevFileName == "ext.dat") v.freezeLevels = 2;
-    const std::string keepFile = view.prevFileName, keepDir = view.prevDirName;
-    const int status = readData(in);
-    // The read records the names it read; the pair stays swappable.
-    view.prevFileName = keepFile;
-    view.prevDirName = keepDir;
+    if (in.shownFile == "ext.dat" || in.otherFile == "ext.dat") v.freezeLevels = 2;
+    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(v, in.view);
     v.freezeLevels = freeze;
     if (status) return status;
     if (v.autoDraw) redraw(in);
@@ -289,21 +288,29 @@ int phasingOff(Interaction &in) {
 
 }  // namespace
 
+void noteDataRead(Interaction &in) {
+    if (!in.view.dataExists || (in.v.fileName == in.shownFile && in.v.dirName == in.shownDir)) return;
+    in.otherFile = in.shownFile;
+    in.otherDir = in.shownDir;
+    in.shownFile = in.v.fileName;
+    in.shownDir = in.v.dirName;
+}
+
 void installCommandBodies(Interaction &in) {
     CommandInterpreter &c = in.commands;
     Interaction *p = &in;
     auto add = [&c, p](const char *label, std::function<int(Interaction &, int)> body) {
         c.install(label, [p, body](int redrawFlag) { return body(*p, redrawFlag); });
     };
-    add("?) Help", [](Interaction &i, int) { return popUp(i, "help", "Help"); });
+    add("?) Help", [](Interaction &, int) { return popUp("help", "Help"); });
     add("#) Delete 1D", [](Interaction &i, int) {
         if (!i.view.dataExists) return 0;
         reset1D(i);
         resetMouse(i);
         return 0;
     });
-    add("s) 1D Settings", [](Interaction &i, int) { return popUp(i, "set1d", "1D Settings"); });
-    add("t) 2D Settings", [](Interaction &i, int) { return popUp(i, "set2d", "2D Settings"); });
+    add("s) 1D Settings", [](Interaction &, int) { return popUp("set1d", "1D Settings"); });
+    add("t) 2D Settings", [](Interaction &, int) { return popUp("set2d", "2D Settings"); });
     add("A) 1D A-Axis", [](Interaction &i, int) { return planeTraceCommand(i, MOUSE_1D_A, 4, 4); });
     add("Q) Quit the Program", [](Interaction &i, int) { return quitCommand(i); });
     add("Z) 1D Z-Axis", [](Interaction &i, int) { return planeTraceCommand(i, MOUSE_1D_Z, 3, 3); });
@@ -328,16 +335,16 @@ void installCommandBodies(Interaction &in) {
     });
     for (const char *label : {"j) Adjust", "n) Choose", "o) Close Pipe", "w) Write"})
         add(label, [](Interaction &, int) { return showNotice("This command is not installed."); });
-    add("k) 2D Colors", [](Interaction &i, int) { return popUp(i, "color2d", "2D Colors"); });
+    add("k) 2D Colors", [](Interaction &, int) { return popUp("color2d", "2D Colors"); });
     add("l) 2D Location", [](Interaction &i, int) {
         if (!i.view.dataExists) return 0;
         mouseOff(i, MOUSE_2D_LOC);
         return newAxis(i, i.view.currentDim);
     });
-    add("m) Macro Edit", [](Interaction &i, int) { return popUp(i, "proc", "Macro Edit"); });
-    add("q) Parameters", [](Interaction &i, int) {
-        if (i.hooks.showHeader) return i.hooks.showHeader();
-        return popUp(i, "header", "Parameters");
+    add("m) Macro Edit", [](Interaction &, int) { return popUp("proc", "Macro Edit"); });
+    add("q) Parameters", [](Interaction &, int) {
+        if (haveServices()) return showHeader();
+        return showNotice("Parameters: the header listing is not available in this version of the display.");
     });
     add("r) Read", [](Interaction &i, int) {
         const int status = readData(i);
@@ -378,20 +385,20 @@ void installCommandBodies(Interaction &in) {
         return i.session->procActiveSlice(2);
     });
     add("e) Exit Mode", [](Interaction &i, int) { return exitMouseMode(i, 1); });
-    add("S) Select File", [](Interaction &i, int) { return popUp(i, "file", "Select File"); });
+    add("S) Select File", [](Interaction &, int) { return popUp("file", "Select File"); });
     add("N) Vorlund Command", [](Interaction &i, int) {
         phasingOff(i);
-        return popUp(i, "nmr", "Vorlund Command");
+        return popUp("nmr", "Vorlund Command");
     });
-    add("C) Calibrate Axis", [](Interaction &i, int) { return popUp(i, "cal", "Calibrate Axis"); });
+    add("C) Calibrate Axis", [](Interaction &, int) { return popUp("cal", "Calibrate Axis"); });
     add("P) Hard Copy Plot", [](Interaction &i, int) {
-        if (i.hooks.frameOn) return i.hooks.frameOn("plot");
+        if (havePopup("plot")) return frameOn("plot");
         // Until the plot window is there the plot is written at once.
-        return i.hooks.plot ? i.hooks.plot() : popUp(i, "plot", "Hard Copy Plot");
+        return i.hooks.plot ? i.hooks.plot() : popUp("plot", "Hard Copy Plot");
     });
     add("@) 1D Location", [](Interaction &i, int) { return scanCommand(i); });
     add("&) Development", [](Interaction &i, int) { return set_up_wish2(i.v, i.link, i.draw.display, i.draw.window); });
-    add("L) 2D Limits", [](Interaction &i, int) { return popUp(i, "limits", "2D Limits"); });
+    add("L) 2D Limits", [](Interaction &, int) { return popUp("limits", "2D Limits"); });
     add("D) Dot Plot", [](Interaction &i, int) {
         if (!i.view.dataExists || !canDraw(i)) return 0;
         const int status = draw_dotplot(i.draw);
@@ -412,9 +419,9 @@ void installCommandBodies(Interaction &in) {
         if (shown) drawSliceList(i.draw, 0);
         return 0;
     });
-    add("I) Info Window", [](Interaction &i, int) { return popUp(i, "info", "Info Window"); });
+    add("I) Info Window", [](Interaction &, int) { return popUp("info", "Info Window"); });
     add("T) Estimate Noise", [](Interaction &i, int) { return noiseCommand(i); });
-    add("K) Peak Detection", [](Interaction &i, int) { return popUp(i, "peak1", "Peak Detection"); });
+    add("K) Peak Detection", [](Interaction &, int) { return popUp("peak1", "Peak Detection"); });
     add("[) Draw Labels", [](Interaction &i, int) {
         if (i.hooks.pkDraw) return i.hooks.pkDraw(0);
         return showNotice("Draw Labels: the peak table is not available in this version of the display.");
@@ -439,11 +446,11 @@ void installCommandBodies(Interaction &in) {
         if (havePeaks(i, "MVA Analysis")) i.peaks->testMVA();
         return 0;
     });
-    add("!) Shell Command", [](Interaction &i, int) { return popUp(i, "sys", "Shell Command"); });
+    add("!) Shell Command", [](Interaction &, int) { return popUp("sys", "Shell Command"); });
     add("$) Phase Settings", [](Interaction &i, int) {
         phasingOff(i);
-        const int status = popUp(i, "phase", "Phase Settings");
-        if (i.hooks.frameOn && (!i.v.phaseMenuFlag || i.v.imageFlag)) i.hooks.frameOn("aux");
+        const int status = popUp("phase", "Phase Settings");
+        if (havePopup("aux") && (!i.v.phaseMenuFlag || i.v.imageFlag)) frameOn("aux");
         return status;
     });
     add("<) Classify (Dist)", [](Interaction &i, int) {
@@ -468,7 +475,7 @@ void installCommandBodies(Interaction &in) {
         return convertCommand(i, "vlconvert", "Error activating TCL/Tk Conversion interface.");
     });
     add("|) Run ROI Script", [](Interaction &i, int) { return execROIFile(i.v, i.link); });
-    add(",) Raise Panel", [](Interaction &i, int) { return i.v.useRemotePanel ? popUp(i, "panel", "Panel") : 0; });
+    add(",) Raise Panel", [](Interaction &i, int) { return i.v.useRemotePanel ? popUp("panel", "Panel") : 0; });
     add("O) Draw All Planes", [](Interaction &i, int) { return i.view.dataExists ? drawAllPlanes(i) : 0; });
 
     for (const char *label : {"+) Increment Contour", "+"})

@@ -52,3 +52,63 @@ int set_up_data2(DisplayVars &v, ViewState &view);
 long long planeOffset(const ViewState &view, int zPlane, int aPlane);
 
 }  // namespace vl::lumsket
+
+namespace vl::lumsket {
+
+// The vector through point (x, y) of every Z plane, or every A plane, read
+// value by value from the data files: real values into work1, and for a
+// complex axis the values of the even planes into work2. 1 with a notice
+// when the data have no such axis to browse, else 0; a failed read keeps
+// the values read before it.
+int getZVec(DisplayVars &v, ViewState &view, int x, int y, std::vector<float> &work1, std::vector<float> &work2);
+int getAVec(DisplayVars &v, ViewState &view, int x, int y, std::vector<float> &work1, std::vector<float> &work2);
+
+// Whether level index i (negative levels first) is a positive level.
+int isPlusCont(const DisplayVars &v, int level);
+
+// The zoom region in points: 0 or less wraps to the last point, beyond
+// the last to 1, each pair ordered.
+int setZoomReg(const DisplayVars &v, ViewState &view, int x1, int x3, int y1, int y3);
+
+// The Display Limits fields: first and last point of the horizontal and
+// vertical screen axes, the Z and A planes, the unit choice of each
+// ("Pts", "Hz", "ppm", "%", "WN", "cm", "mm", "mic", "nm", "WL-nm", "sec",
+// "user" from 0), and the title.
+struct LimitFields {
+    std::string h1, h3, v1, v3, z, a;
+    std::array<int, 4> unit = {2, 2, 2, 2};  // H, V, Z, A
+    std::string title;
+};
+extern const std::array<const char *, 12> limitUnitNames;
+int setLimitVals(const DisplayVars &v, const ViewState &view, LimitFields &fields);
+int getLimitVals(DisplayVars &v, ViewState &view, const LimitFields &fields);
+
+// A word for the shell: unchanged when plain, else in single quotes, so
+// that names from users and files stay one word.
+std::string shellWord(const std::string &word);
+
+// The command line that extracts the plane of a mode (1 HZ, 2 VZ, 3 HA,
+// 4 VA, 5 ZA) into "ext.dat"; empty when the mode has none for the data.
+std::string ext2dCommand(const DisplayVars &v, const ViewState &view, int mode);
+
+// Runs the extraction and reads "ext.dat" in place of the data; 0 when there
+// is nothing to do, else the command's result (or the read's failure).
+int set_up_ext2d(DisplayVars &v, ViewState &view, int mode);
+
+// Moves the Z plane to the plane of largest absolute value of a 3D plane
+// series in the frequency domain; 0.
+int updateZPlaneLoc(DisplayVars &v, ViewState &view, const std::string &nameTemplate);
+
+// The header of the time-domain data that processing starts from.
+struct FidState {
+    std::array<float, 512> fdataFID{};
+    int fidDimCount = 0;
+    std::array<int, 4> sizes = {1, 1, 1, 1};  // X, Y, Z, A
+    std::array<int, 4> quads = {1, 1, 1, 1};
+    int scriptFIDValid = 0;
+    int calls = 0;
+};
+int set_fid_name(DisplayVars &v, FidState &fid, const std::string &nameTemplate);
+int set_up_fid(DisplayVars &v, FidState &fid);
+
+}  // namespace vl::lumsket

@@ -5,19 +5,23 @@
 #include "display/lumdraw.h"
 
 #include <X11/Xutil.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "display/notices.h"
 #include "format/fdatap.h"
+#include "format/specunit.h"
 #include "graphics/conrec.h"
 #include "graphics/graphroi.h"
 #include "graphics/pixmapgen.h"
 #include "graphics/rgbhsv.h"
 #include "graphics/setlevels.h"
-#include "graphics/stackplot.h"
+#include "numeric/vstats.h"
 #include "roi/roicmd.h"
 
 namespace vl::lumsket {
@@ -411,6 +415,138 @@ int testMouse() {
     return 1;
 }
 
+int testMouse2() {
+    DrawContext *c = current;
+    if (!c || !c->window) return 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(c->display, c->window, &root, &child, &rootX, &rootY, &x, &y, &buttons)) return 0;
+    if (child || !(buttons & Button2Mask)) return 0;
+    c->mouseInterrupt = 1;
+    if (c->vars->verbose) fprintf(stderr, "Detected Mouse Action.\n");
+    return 1;
+}
+
+int getMouse(const DrawContext &c, int *x, int *y) {
+    if (!c.window) return 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, wx = 0, wy = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(c.display, c.window, &root, &child, &rootX, &rootY, &wx, &wy, &buttons) || child) return 0;
+    *x = wx, *y = wy;
+    return 1;
+}
+
+int clear_screen(DrawContext &c, int wheelFlag) {
+    const DisplayVars &v = *c.vars;
+    if (v.verbose) fprintf(stderr, "Clearing Screen ...\n");
+    c.noZoomBoxOnScreen = c.noPeaksOnScreen = c.noAxisOnScreen = c.no1DOnScreen = 1;
+    c.cursorOnScreen = c.noticeWidth = 0;
+    if (c.no2DColorTable) set_up_color2d(c);
+    if (!wheelFlag) {
+        if (v.verbose) fprintf(stderr, "Clearing Display Window.\n");
+        XClearWindow(c.display, c.window);
+    }
+    set_up_bg(c);
+    setScreen(c);
+    if (v.verbose) fprintf(stderr, "Drawing Blank Area.\n");
+    setBackgroundForeground(c);
+    if (wheelFlag) {
+        XFillRectangle(c.display, c.window, c.gc, c.dataXMin + 1, c.dataYMin + 1,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin), static_cast<unsigned>(c.dataYMax - c.dataYMin));
+    } else {
+        XFillRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin + 1),
+                       static_cast<unsigned>(c.dataYMax - c.dataYMin + 1));
+        setForeground(c, v.zeroColor);
+        if (v.drawLineWidth) setLineWidth(c, v.drawLineWidth);
+        XDrawRectangle(c.display, c.window, c.gc, c.dataXMin, c.dataYMin,
+                       static_cast<unsigned>(c.dataXMax - c.dataXMin), static_cast<unsigned>(c.dataYMax - c.dataYMin));
+        if (v.drawLineWidth) setLineWidth(c, 0);
+    }
+    destroyScreen(c);
+    if (c.slices)
+        for (int i = 0; i < c.slices->count; i++) c.slices->list[static_cast<size_t>(i)].onScreen = 0;
+    showFocusBox(c, 2);
+    if (!wheelFlag) XFlush(c.display);
+    if (v.verbose) fprintf(stderr, "Done Clearing Screen.\n");
+    return 0;
+}
+
+// ---- Values and pixels ------------------------------------------------------------
+
+namespace {
+
+// The shown header, dimension and point range of the horizontal (0) or
+// vertical (1) screen axis.
+struct ShownAxis {
+    const float *hdr;
+    int dim, first, last;
+};
+
+ShownAxis shownAxis(const DrawContext &c, int vertical) {
+    const ViewState &view = *c.view;
+    const bool oneD = view.dimCount == 1 || view.specnum == 1;
+    if (oneD && c.slices && c.slices->count > 0) {
+        const SliceRecord &s = c.slices->list[0];
+        const float *hdr = s.ownHeader && c.fdataX ? c.fdataX : view.fdata.data();
+        return {hdr, s.ownHeader && c.fdataX ? 1 : s.axis, s.first, s.last};
+    }
+    const int t = (view.transposed ^ c.vars->drawTransposed) != 0 ? 1 : 0;
+    const int dim = vertical ? 2 - t : t + 1;
+    return {view.fdata.data(), dim, dim == 1 ? view.izX1 : view.izY1, dim == 1 ? view.izX3 : view.izY3};
+}
+
+}  // namespace
+
+int spec2pixX(const DrawContext &c, const char *unit, float value) {
+    const ShownAxis a = shownAxis(c, 0);
+    const float s1 = iPnt2spec(a.hdr, a.dim, a.first, unit), s2 = iPnt2spec(a.hdr, a.dim, a.last, unit);
+    if (s1 == s2) return c.dataXMin;
+    const float d = s1 > s2 ? s1 - std::clamp(value, s2, s1) : std::clamp(value, s1, s2) - s1;
+    const float range = std::fabs(s2 - s1);
+    const int x = static_cast<int>(static_cast<float>(c.dataXMin) + 0.5f +
+                                   d * static_cast<float>(c.dataXMax - c.dataXMin) / range);
+    return std::clamp(x, c.dataXMin, c.dataXMax);
+}
+
+int spec2pixY(const DrawContext &c, const char *unit, float value) {
+    const ShownAxis a = shownAxis(c, 1);
+    const float s1 = iPnt2spec(a.hdr, a.dim, a.first, unit), s2 = iPnt2spec(a.hdr, a.dim, a.last, unit);
+    if (s1 == s2) return c.dataYMin;
+    const float d = s1 > s2 ? s1 - value : value - s1;
+    const int y = static_cast<int>(0.5f + static_cast<float>(c.dataYMax) -
+                                   std::fabs(d) * static_cast<float>(c.dataYMax - c.dataYMin) / std::fabs(s2 - s1));
+    return std::clamp(y, c.dataYMin, c.dataYMax);
+}
+
+int spec2pixHi(const DrawContext &c, float value) {
+    const ViewState &view = *c.view;
+    if (!(view.dimCount == 1 && view.specnum == 1) || !c.slices || c.slices->count < 1) return c.dataYMin;
+    const SliceRecord &s = c.slices->list[0];
+    const float k = s.scale == 0 ? 1.0f : 1.0f / s.scale;
+    const float lo = static_cast<float>(s.zeroPixel - c.dataYMax) * k,
+                hi = static_cast<float>(s.zeroPixel - c.dataYMin) * k;
+    if (lo == hi) return c.dataYMin;
+    const int y = static_cast<int>(static_cast<float>(c.dataYMin) + 0.5f +
+                                   (value - lo) * static_cast<float>(c.dataYMax - c.dataYMin) / (hi - lo));
+    return std::clamp(y, c.dataYMin, c.dataYMax);
+}
+
+int getInchVal(const char *text, float *inches) {
+    static const char *const units[] = {"in", "%", "cm", "mm", "c1", "c2", "pix", nullptr};
+    float value = 0;
+    char unit[1024] = "";
+    str2LabVal(text, &value, unit, units);
+    if (strncasecmp(unit, "cm", 2) == 0)
+        value /= 2.54f;
+    else if (strncasecmp(unit, "mm", 2) == 0)
+        value /= 25.4f;
+    *inches = value;
+    return 0;
+}
+
 // ---- Repaint pixmap ----------------------------------------------------------------
 
 int pixMapValid(const DrawContext &c) {
@@ -498,6 +634,31 @@ int putScreen(DrawContext &c, int) {
 
 // ---- Draw cycle ----------------------------------------------------------------------
 
+int findNoise(const float *matrix, int n, int rows, int stride, float *noise, int show) {
+    *noise = 0;
+    if (!matrix || n < 1 || rows < 1) return 0;
+    const int first = rows >= 128 ? 16 : 0, last = rows >= 128 ? std::min(100, rows - 1) : rows - 1;
+    std::vector<float> scratch, kept;
+    try {
+        scratch.resize(static_cast<size_t>(n));
+        kept.reserve(static_cast<size_t>(last - first + 1));
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    for (int r = first; r <= last; r++) {
+        float rowNoise = 0;
+        getNoise64(matrix + static_cast<int64_t>(r) * n * stride, scratch.data(), n, 0, 0, &rowNoise, 0.33f);
+        if (std::fabs(rowNoise) > 1e-16f) kept.push_back(rowNoise);
+    }
+    if (!kept.empty()) getMedian64(kept.data(), static_cast<int64_t>(kept.size()), noise);
+    if (show) {
+        char text[64];
+        snprintf(text, sizeof text, "Noise Estimate: %g", static_cast<double>(*noise));
+        showNotice(text);
+    }
+    return 0;
+}
+
 int set_up_height(DrawContext &c, int newData) {
     DisplayVars &v = *c.vars;
     const ViewState &view = *c.view;
@@ -511,7 +672,7 @@ int set_up_height(DrawContext &c, int newData) {
     }
     if (v.autoScale) {
         float noise = 0;
-        findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
+        lumsket::findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
         if (noise == 0) noise = 1;
         v.firstHi = 6 * noise;
     } else {

@@ -136,7 +136,22 @@ float overlapR(float a1, float a2, float b1, float b2);
 // The status line in the canvas's top margin.
 int drawStatusLine(DrawContext &c);
 int clear_graphics(DrawContext &c);
+// The whole window; while the wheel steps planes only the inside of the
+// data box.
+int clear_screen(DrawContext &c, int wheelFlag);
+// 1 when the left (middle) button is down over the canvas itself.
 int testMouse();
+int testMouse2();
+// The pointer in window pixels; 0 over a child window of the canvas.
+int getMouse(const DrawContext &c, int *x, int *y);
+
+// Column and row of the data box for a value in the unit (clamped into the
+// box), and the row of an intensity of the first slice in a 1D view.
+int spec2pixX(const DrawContext &c, const char *unit, float value);
+int spec2pixY(const DrawContext &c, const char *unit, float value);
+int spec2pixHi(const DrawContext &c, float value);
+// A length with an optional unit (in, cm, mm) in inches; 0.
+int getInchVal(const char *text, float *inches);
 
 // Repaint pixmap.
 int pixMapValid(const DrawContext &c);
@@ -145,6 +160,10 @@ int setScreen2(DrawContext &c);
 int destroyScreen(DrawContext &c);
 int getScreen(DrawContext &c);
 int putScreen(DrawContext &c, int flag);
+
+// The noise of a plane: the median of the rows' robust noise (rows 16 to
+// 100 of a plane of 128 rows or more, else every row); with show, a notice.
+int findNoise(const float *matrix, int n, int rows, int stride, float *noise, int show);
 
 // Draw cycle. The first and last contour heights after a read: kept when
 // given at start-up, and while levels are frozen for the same data.

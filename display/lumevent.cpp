@@ -82,6 +82,7 @@ void wheel(Interaction &in, const tk::CanvasEvent &e) {
         } else {
             setZPlane(in, up ? z + 1 : z - 1, 1);
         }
+        if (in.hooks.pkDraw) in.hooks.pkDraw(0);
         updateBroadcastList(in.v, in.link);
         updateStatusText(in.v, in.link, 3);
     }
@@ -113,7 +114,7 @@ void nmr_event_proc(Interaction &in, const tk::CanvasEvent &e) {
                 yesNo(e.state & Button2Mask), yesNo(e.state & Button3Mask), yesNo(e.code == tk::WHEEL_UP),
                 yesNo(e.code == tk::WHEEL_DOWN), in.draw.mouseMode);
     if (pointer || e.kind == Kind::CanvasKey) in.dragFlag = e.up ? 0 : 1;
-    const bool typed = e.kind == Kind::CanvasKey && ((e.action >= 0 && e.action <= 127) || (e.code & 0xff) == 21);
+    const bool typed = e.kind == Kind::CanvasKey && ((e.action >= 0 && e.action <= 127) || e.code == 21);
 
     // The press that interrupted a long drawing does nothing more.
     if (in.draw.mouseInterrupt && (pointer || e.kind == Kind::CanvasKey)) {
@@ -249,6 +250,16 @@ bool insideData(const Interaction &in, int x, int y) {
     return x >= in.draw.dataXMin && x <= in.draw.dataXMax && y >= in.draw.dataYMin && y <= in.draw.dataYMax;
 }
 
+bool haveServices() {
+    const DisplayServices *s = displayServices();
+    return s && s->app && s->vars && s->view;
+}
+
+bool havePopup(const std::string &name) {
+    const DisplayServices *s = displayServices();
+    return haveServices() && s->popups && s->popups->defined(name);
+}
+
 void setTitle(Interaction &in, const std::string &text) {
     in.title = text;
     if (!in.app) return;
@@ -291,6 +302,7 @@ int mouseOff2(Interaction &in, int mode, int broadcast) {
     s.drawSlices = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 0);
     };
+    if (in.hooks.pkDraw) s.pkDraw = [&in](int erase) { in.hooks.pkDraw(erase); };
     s.deleteSecondSlice = [&in] {
         if (canDraw(in)) drawSliceList(in.draw, 1);
         deleteSlice(in.slices.list.data(), in.slices.count, 1);

@@ -23,19 +23,16 @@ namespace vl::lumsket {
 class ProcessingSession;
 class DisplayPeaks;
 
-// What the interaction needs of the rest of the program. A pop-up hook that
-// is left empty makes its command say in a notice that the window is not
-// available yet.
+// What the interaction needs of the rest of the program. Pop-ups, the
+// header listing, statistics and the info window are the display's common
+// services (display/notices.h) once the program has set them up; until
+// then a command that needs one says so in a notice.
 struct InteractionHooks {
-    std::function<int()> readData;                        // the data named by the settings; its status
-    std::function<int()> redraw;                          // a whole draw cycle: view, axes, slices, status line
-    std::function<void()> showStatus;                     // the status line again
-    std::function<void()> clearScreen;                    // blank the canvas and frame the data area
-    std::function<int(const std::string &name)> frameOn;  // shows a pop-up by its window name
-    std::function<int()> showHeader;
-    std::function<int(int first, int last)> showStat1D;
-    std::function<int(int x1, int x3, int y1, int y3)> showStat2D;
-    std::function<int(const std::string &text)> appendInfo;  // text for the info window
+    std::function<int()> readData;                           // the data named by the settings; its status
+    std::function<int()> redraw;                             // a whole draw cycle: view, axes, slices, status line
+    std::function<void()> showStatus;                        // the status line again
+    std::function<void()> clearScreen;                       // blank the canvas and frame the data area
+    std::function<int(const std::string &text)> appendInfo;  // text for the info window, when not its own
     std::function<int()> plot;                               // writes the view as a plot file
     std::function<int(int code)> setUpExt2d;                 // extracts a plane through the location
     std::function<int(int erase)> pkDraw;                    // draws or erases the peak labels
@@ -72,8 +69,7 @@ struct Interaction {
 
     // Traces.
     int currentPixX = 0, currentPixY = 0;
-    float hi2pixX = 1, hi2pixY = 1, yAxisOffset = 0.15f;
-    int scaleDataCount = -1;  // the data read for which the scales were set
+    float yAxisOffset = 0.15f;  // the scales of new traces are the drawing's hi2pixX and hi2pixY
     std::array<int, 4> htFlag = {0, 0, 0, 0};
 
     // Location cursors and their readouts.
@@ -82,6 +78,10 @@ struct Interaction {
     std::string hUnits = "Pts", vUnits = "Pts";
     float hVal = 0, hVal1 = 0, hValN = 0, vVal = 0, vVal1 = 0, vValN = 0, currentHi = 0;
     std::string hStr = "None", vStr = "None";
+
+    // The data read now and the data read before it, by file and folder
+    // names, for "B) Previous Data".
+    std::string shownFile, shownDir, otherFile, otherDir;
 
     // The location table.
     int locCount = 0;
@@ -99,6 +99,9 @@ int getCanvasText(Interaction &in, int xPix, int yPix, const std::string &initia
 
 // Installs the bodies of the single-key commands and the contour steps.
 void installCommandBodies(Interaction &in);
+// Records the names of data just read; the names read before become the
+// previous data.
+void noteDataRead(Interaction &in);
 
 // ---- Mouse modes and cursors -------------------------------------------------------
 
@@ -111,6 +114,10 @@ int reset1D(Interaction &in);
 int showMouse(Interaction &in);
 int setCursor(Interaction &in, int kind);
 void setTitle(Interaction &in, const std::string &text);
+// Whether the display's common services are set up, and whether they hold
+// a pop-up of the name.
+bool haveServices();
+bool havePopup(const std::string &name);
 // A long drawing: the pirate pointer and the interrupt help line while it
 // runs, then the crosshair and the mode's help line again.
 int drawInterruptibly(Interaction &in, const std::function<int()> &drawing);
@@ -134,8 +141,6 @@ int setZAPlane(Interaction &in, int zPlane, int aPlane);
 int drawAllPlanes(Interaction &in);
 // The marks at the pixel of the current location.
 void placeMarks(Interaction &in);
-// The height scales of new traces from the contour levels.
-int set_up_scale(Interaction &in);
 
 // ---- Zoom, scan, location and regions ----------------------------------------------
 
@@ -161,5 +166,8 @@ int updateHVLimits(Interaction &in);
 int updateHVal(Interaction &in, int pixelY);
 int updateVVal(Interaction &in, int pixelX);
 int drawLocCursors(Interaction &in, int erase);
+// After the picture was painted again: the location cursors of the
+// location mode, which the picture does not hold.
+int repaintOverlays(Interaction &in);
 
 }  // namespace vl::lumsket

@@ -376,6 +376,7 @@ int tk_ipc_proc(DisplayVars &v, LinkState &link, const std::string &script, std:
     // one, or the message of the first that failed as an error.
     std::string reply = "okay", failure;
     int status = 0, number = 0;
+    ReceivingScript receiving;
     for (const auto &command : splitScript(script)) {
         if (v.verbose) fprintf(stderr, " %d. %s\n", ++number, command.c_str());
         if (execROI(v, link, {command}, reply) != 0 && failure.empty()) failure = reply;
@@ -663,6 +664,18 @@ std::string strFlag(int argc, char **argv, const char *flag) {
 bool oneDim(const ViewState &view) { return view.dimCount == 1 || view.specnum == 1; }
 
 // The local point of a sender's location on local dimension d.
+// The seven words after a cursor flag, all before the next flag.
+bool cursorWords(int argc, char **argv, const char *flag, std::vector<std::string> &words) {
+    const int at = flagLoc(argc, argv, flag);
+    if (!at) return false;
+    words.clear();
+    for (int i = at + 1; i < argc && i <= at + 7; i++) {
+        if (isFlag(argv[i])) return false;
+        words.push_back(argv[i]);
+    }
+    return words.size() == 7;
+}
+
 int localPoint(const ViewState &view, int d, int size, int interleaved, float ppm, int point) {
     const float *hdr = view.fdata.data();
     if (getParmI(hdr, NDFTFLAG, d) == 1) {
@@ -736,11 +749,54 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
             link.hooks.gotoPlanes(d == 3 ? p : v.zPlane, d == 4 ? p : v.aPlane);
         }
     };
+    const int ownMode = link.draw ? link.draw->mouseMode : 0;
+    // The sender's zoom box as the own marks: columns from the cursor along
+    // the horizontal screen axis, rows from the other, exchanged when the
+    // two displays are drawn in different orientations.
+    auto copyBox = [&] {
+        DrawContext *c = link.draw;
+        std::vector<std::string> h, w;
+        if (!c || !c->window || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w))
+            return;
+        const bool differ = (flagLoc(argc, argv, "-yx") != 0) != (v.drawTransposed != 0);
+        const std::vector<std::string> &across = differ ? h : w, &up = differ ? w : h;
+        if (!c->noZoomBoxOnScreen) drawZoomBox(*c, 1);
+        c->pixX1 = spec2pixX(*c, across[6].c_str(), static_cast<float>(atof(across[2].c_str())));
+        c->pixX3 = spec2pixX(*c, across[6].c_str(), static_cast<float>(atof(across[3].c_str())));
+        c->pixY1 = spec2pixY(*c, up[6].c_str(), static_cast<float>(atof(up[2].c_str())));
+        c->pixY3 = spec2pixY(*c, up[6].c_str(), static_cast<float>(atof(up[3].c_str())));
+        if (c->pixX1 > c->pixX3) std::swap(c->pixX1, c->pixX3);
+        if (c->pixY1 > c->pixY3) std::swap(c->pixY1, c->pixY3);
+        drawZoomBox(*c, 0);
+    };
     if (mode == 12) {
-        if ((dx || dy) && link.hooks.setMouseMode) link.hooks.setMouseMode(mouseMode);
+        if (dx || dy) {
+            if (v.verbose) fprintf(stderr, "Attempting to Update Mode.\n");
+            // The sender's mode in this display's orientation.
+            const bool senderTp = (flagLoc(argc, argv, "-tp") != 0) != (flagLoc(argc, argv, "-yx") != 0);
+            const bool ownTp = (view.transposed != 0) != (v.drawTransposed != 0);
+            int next = -1;
+            if (mouseMode == 0) {
+                next = 0;
+            } else if (mouseMode == 1 || mouseMode == 2) {
+                const int key = (mouseMode == 1) == senderTp ? dx : dy;
+                if (key == 1 || key == 2) next = ownTp ? key : 3 - key;
+            } else if ((mouseMode >= 3 && mouseMode <= 6) || mouseMode == 8) {
+                if (samePlane) next = mouseMode;
+            }
+            if (next >= 0 && link.hooks.setMouseMode) link.hooks.setMouseMode(next);
+            if (next == 8) copyBox();
+        }
     } else if (mode == 9) {
         if (link.hooks.fullView) link.hooks.fullView();
-    } else if (mode == 5 || (mode >= 6 && mode <= 8)) {
+    } else if (mode >= 6 && mode <= 8) {
+        if (ownMode == 8 && samePlane) {
+            if (v.verbose) fprintf(stderr, "Attempting to Update Zoom State.\n");
+            if (mode == 6) copyBox();
+            if (mode != 6 && link.hooks.zoom2d) link.hooks.zoom2d(mode);
+        }
+    } else if (mode == 5) {
+        if (v.verbose && (dx || dy)) fprintf(stderr, "Attempting to Update XY State.\n");
         if (dx) apply('x', dx);
         if (dy) apply('y', dy);
     } else if (mode >= 1 && mode <= 4) {

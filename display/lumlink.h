@@ -31,6 +31,7 @@ struct LinkHooks {
     std::function<int(int x, int y)> setLocation;  // points; redraws what the mouse mode shows there
     std::function<int()> fullView;
     std::function<int(int z, int a)> gotoPlanes;  // reads and draws the planes
+    std::function<int(int code)> zoom2d;          // 7 zoom to the box, 8 its statistics, without a broadcast
 };
 
 // One pop-up menu of the ROI scripts.

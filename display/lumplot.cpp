@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "display/lumdata.h"
 #include "display/notices.h"
 #include "display/slicedraw.h"
 #include "graphics/conrec.h"
@@ -75,6 +76,35 @@ int setPlotSize(PlotState &p) {
     return 0;
 }
 
+int setPlotVals(const PlotState &p, PlotFields &fields) {
+    const auto inches = [](float value) {
+        char text[32];
+        snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+        return std::string(text);
+    };
+    fields.xMin = inches(p.boxes.plotXMin);
+    fields.yMin = inches(p.boxes.plotYMin);
+    fields.xMax = inches(p.boxes.plotXMax);
+    fields.yMax = inches(p.boxes.plotYMax);
+    fields.file = p.plotName;
+    fields.font = p.plotFont;
+    fields.command = p.plotCmnd;
+    return 0;
+}
+
+int getPlotVals(PlotState &p, const PlotFields &fields) {
+    if (strcasecmp(fields.width.c_str(), "Default") != 0) getInchVal(fields.width.c_str(), &p.pageWidth);
+    if (strcasecmp(fields.height.c_str(), "Default") != 0) getInchVal(fields.height.c_str(), &p.pageHeight);
+    getInchVal(fields.xMin.c_str(), &p.boxes.plotXMin);
+    getInchVal(fields.yMin.c_str(), &p.boxes.plotYMin);
+    getInchVal(fields.xMax.c_str(), &p.boxes.plotXMax);
+    getInchVal(fields.yMax.c_str(), &p.boxes.plotYMax);
+    p.plotName = fields.file;
+    p.plotFont = fields.font;
+    p.plotCmnd = fields.command;
+    return 0;
+}
+
 int setPlotColors(PlotState &p, const DrawContext &c) {
     const DisplayVars &v = *c.vars;
     p.transposed = (c.view->transposed ^ v.drawTransposed) != 0;
@@ -110,7 +140,8 @@ int plotOpen(PlotState &p, const DrawContext &c, const std::string &inName) {
     if (info && *info && strcasecmp(info, "None") != 0) {
         fclose(f);
         p.plotUnit = nullptr;
-        const std::string command = std::string(info) + " -plotName " + p.plotName + " -specName " + inName;
+        const std::string command =
+            std::string(info) + " -plotName " + shellWord(p.plotName) + " -specName " + shellWord(inName);
         if (doSysCall(*c.vars, command.c_str(), 1)) showError("Error Adding Spectral Parameters to Plot.");
         p.plotUnit = fopen(p.plotName.c_str(), "a");
         if (!p.plotUnit) return 3;
@@ -143,7 +174,7 @@ int plotClose(PlotState &p, const DrawContext &c) {
 }
 
 int plotSend(PlotState &p, const DrawContext &c) {
-    const std::string command = p.plotCmnd + " " + p.plotName + " &";
+    const std::string command = p.plotCmnd + " " + shellWord(p.plotName) + " &";
     return doSysCall(*c.vars, command.c_str(), 1) ? 1 : 0;
 }
 

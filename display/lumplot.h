@@ -28,6 +28,16 @@ struct PlotState {
 int setPageSize(PlotState &p);
 int setPlotSize(PlotState &p);
 
+// The plot pop-up's fields: page width and height ("Default" keeps the
+// paper's), the plot box, the file, font and print command.
+struct PlotFields {
+    std::string width = "Default", height = "Default";
+    std::string xMin, yMin, xMax, yMax;
+    std::string file, font, command;
+};
+int setPlotVals(const PlotState &p, PlotFields &fields);
+int getPlotVals(PlotState &p, const PlotFields &fields);
+
 int plotOpen(PlotState &p, const DrawContext &c, const std::string &inName);
 int setPlotColors(PlotState &p, const DrawContext &c);
 int resetPlotColors(PlotState &p);

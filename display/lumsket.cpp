@@ -35,6 +35,7 @@
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "display/tkpopup.h"
+#include "format/fdatap.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
 
@@ -74,6 +75,7 @@ struct ProgramState {
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
     PlotState plot;
+    FidState fid;
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
 };
@@ -128,16 +130,28 @@ int redraw() {
 
 // Reads the data named by the settings; slices of other data go.
 int readData() {
-    const std::string before = ps.view.inName, beforeTemplate = ps.view.prevInName;
+    const std::string beforeTemplate = ps.view.prevInName;
+    const int beforeRows = ps.view.specnum;
     const int status = set_up_data(ps.vars, ps.view);
+    const bool newTemplate = ps.view.prevInName != beforeTemplate;
+    if (newTemplate) {
+        // New data: the correlated displays are found anew, and the slices
+        // of the old data go unless they may belong to the new (1D data, a
+        // single row shown so far, or development mode).
+        updateBroadcastList(ps.vars, ps.link);
+        const bool oneD = !status && ps.view.dimCount == 1;
+        if (!ps.vars.devFlag && !oneD && beforeRows != 1) {
+            if (canDraw()) drawSliceList(ps.draw, 1);
+            for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
+            ps.slices.count = 0;
+        }
+    }
     if (!status) {
-        set_up_height(ps.draw, ps.view.prevInName != beforeTemplate);
+        set_up_height(ps.draw, newTemplate);
         set_up_levels(ps.draw);
         set_up_scale(ps.draw);
-    }
-    if (ps.view.newDataFile || ps.view.inName != before) {
-        for (int i = 0; i < ps.slices.count; i++) freeSlice(ps.slices.list[i]);
-        ps.slices.count = 0;
+        // Time-domain data are the FID that processing starts from.
+        if (getParmI(ps.view.fdata.data(), NDFTFLAG, 1) == 0) set_fid_name(ps.vars, ps.fid, ps.view.prevInName);
     }
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
@@ -311,6 +325,7 @@ int set_up_canvas() {
                 } else {
                     redraw();
                 }
+                if (ps.interaction) repaintOverlays(*ps.interaction);
             }
             return;
         }
@@ -459,7 +474,13 @@ void set_up_interaction() {
     in.session = ps.session.get();
     InteractionHooks &h = in.hooks;
     h.readData = readData;
-    h.redraw = [] { return canDraw() ? drawInterruptibly(*ps.interaction, redraw) : 0; };
+    h.redraw = [] {
+        if (!canDraw()) return 0;
+        Interaction &i = *ps.interaction;
+        const int status = drawInterruptibly(i, redraw);
+        repaintOverlays(i);
+        return status;
+    };
     h.showStatus = showStatus;
     h.clearScreen = [] {
         if (!canDraw()) return;
@@ -469,15 +490,33 @@ void set_up_interaction() {
         showStatus();
     };
     h.plot = [] { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; };
+    // A plane through the location, extracted and shown in place of the data.
+    h.setUpExt2d = [](int mode) {
+        const int status = set_up_ext2d(ps.vars, ps.view, mode);
+        if (!status && ps.view.dataExists) {
+            set_up_height(ps.draw, 1);
+            set_up_levels(ps.draw);
+            set_up_scale(ps.draw);
+            if (ps.vars.autoDraw || ps.drawn) redraw();
+        }
+        return status;
+    };
     h.quit = [] {
         if (ps.app) ps.app->quit();
     };
     ps.commands.notice = [](const std::string &text) { showError(text); };
+    ps.commands.doAutoRaise = [] { doAutoRaise(); };
     installCommandBodies(in);
 
     LinkHooks &link = ps.link.hooks;
     link.charParse = [](char key) { return char_parse(*ps.interaction, key); };
-    link.setMouseMode = [](int mode) { return mouseOff(*ps.interaction, mode); };
+    link.zoom2d = [](int code) {
+        mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
+        return 0;
+    };
+    // A mode that is already on is not entered again, so that correlated
+    // displays do not echo a mode change between them for ever.
+    link.setMouseMode = [](int mode) { return mode == ps.draw.mouseMode ? 0 : mouseOff(*ps.interaction, mode); };
     link.setLocation = [](int x, int y) {
         Interaction &i = *ps.interaction;
         ps.view.currentXLoc = std::clamp(x, 1, std::max(ps.view.size, 1));
@@ -493,6 +532,8 @@ void set_up_interaction() {
         set2DFull(*ps.interaction, 0);
         return canDraw() ? redraw() : 0;
     };
+    in.shownFile = ps.vars.fileName;
+    in.shownDir = ps.vars.dirName;
     if (canDraw()) setCursor(in, 1);
 }
 
@@ -553,6 +594,7 @@ int main(int argc, char **argv) {
 
     set_up_vars(v, ps.currentPID);
     get_user_vars(v, argc, argv);
+    set_up_fid(v, ps.fid);
     set_up_frame();
     if (!ps.framed) return 1;
     Display *display = ps.globalDisplay;
@@ -562,8 +604,8 @@ int main(int argc, char **argv) {
     ps.link.view = &ps.view;
     ps.link.draw = &ps.draw;
     set_up_drawing();
-    set_up_services();
     ps.draw.userHeight = flagLoc(argc, argv, "-hi") || flagLoc(argc, argv, "-fhi");
+    set_up_services();
     set_up_session();
     set_up_interaction();
     // A data set named on the command line is read and drawn at once.

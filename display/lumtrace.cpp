@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/dataio.h"
 #include "display/lumaxis.h"
 #include "display/lumint.h"
 #include "display/notices.h"
@@ -42,54 +41,6 @@ bool rightMargin(const Interaction &in, int x, int y) {
     return x >= c.dataXMax + in.v.globalCellX && y >= c.dataYMin && y <= c.dataYMax;
 }
 
-// The file holding a plane, for plane series by their name template.
-std::string planeName(const Interaction &in, int z, int a) {
-    const ViewState &view = in.view;
-    if (view.fmtCount == 0) return view.inName;
-    char name[4096];
-    if (view.fmtCount >= 2)
-        snprintf(name, sizeof name, view.prevInName.c_str(), a, z);
-    else
-        snprintf(name, sizeof name, view.prevInName.c_str(), view.dimCount == 4 ? a : z);
-    return name;
-}
-
-// The value at point (x, y) of every Z plane (axis 3) or A plane (axis 4),
-// read from the files; real parts, then imaginary parts of complex planes.
-int getPlaneVec(Interaction &in, int axis, int x, int y, std::vector<float> &re, std::vector<float> &im) {
-    const ViewState &view = in.view;
-    const int planes = axis == 3 ? view.zSize : view.aSize;
-    const int quad = std::max(view.axisQuad[static_cast<size_t>(axis - 1)], 1);
-    const int n = std::max(planes / quad, 1);
-    re.assign(static_cast<size_t>(n), 0.0f);
-    im.assign(static_cast<size_t>(n), 0.0f);
-    const long long inPlane = static_cast<long long>(y - 1) * view.size * view.quadState + (x - 1);
-    std::vector<float> values(static_cast<size_t>(planes), 0.0f);
-    setCursor(in, 2);
-    int status = 0;
-    for (int p = 1; p <= planes && !status; p++) {
-        const int z = axis == 3 ? p : in.v.zPlane, a = axis == 4 ? p : in.v.aPlane;
-        int fd = 0;
-        if (dataOpen(planeName(in, z, a).c_str(), &fd, DATA_READ) != 0 || fd <= 0) {
-            status = 1;
-            break;
-        }
-        float value = 0;
-        if (DataPos(fd, 4 * (planeOffset(view, z, a) + inPlane)) != 0 || DataReadB(fd, &value, 4, 0, 0) != 0)
-            status = 1;
-        dataClose(fd);
-        values[static_cast<size_t>(p - 1)] = value;
-    }
-    setCursor(in, 1);
-    if (status) showError("Error reading " + std::string(axis == 3 ? "Z" : "A") + "-Axis vector.");
-    // Complex planes alternate: odd planes real, even planes imaginary.
-    for (int i = 0; i < n; i++) {
-        re[static_cast<size_t>(i)] = values[static_cast<size_t>(quad * i)];
-        if (quad == 2 && 2 * i + 1 < planes) im[static_cast<size_t>(i)] = values[static_cast<size_t>(2 * i + 1)];
-    }
-    return status;
-}
-
 void applyPhase(Interaction &in, int axis) {
     const size_t i = static_cast<size_t>(axis - 1);
     psSliceList(in.draw, axis, in.draw.p0List[i], in.draw.p1List[i]);
@@ -103,7 +54,6 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
     if (!view.dataExists) return;
     const bool draw = canDraw(in);
     slot = std::clamp(slot, 0, MAX_SLICES - 1);
-    if (in.scaleDataCount != view.dataCount) set_up_scale(in);
 
     using Kind = tk::CanvasEventKind;
     const bool button = !command && e->kind == Kind::CanvasButton;
@@ -123,7 +73,7 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
     const bool swapped = effectivelyTransposed(in);
     const bool vertical = in.v.drawVertical && ((axis == 1 && swapped) || (axis == 2 && !swapped));
     const int cursorPixel = axis == 1 ? (swapped ? px : py) : axis == 2 ? (swapped ? py : px) : -1;
-    float &scaleGlobal = vertical ? in.hi2pixX : in.hi2pixY;
+    float &scaleGlobal = vertical ? c.hi2pixX : c.hi2pixY;
     const bool bothMode = c.mouseMode == MOUSE_1D_BOTH;
 
     if (leftEvent || drag) {
@@ -160,8 +110,13 @@ void traceHandler(Interaction &in, int axis, int command, int slot, int redraw, 
                 im.resize(static_cast<size_t>(n));
                 first = view.izY1, last = view.izY3;
             } else {
-                getPlaneVec(in, axis, x, y, re, im);
-                n = static_cast<int>(re.size());
+                setCursor(in, 2);
+                (axis == 3 ? getZVec : getAVec)(in.v, view, x, y, re, im);
+                setCursor(in, 1);
+                const int planes = axis == 3 ? view.zSize : view.aSize;
+                n = std::max(planes / std::max(quad, 1), 1);
+                re.resize(static_cast<size_t>(n));
+                im.resize(static_cast<size_t>(n));
                 first = 1, last = n;
             }
             static const char *const labels[] = {"X", "Y", "Z", "A"};
@@ -274,18 +229,6 @@ void mouse_proc_1dz(Interaction &in, int command, int slot, int redraw, const tk
 }
 void mouse_proc_1da(Interaction &in, int command, int slot, int redraw, const tk::CanvasEvent *e, int broadcast) {
     traceHandler(in, 4, command, slot, redraw, e, broadcast);
-}
-
-int set_up_scale(Interaction &in) {
-    in.hi2pixX = in.hi2pixY = 1;
-    in.scaleDataCount = in.view.dataCount;
-    const DrawContext &c = in.draw;
-    if (!in.view.dataExists || c.zgCount < 2) return 0;
-    const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
-    if (first == last) return 0;
-    in.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
-    in.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
-    return 0;
 }
 
 void placeMarks(Interaction &in) {

@@ -56,6 +56,23 @@ std::string axisLabel(const Interaction &in, int dim) {
 
 const std::string &unitOf(const Interaction &in, int dim) { return in.v.unitStr[static_cast<size_t>(dim - 1)]; }
 
+// Text at the end of the info window, when the display has one; false
+// when it has none.
+bool appendInfoWindow(const std::string &text) {
+    DisplayServices *s = displayServices();
+    if (!havePopup("info")) return false;
+    if (s->infoText.empty()) s->popups->frame("info");
+    if (s->infoText.empty()) return false;
+    Tcl_Interp *interp = s->app->interp();
+    Tcl_Obj *words[] = {Tcl_NewStringObj(s->infoText.c_str(), -1), Tcl_NewStringObj("insert", -1),
+                        Tcl_NewStringObj("end", -1), Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))};
+    Tcl_Obj *command = Tcl_NewListObj(4, words);
+    Tcl_IncrRefCount(command);
+    const int status = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
+    Tcl_DecrRefCount(command);
+    return status == TCL_OK;
+}
+
 // Moves the box's nearest handle (left button) or its centre (middle) to
 // the pointer.
 void dragBox(Interaction &in, const tk::CanvasEvent &e) {
@@ -127,10 +144,14 @@ void refreshSlice(Interaction &in, SliceRecord &s) {
     DrawContext &c = in.draw;
     clearDuplicateSlice(in.slices.list.data(), in.slices.count);
     sliceScreenPoints(c, s);
-    if (in.view.dimCount == 1 || in.view.specnum == 1) {
-        clear2DAxis(c);
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    if (oneD) {
         in.view.izX1 = s.first;
         in.view.izX3 = s.last;
+    }
+    if (!canDraw(in)) return;
+    if (oneD) {
+        clear2DAxis(c);
         draw2DAxis(c, 1, 1, 0);
     }
     showFocusBox(c, 2);
@@ -166,12 +187,7 @@ int boxNearest(const Interaction &in, int x, int y) {
 }
 
 int setZoomReg(Interaction &in, int x1, int x3, int y1, int y3) {
-    ViewState &view = in.view;
-    auto fix = [](int &p, int size) { p = p <= 0 ? size : p > size ? 1 : p; };
-    fix(x1, view.size), fix(x3, view.size), fix(y1, view.specnum), fix(y3, view.specnum);
-    if (x1 > x3) std::swap(x1, x3);
-    if (y1 > y3) std::swap(y1, y3);
-    view.izX1 = x1, view.izX3 = x3, view.izY1 = y1, view.izY3 = y3;
+    setZoomReg(in.v, in.view, x1, x3, y1, y3);
     if (canDraw(in)) set_up_cont(in.draw);
     return 0;
 }
@@ -202,8 +218,8 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
         int x1 = 0, y1 = 0, x3 = 0, y3 = 0;
         pix2Pt(cv, c.pixX1, c.pixY3, &x1, &y1);
         pix2Pt(cv, c.pixX3, c.pixY1, &x3, &y3);
-        if (in.hooks.showStat2D)
-            in.hooks.showStat2D(x1, x3, y1, y3);
+        if (haveServices())
+            showStat2D(x1, x3, y1, y3);
         else
             showNotice("Statistics: the statistics window is not available yet.");
         update = 8;
@@ -232,25 +248,28 @@ void mouse_proc_zoom2d(Interaction &in, int mode, const tk::CanvasEvent *event, 
 void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
     DrawContext &c = in.draw;
     SliceRecord *active = activeSlice(in);
-    if (!in.view.dataExists || !active || !canDraw(in)) return;
+    if (!in.view.dataExists || !active) return;
+    const bool draw = canDraw(in);
     SliceRecord &s = *active;
     const bool inside = insideData(in, e.x, e.y), out = outside(in, e.x, e.y);
     if (release(e, 1) && out) {
         mouseOff(in, exitTarget(in));
-        drawSliceList(c, 0);
+        if (draw) drawSliceList(c, 0);
         return;
     }
     if (release(e, 2) && out) {
         const auto [p1, p3] = boxPoints(in, s);
-        if (in.hooks.showStat1D)
-            in.hooks.showStat1D(std::min(p1, p3), std::max(p1, p3));
+        if (haveServices())
+            showStat1D(std::min(p1, p3), std::max(p1, p3));
         else
             showNotice("Statistics: the statistics window is not available yet.");
         return;
     }
     if (e.kind == Kind::CanvasButton && e.code == 3) {
-        drawZoomBox(c, 1);
-        drawSliceList(c, 1);
+        if (draw) {
+            drawZoomBox(c, 1);
+            drawSliceList(c, 1);
+        }
         if (e.up && inside) {
             const auto [p1, p3] = boxPoints(in, s);
             s.first = p1;
@@ -279,7 +298,7 @@ void mouse_proc_zoom1d(Interaction &in, const tk::CanvasEvent &e) {
         refreshSlice(in, s);
         return;
     }
-    if (inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
+    if (draw && inside && held(e, Button1Mask | Button2Mask)) dragBox(in, e);
 }
 
 // ---- The 1D scan -------------------------------------------------------------------
@@ -313,7 +332,7 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     const float *hdr = s.ownHeader && c.fdataX ? c.fdataX : in.view.fdata.data();
     const std::string &unit = unitOf(in, std::clamp(s.axis, 1, 4));
     const int dim = s.ownHeader ? 1 : s.axis;
-    auto spec = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
+    auto position = [&](int p) { return iPnt2spec(hdr, dim, p, unit.c_str()); };
     auto re = [&](int p) { return s.rdata[static_cast<size_t>(p - 1)]; };
     auto im = [&](int p) {
         return s.quadState != 1 && static_cast<size_t>(p - 1) < s.idata.size() ? s.idata[static_cast<size_t>(p - 1)]
@@ -323,15 +342,16 @@ int showScan1D(Interaction &in, int slot, int *point1, int *point2) {
     snprintf(
         text, sizeof text,
         " [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e] [%-4dPTS % 8.3f%s % 10.4e % 10.4e]", p1,
-        spec(p1), unit.c_str(), re(p1), im(p1), p2, spec(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
-        spec(p2) - spec(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
+        position(p1), unit.c_str(), re(p1), im(p1), p2, position(p2), unit.c_str(), re(p2), im(p2), p2 - p1,
+        position(p2) - position(p1), unit.c_str(), re(p2) - re(p1), im(p2) - im(p1));
     setTitle(in, text);
     return 0;
 }
 
 void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent *event) {
     DrawContext &c = in.draw;
-    if (!in.view.dataExists || in.slices.count <= slot || !canDraw(in)) return;
+    if (!in.view.dataExists || in.slices.count <= slot) return;
+    const bool draw = canDraw(in);
     const SliceRecord &s = in.slices.list[static_cast<size_t>(slot)];
     int p1 = 0, p2 = 0;
     if (command) {
@@ -340,7 +360,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
     }
     const tk::CanvasEvent &e = *event;
     if (insideData(in, e.x, e.y) && held(e, Button1Mask | Button2Mask | Button3Mask)) {
-        drawZoomBox(c, 1);
+        if (draw) drawZoomBox(c, 1);
         int &first = s.vertical ? c.pixY3 : c.pixX1;
         int &second = s.vertical ? c.pixY1 : c.pixX3;
         const int at = s.vertical ? e.y : e.x;
@@ -353,7 +373,7 @@ void mouse_scan_1d(Interaction &in, int command, int slot, const tk::CanvasEvent
             first += shift;
             second += shift;
         }
-        drawZoomBox(c, 0);
+        if (draw) drawZoomBox(c, 0);
         showScan1D(in, slot, &p1, &p2);
         return;
     }
@@ -437,13 +457,15 @@ int saveLoc(Interaction &in, int px, int py, int x, int y) {
     for (int d = 0; d < dims; d++) text += "  2.000";
     snprintf(part, sizeof part, " % 8e %8e\n", planeValue(in, x, y).first, 0.0);
     text += part;
-    if (in.hooks.appendInfo) {
-        in.hooks.appendInfo(text);
-    } else if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
-        fputs(text.c_str(), file);
-        fclose(file);
-    } else {
-        showError("Error opening info text file " + in.v.infoTextName);
+    const bool shown = in.hooks.appendInfo ? in.hooks.appendInfo(text) == 0 : appendInfoWindow(text);
+    // Without an info window the table goes to the information file.
+    if (!shown) {
+        if (FILE *file = fopen(in.v.infoTextName.c_str(), "a")) {
+            fputs(text.c_str(), file);
+            fclose(file);
+        } else {
+            showError("Error opening info text file " + in.v.infoTextName);
+        }
     }
     if (canDraw(in)) {
         DrawContext &c = in.draw;
@@ -699,6 +721,10 @@ int drawLocCursors(Interaction &in, int erase) {
         XFlush(c.display);
         return 0;
     };
+    // Cursors that are not on the screen are not erased: plain erasing
+    // would paint lines of the erase colour through the picture, and an
+    // exclusive-or would draw them.
+    if (erase && !c.cursorOnScreen) return finish();
     int lineColour = in.v.zoomColor, textColour = in.v.pkLabColor2;
     if (mode == 0) {
         if (erase) lineColour = textColour = in.v.eraseColor;
@@ -725,6 +751,12 @@ int drawLocCursors(Interaction &in, int erase) {
         XDrawString(c.display, c.window, c.gc, in.vCursorLoc + cx / 2, c.dataYMax - cy / 4, in.vStr.c_str(),
                     static_cast<int>(in.vStr.size()));
     return finish();
+}
+
+int repaintOverlays(Interaction &in) {
+    if (in.draw.mouseMode != MOUSE_2D_LOC) return 0;
+    in.draw.cursorOnScreen = 0;
+    return drawLocCursors(in, 0);
 }
 
 }  // namespace vl::lumsket

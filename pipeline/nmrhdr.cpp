@@ -248,7 +248,11 @@ int updateHeader(FuncInfo *funcInfo, DataInfo *d) {
 
     if (!funcInfo->module) return 1;
     d->sliceCode = CODE_INIT;
+    // A position or width flag in units the axis does not know has been
+    // reported by its reader; the function must not go on in other units.
+    const int unitErrors = specUnitErrors;
     if (int status = funcInfo->module(d)) return status;
+    if (specUnitErrors != unitErrors) return 1;
     // A stage of a THREAD child sees only its share of each plane's rows.
     if (d->threadCount > 0 && !d->canDistribute) {
         fprintf(stderr, "Vorlund Error: %s needs whole planes; it cannot run in a THREAD pipeline.\n", d->fnName);

@@ -159,7 +159,7 @@ int startChild(DataInfo *d, ThreadState &s, int t, const std::string &line) {
     std::string command = "'";
     command += s.script;
     command += '\'';
-    c.pid = pipeOpenU(command.c_str(), &c.fromChild, &c.toChild, 1, 1);
+    c.pid = pipeOpenScriptU(command.c_str(), &c.fromChild, &c.toChild);
     if (c.pid <= 0) {
         c = Child{};
         return threadError(" executing thread %d.\n", t);

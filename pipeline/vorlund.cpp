@@ -7,6 +7,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/memory.h"
+#include "core/pipeopen.h"
 #include "pipeline/dazovozad.h"
 #include "pipeline/nmraux.h"
 #include "pipeline/vorlundio.h"
@@ -55,6 +56,8 @@ void fail(int status, const char *message, bool nullHeader, bool evenWhenQuiet =
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A stage of a THREAD child's script gets its open-file limit back.
+    restoreOpenFileLimit();
     if (nmrPlugin(argc, argv)) return 1;
 
     // The run's records live in main's frame until the process exits (the

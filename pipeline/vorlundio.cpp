@@ -2,11 +2,13 @@
 #include "pipeline/vorlundio.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,6 +47,7 @@ struct StreamState {
     int64_t rowsOffered = 0;     // vectors handed to the output, for -dt
     int64_t vectorsWritten = 0;  // vectors that reached the output
     int64_t bytesWritten = 0;    // header and data written to outUnit
+    bool sizeCheck = true;       // off with -nofs
 
     // Without -ibuff and -obuff a fixed-count stream still moves blocks of
     // vectors: a read takes what the input holds (waiting only for the rest
@@ -381,6 +384,7 @@ int getHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     state = StreamState{};
     state.bannerShown = bannerShown;
     state.createdOutput = createdOutput;
+    state.sizeCheck = fsCheck != 0;
     int status = 0;
     if (!d->inHdrName) {
         int swapped = 0;
@@ -447,6 +451,29 @@ int putHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
     return writeHeaderElsewhere(d->outHdrName, header);
 }
 
+// A named file's size is compared with its header before the run; a stream
+// that the driver read vector by vector can only be tried for more once the
+// vectors its header counts are read. The try never waits: a writer may keep
+// its end open until this stage is done (the display's processing exchange,
+// a THREAD parent), so only bytes already there count. Sockets and servers
+// are left out.
+void checkStreamEnd(DataInfo *d) {
+    if (!streamOf(d).sizeCheck || !d->readFlag || d->varCount || d->serverMode != 0 || d->threadCount > 0) return;
+    if (d->inName && !isCommand(d->inName)) return;
+    struct stat info;
+    if (fstat(d->inUnit, &info) != 0 || S_ISSOCK(info.st_mode)) return;
+    pollfd ready{d->inUnit, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return;
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = read(d->inUnit, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0)
+        sizeReport("Vorlund Warning:", " header/size mismatch for stream", d->inName ? d->inName : "(standard input)",
+                   " (stream too large)");
+}
+
 int procStream(DataInfo *d, FuncInfo *funcInfo) {
     if (d->serverMode == 2)
         setServerIO(d->clientSock, int64_t{d->outSize} * d->outputBuffCount * d->outQuadState,
@@ -468,7 +495,9 @@ int procStream(DataInfo *d, FuncInfo *funcInfo) {
             return status;
         }
     }
-    return more < 0 ? 1 : 0;
+    if (more < 0) return 1;
+    checkStreamEnd(d);
+    return 0;
 }
 
 int nextSlice64(int64_t *rowCounter, DataInfo *d) {

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +35,14 @@ constexpr int kHeaderWords = 512;
 constexpr size_t kNameLength = 4096;
 
 // The header named by argument n; null after the message when the handle
-// does not parse or names no buffer (no header routine is given a null
-// header).
+// does not parse or names no live buffer that holds a whole header (no
+// header routine is given a null header).
 float *headerArg(const Words &w, int n) {
     void *address = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(n), &address, &type, &size) != 0 || !address) {
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(n), &address, &type, &size, &block) != 0 || !address ||
+        block.bytesLeft < int64_t{kHeaderWords} * 4) {
         fprintf(stderr, " %s Error extracting FDATA pointer.\n", w.name());
         return nullptr;
     }
@@ -51,7 +55,7 @@ bool codeArg(const Words &w, int n, const KeywordList *list, const char *what, i
         fprintf(stderr, " %s Error extracting %s code.\n", w.name(), what);
         return false;
     }
-    *code = static_cast<int>(value);
+    *code = keywordCode(value);
     return true;
 }
 
@@ -142,8 +146,12 @@ int setParmCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
     if (!hdr || !parmArg(w, 2, &parm) || !dimArg(w, 4, &dim)) return TCL_ERROR;
     if (modeOf(mode) == 1) {
         if (setParmStr(hdr, parm, w.arg(3), dim) != 0) return fail("%s Error setting parameter text.", w.name());
-    } else if (setParm(hdr, parm, dim, atof(w.arg(3))) != 0) {
-        return fail("%s Error setting parameter value.", w.name());
+    } else {
+        // Header words are floats: a value that no float holds is refused.
+        const double value = atof(w.arg(3));
+        if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
+            return fail("%s Error: parameter value %s is not a finite float.", w.name(), w.arg(3));
+        if (setParm(hdr, parm, dim, value) != 0) return fail("%s Error setting parameter value.", w.name());
     }
     Tcl_ResetResult(interp);
     return TCL_OK;

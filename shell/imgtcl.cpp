@@ -25,12 +25,23 @@ constexpr FlagMode imageModes[] = {
     {"-max", IPL_MAX},     {"-min", IPL_MIN},   {"-median", IPL_MEDIAN},
 };
 
-// The -src and -dest matrices (dest defaults to src); null after no
-// message when either is missing.
-bool srcDest(const Words &w, const float **src, float **dest) {
-    *src = flagHandle(w, "-src");
-    *dest = flagLoc(w.argc(), w.cargv(), "-dest") ? flagHandle(w, "-dest") : const_cast<float *>(*src);
-    return *src && *dest;
+// The -src and -dest matrices (dest defaults to src) and their live
+// buffers; false after no message when either is missing.
+struct Matrices {
+    const float *src = nullptr;
+    float *dest = nullptr;
+    TallyBlock srcBlock, destBlock;
+
+    // Whether both buffers hold a matrix of x by y floats.
+    bool hold(int64_t x, int64_t y) const { return holds(srcBlock, x * y) && holds(destBlock, x * y); }
+};
+
+bool srcDest(const Words &w, Matrices *m) {
+    m->src = flagHandle(w, "-src", &m->srcBlock);
+    m->destBlock = m->srcBlock;
+    m->dest =
+        flagLoc(w.argc(), w.cargv(), "-dest") ? flagHandle(w, "-dest", &m->destBlock) : const_cast<float *>(m->src);
+    return m->src && m->dest;
 }
 
 // The kernel values after -kern: exactly k of them, up to the next flag.
@@ -70,9 +81,10 @@ int vecImage(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
                       " -dy   dy [1]  +/- Filter Height, Points.",
                       "Convolution Filter Parameters:",
                       " -kern kList   List of Kernel Values."});
-    const float *src = nullptr;
-    float *dest = nullptr;
-    if (!srcDest(w, &src, &dest)) return fail("%s Error: Bad or Missing -src or -dest Options.", w.name());
+    Matrices m;
+    if (!srcDest(w, &m)) return fail("%s Error: Bad or Missing -src or -dest Options.", w.name());
+    const float *src = m.src;
+    float *dest = m.dest;
     int xSize = 0, ySize = 0, dx = 1, dy = 1;
     intArgD(w.argc(), w.cargv(), "-xSize", &xSize);
     intArgD(w.argc(), w.cargv(), "-ySize", &ySize);
@@ -80,6 +92,8 @@ int vecImage(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     intArgD(w.argc(), w.cargv(), "-dy", &dy);
     const int mode = firstFlagMode(w, imageModes, IPL_CONV);
     if (xSize < 1 || ySize < 1 || dx < 0 || dy < 0) return fail("%s Error initializing image structure.", w.name());
+    if (!m.hold(xSize, ySize))
+        return fail("%s Error: a %d x %d matrix reaches beyond the -src or -dest buffer.", w.name(), xSize, ySize);
 
     const int k = (2 * dx + 1) * (2 * dy + 1);
     std::vector<float> kernel(k, 1.0f);
@@ -144,18 +158,25 @@ int vecHole(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
                       " -y2    y2       Y-Axis End of Bottom Ramp.", " -y3    y3       Y-Axis Start of Top Ramp.",
                       " -y4    y4       Y-Axis End of Top Ramp."});
     }
-    const float *src = nullptr;
-    float *dest = nullptr;
-    const float *hdr = flagHandle(w, "-fdata");
-    if (!srcDest(w, &src, &dest) || !hdr) return fail("%s Error: Bad or Missing -src -dest -fdata Options.", w.name());
+    Matrices m;
+    TallyBlock hdrBlock;
+    const float *hdr = flagHandle(w, "-fdata", &hdrBlock);
+    if (!srcDest(w, &m) || !hdr || !holds(hdrBlock, 512))
+        return fail("%s Error: Bad or Missing -src -dest -fdata Options.", w.name());
+    const float *src = m.src;
+    float *dest = m.dest;
     int xSize = 0, ySize = 0;
     intArgD(w.argc(), w.cargv(), "-xSize", &xSize);
     intArgD(w.argc(), w.cargv(), "-ySize", &ySize);
     Tcl_ResetResult(interp);
     if (xSize < 1 || ySize < 1) return TCL_OK;
+    if (!m.hold(xSize, ySize))
+        return fail("%s Error: a %d x %d matrix reaches beyond the -src or -dest buffer.", w.name(), xSize, ySize);
     int px[4], py[4];
-    if (!rampPositions(w, xRamp, hdr, 1, xSize, px) || !rampPositions(w, yRamp, hdr, 2, ySize, py))
-        return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
+    const int unitErrors = specUnitErrors;
+    const bool inside = rampPositions(w, xRamp, hdr, 1, xSize, px) && rampPositions(w, yRamp, hdr, 2, ySize, py);
+    if (specUnitErrors != unitErrors) return fail("%s Error: bad units in a ramp position.", w.name());
+    if (!inside) return fail("%s Error: ramp positions must lie inside the %d x %d matrix.", w.name(), xSize, ySize);
 
     CommandWork &work = commandWork();
     if (!work.grow(int64_t{xSize} + ySize)) return TCL_ERROR;
@@ -223,14 +244,14 @@ bool readAxis(const Words &w, const char *size, const char *first, const char *l
 }
 
 // A matrix flag of vSurface: absent or naming address 0 leaves that matrix
-// alone; false for a handle that does not parse.
-bool surfaceMatrix(const Words &w, const char *flag, float **out) {
+// alone; false for a handle that does not parse or names no live buffer.
+bool surfaceMatrix(const Words &w, const char *flag, float **out, TallyBlock *block) {
     const char *text = nullptr;
     *out = nullptr;
     if (!ptrArgD(w.argc(), w.cargv(), flag, &text)) return true;
     void *address = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(text, &address, &type, &size) != 0) return false;
+    if (parseLivePtrName(text, &address, &type, &size, block) != 0) return false;
     *out = static_cast<float *>(address);
     return true;
 }
@@ -258,13 +279,16 @@ int vecSurface(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
                          : flagLoc(w.argc(), w.cargv(), "-delta") ? Element::Delta
                                                                   : Element::Gauss;
     float *s = nullptr, *d = nullptr;
-    if (!surfaceMatrix(w, "-sPtr", &s) || !surfaceMatrix(w, "-dPtr", &d))
+    TallyBlock sBlock, dBlock;
+    if (!surfaceMatrix(w, "-sPtr", &s, &sBlock) || !surfaceMatrix(w, "-dPtr", &d, &dBlock))
         return fail("%s Error: bad -sPtr or -dPtr value.", w.name());
 
     if (x.last - x.first + 1 != x.size) return fail("vSurface Error: xSize mismatch.");
     if (y.last - y.first + 1 != y.size) return fail("vSurface Error: ySize mismatch.");
     // A grid of one coordinate has no period to wrap a location into.
     if (x.size < 2 || y.size < 2) return fail("%s Error: each axis needs at least two coordinates.", w.name());
+    if ((s && !holds(sBlock, int64_t{x.size} * y.size)) || (d && !holds(dBlock, int64_t{x.size} * y.size)))
+        return fail("%s Error: a %d x %d matrix reaches beyond the -sPtr or -dPtr buffer.", w.name(), x.size, y.size);
     x.wrap();
     y.wrap();
     Tcl_ResetResult(interp);

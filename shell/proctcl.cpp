@@ -67,7 +67,8 @@ int nmrInitCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
     void *header = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(1), &header, &type, &size) != 0 || !header)
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(1), &header, &type, &size, &block) != 0 || !header || block.bytesLeft < 2048)
         return fail(" %s Error extracting FDATA pointer.", w.name());
 
     // The processing words follow the command's name as the program name.

@@ -1,6 +1,7 @@
 #include "shell/ptrtcl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,21 +18,37 @@ namespace {
 
 constexpr int kTextSize = 1024;
 
-// A parsed handle: base address, element type and size, and whether it was
-// written with the leading "*" (the forms without an offset).
+// A parsed handle: base address, element type and size, whether it was
+// written with the leading "*" (the forms without an offset), and the live
+// block of the memory tally that holds the address.
 struct Handle {
     char *address = nullptr;
     int type = -1;
     int size = 0;
     bool star = false;
+    TallyBlock block;
+
+    // The address `offset` bytes from the handle's, when `bytes` bytes from
+    // there lie inside the block; null otherwise.
+    char *reach(int64_t offset, int64_t bytes) const {
+        const int64_t before = block.bytes - block.bytesLeft;
+        int64_t last = 0;
+        if (offset < -before || bytes < 0 || __builtin_add_overflow(offset, bytes, &last) || last > block.bytesLeft)
+            return nullptr;
+        return address + offset;
+    }
 };
 
 // Every command that reads or writes through a handle stops, touching no
-// memory, when the handle does not parse or names no buffer.
+// memory, when the handle does not parse, names no buffer, or names memory
+// that is not a live buffer.
 bool handleArg(const Words &w, int n, Handle *h) {
     const char *text = w.arg(n);
     void *address = nullptr;
-    if (parsePtrName(text, &address, &h->type, &h->size) != 0) return false;
+    if (parseLivePtrName(text, &address, &h->type, &h->size, &h->block) != 0) {
+        fprintf(stderr, "%s Error: bad buffer %s.\n", w.name(), text);
+        return false;
+    }
     if (!address) {
         fprintf(stderr, "%s Error: %s names no buffer.\n", w.name(), text);
         return false;
@@ -41,14 +58,23 @@ bool handleArg(const Words &w, int n, Handle *h) {
     return true;
 }
 
+// The refusal of an element or byte range beyond the buffer.
+int outside(const Words &w, const Handle &h) {
+    return fail("%s Error: beyond the buffer of %s (%ld bytes from there to its end).", w.name(), w.arg(1),
+                static_cast<long>(h.block.bytesLeft));
+}
+
+// The bytes that reading or writing one element of a type touches.
+int64_t elementBytes(int type) { return std::max(ptrTypeSize(type), 1); }
+
 // A type word: its code and, through its prefix, its element size.
 bool typeArg(const char *word, int *type, int *size) {
     float code = 0;
-    if (getValByName("Pointer", word, ptrNameList, &code) < 0 || ptrTypeSize(static_cast<int>(code)) < 1) {
+    if (getValByName("Pointer", word, ptrNameList, &code) < 0 || ptrTypeSize(keywordCode(code)) < 1) {
         fprintf(stderr, "Pointer Error: bad type %s.\n", word);
         return false;
     }
-    *type = static_cast<int>(code);
+    *type = keywordCode(code);
     *size = ptrTypeSize(*type);
     return true;
 }
@@ -99,14 +125,15 @@ int incrPtrVarCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 // (no type word for typeAfter < 0). The address steps by the element size
 // of the type in force.
 struct Element {
-    char *address = nullptr;
+    Handle handle;
+    int64_t offset = 0;  // in bytes from the handle's address
     int type = -1;
     int size = 0;
     int next = 0;  // the first word after the handle and its offset
 };
 
 bool elementArg(const Words &w, int typeAfter, Element *e) {
-    Handle h;
+    Handle &h = e->handle;
     if (!handleArg(w, 1, &h)) return false;
     const long offset = h.star ? 0 : longArg(w.arg(2), 0);
     e->next = h.star ? 2 : 3;
@@ -114,7 +141,8 @@ bool elementArg(const Words &w, int typeAfter, Element *e) {
     e->size = h.size;
     const char *typeWord = typeAfter >= 0 ? w.arg(e->next + typeAfter) : nullptr;
     if (typeWord && !typeArg(typeWord, &e->type, &e->size)) return false;
-    e->address = h.address + offset * e->size;
+    if (__builtin_mul_overflow(static_cast<int64_t>(offset), static_cast<int64_t>(e->size), &e->offset))
+        e->offset = INT64_MAX;
     return true;
 }
 
@@ -133,9 +161,13 @@ int setPtrCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     if (!elementArg(w, text ? -1 : 1, &e)) return TCL_ERROR;
     if (text) {
         const std::string words = joinWords(w, valueAt);
-        memcpy(e.address, words.c_str(), words.size() + 1);
-    } else if (str2val(w.arg(valueAt), e.address, e.type) == 1) {
-        return fail("SetVal Error, value %s", w.arg(valueAt));
+        char *address = e.handle.reach(e.offset, static_cast<int64_t>(words.size()) + 1);
+        if (!address) return outside(w, e.handle);
+        memcpy(address, words.c_str(), words.size() + 1);
+    } else {
+        char *address = e.handle.reach(e.offset, elementBytes(e.type));
+        if (!address) return outside(w, e.handle);
+        if (str2val(w.arg(valueAt), address, e.type) == 1) return fail("SetVal Error, value %s", w.arg(valueAt));
     }
     setResult(interp, "0");
     return TCL_OK;
@@ -193,15 +225,25 @@ int getPtrCmnd(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     Element e;
     if (!elementArg(w, modeOf(mode) == 1 ? 0 : -1, &e)) return TCL_ERROR;
     if (modeOf(mode) == 2) {
+        // A text ends at its zero byte, at charCount or at the buffer's end.
         const long count = std::min<long>(longArg(w.arg(e.next), 0), kTextSize - 1);
-        for (long i = 0; i < count; i++)
-            if ((text[i] = e.address[i]) == '\0') break;
-    } else if (modeOf(mode) == 3) {
-        const char *format = w.arg(e.next);
-        if ((format && !formatSuits(format, e.type)) || val2strFmt(e.address, text, e.type, format) != 0)
-            return fail("GetValFmt Error.");
+        const char *address = count > 0 ? e.handle.reach(e.offset, 0) : nullptr;
+        if (count > 0 && !address) return outside(w, e.handle);
+        const int64_t room = e.handle.block.bytesLeft - e.offset;
+        for (long i = 0; i < count && i < room; i++)
+            if ((text[i] = address[i]) == '\0') break;
     } else {
-        if (val2str(e.address, text, e.type) != 0) return fail("GetVal Error.");
+        // A pointer-typed element is printed as its own address: nothing is
+        // read through it.
+        const char *address = e.handle.reach(e.offset, e.type == typePtr ? 0 : elementBytes(e.type));
+        if (!address) return outside(w, e.handle);
+        if (modeOf(mode) == 3) {
+            const char *format = w.arg(e.next);
+            if ((format && !formatSuits(format, e.type)) || val2strFmt(address, text, e.type, format) != 0)
+                return fail("GetValFmt Error.");
+        } else if (val2str(address, text, e.type) != 0) {
+            return fail("GetVal Error.");
+        }
     }
     setResult(interp, text);
     return TCL_OK;
@@ -226,15 +268,22 @@ int matValCmnd(Tcl_Interp *interp, const Words &w, Tcl_Obj *const objv[], bool s
     if (!longList(interp, objv[2], &sizes) || !longList(interp, objv[3], &indices))
         return fail("%s Error: %s", w.name(), Tcl_GetStringResult(interp));
     if (sizes.size() != indices.size()) return fail("Matrix: mismatched size/index list.");
+    // Index arithmetic that overflows lands outside every buffer.
     int64_t element = 0, stride = 1;
+    bool overflow = false;
     for (size_t k = 0; k < sizes.size(); k++) {
-        element += indices[k] * stride;
-        stride *= sizes[k];
+        int64_t step = 0;
+        overflow = overflow || __builtin_mul_overflow(static_cast<int64_t>(indices[k]), stride, &step) ||
+                   __builtin_add_overflow(element, step, &element) ||
+                   __builtin_mul_overflow(stride, static_cast<int64_t>(sizes[k]), &stride);
     }
     int type = h.type, size = h.size;
     const char *typeWord = w.arg(set ? 5 : 4);
     if (typeWord && !typeArg(typeWord, &type, &size)) return TCL_ERROR;
-    char *address = h.address + element * size;
+    int64_t offset = 0;
+    overflow = overflow || __builtin_mul_overflow(element, static_cast<int64_t>(size), &offset);
+    char *address = overflow ? nullptr : h.reach(offset, elementBytes(type));
+    if (!address) return outside(w, h);
     if (set) {
         if (str2val(w.arg(4), address, type) == 1) return fail("SetMatVal Error, value %s", w.arg(4));
         setResult(interp, "0");
@@ -265,6 +314,7 @@ int setBinaryCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     if (!handleArg(w, 1, &h)) return TCL_ERROR;
     const int64_t bytes = static_cast<int64_t>(atol(w.arg(2))) * h.size;
     if (bytes <= 0) return TCL_OK;
+    if (!h.reach(0, bytes)) return outside(w, h);
     // Every byte needs its two digits; a short text would leave zeros.
     if (static_cast<int64_t>(strlen(w.arg(3))) < 2 * bytes)
         return fail("%s Error: hexData holds fewer than %ld digits.", w.name(), static_cast<long>(2 * bytes));
@@ -279,6 +329,7 @@ int getBinaryCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     Handle h;
     if (!handleArg(w, 1, &h)) return TCL_ERROR;
     const int64_t bytes = std::max<int64_t>(static_cast<int64_t>(atol(w.arg(2))) * h.size, 0);
+    if (!h.reach(0, bytes)) return outside(w, h);
     // The text goes to the interpreter as it is, so Tcl allocates it.
     char *text = 2 * bytes + 1 <= UINT32_MAX ? Tcl_AttemptAlloc(static_cast<unsigned>(2 * bytes + 1)) : nullptr;
     if (!text) return fail("%s allocation error.", w.name());
@@ -298,6 +349,9 @@ int replPtrCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     const int64_t offset = longArg(w.arg(5), 0);
     const int64_t searchLength = strlen(search), replaceLength = strlen(replace);
     const int64_t end = length - std::max(searchLength, replaceLength);
+    if (length > 0 && !h.reach(0, length)) return outside(w, h);
+    if (offset < 0 && end > offset)
+        return fail("%s Error: offset %ld is before the buffer.", w.name(), static_cast<long>(offset));
 
     int64_t found = -1;
     for (int64_t at = offset; at < end; at++)

@@ -29,7 +29,8 @@ int vecInterpShift(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
         return usage(interp, w.name(),
                      {"Shift a Matrix Using Bi-Linear Interpolation:", " %s matrix1D xSize xRightShiftPts",
                       " %s matrix2D xSize ySize xRightShiftPts yRightShiftPts"});
-    float *matrix = handleAddress(w.arg(1));
+    TallyBlock block;
+    float *matrix = handleAddress(w.arg(1), &block);
     if (!matrix) return fail("%s Error: bad matrix value.", w.name());
     const int xSize = atoi(w.arg(2)), ySize = twoD ? atoi(w.arg(3)) : 1;
     if (xSize < 1 || ySize < 1) {
@@ -37,6 +38,7 @@ int vecInterpShift(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
         return TCL_OK;
     }
     const int64_t n = int64_t{xSize} * ySize;
+    if (!holds(block, n)) return fail("%s Error: the sizes reach beyond the matrix buffer.", w.name());
     CommandWork &work = commandWork();
     if (!work.grow(n)) return TCL_ERROR;
 
@@ -66,10 +68,13 @@ int vecInterp(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
              " -xDest     Input:         1D X Coord of Result.", " -yPtr      Input:Output:  Vectors to Analyze.", "",
              seriesLines[0], seriesLines[1], seriesLines[2], seriesLines[3]});
     const Series s = readSeries(w);
-    const float *xSrc = flagHandle(w, "-xSrc"), *xDest = flagHandle(w, "-xDest");
-    float *y = flagHandle(w, "-yPtr");
+    TallyBlock xSrcBlock, xDestBlock, yBlock;
+    const float *xSrc = flagHandle(w, "-xSrc", &xSrcBlock), *xDest = flagHandle(w, "-xDest", &xDestBlock);
+    float *y = flagHandle(w, "-yPtr", &yBlock);
     Tcl_ResetResult(interp);
     if (!xSrc || !xDest || !y || s.eCount < 1) return TCL_OK;
+    if (!holds(xSrcBlock, s.eCount) || !holds(xDestBlock, s.eCount) || !s.fits(yBlock))
+        return fail("%s Error: the counts reach beyond the -xSrc, -xDest or -yPtr buffer.", w.name());
 
     CommandWork &work = commandWork();
     if (!work.grow(s.eCount)) return TCL_ERROR;
@@ -126,8 +131,9 @@ int vecResize(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     }
     int ndim = size[0] != 0 && size[1] != 0 ? 2 : 1;
     intArgD(w.argc(), w.cargv(), "-ndim", &ndim);
-    const float *src = flagHandle(w, "-src");
-    float *dest = flagHandle(w, "-dest");
+    TallyBlock srcBlock, destBlock;
+    const float *src = flagHandle(w, "-src", &srcBlock);
+    float *dest = flagHandle(w, "-dest", &destBlock);
     Tcl_ResetResult(interp);
     if (!src || ndim == 0) return TCL_OK;
     if (ndim < 0 || ndim > 3) return fail("%s Error: Bad Dimension Count %d.", w.name(), ndim);
@@ -138,6 +144,8 @@ int vecResize(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
         inTotal *= std::max(size[a], 0);
     }
     if (total < 1 || inTotal < 1) return fail("%s Error: Bad Total Size.", w.name());
+    if (!holds(srcBlock, inTotal) || (dest && !holds(destBlock, total)))
+        return fail("%s Error: the sizes reach beyond the -src or -dest buffer.", w.name());
     // The interpolation reads the source while it writes the destination.
     if (dest && dest < src + inTotal && src < dest + total)
         return fail("%s Error: -dest must not overlap -src.", w.name());
@@ -189,10 +197,13 @@ int vecAbsCor(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     intArgD(w.argc(), w.cargv(), "-xn", &xn);
     const bool autoScaling = flagLoc(w.argc(), w.cargv(), "-auto") && !flagLoc(w.argc(), w.cargv(), "-noauto");
     const Series s = readSeries(w);
-    const float *bg = flagHandle(w, "-bgPtr");
-    float *spec = flagHandle(w, "-specPtr");
+    TallyBlock bgBlock, specBlock;
+    const float *bg = flagHandle(w, "-bgPtr", &bgBlock);
+    float *spec = flagHandle(w, "-specPtr", &specBlock);
     Tcl_ResetResult(interp);
     if (!bg || !spec || s.eCount < 1) return TCL_OK;
+    if (!holds(bgBlock, s.eCount) || !s.fits(specBlock))
+        return fail("%s Error: the counts reach beyond the -bgPtr or -specPtr buffer.", w.name());
 
     x1 = std::clamp(x1, 1, s.eCount);
     xn = std::clamp(xn, 1, s.eCount);
@@ -219,16 +230,23 @@ void appendValues(Tcl_Interp *interp, const float *values, int64_t n) {
     Tcl_SetObjResult(interp, list);
 }
 
-void pdfCoords(Tcl_Interp *interp, const Words &w) {
+// The coordinates are returned as one list: a count beyond this is refused.
+constexpr long kMaxCoords = 1L << 24;
+
+int pdfCoords(Tcl_Interp *interp, const Words &w) {
     const float xMin = static_cast<float>(atof(w.arg(1))), xMax = static_cast<float>(atof(w.arg(2)));
     const long n = atol(w.arg(3));
-    if (n < 1) return;
+    if (n < 1) return TCL_OK;
+    if (n > kMaxCoords) {
+        return fail("%s Error: at most %ld coordinates.", w.name(), kMaxCoords);
+    }
     // One coordinate has no step: it is the start.
     const float step = n > 1 ? (xMax - xMin) / static_cast<float>(n - 1) : 0.0f;
     const float lo = std::min(xMin, xMax), hi = std::max(xMin, xMax);
     std::vector<float> x(n);
     for (long i = 0; i < n; i++) x[i] = std::clamp(xMin + static_cast<float>(i) * step, lo, hi);
     appendValues(interp, x.data(), n);
+    return TCL_OK;
 }
 
 int pdfValues(Tcl_Interp *interp, const Words &w) {
@@ -260,10 +278,7 @@ int vecPDF(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     if (w.hasWord("-help")) return usage(interp, w.name(), {coords ? "%s xMin xMax n" : "%s xList pList sigma"});
     if (w.count() != 3) return TCL_ERROR;
     Tcl_ResetResult(interp);
-    if (coords) {
-        pdfCoords(interp, w);
-        return TCL_OK;
-    }
+    if (coords) return pdfCoords(interp, w);
     return pdfValues(interp, w);
 }
 
@@ -272,13 +287,16 @@ int vecByteSwap(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     if (w.count() < 2) return usage(interp, w.name(), {"%s vecPtr length [type]"});
     void *address = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(1), &address, &type, &size) != 0) return fail("%s Error: bad vec value.", w.name());
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(1), &address, &type, &size, &block) != 0)
+        return fail("%s Error: bad vec value.", w.name());
     if (w.arg(3)) {
         type = typeByName(w.arg(3));
         if (type < 0) return TCL_ERROR;
         size = ptrTypeSize(type);
     }
     const int64_t bytes = atol(w.arg(2)) * static_cast<int64_t>(size);
+    if (address && !holds(block, bytes, 1)) return fail("%s Error: the length reaches beyond the buffer.", w.name());
     if (size == 4)
         byteSwap4_64(address, bytes);
     else if (size == 2)

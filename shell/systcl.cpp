@@ -78,11 +78,19 @@ struct BufferArgs {
     int64_t bytes = 0;
 };
 
+// A handle that names no live buffer, or a byte count that reaches beyond
+// its buffer, is refused with a line that says so.
 bool bufferArgs(const Words &w, int handleArg, long wordCount, int wordSizeArg, BufferArgs *out) {
     int elementSize = 0;
-    if (parsePtrName(w.arg(handleArg), &out->address, &out->type, &elementSize) != 0 || !out->address) return false;
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(handleArg), &out->address, &out->type, &elementSize, &block) != 0 || !out->address)
+        return false;
     const long wordSize = w.arg(wordSizeArg) ? countArg(w.arg(wordSizeArg)) : elementSize;
-    out->bytes = static_cast<int64_t>(wordCount) * wordSize;
+    if (__builtin_mul_overflow(static_cast<int64_t>(wordCount), static_cast<int64_t>(wordSize), &out->bytes) ||
+        out->bytes < 0 || out->bytes > block.bytesLeft) {
+        fprintf(stderr, "%s Error: %ld words of %ld bytes reach beyond the buffer.\n", w.name(), wordCount, wordSize);
+        return false;
+    }
     return true;
 }
 
@@ -94,7 +102,7 @@ int sysMallocCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     float code = typeChar;
     if (w.arg(2) && getValByName(w.name(), w.arg(2), ptrNameList, &code) < 0)
         return fail("%s Error: bad data type %s.", w.name(), w.arg(2));
-    const int type = static_cast<int>(code);
+    const int type = keywordCode(code);
     const int size = ptrTypeSize(type);
     if (size < 1) return fail("%s Error: bad word size.", w.name());
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,17 +14,35 @@
 
 namespace vl::shell {
 
-float *handleAddress(const char *text) {
+float *handleAddress(const char *text, TallyBlock *block) {
     void *address = nullptr;
     int type = 0, size = 0;
-    if (!text || parsePtrName(text, &address, &type, &size) != 0) return nullptr;
+    TallyBlock found;
+    if (!text || parseLivePtrName(text, &address, &type, &size, &found) != 0) address = nullptr;
+    if (block) *block = address ? found : TallyBlock{};
     return static_cast<float *>(address);
 }
 
-float *flagHandle(const Words &w, const char *flag) {
+float *flagHandle(const Words &w, const char *flag, TallyBlock *block) {
     const char *text = nullptr;
-    if (!ptrArgD(w.argc(), w.cargv(), flag, &text)) return nullptr;
-    return handleAddress(text);
+    if (!ptrArgD(w.argc(), w.cargv(), flag, &text)) {
+        if (block) *block = TallyBlock{};
+        return nullptr;
+    }
+    return handleAddress(text, block);
+}
+
+bool holds(const TallyBlock &block, int64_t count, int64_t elementBytes) {
+    return count <= 0 || holdsSpan(block, 0, count - 1, elementBytes);
+}
+
+bool holdsSpan(const TallyBlock &block, int64_t first, int64_t last, int64_t elementBytes) {
+    int64_t from = 0, to = 0;
+    if (__builtin_mul_overflow(first, elementBytes, &from) || __builtin_mul_overflow(last, elementBytes, &to) ||
+        __builtin_add_overflow(to, elementBytes, &to))
+        return false;
+    const int64_t before = block.bytes - block.bytesLeft;
+    return from >= -before && to <= block.bytesLeft && first <= last;
 }
 
 int firstFlagMode(const Words &w, std::span<const FlagMode> table, int otherwise) {
@@ -60,6 +79,17 @@ std::vector<float> floatTokens(const char *text) {
 }
 
 bool floatHandle(char *text, const void *address) { return buildPtrName(text, address, typeFloat) == 0; }
+
+bool Series::fits(const TallyBlock &block) const {
+    if (eCount < 1 || vCount < 1) return true;
+    int64_t ends[2] = {0, 0};
+    if (__builtin_mul_overflow(int64_t{eCount} - 1, eJump, &ends[0]) ||
+        __builtin_mul_overflow(vCount - 1, vJump, &ends[1]))
+        return false;
+    const int64_t first = std::min<int64_t>(ends[0], 0) + std::min<int64_t>(ends[1], 0);
+    const int64_t last = std::max<int64_t>(ends[0], 0) + std::max<int64_t>(ends[1], 0);
+    return holdsSpan(block, first, last);
+}
 
 Series readSeries(const Words &w) {
     Series s;

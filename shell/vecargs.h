@@ -13,11 +13,22 @@
 namespace vl::shell {
 
 // The address of a handle word; null when the word is absent, does not
-// parse (the parser has reported it) or names address 0.
-float *handleAddress(const char *text);
+// parse or names no live buffer (the parser has reported it), or names
+// address 0. With a block, the live block that holds the address is stored
+// there (an empty block for null).
+float *handleAddress(const char *text, TallyBlock *block = nullptr);
 
 // The same for the word after a flag; null when the flag is absent.
-float *flagHandle(const Words &w, const char *flag);
+float *flagHandle(const Words &w, const char *flag, TallyBlock *block = nullptr);
+
+// Whether `count` elements of `elementBytes` bytes each, from the address
+// that the block was found for, lie inside it (a count of 0 or less always
+// does).
+bool holds(const TallyBlock &block, int64_t count, int64_t elementBytes = 4);
+
+// Whether the elements first .. last (element numbers from the address, may
+// be negative) lie inside the block.
+bool holdsSpan(const TallyBlock &block, int64_t first, int64_t last, int64_t elementBytes = 4);
 
 // The float handle of an address into text (PTR_NAME_LENGTH + 1 bytes);
 // false when it cannot be built.
@@ -52,6 +63,9 @@ struct Series {
     int64_t vJump = 0;
 
     float *vector(float *buffer, int64_t v) const { return buffer + v * vJump; }
+
+    // Whether every point of every vector lies inside the block of a buffer.
+    bool fits(const TallyBlock &block) const;
 };
 
 // -eCount, then -eJump, -vCount and -vJump, whose default is the E given.

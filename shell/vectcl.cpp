@@ -1,5 +1,6 @@
 #include "shell/vectcl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -30,29 +31,50 @@ struct VecArgs {
     int64_t n = 0;
 };
 
-bool vecHandle(const Words &w, int n, const char *role, float **out) {
+// A vector handle, with the room from its address to the end of its live
+// buffer.
+bool vecHandle(const Words &w, int n, const char *role, float **out, int64_t *room) {
     void *address = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(n), &address, &type, &size) != 0) {
+    TallyBlock block;
+    if (parseLivePtrName(w.arg(n), &address, &type, &size, &block) != 0) {
         fprintf(stderr, "%s Error: bad %s value.\n", w.name(), role);
         return false;
     }
     *out = static_cast<float *>(address);
+    *room = block.bytesLeft;
     return true;
 }
 
 // The short form names the destination once: it is also the first source.
-// Handles are read in the order dest, src1, src2.
-bool readVecArgs(const Words &w, const Shape &shape, VecArgs *a) {
+// Handles are read in the order dest, src1, src2; the length must fit in
+// every buffer named.
+bool readVecArgs(const Words &w, const VecFnEntry &row, const Shape &shape, VecArgs *a) {
     const int shortCount = shape.sources + (shape.scalar ? 1 : 0) + 1 + (shape.threads ? 1 : 0);
     const bool longForm = w.count() > shortCount;
     int at = 1;
-    if (!vecHandle(w, at++, "dest", &a->dest)) return false;
+    int64_t room[3] = {0, 0, 0};
+    if (!vecHandle(w, at++, "dest", &a->dest, &room[0])) return false;
     a->src1 = a->dest;
-    if (longForm && !vecHandle(w, at++, "src1", &a->src1)) return false;
-    if (shape.sources == 2 && !vecHandle(w, at++, "src2", &a->src2)) return false;
+    room[1] = room[0];
+    if (longForm && !vecHandle(w, at++, "src1", &a->src1, &room[1])) return false;
+    if (shape.sources == 2 && !vecHandle(w, at++, "src2", &a->src2, &room[2])) return false;
     if (shape.scalar) a->scalar = w.arg(at++);
     a->n = atol(w.arg(at));
+    // vCount only reports the length: it reads nothing.
+    const VecReport *report = std::get_if<VecReport>(&row.kernel);
+    if (report && *report == VecReport::Count) return true;
+    const float *buffers[3] = {a->dest, a->src1, a->src2};
+    const char *roles[3] = {"dest", "src1", "src2"};
+    for (int i = 0; i < 3; i++) {
+        int64_t bytes = 0;
+        if (buffers[i] && a->n > 0 &&
+            (__builtin_mul_overflow(a->n, static_cast<int64_t>(row.elementBytes), &bytes) || bytes > room[i])) {
+            fprintf(stderr, "%s Error: length %ld reaches beyond the %s buffer.\n", w.name(), static_cast<long>(a->n),
+                    roles[i]);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -73,7 +95,7 @@ int vFunc64(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     if (w.count() < 2) return usage(interp, w.name(), {"%s vecPtr length", "%s destPtr vecPtr length"});
     const VecFnEntry &row = rowOf(clientData);
     VecArgs a;
-    if (!readVecArgs(w, {1, false, false}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {1, false, false}, &a)) return TCL_ERROR;
 
     if (const VecReport *report = std::get_if<VecReport>(&row.kernel)) {
         if (*report == VecReport::Count) {
@@ -98,7 +120,7 @@ int vFunc64N(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
     const Words w(objc, objv);
     if (w.count() < 2) return usage(interp, w.name(), {"%s vecPtr length", "%s destPtr vecPtr length"});
     VecArgs a;
-    if (!readVecArgs(w, {1, false, false}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {1, false, false}, &a)) return TCL_ERROR;
     int64_t result = 0;
     std::get<VNFn>(rowOf(clientData).kernel)(a.dest, a.src1, a.n, &result);
     setResultF(interp, "%ld", static_cast<long>(result));
@@ -113,7 +135,7 @@ int vsFunc64(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
     const Words w(objc, objv);
     if (w.count() < 3) return scalarUsage(interp, w);
     VecArgs a;
-    if (!readVecArgs(w, {1, true, false}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {1, true, false}, &a)) return TCL_ERROR;
     const float s = static_cast<float>(atof(a.scalar));
     setResultF(interp, "%e", static_cast<double>(std::get<VSFn>(rowOf(clientData).kernel)(a.dest, a.src1, a.n, s)));
     return TCL_OK;
@@ -123,7 +145,7 @@ int vsFunc64N(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     const Words w(objc, objv);
     if (w.count() < 3) return scalarUsage(interp, w);
     VecArgs a;
-    if (!readVecArgs(w, {1, true, false}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {1, true, false}, &a)) return TCL_ERROR;
     int64_t result = 0;
     std::get<VSNFn>(rowOf(clientData).kernel)(a.dest, a.src1, a.n, &result, static_cast<float>(atof(a.scalar)));
     setResultF(interp, "%ld", static_cast<long>(result));
@@ -135,7 +157,7 @@ int vnFunc64(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
     if (w.count() < 3) return scalarUsage(interp, w);
     const VecFnEntry &row = rowOf(clientData);
     VecArgs a;
-    if (!readVecArgs(w, {1, true, false}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {1, true, false}, &a)) return TCL_ERROR;
     if (!ensureWork(w, row, a)) return TCL_ERROR;
     const float value = std::get<VShiftFn>(row.kernel)(a.dest, a.src1, atol(a.scalar), a.n);
     setResultF(interp, "%e", static_cast<double>(value));
@@ -144,7 +166,7 @@ int vnFunc64(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
 
 int vvCall(ClientData clientData, Tcl_Interp *interp, const Words &w, bool threads) {
     VecArgs a;
-    if (!readVecArgs(w, {2, false, threads}, &a)) return TCL_ERROR;
+    if (!readVecArgs(w, rowOf(clientData), {2, false, threads}, &a)) return TCL_ERROR;
     const float value = std::get<VVFn>(rowOf(clientData).kernel)(a.dest, a.src1, a.src2, a.n);
     setResultF(interp, "%e", static_cast<double>(value));
     return TCL_OK;
@@ -229,10 +251,16 @@ int quadFunc64(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 
     void *re = nullptr, *im = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(w.arg(1), &re, &type, &size) != 0 || !re) return fail("%s Error: bad srcR value.", w.name());
-    if (parsePtrName(w.arg(2), &im, &type, &size) != 0 || !im) return fail("%s Error: bad srcI value.", w.name());
+    TallyBlock reBlock, imBlock;
+    if (parseLivePtrName(w.arg(1), &re, &type, &size, &reBlock) != 0 || !re)
+        return fail("%s Error: bad srcR value.", w.name());
+    if (parseLivePtrName(w.arg(2), &im, &type, &size, &imBlock) != 0 || !im)
+        return fail("%s Error: bad srcI value.", w.name());
     const long length = atol(w.arg(3));
     if (length > INT_MAX) return fail("%s Error: length %ld is too large.", w.name(), length);
+    const int64_t bytes = int64_t{4} * std::max(length, 0L);
+    if (bytes > reBlock.bytesLeft || bytes > imBlock.bytesLeft)
+        return fail("%s Error: length %ld reaches beyond the buffers.", w.name(), length);
     const int n = static_cast<int>(length);
 
     if (n <= 0)
@@ -411,11 +439,11 @@ const VecFnEntry vfnList[] = {
     {"vsFix", vsFunc64N, vsFixTcl64N, 0},
     {"vCShift", vnFunc64, vnCShiftTcl64N, 1},
     {"vvAddInt", vvFunc64, vvAddIntTcl64, 0},
-    {"vvAddDouble", vvFunc64, vvAddDoubleTcl64, 0},
+    {"vvAddDouble", vvFunc64, vvAddDoubleTcl64, 0, 8},
     {"vsMultInt", vsFunc64, vsMultIntTcl64, 0},
-    {"vsMultDouble", vsFunc64, vsMultDoubleTcl64, 0},
+    {"vsMultDouble", vsFunc64, vsMultDoubleTcl64, 0, 8},
     {"vNegInt", vFunc64, vNegIntTcl64, 0},
-    {"vNegDouble", vFunc64, vNegDoubleTcl64, 0},
+    {"vNegDouble", vFunc64, vNegDoubleTcl64, 0, 8},
     {nullptr, nullptr, VecReport::Show, 0},
 };
 
@@ -432,7 +460,7 @@ const VecFnEntry vfnListMT[] = {
     {"vvDivMT", vvFunc64MT, vvDivTcl64, 0},
     {"vvDotMT", vvFunc64MT, vvDotTcl64, 0},
     {"vvAddIntMT", vvFunc64MT, vvAddIntTcl64, 0},
-    {"vvAddDoubleMT", vvFunc64MT, vvAddDoubleTcl64, 0},
+    {"vvAddDoubleMT", vvFunc64MT, vvAddDoubleTcl64, 0, 8},
     {nullptr, nullptr, VecReport::Show, 0},
 };
 

@@ -28,6 +28,7 @@ struct VecFnEntry {
     Tcl_ObjCmdProc *adapter;
     VecKernel kernel;
     int workFactor;
+    int elementBytes = 4;  // 8 for the Double kernels
 };
 
 extern const VecFnEntry vfnList[];

@@ -119,7 +119,8 @@ bool readHeader(const Words &w, const char *handle, const HeaderKind &kind, unsi
                 std::vector<unsigned char> *copy) {
     void *raw = nullptr;
     int type = 0, size = 0;
-    if (parsePtrName(handle, &raw, &type, &size) != 0) {
+    TallyBlock block;
+    if (parseLivePtrName(handle, &raw, &type, &size, &block) != 0 || (raw && block.bytesLeft < kind.bytes)) {
         fprintf(stderr, " %s Error extracting header pointer.\n", w.name());
         return false;
     }

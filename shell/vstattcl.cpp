@@ -1,5 +1,6 @@
 #include "shell/vstattcl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,12 +27,18 @@ struct TypedHandle {
     void *address = nullptr;
     int type = -1;
     int size = 0;
+    TallyBlock block;  // the live buffer that holds the address
 };
 
 bool typedArg(const Words &w, int n, const char *role, TypedHandle *h) {
-    if (parsePtrName(w.arg(n), &h->address, &h->type, &h->size) == 0) return true;
+    if (parseLivePtrName(w.arg(n), &h->address, &h->type, &h->size, &h->block) == 0) return true;
     fprintf(stderr, "%s Error: bad %s value.\n", w.name(), role);
     return false;
+}
+
+// The refusal of counts that reach beyond a buffer.
+int beyond(const Words &w, const char *role) {
+    return fail("%s Error: the counts reach beyond the %s buffer.", w.name(), role);
 }
 
 int vecShowStat(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -43,6 +50,7 @@ int vecShowStat(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     const long length = atol(w.arg(2));
     // The report holds a title of at most 1023 characters: a longer one is cut.
     const std::string title = std::string(w.arg(3) ? w.arg(3) : w.arg(1)).substr(0, kTitleLength);
+    if (src.address && !holds(src.block, length)) return beyond(w, "src");
     if (src.address) showStat(static_cast<const float *>(src.address), length > 0 ? length : 0, title.c_str());
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -58,6 +66,13 @@ int vecProd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     TypedHandle dest, x, y, extra;
     if (!typedArg(w, 1, "dest", &dest) || !typedArg(w, 2, "srcX", &x) || !typedArg(w, 3, "srcY", &y)) return TCL_ERROR;
     if (w.count() == 5) {
+        const int64_t nx = atol(w.arg(4)), ny = atol(w.arg(5));
+        int64_t cells = 0;
+        if (dest.address && x.address && y.address && nx > 0 && ny > 0) {
+            if (__builtin_mul_overflow(nx, ny, &cells) || !holds(dest.block, cells)) return beyond(w, "dest");
+            if (!holds(x.block, nx)) return beyond(w, "srcX");
+            if (!holds(y.block, ny)) return beyond(w, "srcY");
+        }
         vvProd64(static_cast<float *>(dest.address), static_cast<const float *>(x.address),
                  static_cast<const float *>(y.address), atol(w.arg(4)), atol(w.arg(5)));
         Tcl_ResetResult(interp);
@@ -85,9 +100,23 @@ int vecCast(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     TypedHandle dest, src;
     if (!typedArg(w, 1, "dest", &dest) || !typedArg(w, 2, "src1", &src)) return TCL_ERROR;
     if (!castType(w.arg(4), &dest) || !castType(w.arg(5), &src)) return TCL_ERROR;
+    const long length = atol(w.arg(3));
+    if (dest.address && !holds(dest.block, length, std::max(ptrTypeSize(dest.type), 1))) return beyond(w, "dest");
+    if (src.address && !holds(src.block, length, std::max(ptrTypeSize(src.type), 1))) return beyond(w, "src");
     setResultF(interp, "%d",
                vvqCast64(dest.address, dest.type, dest.size, src.address, src.type, src.size, atol(w.arg(3))));
     return TCL_OK;
+}
+
+// Whether every element p pJump + v vJump (p below points, v below
+// vectors) lies inside the block.
+bool spanFits(const TallyBlock &block, int64_t pJump, int64_t vJump, int64_t points, int64_t vectors, int64_t bytes) {
+    int64_t ends[2] = {0, 0};
+    if (__builtin_mul_overflow(points - 1, pJump, &ends[0]) || __builtin_mul_overflow(vectors - 1, vJump, &ends[1]))
+        return false;
+    const int64_t first = std::min<int64_t>(ends[0], 0) + std::min<int64_t>(ends[1], 0);
+    const int64_t last = std::max<int64_t>(ends[0], 0) + std::max<int64_t>(ends[1], 0);
+    return holdsSpan(block, first, last, bytes);
 }
 
 int vecMove2(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -99,6 +128,14 @@ int vecMove2(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     TypedHandle dest, src;
     if (!typedArg(w, 1, "dest", &dest) || !typedArg(w, 4, "src", &src)) return TCL_ERROR;
     if (dest.type != src.type) return fail("%s Error: src/dest type mismatch.", w.name());
+    const int64_t points = atol(w.arg(7)), vectors = atol(w.arg(8));
+    if (points > 0 && vectors > 0) {
+        const int64_t bytes = std::max(ptrTypeSize(dest.type), 1);
+        if (dest.address && !spanFits(dest.block, atol(w.arg(2)), atol(w.arg(3)), points, vectors, bytes))
+            return beyond(w, "dest");
+        if (src.address && !spanFits(src.block, atol(w.arg(5)), atol(w.arg(6)), points, vectors, bytes))
+            return beyond(w, "src");
+    }
     vvqMoveN64(dest.address, atol(w.arg(2)), atol(w.arg(3)), src.address, atol(w.arg(5)), atol(w.arg(6)),
                atol(w.arg(7)), atol(w.arg(8)), dest.type);
     setResult(interp, "0");
@@ -123,6 +160,11 @@ int vecTranspose(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const int64_t nx = atol(w.arg(3)), ny = atol(w.arg(4)), nz = w.count() == 5 ? atol(w.arg(5)) : 1;
     Tcl_ResetResult(interp);
     if (!dest || !src || nx < 1 || ny < 1 || nz < 1) return TCL_OK;
+    int64_t words = 0;
+    if (__builtin_mul_overflow(nx, ny, &words) || __builtin_mul_overflow(words, nz, &words) ||
+        !holds(destH.block, words))
+        return beyond(w, "dest");
+    if (!holds(srcH.block, words)) return beyond(w, "src");
     for (int64_t z = 0; z < nz; z++)
         for (int64_t y = 0; y < ny; y++)
             for (int64_t x = 0; x < nx; x++) dest[(x * ny + y) * nz + z] = src[(z * ny + y) * nx + x];
@@ -154,11 +196,13 @@ const char *takeCoordBuffers(CoordBuffers *b, int nA, int nV) {
     return nullptr;
 }
 
-// An optional handle flag: absent is fine, present must name a buffer.
-bool optionalHandle(const Words &w, const char *flag, float **out) {
+// An optional handle flag: absent is fine, present must name a buffer that
+// holds `count` floats.
+bool optionalHandle(const Words &w, const char *flag, float **out, int64_t count) {
     if (!flagLoc(w.argc(), w.cargv(), flag)) return true;
-    *out = flagHandle(w, flag);
-    return *out != nullptr;
+    TallyBlock block;
+    *out = flagHandle(w, flag, &block);
+    return *out != nullptr && holds(block, count);
 }
 
 int vecCoordDist(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -175,10 +219,12 @@ int vecCoordDist(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     intArgD(w.argc(), w.cargv(), "-nA", &nA);
     intArgD(w.argc(), w.cargv(), "-nB", &nB);
     intArgD(w.argc(), w.cargv(), "-nV", &nV);
-    const float *a = flagHandle(w, "-a"), *b = flagHandle(w, "-b");
+    TallyBlock aBlock, bBlock;
+    const float *a = flagHandle(w, "-a", &aBlock), *b = flagHandle(w, "-b", &bBlock);
     CoordBuffers buf;
-    if (!a || !b || nA < 1 || nB < 1 || nV < 1 || !optionalHandle(w, "-w", &buf.weights) ||
-        !optionalHandle(w, "-aa", &buf.aa) || !optionalHandle(w, "-ab", &buf.ab))
+    if (!a || !b || nA < 1 || nB < 1 || nV < 1 || !optionalHandle(w, "-w", &buf.weights, nV) ||
+        !optionalHandle(w, "-aa", &buf.aa, nA) || !optionalHandle(w, "-ab", &buf.ab, nA) ||
+        !holds(aBlock, int64_t{nA} * nV) || !holds(bBlock, int64_t{nB} * nV))
         return fail(" %s Error extracting pointers and sizes.", w.name());
     if (const char *what = takeCoordBuffers(&buf, nA, nV)) return fail(" %s Error allocating %s.", w.name(), what);
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 
 #include <sys/mman.h>
 
@@ -18,6 +20,31 @@ constexpr int64_t ptrBytes = sizeof(void *);
 const char *const ptrTag = "mat2ptr";
 
 void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
+
+// Every live block by its start, with its size in bytes: the tally can tell
+// a caller whether an address lies inside memory that it handed out. Owners
+// that are themselves static may give their blocks back after the list has
+// gone at the process's end; from then on nothing is recorded.
+bool blockListGone = false;
+
+struct BlockList {
+    std::map<uintptr_t, int64_t> blocks;
+    ~BlockList() { blockListGone = true; }
+};
+
+std::map<uintptr_t, int64_t> *liveBlocks() {
+    static BlockList list;
+    return blockListGone ? nullptr : &list.blocks;
+}
+
+void recordBlock(const void *block, int64_t bytes) {
+    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks)
+        (*blocks)[reinterpret_cast<uintptr_t>(block)] = bytes;
+}
+
+void forgetBlock(uintptr_t block) {
+    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) blocks->erase(block);
+}
 
 // The byte count of a request; negative or overflowing requests come back as
 // -1 so that they fail without reaching malloc.
@@ -45,6 +72,7 @@ void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t eleme
         block = zeroFill ? std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1)
                          : std::malloc(static_cast<size_t>(bytes));
     }
+    recordBlock(block, bytes);
     if (verboseAlloc) traceAlloc(kind, tag, block, bytes);
     if (!block) failureLine();
     return block;
@@ -61,9 +89,14 @@ void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCoun
     // realloc() to zero bytes would free the old block while reporting
     // failure; ask for one byte instead so the old block stays the caller's.
     void *block = nullptr;
+    const auto oldBlock = reinterpret_cast<uintptr_t>(old);
     if (newBytes >= 0) {
         const size_t request = newBytes > 0 ? static_cast<size_t>(newBytes) : 1;
         block = old ? std::realloc(old, request) : std::malloc(request);
+    }
+    if (block) {
+        forgetBlock(oldBlock);
+        recordBlock(block, newBytes);
     }
     if (verboseAlloc)
         std::fprintf(stderr, " Alloc: %p Add: %ld Delete: %ld Now: %ld\n", block, static_cast<long>(newBytes),
@@ -74,6 +107,7 @@ void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCoun
 
 void untally(const char *tag, const void *block, int64_t bytes) {
     if (block) bytesUsed -= bytes;
+    forgetBlock(reinterpret_cast<uintptr_t>(block));
     if (verboseAlloc)
         std::fprintf(stderr, "\n_MEM %s Name: %s Free: %p Delete: %ld Now: %ld Reused: %ld\n",
                      block ? "DEALLOC" : "NOOP_AL", tag, block, static_cast<long>(bytes), static_cast<long>(bytesUsed),
@@ -166,6 +200,23 @@ int showAlloc() {
     return 0;
 }
 
+bool tallyBlockOf(const void *address, TallyBlock *found) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    const std::map<uintptr_t, int64_t> *blocks = liveBlocks();
+    if (!address || !blocks) return false;
+    auto next = blocks->upper_bound(at);
+    if (next == blocks->begin()) return false;
+    const auto &[start, bytes] = *std::prev(next);
+    const uint64_t offset = at - start;
+    if (offset != 0 && offset >= static_cast<uint64_t>(bytes)) return false;
+    if (found) {
+        found->start = reinterpret_cast<const void *>(start);
+        found->bytes = bytes;
+        found->bytesLeft = bytes - static_cast<int64_t>(offset);
+    }
+    return true;
+}
+
 int ShowCurrentAlloc64(const char *kind, const char *tag, const void *block, int64_t bytes) {
     traceAlloc(kind, tag, block, bytes);
     return 0;
@@ -201,6 +252,7 @@ void *voidMallocLarge64(const char *tag, int64_t bytes) {
     if (bytes < largeBlockBytes) return voidMallocNull64(tag, bytes);
     bytesUsed += bytes;
     void *block = mapHugeBlock(bytes);
+    recordBlock(block, bytes);
     if (verboseAlloc) traceAlloc("VOI_ALLOC", tag, block, bytes);
     if (!block) failureLine();
     return block;

@@ -13,6 +13,18 @@ int getMemUsed(long *inUse, long *reused);
 int showAlloc();
 int ShowCurrentAlloc64(const char *kind, const char *tag, const void *block, int64_t bytes);
 
+// The live block of the tally that holds an address (its first byte up to,
+// not including, its end; a block of no bytes holds its own address only):
+// where it starts, its size, and the bytes from the address to its end.
+// Blocks are known from their allocation until their release through this
+// layer; false for any other address.
+struct TallyBlock {
+    const void *start = nullptr;
+    int64_t bytes = 0;
+    int64_t bytesLeft = 0;
+};
+bool tallyBlockOf(const void *address, TallyBlock *found);
+
 // Allocators: (tag, element count) -> new block, or nullptr after a message.
 float *fltMalloc64(const char *tag, int64_t count);
 int *intMalloc64(const char *tag, int64_t count);

@@ -64,10 +64,19 @@ int truncateToInt(float value) {
 
 }  // namespace
 
+int keywordCode(float value) { return truncateToInt(value); }
+
 int getValByName(const char *keyName, const char *text, const KeywordList *list, float *value) {
     if (!text) return -1;
     if (!isAsciiLetter(text[0])) {
-        *value = static_cast<float>(std::atof(text));
+        // A number stands for the code itself; one that no code can be
+        // (nan, inf, beyond a float) is refused like an unknown name.
+        const double number = std::atof(text);
+        if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+            listTable(keyName, list);
+            return -1;
+        }
+        *value = static_cast<float>(number);
         return 1;
     }
     if (const KeywordList *row = findName(list, text)) {

@@ -12,9 +12,13 @@ struct KeywordList {
 };
 
 // 1 when the text is a number (read with atof), 0 when it names a row, -1
-// when it is absent or names no row (the table is then listed on standard
-// error under keyName).
+// when it is absent, names no row, or is a number that no float holds (nan,
+// inf, 1e308); the table is then listed on standard error under keyName.
 int getValByName(const char *keyName, const char *text, const KeywordList *list, float *value);
+
+// A keyword value as an int code: truncated toward zero, held to the int
+// range, nan as 0.
+int keywordCode(float value);
 
 // The number of rows holding the value; *name is the last of them (nullptr
 // when none).

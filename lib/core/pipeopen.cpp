@@ -3,19 +3,28 @@
 #include "core/text2argv.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vl {
 
 namespace {
 
 constexpr size_t kCommandLimit = 1023;
+
+// The soft open-file limit a generated script starts with (csh keeps its
+// own descriptors at 15 to 19), and the variable that carries the limit the
+// stages restore.
+constexpr rlim_t kScriptOpenFiles = 64;
+constexpr const char *kOpenFilesVariable = "NMR_OPEN_FILES";
 
 // The command line split into the process-wide argument vector, released
 // when this goes out of scope.
@@ -44,9 +53,13 @@ public:
 
     bool ok() const { return argv_ != nullptr; }
 
-    // In a child: becomes the command, or ends the child.
-    [[noreturn]] void exec() const {
-        execvp(argv_[0], argv_);
+    // In a child: becomes the command (with the environment given, else
+    // this one's), or ends the child.
+    [[noreturn]] void exec(char *const *environment = nullptr) const {
+        if (environment)
+            execvpe(argv_[0], argv_, environment);
+        else
+            execvp(argv_[0], argv_);
         std::perror("Two-Way Pipe Failed");
         _exit(127);
     }
@@ -70,9 +83,44 @@ void closePair(int ends[2]) {
     close(ends[1]);
 }
 
+// How a script child starts: with a small soft open-file limit, so that
+// csh's walk over every descriptor up to the limit is short, and with the
+// limit it would have had in its stages' environment.
+struct ScriptStart {
+    rlimit limit{};
+    std::vector<std::string> texts;
+    std::vector<char *> environment;
+
+    // False when the limit is small already: the script then starts as any
+    // other command.
+    bool prepare() {
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur <= kScriptOpenFiles) return false;
+        const std::string name = std::string(kOpenFilesVariable) + "=";
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, name.c_str(), name.size()) != 0) texts.emplace_back(*e);
+        texts.push_back(name +
+                        (limit.rlim_cur == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit.rlim_cur)));
+        for (std::string &t : texts) environment.push_back(t.data());
+        environment.push_back(nullptr);
+        return true;
+    }
+
+    // In the child, before the script is run. The descriptors above the
+    // standard ones go at the exec, as csh would close them itself: the
+    // smaller limit must not let one through to the stages.
+    void apply() const {
+        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (rlim_t fd = 3; fd < limit.rlim_cur && fd < (rlim_t{1} << 20); ++fd)
+                fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        const rlimit small{kScriptOpenFiles, limit.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &small);
+    }
+};
+
 // Starts the command with two pipes; returns the id, or -1 with nothing left
 // open.
-int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *readFd, int *writeFd) {
+int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *readFd, int *writeFd,
+               const ScriptStart *script = nullptr) {
     *readFd = *writeFd = -1;
     const SplitCommand split(command);
     if (!split.ok()) return -1;
@@ -107,7 +155,8 @@ int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *re
         }
         if (unbufferedIn) setvbuf(stdin, nullptr, _IONBF, 0);
         if (unbufferedOut) setvbuf(stdout, nullptr, _IONBF, 0);
-        split.exec();
+        if (script) script->apply();
+        split.exec(script ? script->environment.data() : nullptr);
     }
     close(output[1]);
     close(input[0]);
@@ -219,6 +268,32 @@ int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedI
     if (fromChild) *fromChild = pid > 0 ? readFd : 0;
     if (toChild) *toChild = pid > 0 ? writeFd : 0;
     return pid;
+}
+
+int pipeOpenScriptU(const char *command, int *fromChild, int *toChild) {
+    ScriptStart script;
+    int readFd = -1, writeFd = -1;
+    const int pid = startChild(command, 1, 1, &readFd, &writeFd, script.prepare() ? &script : nullptr);
+    if (fromChild) *fromChild = pid > 0 ? readFd : 0;
+    if (toChild) *toChild = pid > 0 ? writeFd : 0;
+    return pid;
+}
+
+void restoreOpenFileLimit() {
+    const char *text = std::getenv(kOpenFilesVariable);
+    if (!text) return;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long long wanted = std::strtoull(text, &end, 10);
+        if (std::strcmp(text, "unlimited") == 0)
+            limit.rlim_cur = limit.rlim_max;
+        else if (end != text && *end == '\0' && errno == 0)
+            limit.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    unsetenv(kOpenFilesVariable);
 }
 
 int pipeClose(int pid, FILE *fromChild, FILE *toChild) {

@@ -19,6 +19,15 @@ namespace vl {
 int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbufferedIn, int unbufferedOut);
 // The same with the two descriptors (both 0 unless the id is above 0).
 int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedIn, int unbufferedOut);
+// As pipeOpenU (both sides unbuffered) for a generated csh script: the
+// script starts with a small soft open-file limit, as csh walks every
+// descriptor up to the limit when it starts; its stages get the limit back
+// through restoreOpenFileLimit. Descriptors above the standard three do not
+// reach the script, as csh would close them.
+int pipeOpenScriptU(const char *command, int *fromChild, int *toChild);
+// Puts back the soft open-file limit a script child was started without
+// (at the start of a pipeline stage; nothing otherwise).
+void restoreOpenFileLimit();
 // Closes both sides (the input first, so that the child sees its end) and
 // waits for the child. 0 when it exited with status 0; otherwise its exit
 // status, 128 + the signal that ended it, or -1, after a message.

@@ -362,7 +362,7 @@ int parseHdr2(int argc, const char *const *argv, float *hdr) {
                 known = strcasecmp(row->name, locWord) == 0;
             if (!known) std::fprintf(stderr, "Error in -fdata Arguments: Bad FDATA Location %s\n", locWord);
             float value = 0.0f;
-            if (getValByName("-fdata", locWord, fdataLocList, &value) != -1) loc = static_cast<int>(value);
+            if (getValByName("-fdata", locWord, fdataLocList, &value) != -1) loc = keywordCode(value);
         }
         if (loc < 0 || loc >= FDATASIZE) {
             std::fprintf(stderr, "Error in -fdata Arguments: Bad FDATA Location or Keyword %s\n", locWord);

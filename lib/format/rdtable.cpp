@@ -1,9 +1,16 @@
 #include "format/rdtable.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/stralloc.h"
@@ -19,6 +26,16 @@ std::string firstToken(const char *line) {
     std::string token = getToken(1, line);
     if (token.size() > 1023) token.resize(1023);
     return token;
+}
+
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The first word of a line, in place; empty for a blank line.
+std::string_view firstWord(const char *line) {
+    while (*line && isWhite(*line)) ++line;
+    size_t n = 0;
+    while (line[n] && !isWhite(line[n])) ++n;
+    return {line, n};
 }
 
 bool isKeptHeaderLine(const std::string &token) {
@@ -54,8 +71,8 @@ struct TableLines {
 void scanConfiguration(std::FILE *stream, TableLines &t) {
     LineReader reader;
     while (const char *line = reader.next(stream, true)) {
-        if (cntToken(line) < 1) continue;
-        const std::string key = firstToken(line);
+        const std::string_view key = firstWord(line);
+        if (key.empty()) continue;
         if (key == "FORMAT") {
             if (!t.hasFormat) t.format = line, t.hasFormat = true;
         } else if (key == "VARS") {
@@ -74,6 +91,123 @@ void scanConfiguration(std::FILE *stream, TableLines &t) {
         }
     }
 }
+
+// Splits a copy of a data row into its words once: each word ends in a
+// terminator put where the blank after it was.
+void splitRow(std::string &row, std::vector<const char *> &words) {
+    words.clear();
+    char *p = row.data();
+    while (*p) {
+        while (*p && isWhite(*p)) ++p;
+        if (!*p) break;
+        words.push_back(p);
+        while (*p && !isWhite(*p)) ++p;
+        if (*p) *p++ = '\0';
+    }
+}
+
+// A number cell, as the token readers read it: 0 and the bad flag for a
+// missing word or one that does not read as a number.
+int64_t readInteger(const char *word, bool &bad) {
+    if (word == nullptr) {
+        bad = true;
+        return 0;
+    }
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(word, &end, 10);
+    if (end == word || errno == ERANGE) {
+        bad = true;
+        return 0;
+    }
+    return value;
+}
+
+float readFloat(const char *word, bool &bad) {
+    float value = 0.0f;
+    if (word == nullptr || std::sscanf(word, "%f", &value) != 1) {
+        bad = true;
+        return 0.0f;
+    }
+    return value;
+}
+
+// The texts of one text column while a table is read: the codes in the
+// order the texts were first met, with an index beside the list (open
+// addressing on the texts' hashes), so that a cell costs one look-up however
+// many distinct texts the column holds.
+class TextDictionary {
+public:
+    TextDictionary() = default;
+    TextDictionary(const TextDictionary &) = delete;
+    TextDictionary &operator=(const TextDictionary &) = delete;
+    TextDictionary(TextDictionary &&) = default;
+    ~TextDictionary() {
+        for (char *text : texts_) strFree(text);
+    }
+
+    // The code of a text, a new one for a text not met before; -1 when
+    // memory is short.
+    int code(std::string_view text) {
+        const size_t hash = std::hash<std::string_view>{}(text);
+        if (2 * (texts_.size() + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            const size_t k = slots_[i] - 1;
+            if (hashes_[k] == hash && lengths_[k] == text.size() &&
+                std::memcmp(texts_[k], text.data(), text.size()) == 0)
+                return static_cast<int>(k);
+        }
+        const std::string whole(text);
+        char *copy = strDup2("mapText", whole.c_str());
+        if (copy == nullptr) {
+            std::fprintf(stderr, "MapText error allocating equiv text.\n");
+            return -1;
+        }
+        texts_.push_back(copy);
+        hashes_.push_back(hash);
+        lengths_.push_back(text.size());
+        slots_[i] = static_cast<uint32_t>(texts_.size());
+        return static_cast<int>(texts_.size()) - 1;
+    }
+
+    // Hands the texts to a column as its list (none ending it); false when
+    // memory is short, the column then keeps none.
+    bool moveTo(TabVarInfo &col) {
+        if (texts_.empty()) return true;
+        const int64_t count = static_cast<int64_t>(texts_.size());
+        auto list = static_cast<char **>(voidMalloc64("mapText", (count + 1) * static_cast<int64_t>(sizeof(char *))));
+        if (list == nullptr) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return false;
+        }
+        std::copy(texts_.begin(), texts_.end(), list);
+        list[count] = nullptr;
+        col.textList = list;
+        col.textCount = static_cast<int>(count);
+        texts_.clear();
+        return true;
+    }
+
+private:
+    // Twice the slots, every text put back by its hash.
+    void grow() {
+        std::vector<uint32_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+        const size_t mask = slots.size() - 1;
+        for (size_t k = 0; k < texts_.size(); ++k) {
+            size_t i = hashes_[k] & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = static_cast<uint32_t>(k + 1);
+        }
+        slots_.swap(slots);
+    }
+
+    std::vector<char *> texts_;
+    std::vector<size_t> hashes_;
+    std::vector<size_t> lengths_;
+    std::vector<uint32_t> slots_;  // code + 1, 0 for a free slot
+};
 
 }  // namespace
 
@@ -305,6 +439,9 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
 
     std::rewind(stream);
     {
+        std::vector<TextDictionary> dictionaries(static_cast<size_t>(columns));
+        std::string row;
+        std::vector<const char *> words;
         LineReader reader;
         float *cell = mat;
         int filled = 0;
@@ -313,18 +450,20 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
                 // Rows added to the file after the first pass have no room.
                 if (readData != 1 || filled == rows) continue;
                 ++filled;
+                row.assign(line);
+                splitRow(row, words);
                 for (int j = 0; j < columns; ++j, ++cell) {
                     TabVarInfo &col = info[j];
+                    const char *word = static_cast<size_t>(j) < words.size() ? words[static_cast<size_t>(j)] : nullptr;
                     if (col.type == TAB_TEXT) {
-                        std::string text = getToken(j + 1, line);
-                        const bool bad = badToken != 0;
-                        if (text.size() > 1023) text.resize(1023);
+                        const bool bad = word == nullptr;
+                        std::string_view text = bad ? std::string_view() : std::string_view(word);
+                        if (text.size() > 1023) text = text.substr(0, 1023);
                         if (t.hasNullString && !bad && text == t.nullText) {
                             *cell = static_cast<float>(t.nullValue);
                         } else {
-                            int error = 0;
-                            int code = mapText(text.c_str(), &col.textList, &col.textCount, &error);
-                            if (error) {
+                            const int code = dictionaries[static_cast<size_t>(j)].code(text);
+                            if (code < 0) {
                                 std::fprintf(stderr, "RdTable Error mapping text.\n");
                                 return fail();
                             }
@@ -335,14 +474,21 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
                     }
                     // Integers are read whole; one beyond the int range stays as it is,
                     // for the readers of identifiers to refuse.
-                    *cell = col.type == TAB_INT ? static_cast<float>(getTokenN(j + 1, line)) : getTokenR(j + 1, line);
-                    if (badToken)
+                    bool bad = false;
+                    *cell = col.type == TAB_INT ? static_cast<float>(readInteger(word, bad)) : readFloat(word, bad);
+                    if (bad)
                         std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%s\n", col.type == TAB_INT ? 'I' : 'F',
                                      j + 1, line);
                     if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
                 }
             } else if (hdrList && line[0] != '\0' && cntToken(line) > 0 && isKeptHeaderLine(firstToken(line))) {
                 if (addHdrLine(line, hdrList) != 0) return fail();
+            }
+        }
+        for (int j = 0; j < columns; ++j) {
+            if (!dictionaries[static_cast<size_t>(j)].moveTo(info[j])) {
+                std::fprintf(stderr, "RdTable Error mapping text.\n");
+                return fail();
             }
         }
     }

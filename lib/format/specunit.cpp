@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 namespace vl {
 
 int badSpecUnits = 0;
+int specUnitErrors = 0;
 
 namespace {
 
@@ -99,6 +101,23 @@ Unit unitOf(const char *name, bool spatial) {
         return row.unit == Unit::Nm && !spatial ? Unit::WLnm : row.unit;
     }
     return Unit::Unknown;
+}
+
+// The unit of a position or width text and the number it starts with; what
+// follows the number (blanks aside) must be a unit's whole name: a suffix
+// that merely ends in one ("ppmm") is no unit, nor is a unit without a
+// number. An empty text is 0 points.
+Unit readValue(const char *text, bool spatial, float &value) {
+    value = 0.0f;
+    if (text == nullptr || *text == '\0') return Unit::Points;
+    const std::string whole(text, strnlen(text, 1023));
+    char *end = nullptr;
+    const double v = std::strtod(whole.c_str(), &end);
+    size_t at = static_cast<size_t>(end - whole.c_str());
+    if (at == 0) return Unit::Unknown;
+    value = static_cast<float>(v);
+    while (at < whole.size() && std::isspace(static_cast<unsigned char>(whole[at]))) ++at;
+    return unitOf(whole.c_str() + at, spatial);
 }
 
 bool frequencyLike(Unit u) { return u == Unit::Ppm || u == Unit::Hz || u == Unit::WN || u == Unit::WLnm; }
@@ -185,9 +204,11 @@ float spec2rPnt2(const float *hdr, int dim, const char *text, int mode) {
     if (text && strcasecmp(text, "df") == 0) return std::fabs(hdr[FDDMXVAL]);
     const Axis ax(hdr, dim);
     float v = 0.0f;
-    char unitText[1024];
-    str2SpecVal(text, &v, unitText);
-    const Unit u = unitOf(unitText, ax.spatial);
+    const Unit u = readValue(text, ax.spatial, v);
+    if (u == Unit::Unknown) {
+        badSpecUnits = 1;
+        return 0.0f;
+    }
     double d = v;
 
     if (frequencyLike(u)) {
@@ -277,9 +298,7 @@ float specWidth2rPnt(const float *hdr, int dim, const char *text) {
     badSpecUnits = 0;
     const Axis ax(hdr, dim);
     float v = 0.0f;
-    char unitText[1024];
-    str2SpecVal(text, &v, unitText);
-    const Unit u = unitOf(unitText, ax.spatial);
+    const Unit u = readValue(text, ax.spatial, v);
     switch (u) {
     case Unit::Ppm: return static_cast<float>(ax.nc * v * ax.obs / ax.sw);
     case Unit::Hz:
@@ -288,8 +307,8 @@ float specWidth2rPnt(const float *hdr, int dim, const char *text) {
     case Unit::WLnm: return static_cast<float>(ax.nc * v / (LIGHT_NM / ax.sw));
     case Unit::Sec: return ax.nc == 0 ? 0.0f : static_cast<float>(v * ax.sw);
     case Unit::Percent: return static_cast<float>(ax.n * v / 100.0);
-    case Unit::Points:
-    case Unit::Unknown: return v;
+    case Unit::Points: return v;
+    case Unit::Unknown: badSpecUnits = 1; return 0.0f;
     default: return static_cast<float>(ax.n * v / (ax.sw * lengthScale(u)));
     }
 }
@@ -327,32 +346,43 @@ int *specList2Pnt(char *const *texts, int count, const float *hdr, int dim) {
     return points;
 }
 
-int specArgD(int argc, const char *const *argv, const char *flag, int *value, const float *hdr, int dim) {
+namespace {
+
+// The flag readers' common end: a bad unit is reported, stores 0 and reads
+// as a flag not given.
+template <typename T, typename Convert>
+int unitArg(int argc, const char *const *argv, const char *flag, T *value, Convert convert) {
     const char *word = ptrArg(argc, argv, flag);
     if (word == nullptr) return 0;
-    *value = static_cast<int>(spec2rPnt2(hdr, dim, word, 1) + 0.5f);
+    const T converted = convert(word);
+    if (badSpecUnits) {
+        std::fprintf(stderr, "SpecUnit Error: bad units.\n");
+        ++specUnitErrors;
+        *value = 0;
+        return 0;
+    }
+    *value = converted;
     return 1;
+}
+
+}  // namespace
+
+int specArgD(int argc, const char *const *argv, const char *flag, int *value, const float *hdr, int dim) {
+    return unitArg(argc, argv, flag, value,
+                   [&](const char *word) { return static_cast<int>(spec2rPnt2(hdr, dim, word, 1) + 0.5f); });
 }
 
 int specFltArgD(int argc, const char *const *argv, const char *flag, float *value, const float *hdr, int dim) {
-    const char *word = ptrArg(argc, argv, flag);
-    if (word == nullptr) return 0;
-    *value = spec2rPnt2(hdr, dim, word, 1);
-    return 1;
+    return unitArg(argc, argv, flag, value, [&](const char *word) { return spec2rPnt2(hdr, dim, word, 1); });
 }
 
 int wideArgD(int argc, const char *const *argv, const char *flag, int *value, const float *hdr, int dim) {
-    const char *word = ptrArg(argc, argv, flag);
-    if (word == nullptr) return 0;
-    *value = roundHalfAway(specWidth2rPnt(hdr, dim, word));
-    return 1;
+    return unitArg(argc, argv, flag, value,
+                   [&](const char *word) { return roundHalfAway(specWidth2rPnt(hdr, dim, word)); });
 }
 
 int wideFltArgD(int argc, const char *const *argv, const char *flag, float *value, const float *hdr, int dim) {
-    const char *word = ptrArg(argc, argv, flag);
-    if (word == nullptr) return 0;
-    *value = specWidth2rPnt(hdr, dim, word);
-    return 1;
+    return unitArg(argc, argv, flag, value, [&](const char *word) { return specWidth2rPnt(hdr, dim, word); });
 }
 
 int getSpecUnits(const char *name) {

@@ -3,7 +3,11 @@
 
 namespace vl {
 
-extern int badSpecUnits;                          // set when a unit name is not handled
+extern int badSpecUnits;  // set when a unit name is not handled
+// Bad units reported by the flag readers below ("SpecUnit Error: bad
+// units."), counted for the life of the process: a program compares the
+// count before and after reading a command's flags to fail that command.
+extern int specUnitErrors;
 extern const char *const *const validSpecUnits;   // suffixes read from position texts, then null
 extern const char *const *const validGraphUnits;  // suffixes of the drawing code, then null
 

@@ -1,11 +1,13 @@
 #include "format/wrtable.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/token.h"
@@ -19,28 +21,52 @@ namespace {
 constexpr const char *NULL_TEXT = "*";
 constexpr size_t CELL_MAX = 1024;
 
-// Prints one value through a column's format. The format is used only when
-// it holds the one conversion its column type expects; the value is then
-// passed in the width that conversion reads.
-std::string printCell(const char *format, int type, double number, const char *text) {
-    char cell[CELL_MAX] = "";
-    if (tabFormatType(format) != type) return cell;
-    // Length modifiers are dropped, and for integers the one that matches
-    // the long long passed is put back.
-    std::string fmt = format;
-    const size_t conv = fmt.size() - 1;
-    size_t start = conv;
-    while (start > 0 && std::strchr("hlL", fmt[start - 1])) --start;
-    fmt.erase(start, conv - start);
-    if (type == TAB_INT) {
-        fmt.insert(fmt.size() - 1, "ll");
-        std::snprintf(cell, sizeof cell, fmt.c_str(), static_cast<long long>(number));
-    } else if (type == TAB_FLOAT) {
-        std::snprintf(cell, sizeof cell, fmt.c_str(), number);
-    } else {
-        std::snprintf(cell, sizeof cell, fmt.c_str(), text);
+// A column's format made ready once for the many values it prints. The
+// format is used only when it holds the one conversion its column type
+// expects; the value is then passed in the width that conversion reads.
+class CellFormat {
+public:
+    CellFormat(const char *format, int type) : type_(type) {
+        if (tabFormatType(format) != type) return;
+        usable_ = true;
+        // Length modifiers are dropped, and for integers the one that matches
+        // the long long passed is put back.
+        fmt_ = format;
+        const size_t conv = fmt_.size() - 1;
+        size_t start = conv;
+        while (start > 0 && std::strchr("hlL", fmt_[start - 1])) --start;
+        fmt_.erase(start, conv - start);
+        if (type == TAB_INT) fmt_.insert(fmt_.size() - 1, "ll");
     }
-    return cell;
+
+    // The value as text in a buffer of CELL_MAX characters; its length.
+    size_t print(char *cell, double number, const char *text) const {
+        cell[0] = '\0';
+        if (!usable_) return 0;
+        int n = 0;
+        if (type_ == TAB_INT)
+            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), static_cast<long long>(number));
+        else if (type_ == TAB_FLOAT)
+            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), number);
+        else
+            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), text);
+        if (n < 0) {
+            cell[0] = '\0';
+            return 0;
+        }
+        return std::min(static_cast<size_t>(n), CELL_MAX - 1);
+    }
+
+private:
+    int type_;
+    bool usable_ = false;
+    std::string fmt_;
+};
+
+std::string printCell(const char *format, int type, double number, const char *text) {
+    char cell[CELL_MAX];
+    const size_t n = CellFormat(format, type).print(cell, number, text);
+    return std::string(cell, n);
 }
 
 bool textCodeInRange(const TabVarInfo &var, float cell, int &code) {
@@ -112,29 +138,35 @@ int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const 
             result = 1;
         }
     }
+    std::vector<CellFormat> formats;
+    formats.reserve(static_cast<size_t>(nVars));
+    for (int j = 0; j < nVars; ++j) formats.emplace_back(vars[j].format, vars[j].type);
+    std::string line;
+    char cell[CELL_MAX];
     for (int i = 0; i < nRows; ++i) {
         const float *row = matrix + static_cast<long>(i) * nVars;
         if (filterFlag && row[filterColumn] < 0.0f) continue;
-        std::string line;
+        line.clear();
         for (int j = 0; j < nVars; ++j) {
             const TabVarInfo &var = vars[j];
-            std::string cell;
+            const CellFormat &format = formats[static_cast<size_t>(j)];
+            size_t n = 0;
             switch (var.type) {
             case 0: break;
             case TAB_TEXT: {
                 int code = 0;
                 if (row[j] == static_cast<float>(nullValue))
-                    cell = printCell(var.format, TAB_TEXT, 0, NULL_TEXT);
+                    n = format.print(cell, 0, NULL_TEXT);
                 else if (textCodeInRange(var, row[j], code))
-                    cell = printCell(var.format, TAB_TEXT, 0, var.textList[code]);
+                    n = format.print(cell, 0, var.textList[code]);
                 else {
                     std::fprintf(stderr, "WrTable Error: bad text.\nEntry %d, ID %d\n", i, code);
                     result = 1;
                 }
                 break;
             }
-            case TAB_INT: cell = printCell(var.format, TAB_INT, static_cast<int>(row[j]), nullptr); break;
-            case TAB_FLOAT: cell = printCell(var.format, TAB_FLOAT, row[j], nullptr); break;
+            case TAB_INT: n = format.print(cell, static_cast<int>(row[j]), nullptr); break;
+            case TAB_FLOAT: n = format.print(cell, row[j], nullptr); break;
             default:
                 std::fprintf(stderr, "WrTable Error: bad type.\nEntry %d, %d\n", i, var.type);
                 if (!toStdout)
@@ -143,9 +175,11 @@ int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const 
                     std::fflush(out);
                 return 1;
             }
-            appendJoined(line, cell, j == 0);
+            if (j > 0) line += ' ';
+            line.append(cell, n);
         }
-        std::fprintf(out, "%s\n", line.c_str());
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
     }
     if (toStdout)
         std::fflush(out);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -73,7 +74,11 @@ bool onScreen() { return drawP && drawP->target == kDrawScreen; }
 bool isOpen() { return plotOpen && pageP && pageP->out; }
 float units() { return pageP->unitsPerInch; }
 float pageH() { return pageP->pageHeight * pageP->unitsPerInch; }
-int rounded(float v) { return static_cast<int>(v + 0.5f); }
+// Page coordinates are ints: held to their range, nan as 0.
+int rounded(float v) {
+    const double r = static_cast<double>(v) + 0.5;
+    return std::isnan(r) ? 0 : static_cast<int>(std::clamp(r, -1.0e9, 1.0e9));
+}
 int wx(float x) { return rounded(x); }
 int wy(float y) { return rounded(pageH() - y); }
 

@@ -1,6 +1,7 @@
 #include "graphics/rgbhsv.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,8 @@ namespace vl {
 
 namespace {
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// Held to 0..1; NaN counts as 0.
+float clamp01(float v) { return !(v > 0) ? 0 : (v > 1 ? 1 : v); }
 
 unsigned short toShort(float fraction) { return static_cast<unsigned short>(clamp01(fraction) * 65535.0f + 0.5f); }
 
@@ -73,9 +75,18 @@ int hsv2rgbCmnd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         fprintf(stderr, " %s hue saturation value [-int]\n", argv[0]);
         return TCL_OK;
     }
-    const float h = static_cast<float>(atof(argv[1]));
-    const float s = static_cast<float>(atof(argv[2]));
-    const float v = static_cast<float>(atof(argv[3]));
+    // Numbers that no float holds (nan, inf, 1e308) are no colour.
+    double hsv[3];
+    for (int i = 0; i < 3; i++) {
+        hsv[i] = atof(argv[i + 1]);
+        if (!std::isfinite(hsv[i]) || std::fabs(hsv[i]) > FLT_MAX) {
+            fprintf(stderr, "%s Error: %s is not a usable number.\n", argv[0], argv[i + 1]);
+            return TCL_ERROR;
+        }
+    }
+    const float h = static_cast<float>(hsv[0]);
+    const float s = static_cast<float>(hsv[1]);
+    const float v = static_cast<float>(hsv[2]);
     bool asInt = false;
     for (int i = 1; i < argc; i++)
         if (!strcmp(argv[i], "-int")) asInt = true;
@@ -121,6 +132,8 @@ int hsv2rgb(unsigned short *red, unsigned short *green, unsigned short *blue, fl
         *red = *green = *blue = grey;
         return 0;
     }
+    // A hue that is no finite number has no place on the circle: red.
+    if (!std::isfinite(hue)) hue = 0;
     float wrapped = hue - std::floor(hue);
     if (wrapped >= 1) wrapped = 0;
     const float x = wrapped * 6;

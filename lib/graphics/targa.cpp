@@ -1,6 +1,7 @@
 #include "graphics/targa.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -52,15 +53,18 @@ int writeTarga(const char *path, int width, int height, int bytesPerPixel, Fill 
 
 unsigned char low8(long v) { return static_cast<unsigned char>(v & 0xFF); }
 
+// A value as a long: held to a range that any long holds, nan as 0.
+long heldLong(double v) { return std::isnan(v) ? 0 : static_cast<long>(std::clamp(v, -1.0e18, 1.0e18)); }
+
 // Byte quantities: the output range of an 8-bit channel is taken modulo 256.
-float byteRange(float v) { return static_cast<float>(static_cast<long>(v) % 256); }
+float byteRange(float v) { return static_cast<float>(heldLong(v) % 256); }
 
 }  // namespace
 
 long mapChannel(float v, float low, float high, float outMin, float outMax) {
     const float scale = high != low ? (outMax - outMin) / (high - low) : 1.0f;
     const float held = std::min(high, std::max(low, v));
-    return static_cast<long>((held - low) * scale + outMin);
+    return heldLong((held - low) * scale + outMin);
 }
 
 int openImageOutput(const char *path, int *fd) {

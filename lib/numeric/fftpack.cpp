@@ -347,12 +347,13 @@ struct Kernel<5, Sign> {
 constexpr bool summedRadix(int ip) { return ip == 0 || ip > 5; }
 
 // The largest prime factor the passes take; counts with a larger one go
-// through the chirp-z (below). The radices 7, 11 and 13 cost about p/2 per
-// point but run on vectors: at 13 * 1024 points the passes take a third
-// (complex) to a half (real) of the chirp's time (its transforms of 27000
-// points), while 17 would run on the scalar general loop (bench/bench_fft.cpp
-// has sizes on either side).
-constexpr int kLargestDirectFactor = 13;
+// through the chirp-z (below). A summed radix p costs about p/2 per point but
+// runs on vectors: at 29 * 1024 and 37 * 1024 points the passes take a quarter
+// of the chirp's time (its two transforms of 60000 and 76800 points). A larger
+// prime costs the passes more per point and the chirp hardly more, and every
+// radix more is another set of large pass functions to compile
+// (bench/bench_fft.cpp has sizes on either side).
+constexpr int kLargestDirectFactor = 37;
 
 template <class R, class C>
 VL_FFT_INLINE C scaled(R c, C z) {
@@ -674,6 +675,12 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     case 7: return summedPass<L, 7, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 11: return summedPass<L, 11, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 13: return summedPass<L, 13, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 17: return summedPass<L, 17, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 19: return summedPass<L, 19, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 23: return summedPass<L, 23, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 29: return summedPass<L, 29, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 31: return summedPass<L, 31, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 37: return summedPass<L, 37, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
     }
 }
@@ -1059,6 +1066,12 @@ VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *ds
     case 7: return summedRealPass<L, 7, Forward>(ido, l1, src, dst, t);
     case 11: return summedRealPass<L, 11, Forward>(ido, l1, src, dst, t);
     case 13: return summedRealPass<L, 13, Forward>(ido, l1, src, dst, t);
+    case 17: return summedRealPass<L, 17, Forward>(ido, l1, src, dst, t);
+    case 19: return summedRealPass<L, 19, Forward>(ido, l1, src, dst, t);
+    case 23: return summedRealPass<L, 23, Forward>(ido, l1, src, dst, t);
+    case 29: return summedRealPass<L, 29, Forward>(ido, l1, src, dst, t);
+    case 31: return summedRealPass<L, 31, Forward>(ido, l1, src, dst, t);
+    case 37: return summedRealPass<L, 37, Forward>(ido, l1, src, dst, t);
     default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
     }
 }

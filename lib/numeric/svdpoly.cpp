@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/memory.h"
 #include "numeric/nrutil.h"
@@ -27,10 +28,38 @@ T withSign(T a, T b) {
     return b >= 0 ? std::fabs(a) : -std::fabs(a);
 }
 
+// The columns of a 1-based rows x columns matrix, each a contiguous run:
+// (*this)[j][i] is element [i][j] of the matrix.
+template <typename T>
+class ColumnCopy {
+public:
+    ColumnCopy(T *const *matrix, int rows, int columns)
+        : rows_(rows), columns_(columns), values_(size_t(rows + 1) * size_t(columns + 1)) {
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= columns; ++j) (*this)[j][i] = matrix[i][j];
+    }
+    T *operator[](int j) { return values_.data() + size_t(j) * size_t(rows_ + 1); }
+    void restore(T *const *matrix) {
+        for (int i = 1; i <= rows_; ++i)
+            for (int j = 1; j <= columns_; ++j) matrix[i][j] = (*this)[j][i];
+    }
+
+private:
+    int rows_, columns_;
+    std::vector<T> values_;
+};
+
+// The loops over a column's elements walk the rows of a and v, which lie
+// apart; where a step takes the products of one column with each later one
+// and then adds a multiple of it to each, all the products are summed first,
+// row by row (every sum still adds its terms in the order of the rows), and
+// the columns are then updated row by row. Each value takes the same
+// operations in the same order as column by column.
 template <typename T>
 void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
     T g = 0, scale = 0;
     int l = 0;
+    std::vector<T> sums(size_t(n) + 1);
     for (int i = 1; i <= n; ++i) {
         l = i + 1;
         rv1[i] = scale * g;
@@ -48,11 +77,17 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 g = -withSign(std::sqrt(s), f);
                 T h = f * g - s;
                 a[i][i] = f - g;
-                for (int j = l; j <= n; ++j) {
-                    T sum = 0;
-                    for (int k = i; k <= m; ++k) sum += a[k][i] * a[k][j];
-                    T fac = sum / h;
-                    for (int k = i; k <= m; ++k) a[k][j] += fac * a[k][i];
+                std::fill(sums.begin() + l, sums.end(), T(0));
+                for (int k = i; k <= m; ++k) {
+                    const T aki = a[k][i];
+                    const T *row = a[k];
+                    for (int j = l; j <= n; ++j) sums[j] += aki * row[j];
+                }
+                for (int j = l; j <= n; ++j) sums[j] /= h;
+                for (int k = i; k <= m; ++k) {
+                    const T aki = a[k][i];
+                    T *row = a[k];
+                    for (int j = l; j <= n; ++j) row[j] += sums[j] * aki;
                 }
                 for (int k = i; k <= m; ++k) a[k][i] *= scale;
             }
@@ -87,10 +122,16 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
         if (i < n) {
             if (std::fabs(g) > kTiny) {
                 for (int j = l; j <= n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
-                for (int j = l; j <= n; ++j) {
-                    T s = 0;
-                    for (int k = l; k <= n; ++k) s += a[i][k] * v[k][j];
-                    for (int k = l; k <= n; ++k) v[k][j] += s * v[k][i];
+                std::fill(sums.begin() + l, sums.end(), T(0));
+                for (int k = l; k <= n; ++k) {
+                    const T aik = a[i][k];
+                    const T *row = v[k];
+                    for (int j = l; j <= n; ++j) sums[j] += aik * row[j];
+                }
+                for (int k = l; k <= n; ++k) {
+                    const T vki = v[k][i];
+                    T *row = v[k];
+                    for (int j = l; j <= n; ++j) row[j] += sums[j] * vki;
                 }
             }
             for (int j = l; j <= n; ++j) v[i][j] = v[j][i] = 0;
@@ -106,11 +147,17 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
         for (int j = l; j <= n; ++j) a[i][j] = 0;
         if (std::fabs(g) > kTiny) {
             g = 1 / g;
-            for (int j = l; j <= n; ++j) {
-                T s = 0;
-                for (int k = l; k <= m; ++k) s += a[k][i] * a[k][j];
-                T f = (s / a[i][i]) * g;
-                for (int k = i; k <= m; ++k) a[k][j] += f * a[k][i];
+            std::fill(sums.begin() + l, sums.end(), T(0));
+            for (int k = l; k <= m; ++k) {
+                const T aki = a[k][i];
+                const T *row = a[k];
+                for (int j = l; j <= n; ++j) sums[j] += aki * row[j];
+            }
+            for (int j = l; j <= n; ++j) sums[j] = (sums[j] / a[i][i]) * g;
+            for (int k = i; k <= m; ++k) {
+                const T aki = a[k][i];
+                T *row = a[k];
+                for (int j = l; j <= n; ++j) row[j] += sums[j] * aki;
             }
             for (int j = i; j <= m; ++j) a[j][i] *= g;
         } else {
@@ -118,7 +165,10 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
         }
         ++a[i][i];
     }
-    // Diagonalisation of the bidiagonal form.
+    // Diagonalisation of the bidiagonal form. Its rotations combine pairs of
+    // columns of a and v, so it works on copies that hold the columns side by
+    // side (ac[j] is column j of a), and puts them back after it.
+    ColumnCopy<T> ac(a, m, n), vc(v, n, n);
     for (int k = n; k >= 1; --k) {
         for (int sweep = 1; sweep <= maxSweeps; ++sweep) {
             bool rotate = true;
@@ -144,9 +194,9 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                     c = g * h;
                     s = -f * h;
                     for (int j = 1; j <= m; ++j) {
-                        T y = a[j][nm], z = a[j][i];
-                        a[j][nm] = y * c + z * s;
-                        a[j][i] = z * c - y * s;
+                        T y = ac[nm][j], z = ac[i][j];
+                        ac[nm][j] = y * c + z * s;
+                        ac[i][j] = z * c - y * s;
                     }
                 }
             }
@@ -154,7 +204,7 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
             if (l == k) {
                 if (z < 0) {
                     w[k] = -z;
-                    for (int j = 1; j <= n; ++j) v[j][k] = -v[j][k];
+                    for (int j = 1; j <= n; ++j) vc[k][j] = -vc[k][j];
                 }
                 break;
             }
@@ -183,10 +233,10 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 h = y * s;
                 y *= c;
                 for (int jj = 1; jj <= n; ++jj) {
-                    x = v[jj][j];
-                    z = v[jj][i];
-                    v[jj][j] = x * c + z * s;
-                    v[jj][i] = z * c - x * s;
+                    x = vc[j][jj];
+                    z = vc[i][jj];
+                    vc[j][jj] = x * c + z * s;
+                    vc[i][jj] = z * c - x * s;
                 }
                 z = hypotenuse(f, h);
                 w[j] = z;
@@ -198,10 +248,10 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 f = c * g + s * y;
                 x = c * y - s * g;
                 for (int jj = 1; jj <= m; ++jj) {
-                    y = a[jj][j];
-                    z = a[jj][i];
-                    a[jj][j] = y * c + z * s;
-                    a[jj][i] = z * c - y * s;
+                    y = ac[j][jj];
+                    z = ac[i][jj];
+                    ac[j][jj] = y * c + z * s;
+                    ac[i][jj] = z * c - y * s;
                 }
             }
             rv1[l] = 0;
@@ -209,6 +259,28 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
             w[k] = x;
         }
     }
+    ac.restore(a);
+    vc.restore(v);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps on the wider vectors of AVX2. Without fused multiply-adds
+// every value takes the same operations in the same order, so the results
+// agree to the bit.
+template <typename T>
+__attribute__((target("avx2"), noinline, flatten)) void decomposeWide(T **a, int m, int n, T *w, T **v, T *rv1,
+                                                                      int maxSweeps) {
+    decompose(a, m, n, w, v, rv1, maxSweeps);
+}
+#endif
+
+template <typename T>
+void decomposeFastest(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return decomposeWide(a, m, n, w, v, rv1, maxSweeps);
+#endif
+    decompose(a, m, n, w, v, rv1, maxSweeps);
 }
 
 template <typename T>
@@ -263,14 +335,16 @@ void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1) {
         std::fprintf(stderr, "SVD Error: bad matrix size.\n");
         return;
     }
-    decompose(a, m, n, w, v, rv1, 799);
+    decomposeFastest(a, m, n, w, v, rv1, 799);
 }
 
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp) {
     backSubstitute(u, w, v, m, n, b, x, tmp);
 }
 
-void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) { decompose(a, m, n, w, v, rv1, 1000); }
+void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) {
+    decomposeFastest(a, m, n, w, v, rv1, 1000);
+}
 
 void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp) {
     backSubstitute(u, w, v, m, n, b, x, tmp);

@@ -135,7 +135,7 @@ int cmdDrawROI(RoiCommandContext &ctx) {
     if (getParmGenPlot(argc, argv, r.page, r.color, ctx.work)) return ctx.fail("PlotSettings Error: %s");
     if (getParmCellCoords(argc, argv, r.draw, r.page, r.cont, ctx.work)) return ctx.fail("DrawROI Error: %s");
     showParmDrawROI(r.draw, r.cont, r.axis);
-    ROIRecord *roi = findROI(roiSystem().currentROI);
+    ROIRecord *roi = findDefinedROI(roiSystem().currentROI);
     if (!roi) return ctx.failText("Error Finding ROI %d.", roiSystem().currentROI);
     if (drawROI(roi, r, ctx.work)) return ctx.fail("DrawROI Error: %s");
     if (const int status = saveCurrentPixmap(argc, argv, r.draw, r.win))

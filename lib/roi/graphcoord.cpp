@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/cmndargs.h"
@@ -91,6 +92,11 @@ double lengthOf(Unit u, double v, const Frame &f) {
     }
 }
 
+// Pixels are ints: a coordinate beyond their range is held to it, and one
+// that is no number at all (nan) counts as 0.
+constexpr double kPixelLimit = 1 << 30;
+int toPixel(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
+
 float position(const char *text, const DrawState *d, const PageSetup *p, bool vertical) {
     Frame f = frameOf(d, p, vertical);
     float v = 0.0f;
@@ -99,9 +105,9 @@ float position(const char *text, const DrawState *d, const PageSetup *p, bool ve
     const Unit u = unitOf(suffix);
     double t;
     if (u == Unit::Pixel) {
-        t = static_cast<int>(v);
+        t = toPixel(v);
     } else if (u != Unit::Spectral) {
-        t = static_cast<int>(lengthOf(u, v, f) + f.edge);
+        t = toPixel(lengthOf(u, v, f) + f.edge);
     } else {
         useCurrentCell(f, d, vertical);
         if (!f.roi || !f.roi->header) return 0.0f;
@@ -109,7 +115,7 @@ float position(const char *text, const DrawState *d, const PageSetup *p, bool ve
         const double span = f.n < 2 ? 1 : f.n - 1;
         const double raw =
             vertical ? f.far - (pt - 1) * (f.far - f.edge) / span : (pt - 1) * (f.far - f.edge) / span + f.edge;
-        t = static_cast<int>(raw);
+        t = toPixel(raw);
         if (!d->foldFlag) t = std::clamp(t, std::min(f.edge, f.far), std::max(f.edge, f.far));
     }
     if (d->clipFlag) t = std::clamp(t, std::min(f.clipLo, f.clipHi), std::max(f.clipLo, f.clipHi));
@@ -122,11 +128,11 @@ float width(const char *text, const DrawState *d, const PageSetup *p, bool verti
     char suffix[1024];
     str2LabVal(text, &v, suffix, allValidUnits);
     const Unit u = unitOf(suffix);
-    if (u != Unit::Spectral) return static_cast<float>(static_cast<int>(lengthOf(u, v, f)));
+    if (u != Unit::Spectral) return static_cast<float>(toPixel(lengthOf(u, v, f)));
     useCurrentCell(f, d, vertical);
     if (!f.roi || !f.roi->header) return 0.0f;
     const double w = specWidth2rPnt(f.roi->header.get(), f.dim, text);
-    return static_cast<float>(static_cast<int>(w * (f.far + 1 - f.edge) / std::max(f.n, 1)));
+    return static_cast<float>(toPixel(w * (f.far + 1 - f.edge) / std::max(f.n, 1)));
 }
 
 }  // namespace

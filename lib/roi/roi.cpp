@@ -61,6 +61,11 @@ ROIRecord *findROI(int id) {
     return nullptr;
 }
 
+ROIRecord *findDefinedROI(int id) {
+    ROIRecord *roi = findROI(id);
+    return roi && roi->data && roi->header ? roi : nullptr;
+}
+
 int getROIByStamp(int stamp) {
     for (const ROIRecord &roi : roiSystem().roiList)
         if (roi.stamp == stamp) return roi.id;

@@ -135,6 +135,10 @@ int initROIList();
 std::list<ROIRecord> *getROIList();
 int getCurrentROI();
 ROIRecord *findROI(int id);
+// The ROI with the id when it holds data and a header (a record that was
+// made but never filled, or whose reading failed, holds neither); null
+// otherwise.
+ROIRecord *findDefinedROI(int id);
 int getROIByStamp(int stamp);
 int findFreeROI();
 ROIRecord *findOrAddROI(int id);

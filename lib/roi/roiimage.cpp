@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,12 @@ int unsupported(char *message, const char *line = "ROI Image Error: unsupported 
 }
 
 bool has(int argc, const char *const *argv, const char *flag) { return flagLoc(argc, argv, flag) != 0; }
+
+const char *flagValue(int argc, const char *const *argv, const char *flag) {
+    const char *text = "";
+    ptrArgD(argc, argv, flag, &text);
+    return text;
+}
 
 // Image sizes: Targa and GIF files keep each side in 16 bits, and a colour
 // image rendered from a ROI is held in memory whole, so it is limited to
@@ -231,7 +238,7 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
     const char *names[4] = {"Red", "Green", "Blue", "Alpha"};
     const ROIRecord *roi[4];
     for (int i = 0; i < 4; ++i) {
-        roi[i] = findROI(ids[i]);
+        roi[i] = findDefinedROI(ids[i]);
         if (!roi[i]) return fail(message, "Error Finding %s-ROI %d.", names[i], ids[i]);
     }
     for (const ROIRecord *r : roi)
@@ -259,6 +266,14 @@ int writeImageRGB(int argc, const char *const *argv, DrawState *, ContourSetting
             for (int i = 0; i < 4; ++i) values[i] = v;
         for (int i = 0; i < 4; ++i) fltArgD(argc, argv, single[i], &values[i]);
     };
+    // Range limits that are no finite numbers map no value onto a channel.
+    for (const char *flag :
+         {"-iCMin", "-iCMax", "-rCMin", "-rCMax", "-iRMin", "-iRMax", "-iGMin", "-iGMax", "-iBMin", "-iBMax",
+          "-iAMin", "-iAMax", "-rRMin", "-rRMax", "-rGMin", "-rGMax", "-rBMin", "-rBMax", "-rAMin", "-rAMax"}) {
+        float v = 0;
+        if (fltArgD(argc, argv, flag, &v) && !std::isfinite(v))
+            return fail(message, "Bad range value %s %s: not a finite number.", flag, flagValue(argc, argv, flag));
+    }
     const char *const iMin[4] = {"-iRMin", "-iGMin", "-iBMin", "-iAMin"};
     const char *const iMax[4] = {"-iRMax", "-iGMax", "-iBMax", "-iAMax"};
     const char *const rMin[4] = {"-rRMin", "-rGMin", "-rBMin", "-rAMin"};
@@ -302,7 +317,7 @@ int drawImage(int argc, const char *const *argv, DrawState *draw, PageSetup *pag
     cont->drawMode = kDrawPixmap;
     if (getParmGenGraph(argc, argv, draw, color, page, cont, parser))
         return fail(message, "WriteImage Error: %s", parser);
-    const ROIRecord *roi = findROI(roiSystem().currentROI);
+    const ROIRecord *roi = findDefinedROI(roiSystem().currentROI);
     if (!roi) return fail(message, "Error Finding ROI %d.", roiSystem().currentROI);
     int w = roi->size[0], h = roi->size[1];
     intArgD(argc, argv, "-xSize", &w);

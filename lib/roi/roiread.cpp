@@ -90,22 +90,24 @@ int readInputHeader(int argc, const char *const *argv, ROIRecord *roi, int inROI
         roi->inDataRef = src->data.get();
         roi->inHeaderRef = src->header.get();
     }
-    auto parseAddress = [](const char *text) -> const float * {
+    // In-memory input: handles of live buffers only, the header whole.
+    auto parseAddress = [](const char *text, int64_t leastBytes) -> const float * {
         void *address = nullptr;
         int type = 0, size = 0;
-        if (parsePtrName(text, &address, &type, &size)) return nullptr;
+        TallyBlock block;
+        if (parseLivePtrName(text, &address, &type, &size, &block) || block.bytesLeft < leastBytes) return nullptr;
         return static_cast<const float *>(address);
     };
     if (!haveIn && inPtr && *inPtr) {
         if (!(inHdr && *inHdr) && !roi->inHeaderRef) return fail(message, "Error: missing -inHdr argument.");
-        roi->inDataRef = parseAddress(inPtr);
+        roi->inDataRef = parseAddress(inPtr, 1);
     } else if (!haveIn) {
         if (!roi->inDataRef) return fail(message, "Error: missing -inPtr argument.");
         if (!(inHdr && *inHdr) && !roi->inHeaderRef) return fail(message, "Error: missing -inHdr argument.");
     } else if (inPtr && *inPtr) {
         return fail(message, "Error: no in-memory input when -in is used.");
     }
-    if (inHdr && *inHdr) roi->inHeaderRef = parseAddress(inHdr);
+    if (inHdr && *inHdr) roi->inHeaderRef = parseAddress(inHdr, 2048);
     // A handle that does not parse, or an input ROI without data, leaves
     // nothing to read from.
     if (!haveIn && !roi->inDataRef) return fail(message, "Error: missing -inPtr argument.");

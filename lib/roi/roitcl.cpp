@@ -79,6 +79,12 @@ int tcl_roiInfo(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
     intArgD(argc, argv, "-roi", &id);
     const ROIRecord *roi = findROI(id);
     if (!roi) return TCL_OK;
+    // A record that holds no data (made but never filled, or its reading
+    // failed) has nothing to report.
+    if (!roi->data || !roi->header) {
+        std::fprintf(stderr, "%s Error: Error Finding ROI %d.\n", mode == 1 ? "GetROIInfo" : "GetROICenter", id);
+        return TCL_ERROR;
+    }
 
     char piece[64];
     std::string text;

@@ -242,7 +242,7 @@ int drawROIScatter(int argc, const char *const *argv, const DrawRecords &r, char
         colours[i] = getColorIDFromName(names[i], table, tableCount);
 
     std::vector<float *> lists;
-    std::vector<int64_t> counts;
+    std::vector<int64_t> counts, maxCounts;
     const ROIRecord *lastROI = nullptr;
     for (const char *word : wordsAfter(argc, argv, "-roiList", &present)) {
         int id = -1;
@@ -252,6 +252,7 @@ int drawROIScatter(int argc, const char *const *argv, const DrawRecords &r, char
         if (lists.size() < 8) {
             lists.push_back(roi->data.get());
             counts.push_back(roi->length);
+            maxCounts.push_back(roi->length);
         }
         lastROI = roi;
     }
@@ -280,9 +281,16 @@ int drawROIScatter(int argc, const char *const *argv, const DrawRecords &r, char
             if (counts[i] <= 0 || ns.empty()) return fail(message, "ROI Scatter Plot Error: Bad -n Vector Length.");
             void *address = nullptr;
             int type = 0, size = 0;
-            parsePtrName(vecs[i], &address, &type, &size);
+            TallyBlock block;
+            if (parseLivePtrName(vecs[i], &address, &type, &size, &block) != 0 ||
+                (address && block.bytesLeft / 4 < counts[i]))
+                return fail(message, "ROI Scatter Plot Error: Bad -vec Pointer %s.", vecs[i]);
             lists[i] = static_cast<float *>(address);
         }
+    } else {
+        // The ROIs themselves: a count can take no more than a ROI holds.
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] > maxCounts[i]) return fail(message, "ROI Scatter Plot Error: Bad -n Vector Length.");
     }
 
     float lo = 0, hi = 0;

@@ -138,7 +138,7 @@ int getParmWriteROI(int argc, const char *const *argv, WriteSettings *ws, char *
     if (ws->initFlag) return 0;
     const int id = roiSystem().currentROI;
     if (id < 0) return fail(message, "ROI ID must be non-negative.");
-    if (!findROI(id)) return fail(message, "Error Finding ROI %d.", id);
+    if (!findDefinedROI(id)) return fail(message, "Error Finding ROI %d.", id);
     return 0;
 }
 
@@ -146,7 +146,7 @@ int writeROI(const WriteSettings *ws, char *message) {
     const char *name = ws->outName[0] ? ws->outName : "pipe.";
     const ROIRecord *roi = nullptr;
     if (!ws->initFlag) {
-        roi = findROI(roiSystem().currentROI);
+        roi = findDefinedROI(roiSystem().currentROI);
         if (!roi) return fail(message, "Error Finding ROI %d.", roiSystem().currentROI);
     }
     const std::vector<float> nullHeader(roiHeaderSize, 0.0f);

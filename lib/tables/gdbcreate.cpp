@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "tables/gdbfile.h"
@@ -209,8 +210,21 @@ int gdbCreateData(GdbDataNode **data, const GdbValue *value, int type, int64_t s
     *data = nullptr;
     if (!value) return 0;
     const bool text = type == GDB_VAR_TEXT && size > 0;
-    GdbDataNode *d = text ? gdbAllocDataText(size) : gdbAllocData();
-    if (!d) return 0;
+    // A number goes into the room its cell's block keeps for one.
+    GdbDataNode *room = owner && owner->obj && owner->obj->kind == GDB_CELL &&
+                                owner->obj->size >= static_cast<int64_t>(sizeof(GdbCellNode) + sizeof(GdbDataNode))
+                            ? gdbCellValueRoom(owner)
+                            : nullptr;
+    int id = 0;
+    GdbDataNode *d = nullptr;
+    if (!text && room && owner->data != room) {
+        d = new (room) GdbDataNode{};
+        id = gdbTakeCellValueID();
+    } else {
+        d = text ? gdbAllocDataText(size) : gdbAllocData();
+        if (!d) return 0;
+        id = d->obj->id;
+    }
     switch (type) {
     case GDB_VAR_TEXT:
         if (text) {
@@ -226,7 +240,7 @@ int gdbCreateData(GdbDataNode **data, const GdbValue *value, int type, int64_t s
     }
     d->owner = owner;
     *data = d;
-    return d->obj->id;
+    return id;
 }
 
 int gdbCreateText(const char *text, int64_t size, GdbTextNode **listHead) {
@@ -325,13 +339,13 @@ int gdbSetCellValueL(GdbCellNode *cell, const GdbValue *value, int64_t size) {
     if (!cell) return 0;
     gdbDestroyData(cell->data);
     GdbDataNode *d = nullptr;
-    gdbCreateData(&d, value, cell->var ? cell->var->type : GDB_VAR_NULL, size, cell);
+    const int id = gdbCreateData(&d, value, cell->var ? cell->var->type : GDB_VAR_NULL, size, cell);
     if (!d) {
         fputs("GDB Error creating data.\n", stderr);
         return 0;
     }
     cell->data = d;
-    return d->obj->id;
+    return id;
 }
 
 int gdbSetEntryValue(GdbEntryNode *entry, GdbVarNode *variable, const GdbValue *value, int64_t size) {

@@ -35,6 +35,15 @@ GdbTextNode **noteListOf(const GdbTextNode *note) {
 
 int gdbDestroyData(GdbDataNode *data) {
     if (!data) return 0;
+    if (!data->obj) {
+        // A number kept in its cell's block.
+        if (data->owner && data->owner->data == data) data->owner->data = nullptr;
+        data->owner = nullptr;
+        GdbState &s = gdbState();
+        s.objectCount--;
+        s.cellValues--;
+        return 0;
+    }
     // A text kept in the record's own block goes with the record.
     if (data->ownedSize > 0 && data->value.text != gdbDataInlineText(data))
         gdbDeAlloc(data->value.text, data->ownedSize);
@@ -229,7 +238,7 @@ int gdbCheckAll(int verbose) {
     });
     if (bad) fprintf(stderr, "GDB Check: %d bad links in object list.\n", bad);
     faults += bad;
-    if (records != s.objectCount) faults += fault("GDB Check: bad object count.\n");
+    if (records + s.cellValues != s.objectCount) faults += fault("GDB Check: bad object count.\n");
 
     for (const GdbObjNode *r : databases) {
         const auto *d = static_cast<const GdbDBaseNode *>(r->contents);

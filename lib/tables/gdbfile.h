@@ -58,9 +58,17 @@ public:
     void apply(char *buffer, const GdbValue &value) const;
 
 private:
+    // The common formats (plain text around one conversion without flags
+    // other than "-") are applied without printf, to the same characters.
+    bool applyDirect(char *buffer, const GdbValue &value) const;
+
     std::string format_;
     char letter_ = 's';
     int type_;
+    bool direct_ = false;
+    bool left_ = false;
+    long width_ = -1, precision_ = -1;
+    std::string prefix_, suffix_;
 };
 
 // The source without leading blanks and plus signs and without trailing

@@ -29,6 +29,8 @@ const char *const kTag = "gdb";
 constexpr int64_t kRecordBytes = sizeof(GdbObjNode);
 static_assert(sizeof(GdbObjNode) % alignof(std::max_align_t) == 0);
 
+static_assert(sizeof(GdbCellNode) % alignof(GdbDataNode) == 0);
+
 // A table's records fill a chunk at once: its pages are mapped in one call
 // rather than one fault each.
 void populate(void *chunk, int64_t bytes) {
@@ -82,6 +84,7 @@ uint64_t GdbHandleTable::add(GdbObjNode *record) {
 void GdbHandleTable::remove(uint64_t handle) {
     if (handle < base_ || handle >= next_) return;
     const uint64_t slot = handle - base_;
+    if (slot / kBlockSlots >= blocks_.size()) return;
     Block *b = blocks_[slot / kBlockSlots].get();
     if (!b || !b->slots[slot % kBlockSlots]) return;
     b->slots[slot % kBlockSlots] = nullptr;
@@ -93,6 +96,7 @@ void GdbHandleTable::remove(uint64_t handle) {
 GdbObjNode *GdbHandleTable::find(uint64_t handle) const {
     if (handle < base_ || handle >= next_) return nullptr;
     const uint64_t slot = handle - base_;
+    if (slot / kBlockSlots >= blocks_.size()) return nullptr;
     const Block *b = blocks_[slot / kBlockSlots].get();
     return b ? b->slots[slot % kBlockSlots] : nullptr;
 }
@@ -282,7 +286,18 @@ GdbEntryNode *gdbAllocEntry() {
     return e;
 }
 
-GdbCellNode *gdbAllocCell() { return allocRecord<GdbCellNode>(GDB_CELL, "GDB Error allocating Cell structure.\n"); }
+GdbCellNode *gdbAllocCell() {
+    return allocRecord<GdbCellNode>(GDB_CELL, "GDB Error allocating Cell structure.\n",
+                                    sizeof(GdbCellNode) + sizeof(GdbDataNode));
+}
+
+int gdbTakeCellValueID() {
+    GdbState &s = gdbState();
+    s.handles.skip();
+    s.objectCount++;
+    s.cellValues++;
+    return ++s.currentID;
+}
 
 GdbDataNode *gdbAllocData() { return allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n"); }
 
@@ -359,6 +374,7 @@ void initSystem() {
     mlang::startM(1, argv);
     s.bytesUsed = 0;
     s.objectCount = 0;
+    s.cellValues = 0;
     s.debugFlag = 0;
     s.currentID = 1;
     s.rootObject.contents = nullptr;
@@ -426,6 +442,7 @@ int gdbDestroyAll(int verbose) {
     s.rootObject.contents = nullptr;
     s.bytesUsed = 0;
     s.objectCount = 0;
+    s.cellValues = 0;
     s.debugFlag = 0;
     s.currentID = 1;
     return 0;

@@ -21,6 +21,10 @@ namespace vl {
 class GdbHandleTable {
 public:
     uint64_t add(GdbObjNode *record);
+    // Passes over one handle: an object kept without a record of its own
+    // still takes its number, so the handles after it are those it would
+    // have had.
+    void skip() { next_++; }
     void remove(uint64_t handle);
     GdbObjNode *find(uint64_t handle) const;
     // Calls `visit` on every live object, newest first, until it returns
@@ -80,7 +84,8 @@ private:
 
 struct GdbState {
     int currentID = 1;
-    int objectCount = 0;
+    int objectCount = 0;  // values kept in their cells' blocks included
+    int cellValues = 0;   // of them, the values kept in their cells' blocks
     long bytesUsed = 0;
     int debugFlag = 0;
     GdbObjNode rootObject{nullptr, 0, 1, GDB_ROOT, 1};
@@ -116,6 +121,13 @@ inline GdbDBaseNode *gdbFirstDBase() { return static_cast<GdbDBaseNode *>(gdbSta
 // value points at that room.
 GdbDataNode *gdbAllocDataText(int64_t textBytes);
 inline char *gdbDataInlineText(GdbDataNode *data) { return reinterpret_cast<char *>(data + 1); }
+
+// A cell's block holds room for one number value after the cell: such a
+// value has no record of its own (its ID and handle are taken all the
+// same), so that a table's numbers cost no registry record each.
+inline GdbDataNode *gdbCellValueRoom(GdbCellNode *cell) { return reinterpret_cast<GdbDataNode *>(cell + 1); }
+// An ID (and a handle) for a value kept in its cell's block.
+int gdbTakeCellValueID();
 
 // Starts the system when nothing has yet, without a notice.
 void gdbInitQuietly();

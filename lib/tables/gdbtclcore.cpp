@@ -36,7 +36,7 @@ int failWithResult(Tcl_Interp *interp, const char *result, const char *message) 
 int objectType(const char *word) {
     float value = 0;
     if (getValByName("Object Type", word, gdbObjTypeList, &value) < 0) return -1;
-    return static_cast<int>(value);
+    return keywordCode(value);
 }
 
 int succeed(Tcl_Interp *interp, ResultVar &result, const GdbObjNode *made) {

@@ -90,7 +90,7 @@ int parsePtrName(const char *text, void **address, int *typeCode, int *elementSi
         fprintf(stderr, "Pointer Error: bad prefix %s.\n", prefix);
         return 1;
     }
-    *typeCode = static_cast<int>(code);
+    *typeCode = keywordCode(code);
 
     char sizeText[kSizeLength + 1] = "";
     if (length > kPrefixLength) snprintf(sizeText, sizeof sizeText, "%s", text + kPrefixLength);
@@ -106,6 +106,18 @@ int parsePtrName(const char *text, void **address, int *typeCode, int *elementSi
         return 1;
     }
     *address = reinterpret_cast<void *>(static_cast<uintptr_t>(value));
+    return 0;
+}
+
+int parseLivePtrName(const char *text, void **address, int *typeCode, int *elementSize, TallyBlock *block) {
+    *block = TallyBlock{};
+    if (parsePtrName(text, address, typeCode, elementSize) != 0) return 1;
+    if (!*address) return 0;
+    if (!tallyBlockOf(*address, block)) {
+        fprintf(stderr, "Pointer Error: %s names no live buffer.\n", text);
+        *address = nullptr;
+        return 1;
+    }
     return 0;
 }
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "core/memory.h"
 #include "core/namelist.h"
 
 namespace vl {
@@ -33,6 +35,15 @@ int buildPtrName(char *text, const void *address, int typeCode);
 // field is reported on standard error and gives 1. A missing text gives 1
 // silently.
 int parsePtrName(const char *text, void **address, int *typeCode, int *elementSize);
+
+// Reads a handle through which the caller reads or writes: besides parsing,
+// its address must lie inside a live block of the memory tally, so that a
+// plain number, a stale handle or one stepped past its buffer is refused
+// ("Pointer Error: <text> names no live buffer.") instead of being used.
+// The block is that of the memory tally (its start and size, and the room
+// from the address to its end). Address 0 is accepted as no buffer (an
+// empty block). 1 after the message.
+int parseLivePtrName(const char *text, void **address, int *typeCode, int *elementSize, TallyBlock *block);
 
 // An object handle: the address, or null for a missing text, one that
 // begins with "." or one that does not begin with a number.

@@ -320,4 +320,39 @@ TEST(TallyMemory, FailuresUnderAMemoryLimit) {
               "Memory allocation failure.\n");
 }
 
+// The tally knows each live block from its allocation to its release, so
+// that an address can be checked against memory it handed out.
+TEST(TallyBlocks, AddressesInsideLiveBlocksOnly) {
+    float *a = vl::fltMalloc64("t", 8);
+    ASSERT_NE(a, nullptr);
+    vl::TallyBlock b;
+    ASSERT_TRUE(vl::tallyBlockOf(a, &b));
+    EXPECT_EQ(b.start, a);
+    EXPECT_EQ(b.bytes, 32);
+    EXPECT_EQ(b.bytesLeft, 32);
+    ASSERT_TRUE(vl::tallyBlockOf(reinterpret_cast<char *>(a) + 31, &b));
+    EXPECT_EQ(b.start, a);
+    EXPECT_EQ(b.bytesLeft, 1);
+    EXPECT_FALSE(vl::tallyBlockOf(a + 8, &b)) << "one past the end";
+    EXPECT_FALSE(vl::tallyBlockOf(reinterpret_cast<void *>(12345678), &b));
+    EXPECT_FALSE(vl::tallyBlockOf(nullptr, &b));
+
+    // A re-allocation moves the block's bounds with it.
+    float *grown = vl::fltReMalloc64("t", a, 1000, 8);
+    ASSERT_NE(grown, nullptr);
+    ASSERT_TRUE(vl::tallyBlockOf(grown + 999, &b));
+    EXPECT_EQ(b.bytes, 4000);
+    EXPECT_EQ(b.bytesLeft, 4);
+
+    // Owned buffers and matrices count as well, until they are given back.
+    vl::TalliedBuffer<double> owned("t", 3);
+    EXPECT_TRUE(vl::tallyBlockOf(owned.get() + 2, &b));
+    float **m = vl::MatMalloc64("t", 4, 5);
+    EXPECT_TRUE(vl::tallyBlockOf(m[4] + 3, &b));
+    EXPECT_EQ(b.bytes, 80);
+    vl::MatFree64(m, 4, 5);
+    vl::unAlloc64("t", grown, 4000);
+    EXPECT_FALSE(vl::tallyBlockOf(grown, &b)) << "a freed block is no longer live";
+}
+
 }  // namespace

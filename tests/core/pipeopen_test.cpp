@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -183,6 +186,59 @@ TEST(PipeScript, WritesARunnableCshScript) {
     const auto r = vltest::run(vltest::shellQuote(script));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(vltest::readText(out), kAwkward + "\n");
+}
+
+// A script child starts with a small soft open-file limit (csh walks every
+// descriptor up to it) and hands the limit it would have had to its stages,
+// which put it back; a descriptor left open without close-on-exec reaches
+// the stages no more than it did when csh closed it.
+TEST(PipeScript, ScriptStartsWithASmallLimitItsStagesRestore) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_cur <= 64) GTEST_SKIP() << "the open-file limit is small already";
+    vltest::TempDir dir;
+    const std::string script = dir.file("s.com");
+    ASSERT_EQ(
+        vl::createPipeScript(script.c_str(),
+                             "sh -c 'ulimit -Sn; echo \"$NMR_OPEN_FILES\"; test -e /proc/self/fd/100 && echo open "
+                             "|| echo closed'"),
+        0);
+    const int stray = fcntl(STDERR_FILENO, F_DUPFD, 100);
+    ASSERT_EQ(stray, 100);
+    int from = 0, to = 0;
+    const int pid = vl::pipeOpenScriptU(vltest::shellQuote(script).c_str(), &from, &to);
+    close(stray);
+    ASSERT_GT(pid, 0);
+    close(to);
+    FILE *in = fdopen(from, "r");
+    const std::string said = readAll(in);
+    std::fclose(in);
+    EXPECT_EQ(vl::pipeCloseU(pid, 0, 0), 0);
+    EXPECT_EQ(said, "64\n" + std::to_string(saved.rlim_cur) + "\nclosed\n");
+    // This process still has its own limit and no such variable.
+    rlimit now{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, saved.rlim_cur);
+    EXPECT_EQ(std::getenv("NMR_OPEN_FILES"), nullptr);
+
+    // A stage puts the limit back and drops the variable; without it, or
+    // with a word that is no number, nothing changes.
+    const rlimit small{64, saved.rlim_max};
+    const std::string savedText = std::to_string(saved.rlim_cur);
+    struct Case {
+        const char *value;
+        rlim_t want;
+    };
+    for (const Case &c :
+         {Case{nullptr, 64}, Case{"junk", 64}, Case{"100", 100}, Case{savedText.c_str(), saved.rlim_cur}}) {
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+        if (c.value) setenv("NMR_OPEN_FILES", c.value, 1);
+        vl::restoreOpenFileLimit();
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+        EXPECT_EQ(now.rlim_cur, c.want) << (c.value ? c.value : "(none)");
+        EXPECT_EQ(std::getenv("NMR_OPEN_FILES"), nullptr);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 TEST(PipeScript, NeverOverwritesOrFollowsLinks) {

@@ -193,11 +193,14 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     // data area.
     char level[64];
     snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
-    vltest::Background display(dir, x.display(),
-                               std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
-                                           "-nlev 2 -mult 8 -hi ") +
-                                   level,
-                               "lum");
+    // With the alternative text editor the location table goes to the
+    // information file, where the test reads it.
+    vltest::Background display(
+        dir, x.display(),
+        std::string("lumsket -altText -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
+                    "-nlev 2 -mult 8 -hi ") +
+            level,
+        "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
     const auto box = frame(before);

@@ -348,4 +348,55 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     display.ended(true);
 }
 
+// The axes in hertz across and in points up: the majors at the multiples of
+// a round step where the calibration puts those values.
+TEST_F(LumsketCosy, AxesInHertzAndPoints) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const vltest::RunResult made = vltest::cosyByReadme(dir, set);
+    ASSERT_EQ(made.status, 0) << made.err;
+    vltest::Background display(dir, x.display(),
+                               "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint -xUnits Hz -yUnits Pts", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Picture p = grab(dpy, w);
+    const Box b = whiteBox(p);
+    ASSERT_LT(b.x1 + 200, b.x2);
+    const auto downRun = [&](int x) {
+        int n = 0;
+        while (b.y2 + 1 + n < p.height && p.at(x, b.y2 + 1 + n) == yellow) n++;
+        return n;
+    };
+    const auto rightRun = [&](int y) {
+        int n = 0;
+        while (b.x2 + 1 + n < p.width && p.at(b.x2 + 1 + n, y) == yellow) n++;
+        return n;
+    };
+    // Ticks against the values at the band's two ends: the step is the
+    // value between the first two, a round number; every multiple of it in
+    // the range has its tick where the band puts it.
+    const auto check = [](const std::vector<double> &ticks, double atP1, double atP2, double p1, double p2,
+                          const char *what) {
+        ASSERT_GE(ticks.size(), 3u) << what;
+        const auto valueAt = [&](double pixel) { return atP1 + (pixel - p1) / (p2 - p1) * (atP2 - atP1); };
+        const double raw = std::fabs(valueAt(ticks[1]) - valueAt(ticks[0]));
+        const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+        double step = 0;
+        for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+            if (std::fabs(raw - m * decade) < 0.05 * m * decade) step = m * decade;
+        ASSERT_GT(step, 0) << what << ": no round step near " << raw;
+        std::vector<double> wanted;
+        const double lo = std::min(atP1, atP2), hi = std::max(atP1, atP2);
+        for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9; v += step)
+            wanted.push_back(p1 + (v - atP1) / (atP2 - atP1) * (p2 - p1));
+        std::sort(wanted.begin(), wanted.end());
+        ASSERT_EQ(ticks.size(), wanted.size()) << what << " step " << step;
+        for (size_t i = 0; i < ticks.size(); i++) EXPECT_NEAR(ticks[i], wanted[i], 1.5) << what << " tick " << i;
+    };
+    check(majorTicks(b.x1, b.x2, downRun), xCal.ppm(1) * xCal.obs, xCal.ppm(2048) * xCal.obs, b.x1, b.x2, "Hz");
+    check(majorTicks(b.y1, b.y2, rightRun), 1, 512, b.y2, b.y1, "Pts");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 }  // namespace

@@ -2,8 +2,13 @@
 // holds the values written by hand at that plane's place.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/dataio.h"
 
 #include "display/lumdata.h"
 #include "testutil.h"
@@ -131,6 +136,169 @@ TEST(LumsketData, ZoomFollowsTheShapeAndTheTemplate) {
     v.fileName = "a.ft2";
     ASSERT_EQ(set_up_data(v, view), 0);
     EXPECT_EQ(view.izX3, 5);
+}
+
+// ---- Vectors through the planes ----------------------------------------------
+
+// Value (x, y) of plane p in a file whose data count 0, 1, 2, ... from the
+// first plane on.
+float atIndex(int plane, int x, int y) { return static_cast<float>((plane - 1) * PLANE + (y - 1) * 8 + (x - 1)); }
+
+TEST(LumsketData, ZAndAVectorsComeValueByValueFromTheirPlaces) {
+    vltest::TempDir dir;
+    vltest::writeVl(dir.file("s3.ft3"), header(3, 3, 1, true, false), vltest::ramp(3 * PLANE));
+    vltest::writeVl(dir.file("s4.ft4"), header(4, 3, 2, true, false), vltest::ramp(6 * PLANE));
+    // A complex Z axis of 4 planes: planes 1 and 3 real, 2 and 4 imaginary.
+    std::vector<float> complexZ = header(3, 4, 1, true, false);
+    vltest::setAxisWord(complexZ, vltest::AxisWord::QUAD, 3, 0);
+    vltest::writeVl(dir.file("cz.ft3"), complexZ, vltest::ramp(4 * PLANE));
+    // The same 3D stream byte-swapped, and a series of plane files.
+    vltest::writeBytes(dir.file("sw.ft3"),
+                       vltest::fileBytes(header(3, 3, 1, true, false), vltest::ramp(3 * PLANE), true));
+    for (int z = 1; z <= 3; z++)
+        vltest::writeVl(dir.file("pl00" + std::to_string(z) + ".ft2"), header(3, 3, 1, false, false),
+                        vltest::ramp(PLANE, static_cast<float>((z - 1) * PLANE)));
+
+    struct Case {
+        const char *name;
+        int axis, z, a;
+        std::vector<float> real, imag;  // the first values of work1 and work2
+    };
+    const int x = 3, y = 2;
+    const Case cases[] = {
+        {"s3.ft3", 3, 1, 1, {atIndex(1, x, y), atIndex(2, x, y), atIndex(3, x, y)}, {}},
+        {"sw.ft3", 3, 1, 1, {atIndex(1, x, y), atIndex(2, x, y), atIndex(3, x, y)}, {}},
+        {"pl%03d.ft2", 3, 2, 1, {atIndex(1, x, y), atIndex(2, x, y), atIndex(3, x, y)}, {}},
+        {"cz.ft3", 3, 1, 1, {atIndex(1, x, y), atIndex(3, x, y)}, {atIndex(2, x, y), atIndex(4, x, y)}},
+        // 4D stream: Z planes of A plane 2, and A planes at Z plane 2.
+        {"s4.ft4", 3, 1, 2, {atIndex(4, x, y), atIndex(5, x, y), atIndex(6, x, y)}, {}},
+        {"s4.ft4", 4, 2, 1, {atIndex(2, x, y), atIndex(5, x, y)}, {}},
+    };
+    for (const auto &c : cases) {
+        Loaded l = load(dir, c.name, c.z, c.a);
+        ASSERT_EQ(l.status, 0) << c.name;
+        const int autoSwap = vl::getAutoSwapFlag(), byteSwap = vl::getByteSwapFlag();
+        std::vector<float> work1, work2;
+        const int status =
+            c.axis == 3 ? getZVec(l.vars, l.view, x, y, work1, work2) : getAVec(l.vars, l.view, x, y, work1, work2);
+        ASSERT_EQ(status, 0) << c.name;
+        work1.resize(c.real.size());
+        work2.resize(c.imag.size());
+        EXPECT_EQ(work1, c.real) << c.name << " axis " << c.axis;
+        EXPECT_EQ(work2, c.imag) << c.name << " axis " << c.axis;
+        // The swap flags are as they were.
+        EXPECT_EQ(vl::getAutoSwapFlag(), autoSwap) << c.name;
+        EXPECT_EQ(vl::getByteSwapFlag(), byteSwap) << c.name;
+    }
+
+    // Data without the axis say so.
+    testing::internal::CaptureStderr();
+    Loaded plane = load(dir, "pl002.ft2", 1, 1);
+    std::vector<float> work1, work2;
+    EXPECT_EQ(getZVec(plane.vars, plane.view, x, y, work1, work2), 1);
+    Loaded cube = load(dir, "s3.ft3", 1, 1);
+    EXPECT_EQ(getAVec(cube.vars, cube.view, x, y, work1, work2), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Z-Vector Error: No Z-Axis Data."), std::string::npos) << said;
+    EXPECT_NE(said.find("A-Vector Error: No A-Axis Data."), std::string::npos) << said;
+}
+
+// ---- Zoom, limits and extraction ------------------------------------------------
+
+TEST(LumsketData, ZoomAndLimitsWrapToTheOtherEnd) {
+    vltest::TempDir dir;
+    vltest::writeVl(dir.file("s3.ft3"), header(3, 3, 1, true, false), vltest::ramp(3 * PLANE));
+    Loaded l = load(dir, "s3.ft3", 1, 1);
+    ASSERT_EQ(l.status, 0);
+    struct Case {
+        int x1, x3, y1, y3;
+        std::array<int, 4> zoom;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {8, 8, 4, 4}},  // 0 is the last point
+        {9, 3, 1, 5, {1, 3, 1, 1}},  // beyond the last is 1, then the pair is ordered
+        {6, 2, 4, 3, {2, 6, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        setZoomReg(l.vars, l.view, c.x1, c.x3, c.y1, c.y3);
+        EXPECT_EQ((std::array<int, 4>{l.view.izX1, l.view.izX3, l.view.izY1, l.view.izY3}), c.zoom) << c.x1;
+    }
+
+    LimitFields fields;
+    fields.unit = {0, 0, 0, 0};
+    setLimitVals(l.vars, l.view, fields);
+    EXPECT_EQ(fields.h1 + " " + fields.h3 + " " + fields.v1 + " " + fields.v3 + " " + fields.z, "2 6 3 4 1");
+    EXPECT_EQ(fields.title, "Display Limits H(2->6) V(3->4)");
+    // A Z field of 0 is the last plane, one beyond the last is plane 1.
+    fields = {"3", "7", "1", "2", "0", "1", {0, 0, 0, 0}, ""};
+    getLimitVals(l.vars, l.view, fields);
+    EXPECT_EQ((std::array<int, 5>{l.view.izX1, l.view.izX3, l.view.izY1, l.view.izY3, l.vars.zPlane}),
+              (std::array<int, 5>{3, 7, 1, 2, 3}));
+    fields.z = "4";
+    getLimitVals(l.vars, l.view, fields);
+    EXPECT_EQ(l.vars.zPlane, 1);
+    EXPECT_EQ(l.view.currentPlane, 1);
+}
+
+TEST(LumsketData, ExtractedPlaneHoldsTheValuesThroughTheLocation) {
+    vltest::TempDir dir;
+    vltest::writeVl(dir.file("s3.ft3"), header(3, 3, 1, true, false), vltest::ramp(3 * PLANE));
+    vltest::writeVl(dir.file("s4.ft4"), header(4, 3, 2, true, false), vltest::ramp(6 * PLANE));
+    Loaded l = load(dir, "s3.ft3", 1, 1);
+    ASSERT_EQ(l.status, 0);
+    l.view.currentXLoc = 5;
+    l.view.currentYLoc = 2;
+    const std::string in = dir.path().string() + "/s3.ft3";
+    EXPECT_EQ(ext2dCommand(l.vars, l.view, 1), "readROI -in " + in + " -out ext.dat -ndim 2 -ov -x X -y Z -dz Y 2 0");
+    EXPECT_EQ(ext2dCommand(l.vars, l.view, 2), "readROI -in " + in + " -out ext.dat -ndim 2 -ov -x Z -y Y -dz X 5 0");
+    EXPECT_EQ(ext2dCommand(l.vars, l.view, 3), "");  // no A axis
+    Loaded four = load(dir, "s4.ft4", 2, 1);
+    four.view.currentXLoc = 5;
+    four.view.currentYLoc = 2;
+    EXPECT_EQ(ext2dCommand(four.vars, four.view, 5),
+              "readROI -in " + dir.path().string() + "/s4.ft4 -out ext.dat -ndim 2 -ov -x Z -y A -dz X 5 0 -da Y 2 0");
+    // A name the shell would split or expand goes as one quoted word.
+    l.vars.fileName = "a b;$(x)'.ft3";
+    const std::string quoted = "readROI -in '" + dir.path().string() + "/a b;$(x)'\\''.ft3' -out";
+    EXPECT_EQ(ext2dCommand(l.vars, l.view, 1).substr(0, quoted.size()), quoted);
+    l.vars.fileName = "s3.ft3";
+
+    // Run for real: the plane of X and Z at row 2 is read in place of the data.
+    const std::string saved = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (vltest::binDir() + ":" + saved).c_str(), 1);
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    const int status = set_up_ext2d(l.vars, l.view, 1);
+    std::filesystem::current_path(cwd);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(l.vars.fileName, "ext.dat");
+    EXPECT_EQ(l.view.prevFileName, "s3.ft3");
+    ASSERT_EQ(l.view.size, 8);
+    ASSERT_EQ(l.view.specnum, 3);
+    for (int z = 1; z <= 3; z++)
+        for (int x = 1; x <= 8; x++)
+            EXPECT_EQ(l.view.matrix[static_cast<size_t>((z - 1) * 8 + x - 1)], atIndex(z, x, 2)) << x << " " << z;
+}
+
+TEST(LumsketData, LargestPlaneOfAFrequencyDomainSeries) {
+    vltest::TempDir dir;
+    std::vector<float> hdr = header(3, 3, 1, false, false);
+    for (int d = 1; d <= 3; d++) vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+    const float peaks[3] = {5, -9, 9};  // the lower plane wins a tie
+    for (int z = 1; z <= 3; z++) {
+        std::vector<float> data(PLANE, 1.0f);
+        data[7] = peaks[z - 1];
+        vltest::writeVl(dir.file("f00" + std::to_string(z) + ".ft2"), hdr, data);
+        vltest::writeVl(dir.file("n00" + std::to_string(z) + ".ft2"), hdr, std::vector<float>(PLANE, 0.0f));
+    }
+    DisplayVars v;
+    ViewState view;
+    updateZPlaneLoc(v, view, dir.path().string() + "/f%03d.ft2");
+    EXPECT_EQ(v.zPlane, 2);
+    v.zPlane = 3;
+    updateZPlaneLoc(v, view, dir.path().string() + "/n%03d.ft2");
+    EXPECT_EQ(v.zPlane, 3);
 }
 
 }  // namespace

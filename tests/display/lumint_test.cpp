@@ -161,11 +161,17 @@ TEST_F(Interact, TracesCutTheRowOrColumnUnderThePointerOrTheTypedLocation) {
     setXLoc(in, 9, 1, 1);
     EXPECT_EQ(slices.list[0].rdata, column(1));
 
-    // With the drawing transposed "h" cuts columns.
+    // With the drawing transposed "h" cuts columns, and so does a press:
+    // the column is the point across the screen's height, x 300 is 200 of
+    // 400 pixels across the rows: 1 + 4 * 200 / 400 = row 3; y 100 is 149
+    // up of 200: 1 + 8 * 149 / 200 = column 6.
     run("e) Exit Mode");
     v.drawTransposed = 1;
     run("h) 1D Horizontal");
     EXPECT_EQ(slices.list[0].axis, 2);
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 1, false, 300, 100));
+    EXPECT_EQ(slices.list[0].rdata, column(6));
+    EXPECT_EQ(view.currentXLoc, 6);
     // Typed locations in mode 5 leave the offset as it was.
     v.drawTransposed = 0;
     run("b) 1D Both");
@@ -211,6 +217,124 @@ TEST_F(Interact, TheWheelStepsPlanesInsideAndLevelsOutside) {
     v.lastHi = 50;
     nmr_event_proc(in, event(CanvasEventKind::CanvasWheel, DOWN, true, 300, 260));
     EXPECT_FLOAT_EQ(v.firstHi, -30);
+}
+
+TEST_F(Interact, OneDZoomFillsTheDataAreaWithTheBox) {
+    view.currentYLoc = 2;
+    run("h) 1D Horizontal");
+    run(".) 1D Zoom");
+    ASSERT_EQ(draw.mouseMode, 7);
+    SliceRecord &s = slices.list[0];
+    ASSERT_FLOAT_EQ(s.yOffset, 0.15f);
+    const float scale = s.scale;
+    // The baseline is at 249 - 199 * 0.15 = 219.15, pixel 219: a box from
+    // it up by 100 pixels gives the offset 1 / 101.
+    draw.pixX1 = 200, draw.pixX3 = 400, draw.pixY1 = 119, draw.pixY3 = 219;
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 3, true, 300, 150));
+    EXPECT_FLOAT_EQ(s.yOffset, 1.0f / 101);
+    EXPECT_FLOAT_EQ(s.scale, scale * 200 / 101);
+    EXPECT_EQ(s.first, 2);  // 1 + 100 * 7 / 399
+    EXPECT_EQ(s.last, 6);   // 1 + 300 * 7 / 399
+    // A right release outside shows every point at the scale of the
+    // slice's range; the offset stays.
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 3, true, 10, 10));
+    EXPECT_EQ(s.first, 1);
+    EXPECT_EQ(s.last, 8);
+    EXPECT_FLOAT_EQ(s.scale, 199.0f / 307);
+    EXPECT_FLOAT_EQ(s.yOffset, 1.0f / 101);
+    // A left release outside goes back to the trace.
+    mouse_proc_zoom1d(in, event(CanvasEventKind::CanvasButton, 1, true, 10, 10));
+    EXPECT_EQ(draw.mouseMode, 1);
+}
+
+TEST_F(Interact, ScanOutsideShowsThePlaneOfItsPointWhenEnteredFromAPlaneTrace) {
+    view.dimCount = 3;
+    view.zSize = 5;
+    const std::vector<float> vec = {5, 4, 3, 2, 1}, zeros(5, 0.0f);
+    for (const int from : {MOUSE_1D_H, MOUSE_1D_Z}) {
+        SCOPED_TRACE(from);
+        run("e) Exit Mode");
+        mouseOff(in, from);
+        allocSlice(slices.list[0], vec.data(), zeros.data(), 5, from == MOUSE_1D_Z ? 3 : 1, 1, 0.15f, 1, 5, 1, 5, 0, 0,
+                   0, 1, -1, "Z");
+        slices.count = 1;
+        v.zPlane = 1;
+        run("@) 1D Location");
+        ASSERT_EQ(draw.mouseMode, 9);
+        // The band on the middle third: points 1 + 5 * 133 / 400 and
+        // 1 + 5 * 266 / 400.
+        EXPECT_EQ(in.title.substr(0, 9), " [2   PTS") << in.title;
+        nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 1, false, 20, 20));
+        EXPECT_EQ(draw.mouseMode, from == MOUSE_1D_Z ? MOUSE_1D_Z : 9);
+        EXPECT_EQ(v.zPlane, from == MOUSE_1D_Z ? 2 : 1);
+    }
+}
+
+TEST_F(Interact, LocationsGoToTheTableNumberedPerDataSet) {
+    std::string table;
+    in.hooks.appendInfo = [&table](const std::string &text) {
+        table += text;
+        return 0;
+    };
+    // Complex rows: 8 real values, then 8 imaginary ones.
+    view.quadState = 2;
+    view.matrix.clear();
+    for (int r = 1; r <= 4; r++)
+        for (int c = 1; c <= 16; c++) view.matrix.push_back(c <= 8 ? 100.0f * r + c : -1.0f * (100 * r + c - 8));
+    view.prevInName = "./a.ft2";
+    run("l) 2D Location");
+    // x 300 is 200 across of 400: 1 + 8 * 200 / 400 = point 5; y 100 is
+    // 149 up of 200: 1 + 4 * 149 / 200 = row 3.
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 3, false, 300, 100));
+    EXPECT_NE(in.title.find("   Real:  3.0500e+02 Imag: -3.0500e+02"), std::string::npos) << in.title;
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 1, false, 120, 240));
+    EXPECT_EQ(view.currentXLoc, 1);
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 3, false, 120, 240));
+    view.prevInName = "./b.ft2";
+    nmr_event_proc(in, event(CanvasEventKind::CanvasButton, 3, false, 300, 100));
+    auto count = [&table](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = table.find(text); at != std::string::npos; at = table.find(text, at + 1)) n++;
+        return n;
+    };
+    EXPECT_EQ(count("REMARK Manual Locations "), 2u) << table;
+    EXPECT_EQ(count("FORMAT %4d %7.2f %7.2f %8.3f %8.3f %6.3f %6.3f %+8e %+8e\n\n"), 2u) << table;
+    EXPECT_EQ(count("\n    1    5.000    3.000 "), 2u) << table;
+    EXPECT_EQ(count("\n    2    1.000    1.000 "), 1u) << table;
+    // The height is the real value of the readout.
+    EXPECT_NE(table.find("  2.000  2.000  3.050000e+02 0.000000e+00\n"), std::string::npos) << table;
+}
+
+TEST_F(Interact, PlanesWrapOnlyWhereThereArePlanes) {
+    v.zPlane = 1;
+    setZPlane(in, 5, 0);
+    EXPECT_EQ(v.zPlane, 5);  // 2D data keep the number given
+    view.dimCount = 3;
+    view.zSize = 3;
+    for (const auto &[plane, shown] : {std::pair{0, 3}, {4, 1}, {2, 2}}) {
+        setZPlane(in, plane, 0);
+        EXPECT_EQ(v.zPlane, shown) << plane;
+    }
+    // Drawing every plane of 4D data reads each once and keeps the
+    // settings it changes meanwhile.
+    view.dimCount = 4;
+    view.aSize = 2;
+    v.autoDraw = 1;
+    v.freezeZoom = 0;
+    std::vector<std::pair<int, int>> read;
+    in.hooks.readData = [&] {
+        read.emplace_back(v.aPlane, v.zPlane);
+        EXPECT_EQ(v.autoDraw, 0);
+        EXPECT_EQ(v.freezeZoom, 2);
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    run("O) Draw All Planes");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Drawing Time: "), std::string::npos);
+    EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(v.autoDraw, 1);
+    EXPECT_EQ(v.freezeZoom, 0);
+    EXPECT_EQ(view.currentPlane, 6);
 }
 
 TEST_F(Interact, BoxHandlesByQuadrant) {

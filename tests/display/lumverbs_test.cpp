@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "testutil.h"
-#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -37,8 +36,6 @@ std::string hex(const void *data, size_t bytes) {
 
 class LumsketVerbs : public vltest::XServerTest {
 protected:
-    // Errors are modal notices: read and answered as they come.
-    tkdriver::NoticeAnswerer notices{x.display()};
     vltest::TempDir dir;
 };
 
@@ -122,8 +119,69 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel verbs.tcl -tk");
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
 
-    // The failures were shown to the user too, in error notices.
-    EXPECT_TRUE(has(notices.seen(), "unknown ROI command noSuchVerb")) << notices.seen();
+    // The failures were shown to the user too.
+    const std::string err = display.errors();
+    EXPECT_TRUE(has(err, "unknown ROI command noSuchVerb")) << err;
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// A peer's zoom box reaches a display in 2D zoom mode as a status message:
+// the box's ppm values become the display's own box, and the peer's zoom
+// zooms it to the points that the header's calibration gives those values.
+TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
+    vltest::Shape shape;
+    shape.x = 64;
+    shape.y = 48;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    const float sw[2] = {6400, 4800}, obs[2] = {500, 500}, orig[2] = {1000, -400};
+    const int sizes[2] = {64, 48};
+    for (int d = 1; d <= 2; d++) {
+        vltest::setAxisWord(hdr, vltest::AxisWord::SW, d, sw[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::OBS, d, obs[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, d, orig[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+    }
+    std::vector<float> data(64 * 48);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<float>(i % 7);
+    vltest::writeVl(dir.file("cal.ft2"), hdr, data);
+    // ppm of a point: (origin + sw (n - point) / n) / obs.
+    auto ppm = [&](int d, int point) {
+        return (orig[d - 1] + sw[d - 1] * (sizes[d - 1] - point) / sizes[d - 1]) / obs[d - 1];
+    };
+    auto message = [&](int mode, int mouseMode) {
+        char text[1024];
+        snprintf(text, sizeof text,
+                 "updateStatus -tkID 1 -tkSendID 1 -updateMode %d -mouseMode %d -nodrag -group 0 -notp -xy"
+                 " -hCursor 0 0 %f %f 0 0 ppm -vCursor 0 0 %f %f 0 0 ppm"
+                 " -xSIZE 64 -xLAB X -xFT 1 -xFIRST %f -xLAST %f -ySIZE 48 -yLAB Y -yFT 1 -yFIRST %f -yLAST %f",
+                 mode, mouseMode, ppm(2, 12), ppm(2, 30), ppm(1, 10), ppm(1, 40), ppm(1, 1), ppm(1, 64), ppm(2, 1),
+                 ppm(2, 48));
+        return std::string(text);
+    };
+
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in cal.ft2 -read -draw", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
+    for (const std::string &command : {message(7, 8), std::string("getZoom"), std::string("cmndKey z"), message(6, 8),
+                                       message(7, 8), std::string("getZoom")})
+        tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+    tcl += "exit\n";
+    vltest::writeText(dir.file("peer.tcl"), tcl);
+    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel peer.tcl -tk");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(sent.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 6u) << sent.out << sent.err << display.errors();
+    // Outside 2D zoom mode the peer's zoom changes nothing.
+    EXPECT_EQ(lines[1], "2 X 1 64 Y 1 48");
+    int x1 = 0, x3 = 0, y1 = 0, y3 = 0;
+    ASSERT_EQ(sscanf(lines[5].c_str(), "2 X %d %d Y %d %d", &x1, &x3, &y1, &y3), 4) << lines[5];
+    EXPECT_NEAR(x1, 10, 1);
+    EXPECT_NEAR(x3, 40, 1);
+    EXPECT_NEAR(y1, 12, 1);
+    EXPECT_NEAR(y3, 30, 1);
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

@@ -384,12 +384,13 @@ TEST_F(TkToolkit, PanelItemsCallTheProgramWithTheirLabels) {
                            return TCL_OK;
                        }}});
     ASSERT_TRUE(app->source("panel.tcl"));
-    ASSERT_TRUE(app->eval("vl::panel .p\n"
-                          "vl::button .p {r) Read} test::item\n"
-                          "vl::choice .p Units {ppm Hz Pts} ::units test::item\n"
-                          "vl::newline .p\n"
-                          "vl::toggle .p Draw {Grid Zero} ::draw test::item\n"
-                          "pack .p -fill both\nwm geometry . 500x200+0+0"));
+    ASSERT_TRUE(
+        app->eval("vl::panel .p\n"
+                  "vl::button .p {r) Read} test::item\n"
+                  "vl::choice .p Units {ppm Hz Pts} ::units test::item\n"
+                  "vl::newline .p\n"
+                  "vl::toggle .p Draw {Grid Zero} ::draw test::item\n"
+                  "pack .p -fill both\nwm geometry . 500x200+0+0"));
     EXPECT_TRUE(driver->run({click("r) Read"), click("Hz"), click("Zero"), click("Grid")})) << driver->failure();
     app->update();
     EXPECT_EQ(calls, (std::vector<std::string>{"r) Read", "Units 1", "Draw 2", "Draw 3"}));

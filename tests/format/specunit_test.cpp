@@ -73,8 +73,8 @@ TEST(SpecUnits, PointsPercentAndDigitalFilter) {
         const char *text;
         int mode;
         float point;
-    } cases[] = {{"-1", 1, 1023}, {"0", 1, 1},           {"2000", 1, 1024}, {"1030", 0, 6},
-                 {"-2000", 1, 1}, {"12.5xyz", 2, 12.5f}, {"ppm", 0, 1024}};
+    } cases[] = {{"-1", 1, 1023}, {"0", 1, 1},     {"2000", 1, 1024},
+                 {"1030", 0, 6},  {"-2000", 1, 1}, {"12.5 Pts", 2, 12.5f}};
     for (const auto &c : cases) EXPECT_EQ(spec2rPnt2(h.data(), 1, c.text, c.mode), c.point) << c.text;
     h[FDDMXVAL] = -67.5f;
     for (int mode : {0, 1, 2}) EXPECT_EQ(spec2rPnt2(h.data(), 1, "DF", mode), 67.5f);
@@ -86,6 +86,49 @@ TEST(SpecUnits, PointsPercentAndDigitalFilter) {
     badSpecUnits = 0;
     EXPECT_EQ(rPnt2spec(p.data(), 1, "furlong", 3), 0);
     EXPECT_EQ(badSpecUnits, 1);
+}
+
+// A text whose unit the axis does not know is flagged, by every reader,
+// rather than read in some other unit: "ppmm" is not millimetres, "xyz" not
+// points. The flag readers report it, store 0, answer "not given" and count
+// the report, so that the command can fail.
+TEST(SpecUnits, UnknownUnitsAreFlagged) {
+    std::vector<float> h = axis1D(1024, 6000, 600, 4.7f);
+    for (const char *text : {"5ppmm", "12.5xyz", "ppm", "3 p pm", "4.7ppm2"}) {
+        badSpecUnits = 0;
+        EXPECT_EQ(spec2rPnt2(h.data(), 1, text, 1), 0) << text;
+        EXPECT_EQ(badSpecUnits, 1) << text;
+        badSpecUnits = 0;
+        EXPECT_EQ(specWidth2rPnt(h.data(), 1, text), 0) << text;
+        EXPECT_EQ(badSpecUnits, 1) << text;
+    }
+    // Known names in any case, after blanks, and an empty text (0 points) are not.
+    for (const char *text : {"4.7 PPM", "2820hz", "", "10%", "1e1pts"}) {
+        spec2rPnt2(h.data(), 1, text, 2);
+        EXPECT_EQ(badSpecUnits, 0) << text;
+    }
+    EXPECT_NEAR(spec2rPnt2(h.data(), 1, "4.7 PPM", 2), 513, 1e-3);
+
+    const char *argv[] = {"cmd", "-x1", "4.7ppmm", "-w", "20Hzz", "-x2", "4.7ppm"};
+    const int before = specUnitErrors;
+    int point = 7, width = 7;
+    float fpoint = 7, fwidth = 7;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(specArgD(7, argv, "-x1", &point, h.data(), 1), 0);
+    EXPECT_EQ(specFltArgD(7, argv, "-x1", &fpoint, h.data(), 1), 0);
+    EXPECT_EQ(wideArgD(7, argv, "-w", &width, h.data(), 1), 0);
+    EXPECT_EQ(wideFltArgD(7, argv, "-w", &fwidth, h.data(), 1), 0);
+    std::string reports;
+    for (int i = 0; i < 4; i++) reports += "SpecUnit Error: bad units.\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), reports);
+    EXPECT_EQ(specUnitErrors - before, 4);
+    EXPECT_EQ(point, 0);
+    EXPECT_EQ(fpoint, 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(fwidth, 0);
+    EXPECT_EQ(specArgD(7, argv, "-x2", &point, h.data(), 1), 1);
+    EXPECT_EQ(point, 513);
+    EXPECT_EQ(specUnitErrors - before, 4);
 }
 
 TEST(SpecUnits, InterleavedAxisCountsComplexPoints) {

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +108,76 @@ TEST(Tables, WrittenBackIdentical) {
     getMemUsed(&after, &reused);
     EXPECT_EQ(after, before);  // everything the reader took was given back with its size
     EXPECT_EQ(vltest::readText(dir.file("out.tab")), peakTable);
+}
+
+// Many distinct texts, met again out of order, with missing words and texts
+// that differ only in their tails: the codes are the order of first meeting,
+// the list holds each text once, a later addition gets the next code, and
+// the table writes back as it was read.
+TEST(Tables, TextCodesInFirstMetOrderWithManyNames) {
+    vltest::TempDir dir;
+    std::string text = "VARS ID NAME GROUP\nFORMAT %d %s %s\n\n";
+    std::vector<std::string> names, groups;
+    for (int i = 0; i < 6000; ++i) {
+        // Each name twice, the second time far from the first; "n1", "n10",
+        // "n100" and so on share their starts.
+        names.push_back("n" + std::to_string(i < 4000 ? i : 5999 - i));
+        groups.push_back(i % 3 == 0 ? "g" + std::to_string(i % 7) : "g" + std::to_string(i % 7) + "x");
+        text += std::to_string(i) + " " + names.back() + " " + groups.back() + "\n";
+    }
+    vltest::writeText(dir.file("n.tab"), text);
+    Table t(dir.file("n.tab"));
+    ASSERT_EQ(t.status, 0);
+    ASSERT_EQ(t.nRows, 6000);
+    for (int col : {1, 2}) {
+        const std::vector<std::string> &words = col == 1 ? names : groups;
+        std::vector<std::string> order;
+        for (int i = 0; i < t.nRows; ++i) {
+            const size_t code = std::find(order.begin(), order.end(), words[i]) - order.begin();
+            if (code == order.size()) order.push_back(words[i]);
+            ASSERT_EQ(t.cell(i, col), static_cast<float>(code)) << "row " << i << " column " << col;
+        }
+        ASSERT_EQ(t.vars[col].textCount, static_cast<int>(order.size()));
+        for (size_t k = 0; k < order.size(); ++k) EXPECT_STREQ(t.vars[col].textList[k], order[k].c_str());
+        EXPECT_EQ(t.vars[col].textList[order.size()], nullptr);
+    }
+    EXPECT_EQ(t.vars[1].textCount, 4000);
+
+    // A text met before keeps its code; a new one gets the next.
+    float row[3] = {0, 0, 0};
+    ASSERT_EQ(setTabVal(row, t.vars, 1, "n3999"), 0);
+    EXPECT_EQ(row[1], 3999.0f);
+    ASSERT_EQ(setTabVal(row, t.vars, 1, "new"), 0);
+    EXPECT_EQ(row[1], 4000.0f);
+    EXPECT_STREQ(t.vars[1].textList[4000], "new");
+    EXPECT_EQ(t.vars[1].textList[4001], nullptr);
+
+    ASSERT_EQ(wrTable(dir.file("out.tab").c_str(), t.mat, t.nVars, t.nRows, t.vars, -1, nullptr), 0);
+    const std::string out = vltest::readText(dir.file("out.tab"));
+    const std::string rows = text.substr(text.find("0 n0 "));
+    ASSERT_GE(out.size(), rows.size());
+    EXPECT_EQ(out.substr(out.size() - rows.size()), rows);
+}
+
+// A data row with a word missing: the reader warns and keeps going, a
+// missing text taking a code of its own (the empty text).
+TEST(Tables, MissingWordsWarnAndReadOn) {
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("m.tab"), "VARS ID X NAME\nFORMAT %d %f %s\n1 2.5 a\n2\n3 x b\n");
+    testing::internal::CaptureStderr();
+    Table t(dir.file("m.tab"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0);
+    EXPECT_EQ(err,
+              "RdTable Warning: Bad F-Item 2:\n2\n"
+              "RdTable Warning: Bad T-Item 3:\n2\n"
+              "RdTable Warning: Bad F-Item 2:\n3 x b\n");
+    EXPECT_EQ(t.cell(1, 1), 0.0f);
+    EXPECT_EQ(t.cell(2, 1), 0.0f);
+    EXPECT_EQ(t.cell(1, 2), 1.0f);
+    EXPECT_EQ(t.cell(2, 2), 2.0f);
+    ASSERT_EQ(t.vars[2].textCount, 3);
+    EXPECT_STREQ(t.vars[2].textList[1], "");
 }
 
 TEST(Tables, ReaderLineClassesAndDefaults) {

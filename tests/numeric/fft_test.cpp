@@ -133,14 +133,16 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     for (int i = 0; i < n; i += 9973) EXPECT_NEAR(r[i] / n, x[i], 1e-5);
 }
 
-// A prime factor above 13 sends a count above 16 through the chirp-z, whose
-// convolution length has only the factors 2, 3 and 5: primes just past those
-// bounds and far from them, times small factors of either parity, with
-// convolution lengths of twos alone (8191: 16384), twos and threes (17: 36),
-// threes and fives (37: 75, 303: 625) and all three (1856: 3750). Even real
-// counts among them run as complex transforms of n/2 points, which take the
-// chirp themselves (34: 17, 148: 74, 238: 7 * 17, 2368: 32 * 37, 8198: 4099).
-const int kChirpSizes[] = {17, 34, 37, 67, 134, 148, 238, 303, 1028, 1856, 2053, 2545, 4736, 8191, 8198, 2368};
+// A prime factor above 37 sends a count above 16 through the chirp-z, whose
+// convolution length has only the factors 2, 3 and 5: primes just past that
+// bound and far from it, times small factors of either parity (41, 82, 2624:
+// 64 * 41, 67, 134, 303, 1028, 2053, 2545, 8191, 8198). Even real counts among
+// them run as complex transforms of n/2 points, which take the chirp
+// themselves (82: 41, 8198: 4099). The primes from 17 to 37 run through the
+// passes, alone and times small factors (17, 34, 37, 148, 238, 1856, 2368,
+// 4736).
+const int kChirpSizes[] = {17,   34,   37,   41,   67,   82,   134,  148,  238, 303,
+                           1028, 1856, 2053, 2545, 2624, 4736, 8191, 8198, 2368};
 
 // 65537 is prime: without the chirp-z one transform took seconds. Single
 // bins against their direct sums, and the round trips of both kinds.
@@ -208,14 +210,17 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   2048          the power-of-two passes with a two in front
 //   2310, 1009    several general radices (2*3*5*7*11), a prime
 //   1028          a real transform run as a complex one of 514 points (4*257)
-// and the radices 7, 11 and 13 on vectors:
+// and the summed radices (7 to 37) on vectors:
 //   704, 832, 875 last across blocks (64*11, 64*13; 125*7, a count the vector
 //                 length does not divide)
 //   728, 1352     next to last along offsets (8*7*13, 8*13*13)
 //   26, 1001      alone, or all three (7*11*13)
 //   1100          last across 100 blocks (4*5*5*11)
-const int kShapeSizes[] = {12,   27,   36,   48,   54,   64, 81,  100, 125, 250, 256,  448,  1000,
-                           1009, 1028, 2048, 2310, 6000, 26, 704, 728, 832, 875, 1001, 1100, 1352};
+//   1856, 2368    last across blocks (64*29, 64*37)
+//   5704          next to last along offsets, then last across blocks (8*23*31)
+//   323, 1369     alone on points (17*19, 37*37)
+const int kShapeSizes[] = {12,   27,   36, 48,  54,  64,  81,  100,  125,  250,  256,  448,  1000, 1009, 1028, 2048,
+                           2310, 6000, 26, 704, 728, 832, 875, 1001, 1100, 1352, 1856, 2368, 5704, 323,  1369};
 
 // Switches to the narrow vectors for its lifetime.
 struct NarrowVectors {

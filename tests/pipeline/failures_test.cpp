@@ -180,6 +180,37 @@ TEST(Failure, InputFileSizeChecked) {
     r = runIn(dir, "vorlund -in long.ft -nofs > out.fid");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+
+    // A stream with the same extra bytes draws the same warning, after its
+    // counted vectors, which go through whole.
+    for (const char *command : {"cat long.ft | vorlund -fn NULL > out.fid", "vorlund -fn NULL < long.ft > out.fid"}) {
+        r = runIn(dir, command);
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.err, "\nVorlund Warning: header/size mismatch for stream (standard input) (stream too large)\n\n")
+            << command;
+        EXPECT_EQ(afterHeader(readBytes(dir.file("out.fid"))), dataOf(s)) << command;
+    }
+    r = runIn(dir, "cat long.ft | vorlund -fn NULL -nofs > out.fid");
+    EXPECT_EQ(r.err, "");
+    stream.resize(stream.size() + 4);
+    writeBytes(dir.file("exact.ft"), stream);
+    EXPECT_EQ(runIn(dir, "cat exact.ft | vorlund -fn NULL > out.fid").err, "");
+}
+
+// A position or width in units the axis does not know ("ppmm" is not mm,
+// "xyz" not points) stops the function before its header goes out.
+TEST(Failure, UnknownSpectralUnitsFailTheFunction) {
+    TempDir dir;
+    writeBytes(dir.file("in.ft"), makeStream(Shape{16, 4, 1, true}));
+    for (const char *command : {"EXT -x1 4.7ppmm", "EXT -xn 12xyz", "RS -rs 2Hzz", "ZD -wide 3ppmm", "TM -start 2pp",
+                                "SET -locR 2ppmm", "CS -ls 1ppmm", "BASE -nw 2ppmm"}) {
+        auto r = runIn(dir, std::string("vorlund -fn ") + command + " < in.ft");
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_TRUE(has(r.err, "SpecUnit Error: bad units.\n")) << command << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "Vorlund Error in function initialization.\n")) << command << "\n" << r.err;
+        EXPECT_TRUE(isNullHeader(r.out)) << command;
+    }
+    EXPECT_EQ(runIn(dir, "vorlund -fn EXT -x1 25% -xn 75% < in.ft").status, 0);
 }
 
 TEST(Failure, ExistingOutputFileKept) {

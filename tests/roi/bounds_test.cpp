@@ -149,3 +149,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageSizes,
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The handles that getROIInfo gives name live buffers of the ROI's size.
+TEST(RoiHandles, NameLiveBuffersOfTheRoisSize) {
+    TempDir dir;
+    writePlane(dir);
+    const auto r = runScript(dir, R"tcl(
+readROI -roi 2 -in p.dat -x X_AXIS 1 4 -y Y_AXIS 1 2
+set info [getROIInfo -roi 2]
+puts "[vSum [lindex $info 0] 8] [getParm [lindex $info 1] NDSIZE X] [lindex $info 2]"
+puts [catch {vSum [lindex $info 0] 9}]
+)tcl");
+    EXPECT_RAN(r);
+    // Row 0: 0.00 .. 0.03, row 1: 1.00 .. 1.03.
+    EXPECT_EQ(r.out, "4.120000e+00 4.000000 4 2\n1\n") << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A ROI record that holds no data (the current ROI of a fresh shell, or one
+// whose reading failed) is no ROI to write, draw or report: each command
+// refuses it with "Error Finding ROI", as pkFindROI does.
+TEST(UndefinedRoi, RefusedLikeAMissingOne) {
+    TempDir dir;
+    writePlane(dir);
+    const auto r = runScript(dir, R"tcl(
+foreach command {
+    {writeROI}
+    {writeROI -out x.roi}
+    {getROIInfo}
+    {getROICenter}
+    {pkFindROI}
+    {readROI -roi 3 -in nosuch.dat -x X_AXIS -y Y_AXIS}
+    {writeROI -roi 3 -out y.roi}
+    {getROIInfo -roi 3}
+    {writeImage -roi 3 -out z.gif -gif}
+} {
+    puts "[catch $command] [lindex $command 0]"
+}
+puts "missing <[getROIInfo -roi 9]>"
+puts [file exists x.roi][file exists y.roi][file exists z.gif]
+)tcl");
+    EXPECT_RAN(r);
+    const std::vector<std::string> expected = {
+        "1 writeROI", "1 writeROI",   "1 getROIInfo", "1 getROICenter", "1 pkFindROI", "1 readROI",
+        "1 writeROI", "1 getROIInfo", "1 writeImage", "missing <>",     "000",
+    };
+    EXPECT_EQ(shelltest::lines(r.out), expected) << r.err;
+    for (const char *message : {"WriteROI Error: Error Finding ROI 1.", "GetROIInfo Error: Error Finding ROI 1.",
+                                "GetROICenter Error: Error Finding ROI 1.", "PkFindROI Error: Error Finding ROI 1.",
+                                "WriteROI Error: Error Finding ROI 3.", "GetROIInfo Error: Error Finding ROI 3.",
+                                "ROI Error: No ROIs are defined."})
+        EXPECT_TRUE(contains(r.err, message)) << message << "\n" << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The channel ranges of an RGB image must be finite numbers: nan or 1e308
+// would map no value onto a channel.
+TEST(ImageRanges, NonFiniteLimitsAreRefused) {
+    TempDir dir;
+    writePlane(dir);
+    const auto r = runScript(dir, R"tcl(
+readROI -roi 1 -in p.dat -x X_AXIS -y Y_AXIS
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out a.tga -iCMax nan}]
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out a.tga -rGMin 1e308}]
+puts [catch {writeImage -roiR 1 -roiG 1 -roiB 1 -tga24 -out b.tga -iCMax 100}]
+puts [file exists a.tga]
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.out, "1\n1\n0\n0\n") << r.err;
+    EXPECT_TRUE(contains(r.err, "WriteImage Error: Bad range value -iCMax nan: not a finite number.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "WriteImage Error: Bad range value -rGMin 1e308: not a finite number.")) << r.err;
+}
+
+}  // namespace

@@ -124,10 +124,13 @@ vPlateau -src $src -dest $out -fdata $h -xSize 16 -ySize 12 -x1 2 -x2 7 -x3 4ppm
 save placed.bin $out 192
 puts [catch {vHole -src $src -fdata $h -xSize 8 -ySize 12 -x4 12}]
 puts [catch {vHole -src $src -xSize 8 -ySize 12}]
+puts [catch {vPlateau -src $src -dest $out -fdata $h -xSize 16 -ySize 12 -x3 4ppmm}]
 puts <[vPlateau -help]>
 )tcl");
     EXPECT_RAN(r);
-    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "1", "<>"}));
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "1", "1", "<>"}));
+    EXPECT_TRUE(contains(r.err, "SpecUnit Error: bad units.\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "vPlateau Error: bad units in a ramp position.")) << r.err;
     EXPECT_TRUE(contains(r.err, "vHole Error: ramp positions must lie inside the 8 x 12 matrix.")) << r.err;
     EXPECT_TRUE(contains(r.err, "vHole Error: Bad or Missing -src -dest -fdata Options.")) << r.err;
     EXPECT_TRUE(contains(r.err, "vPlateau: 2D Plateau with cos-square ramps.\n")) << r.err;

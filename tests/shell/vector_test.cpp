@@ -411,7 +411,8 @@ foreach command {
     for (const char *message :
          {"vSum Error: bad dest value.", "vvAdd Error: bad src2 value.", "vvAdd Error: bad src1 value.",
           "vsAdd Error: bad src1 value.", "vFT Error: bad srcR value.", "vFT Error: bad srcI value.",
-          "vMedian Error: no work space for 1000000000000000 points.", "vFT Error: length 3000000000 is too large."})
+          "vMedian Error: length 1000000000000000 reaches beyond the dest buffer.",
+          "vFT Error: length 3000000000 is too large."})
         EXPECT_TRUE(contains(r.err, message)) << message << "\n" << r.err;
 }
 

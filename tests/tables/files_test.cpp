@@ -3,8 +3,12 @@
 // byte, and database directories written, moved and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
+#include "tables/gdbfile.h"
 #include "tabletest.h"
 
 using namespace tabletest;
@@ -322,6 +326,71 @@ gdbWrite $e
     const std::string separator = "#" + std::string(74, '-');
     EXPECT_EQ(r.err.find(separator + "\nREMARK Database renamed"), r.err.find(separator)) << r.err;
     EXPECT_TRUE(r.err.size() > 4 && r.err.substr(r.err.size() - 4) == "END\n") << r.err;
+}
+
+using namespace vl;
+
+// The column formatter writes what printf writes for the same conversion,
+// over formats with and without widths, precisions and "-", and values at
+// the edges (zero, negative zero, the extremes, infinities, NaN, long texts).
+TEST(TableFiles, CellFormatsWriteWhatPrintfWrites) {
+    struct Case {
+        const char *format;
+        int type;
+    };
+    const Case cases[] = {
+        {"%d", GDB_VAR_INT},        {"%5d", GDB_VAR_INT},       {"%-7ld", GDB_VAR_INT},
+        {"x%dy", GDB_VAR_INT},      {"%f", GDB_VAR_FLOAT},      {"%.0f", GDB_VAR_FLOAT},
+        {"%8.3f", GDB_VAR_FLOAT},   {"%-9.1f|", GDB_VAR_FLOAT}, {"%e", GDB_VAR_FLOAT},
+        {"%.0e", GDB_VAR_FLOAT},    {"%12.3e", GDB_VAR_FLOAT},  {"%g", GDB_VAR_FLOAT},
+        {"%.0g", GDB_VAR_FLOAT},    {"%-10.8g", GDB_VAR_FLOAT}, {"%lf", GDB_VAR_DOUBLE},
+        {"%.12lf", GDB_VAR_DOUBLE}, {"%.17lg", GDB_VAR_DOUBLE}, {"%20.15le", GDB_VAR_DOUBLE},
+        {"%s", GDB_VAR_TEXT},       {"%-6s", GDB_VAR_TEXT},     {"%6s", GDB_VAR_TEXT},
+        {"%.2s", GDB_VAR_TEXT},     {"[%-4.3s]", GDB_VAR_TEXT},
+    };
+    const double numbers[] = {0.0,    -0.0,  1.0,    -1.5,   0.5, 2.5,       1e-5,     123456789.0, 9.9999995,   1e-40,
+                              3.4e38, 1e300, -1e300, 1e-310, 0.1, 1.0 / 3.0, HUGE_VAL, -HUGE_VAL,   std::nan("")};
+    const int64_t integers[] = {0, 1, -1, 42, -123456, INT64_MAX, INT64_MIN};
+    const std::string longText(1500, 'w');
+    const char *const texts[] = {"", "a", "abc", "a b", "abcdefgh", longText.c_str()};
+
+    char ours[GDB_TEXTLEN], theirs[GDB_TEXTLEN];
+    for (const Case &c : cases) {
+        // printf is handed the conversion the formatter settles on: length
+        // modifiers as the column type's value needs.
+        std::string format = c.format;
+        if (c.type == GDB_VAR_INT && format.find("ld") == std::string::npos) format.replace(format.find('d'), 1, "ld");
+        const GdbValueFormat f(c.format, c.type);
+        GdbValue v{};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (c.type == GDB_VAR_INT) {
+            for (int64_t i : integers) {
+                v.i = i;
+                f.apply(ours, v);
+                snprintf(theirs, sizeof theirs, format.c_str(), static_cast<long>(i));
+                EXPECT_STREQ(ours, theirs) << c.format << " " << i;
+            }
+        } else if (c.type == GDB_VAR_TEXT) {
+            for (const char *t : texts) {
+                v.text = const_cast<char *>(t);
+                f.apply(ours, v);
+                snprintf(theirs, sizeof theirs, format.c_str(), t);
+                EXPECT_STREQ(ours, theirs) << c.format << " " << t;
+            }
+        } else {
+            for (double d : numbers) {
+                if (c.type == GDB_VAR_FLOAT)
+                    v.f = static_cast<float>(d);
+                else
+                    v.d = d;
+                f.apply(ours, v);
+                snprintf(theirs, sizeof theirs, format.c_str(), c.type == GDB_VAR_FLOAT ? double(v.f) : v.d);
+                EXPECT_STREQ(ours, theirs) << c.format << " " << d;
+            }
+        }
+#pragma GCC diagnostic pop
+    }
 }
 
 }  // namespace

@@ -119,6 +119,66 @@ TEST_F(Model, TextValuesAreCopiedAndReleased) {
     EXPECT_EQ(gdbObjectCount(), objects);
 }
 
+// Every value is an object with its own ID and handle number, whether it is
+// kept in a record of its own (a text) or in its cell's block (a number):
+// the objects made after the values have the IDs and handles that count
+// them; the count and the integrity check agree while values are set,
+// replaced by other kinds and removed, and nothing is left behind.
+TEST_F(Model, ValuesTakeIdsAndHandlesWhereverTheyAreKept) {
+    GdbTableNode *t = table("T", {"A"}, 2);
+    GdbVarNode *s = nullptr;
+    gdbCreateVariable("S", GDB_VAR_TEXT, "%s", &s, t);
+    GdbVarNode *a = gdbGetVariableByName(t->var, "A");
+    const long bytes = gdbBytesUsed();
+    const int objects = gdbObjectCount();
+    GdbEntryNode *e = nullptr;
+    const int entryID = gdbCreateEntry(&e, t);
+    const uint64_t entryHandle = e->obj->handle;
+    // The entry, its two cells, then one value each.
+    GdbValue number{.i = 7};
+    char word[] = "seven";
+    GdbValue text{.text = word};
+    EXPECT_EQ(gdbSetEntryValue(e, a, &number, 0), entryID + 3);
+    EXPECT_EQ(gdbSetEntryValue(e, s, &text, 6), entryID + 4);
+    GdbEntryNode *next = nullptr;
+    EXPECT_EQ(gdbCreateEntry(&next, t), entryID + 5);
+    EXPECT_EQ(next->obj->handle, entryHandle + 5);
+    EXPECT_EQ(gdbObjectCount(), objects + 8);
+    EXPECT_EQ(gdbCheckAll(0), 0);
+
+    // A number replaced by a number, and a cell's value given back by its
+    // cell: the count follows.
+    GdbCellNode *cell = gdbGetCellByVar(e, a);
+    ASSERT_NE(cell->data, nullptr);
+    EXPECT_EQ(cell->data->value.i, 7);
+    EXPECT_EQ(cell->data->owner, cell);
+    number.i = -3;
+    EXPECT_EQ(gdbSetCellValueL(cell, &number, 0), entryID + 8);  // after the next entry and its cells
+    EXPECT_EQ(cell->data->value.i, -3);
+    EXPECT_EQ(gdbObjectCount(), objects + 8);
+    gdbDestroyData(cell->data);
+    EXPECT_EQ(cell->data, nullptr);
+    EXPECT_EQ(gdbObjectCount(), objects + 7);
+    EXPECT_EQ(gdbCheckAll(0), 0);
+
+    // A column copied into another type and back keeps the values.
+    GdbVarNode *copy = nullptr;
+    gdbCreateVariable("C", GDB_VAR_TEXT, "%s", &copy, t);
+    gdbSetEntryValue(next, a, &number, 0);
+    EXPECT_NE(gdbCopyVariable(copy, a), 0);
+    EXPECT_STREQ(gdbGetCellByVar(next, copy)->data->value.text, "-3");
+    EXPECT_NE(gdbCopyVariable(a, copy), 0);
+    EXPECT_EQ(gdbGetCellByVar(next, a)->data->value.i, -3);
+    EXPECT_EQ(gdbCheckAll(0), 0);
+
+    gdbDestroyVariable(copy);
+    gdbDestroyEntry(next);
+    gdbDestroyEntry(e);
+    EXPECT_EQ(gdbBytesUsed(), bytes);
+    EXPECT_EQ(gdbObjectCount(), objects);
+    EXPECT_EQ(gdbCheckAll(0), 0);
+}
+
 TEST_F(Model, SortAndFormatFunctionsOnlyOnPtrColumns) {
     GdbTableNode *t = table("T", {"A"}, 0);
     GdbVarNode *p = nullptr;

@@ -47,7 +47,7 @@ int writePlanes(Trunovix &t, DATASET &ds, float *rows, int64_t perRead) {
         }
         for (int y = 0; y < planeRows; y += static_cast<int>(perRead)) {
             const int count = static_cast<int>(std::min<int64_t>(perRead, planeRows - y));
-            if (int s = DataReadB(t.inFd, rows, 4LL * count * t.nx, t.maxTries, t.delayTime)) {
+            if (int s = readInput(t, rows, 4LL * count * t.nx)) {
                 reportStep(1);
                 return s;
             }

@@ -2,6 +2,7 @@
 // plane or cube files, with the stream's vectors along X, Y, Z or A.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,26 @@ using namespace vl;
 namespace vl {
 
 void reportStep(int step) { std::fprintf(stderr, "%s ETEST error %d.\n", "Trunovix", step); }
+
+int readInput(Trunovix &t, void *buffer, int64_t bytes) {
+    char *at = static_cast<char *>(buffer);
+    int64_t have = 0, got = 0;
+    while (have < bytes && (got = dataReadSomeC(t.inFd, at + have, bytes - have)) > 0) have += got;
+    t.bytesRead += have;
+    if (got < 0) {
+        std::fprintf(stderr, "Trunovix Error reading the input: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (have < bytes) {
+        const int64_t vectorBytes = 4 * int64_t{t.nx} * (t.xQ == 2 ? 2 : 1);
+        std::fprintf(stderr, "Trunovix Error: the input ended early, after %lld whole vectors of %lld bytes.\n",
+                     static_cast<long long>(vectorBytes > 0 ? t.bytesRead / vectorBytes : 0),
+                     static_cast<long long>(vectorBytes));
+        return 1;
+    }
+    if (getByteSwapFlag()) byteSwapV(buffer, bytes / 4);
+    return 0;
+}
 
 }  // namespace vl
 

@@ -1,6 +1,7 @@
 // trunovix: the state shared by its set-up and its stages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Trunovix {
     int yGroup = 1;  // q of the -y order: vectors that make one transposed row group
     int planeCount = 1;
     int first = 1, last = 1;
+    int64_t bytesRead = 0;  // data bytes taken from the input so far
 
     // The output, read back from the rewritten header.
     int outDimCount = 1;
@@ -58,6 +60,10 @@ struct Trunovix {
 
 // Prints the stage failure line "Trunovix ETEST error <step>."
 void reportStep(int step);
+
+// The next bytes of the input's data, in native order; an input that ends
+// first is named with the count of whole vectors it held. 0, or 1.
+int readInput(Trunovix &t, void *buffer, int64_t bytes);
 
 // Rewrites the header for the output order and fixes the plane range;
 // 0, or 1 after a message.

@@ -67,7 +67,7 @@ int writeXYStage(Trunovix &t) {
 
     for (int k = t.first; k <= t.last && status == 0; k++) {
         showProgress(t, layout, k);
-        if (int s = DataReadB(t.inFd, plane.get(), 4 * f, t.maxTries, t.delayTime)) {
+        if (int s = readInput(t, plane.get(), 4 * f)) {
             reportStep(1);
             status = s;
             break;
@@ -190,7 +190,7 @@ int writeXYStageOld(Trunovix &t) {
         for (int64_t row = 0; row < planeRows; row += rowsPerRead) {
             int64_t rows = planeRows - row < rowsPerRead ? planeRows - row : rowsPerRead;
             int64_t floats = rows * rowFloats;
-            if (int s = DataReadB(t.inFd, buffer.get(), 4 * floats, t.maxTries, t.delayTime)) {
+            if (int s = readInput(t, buffer.get(), 4 * floats)) {
                 reportStep(readStep);
                 if (fd > 0) dataClose(fd);
                 return s;

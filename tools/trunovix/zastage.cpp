@@ -201,7 +201,7 @@ int writeZAStage(Trunovix &t) {
     for (int b = 1; b <= t.na && status == 0; b++) {
         for (int p0 = t.first; p0 <= t.last && status == 0; p0 += c) {
             const int m = t.last - p0 + 1 < c ? t.last - p0 + 1 : c;
-            if (int s = DataReadB(t.inFd, readBuf.get(), 4 * m * x * r, t.maxTries, t.delayTime)) {
+            if (int s = readInput(t, readBuf.get(), 4 * m * x * r)) {
                 reportStep(17);
                 status = s;
                 break;
@@ -370,7 +370,7 @@ int writeZAStageOld(Trunovix &t) {
             if (int s = writeOldHeader(t, block[j]->name, empty)) return s;
         for (int p0 = t.first; p0 <= t.last; p0 += static_cast<int>(c)) {
             const int m = t.last - p0 + 1 < c ? t.last - p0 + 1 : static_cast<int>(c);
-            if (int s = DataReadB(t.inFd, readBuf.get(), 4 * m * x * r, t.maxTries, t.delayTime)) {
+            if (int s = readInput(t, readBuf.get(), 4 * m * x * r)) {
                 reportStep(6);
                 return s;
             }

@@ -33,6 +33,23 @@ TEST(ToolInput, AStreamThatEndsBeforeItsHeaderFailsTrunovix) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("p001.ft3")));
 }
 
+// A stream cut part way through its data: every output order says how far
+// the input got, in whole vectors, and fails.
+TEST(ToolInput, TrunovixNamesAStreamThatEndsInItsData) {
+    TempDir dir;
+    std::vector<float> hdr = makeHeader({.x = 8, .y = 4, .z = 3});
+    writeVl(dir.file("whole"), hdr, ramp(8 * 4 * 3));
+    auto bytes = readBytes(dir.file("whole"));
+    bytes.resize(2048 + 9 * 32 + 18);  // nine whole vectors and part of the tenth
+    writeBytes(dir.file("cut"), bytes);
+    for (const char *order : {"-x", "-y", "-z", "-nv"}) {
+        SCOPED_TRACE(order);
+        const auto r = runIn(dir, std::string("trunovix -out p%03d.ft3 ") + order + " < cut");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, "Trunovix Error: the input ended early, after 9 whole vectors of 32 bytes.\n")) << r.err;
+    }
+}
+
 TEST(ToolInput, SpoiledHeaderWordsAreRefusedBeforeAnythingIsMade) {
     const struct {
         const char *what;
