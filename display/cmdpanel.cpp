@@ -162,6 +162,14 @@ int CommandPanel::set_up_panel(const std::string &before) {
     eval("::vl::newline" + p);
     for (const char *label : {"X:", "Y:", "Z:"}) eval("::lum::numeric" + p + w(label) + " 0 134217728");
     if (!v.imageFlag) eval("::lum::numeric" + p + "A: 0 134217728");
+    // The level fields take the next row when the location fields already
+    // fill much of a frame of the user's size (never when scrolled).
+    if (!v.useScrollPanel)
+        eval(
+            "update idletasks\nset ::lum::width [lindex [split [wm geometry .] x+] 0]\n"
+            "if {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}\n"
+            "if {[winfo reqwidth [::vl::row" +
+            p + "]] > 0.3 * $::lum::width} {::vl::newline" + p + "}");
     eval("::lum::numeric" + p + "Plus: 0 64\n::lum::numeric" + p + "Minus: 0 64\n::lum::text" + p + "First: 12");
     if (v.imageFlag) eval("::lum::text" + p + "Last: 12");
     const bool phaseHere = v.phaseMenuFlag && !v.imageFlag;
@@ -331,7 +339,6 @@ void CommandPanel::registerCommands() {
 
 int CommandPanel::butt_parse(const std::string &label) {
     if (label.empty()) return 0;
-    pullLevels();
     in_.commands.cmnd_parse(label.c_str(), 0);
     pushLevels();
     pushLocation();
@@ -542,6 +549,9 @@ int CommandPanel::num_item_proc(const std::string &label, const std::string &tex
         if (in_.hooks.pkDraw) in_.hooks.pkDraw(0);
         updateBroadcastList(in_.v, in_.link);
         updateStatusText(in_.v, in_.link, label == "Z:" ? 3 : 4);
+    } else if (label == "Plus:" || label == "Minus:") {
+        // The next drawing takes the counts.
+        (label == "Plus:" ? in_.v.plusLevels : in_.v.minusLevels) = std::clamp(value, 0, MAX_LEVELS);
     } else if (label == "Z-Field:" || label == "A-Field:") {
         (label == "Z-Field:" ? zField : aField) = std::clamp(value, 0, 8);
     }
@@ -587,6 +597,8 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
             updateSliceList(d, static_cast<int>(loc) + 1);
             drawSliceList(d, 0);
         }
+    } else if (label == "Last:") {
+        readFloat(text, v.lastHi);
     } else if (label == "First:" || label == "Factor:") {
         pullLevels();
         if (in_.view.dataExists) set_up_levels(in_.draw);

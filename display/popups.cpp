@@ -22,7 +22,6 @@
 #include "display/slicedraw.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
-#include "format/fixfdata.h"
 #include "format/nmrio.h"
 #include "format/specunit.h"
 #include "format/testsize.h"
@@ -127,7 +126,6 @@ int writeCalibration(const std::string &path, const float *calHdr, std::string &
         error = "Error Reading Header from " + path;
         return status;
     }
-    fixfdata(hdr.data());
     // Only a data file of the size that its header describes is changed.
     if (testNMRin(path.c_str(), hdr.data(), 0, 0) != 0) {
         error = "Error Reading Header from " + path + ": the file is not a data file of the size its header gives.";
@@ -402,13 +400,13 @@ void CommandPanel::installCommands() {
     // After each command the panel shows the location and levels again.
     auto after = c.doAutoRaise;
     c.doAutoRaise = [this, after] {
+        pushLevels();
         pushLocation();
         if (after) after();
     };
     auto read = in_.hooks.readData;
     if (read)
         in_.hooks.readData = [this, read] {
-            pullLevels();
             const int status = read();
             pushLevels();
             pushLocation();
