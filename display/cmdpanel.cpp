@@ -619,6 +619,8 @@ void CommandPanel::readLimits(LimitFields &f) const {
 void CommandPanel::writeLimits(const LimitFields &f) {
     setField("H1", f.h1), setField("H3", f.h3), setField("V1", f.v1), setField("V3", f.v3);
     setField("Z", f.z), setField("A", f.a);
+    if (displayServices() && displayServices()->popups->built("limits") && !f.title.empty())
+        eval("wm title .limits " + w(f.title));
 }
 
 int CommandPanel::key_item_proc(const std::string &key, const std::string &) {

@@ -326,9 +326,10 @@ void CommandPanel::installCommands() {
         return status;
     });
     c.install("L) 2D Limits", [this, open](int) {
-        frameOn("limits");
+        // The units choices start at "Hz".
+        if (!displayServices()->popups->built("limits"))
+            for (const char *units : {"H Units", "V Units", "Z Units", "A Units"}) setField(units, "1");
         readLimits(limits_);
-        for (auto &u : limits_.unit) u = u ? u : 1;
         setLimitVals(in_.v, in_.view, limits_);
         writeLimits(limits_);
         return open("limits");

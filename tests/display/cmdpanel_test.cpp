@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -176,7 +177,9 @@ protected:
                 XGetWindowAttributes(dpy, w, &a);
                 int x = 0, y = 0;
                 Window child;
-                XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &x, &y, &child);
+                // Text goes into the field, right of its label.
+                const int at = text.empty() ? a.width / 2 : a.width * 7 / 8;
+                XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), at, a.height / 2, &x, &y, &child);
                 std::string command = "DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x) +
                                       " " + std::to_string(y) + " click 1";
                 if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
@@ -189,8 +192,46 @@ protected:
         }
         return false;
     }
-    bool shown(const std::string &name) {
+    // The last shown window of the name (pop-ups lie above the main
+    // window), clicked at an offset below its bottom edge: an entry of the
+    // menu that it posts.
+    bool clickLast(const std::string &name, int below = -1) {
         for (int i = 0; i < 250; i++) {
+            XSync(dpy, False);
+            Window found = 0;
+            for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+                if (Window w = tkdriver::findShown(dpy, top, name)) found = w;
+            if (found) {
+                XWindowAttributes a;
+                XGetWindowAttributes(dpy, found, &a);
+                int x = 0, y = 0;
+                Window child;
+                XTranslateCoordinates(dpy, found, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &x, &y, &child);
+                std::string command = "DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x) +
+                                      " " + std::to_string(y) + " click 1";
+                if (below >= 0)
+                    command += " sleep 0.4 mousemove --sync " + std::to_string(x) + " " +
+                               std::to_string(y + a.height / 2 + below) + " click 1";
+                const bool ok = system(command.c_str()) == 0;
+                usleep(200000);
+                return ok;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
+    // Picks the first entry of an abbreviated choice by the mouse; a click
+    // right after another menu's choice may only end that menu's grab, so
+    // it is tried again.
+    bool chooseFirst(const std::string &label, const std::string &from, const std::string &to) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (!clickLast(label + " " + from, 12)) return false;
+            if (shown(label + " " + to, 25)) return true;
+        }
+        return false;
+    }
+    bool shown(const std::string &name, int tries = 250) {
+        for (int i = 0; i < tries; i++) {
             XSync(dpy, False);
             if (tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)) return true;
             usleep(20000);
@@ -251,6 +292,68 @@ TEST_F(PanelRun, ButtonsMenusAndTheFilePopup) {
     ASSERT_TRUE(click("File:", "Return", "b.ft2"));
     EXPECT_EQ(waitFor("getFile", "data b.ft2"), "data b.ft2") << display.errors();
     EXPECT_FALSE(display.ended());
+}
+
+TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
+    Spectrum s;
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    vltest::writeVl(dir.file("data/a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    ASSERT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8");
+
+    // "L) 2D Limits", the Draw menu's last but one entry: limits typed in
+    // Hz give the view of those points. A point p of N lies at
+    // origin + width * (N - p) / N Hz: X points 3 and 10 at 100 + 5000 * 13/16
+    // and 100 + 5000 * 6/16, Y points 2 and 6 at 200 + 10000 * 6/8 and
+    // 200 + 10000 * 2/8.
+    ASSERT_TRUE(click("Draw", "Up Up Return"));
+    ASSERT_TRUE(shown("H1")) << display.errors();
+    ASSERT_TRUE(shown("H Units Hz"));
+    const std::pair<const char *, const char *> limits[] = {
+        {"H1", "4162.5"}, {"H3", "1975"}, {"V1", "7700"}, {"V3", "2700"}};
+    for (const auto &[key, value] : limits) ASSERT_TRUE(click(key, "Return", value));
+    ASSERT_TRUE(clickLast("Draw"));
+    EXPECT_EQ(waitFor("getZoom", "2 X 3 10 Y 2 6"), "2 X 3 10 Y 2 6") << display.errors();
+    // "Reset" and "Draw" show the whole plane again.
+    ASSERT_TRUE(clickLast("Reset"));
+    ASSERT_TRUE(clickLast("Draw"));
+    EXPECT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8") << display.errors();
+    ASSERT_TRUE(clickLast("Done"));
+
+    // "C) Calibrate Axis": point 8 of X set to 2.5 ppm and saved; the
+    // question is answered "Continue". X's origin is then
+    // 2.5 * 500 - 5000 * (16 - 8) / 16 Hz, and nothing but the calibration
+    // words of the file changed.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("New ppm Value:")) << display.errors();
+    ASSERT_TRUE(click("New ppm Value:", "", "2.5"));
+    ASSERT_TRUE(clickLast("Save"));
+    const std::string path = dir.file("data/a.ft2");
+    vltest::VlData after;
+    for (int i = 0; i < 100; i++) {
+        after = vltest::readVl(path);
+        if (after.axis(AxisWord::ORIG, 1) != 100.0f) break;
+        usleep(50000);
+    }
+    EXPECT_EQ(after.axis(AxisWord::ORIG, 1), -1250.0f) << display.errors() << notices.seen();
+    EXPECT_EQ(after.axis(AxisWord::ORIG, 2), 200.0f);
+    EXPECT_EQ(after.axis(AxisWord::SW, 1), 5000.0f);
+    EXPECT_EQ(after.axis(AxisWord::OBS, 1), 500.0f);
+    EXPECT_EQ(after.data, s.data);
+    std::vector<int> calWords;
+    for (int axis = 1; axis <= 4; axis++)
+        for (AxisWord word : {AxisWord::ORIG, AxisWord::OBS, AxisWord::CAR, AxisWord::SW, AxisWord::LABEL})
+            for (int k = 0; k < (word == AxisWord::LABEL ? 2 : 1); k++)
+                calWords.push_back(vltest::axisLoc(s.hdr, word, axis) + k);
+    for (int loc = 0; loc < 512; loc++) {
+        if (std::find(calWords.begin(), calWords.end(), loc) != calWords.end()) continue;
+        EXPECT_EQ(after.hdr[static_cast<size_t>(loc)], s.hdr[static_cast<size_t>(loc)]) << "word " << loc;
+    }
+    EXPECT_NE(notices.seen().find("Replace All Calibration Data in File ./data/a.ft2"), std::string::npos)
+        << notices.seen();
+    EXPECT_NE(display.errors().find("Calibrated " + std::string("./data/a.ft2")), std::string::npos);
 }
 
 }  // namespace
