@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "readmecosy.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -53,6 +54,13 @@ int pointAt(int first, int last, int offset, int extent) {
     return static_cast<int>(static_cast<float>(first) + static_cast<float>(last + 1 - first) *
                                                             static_cast<float>(offset) /
                                                             static_cast<float>(extent + 1));
+}
+
+// A display that waits for ever (a modal notice nobody answers holds every
+// `send` to it, and its sender's own time-out with it) is killed after this
+// long, so that the test fails instead of hanging.
+std::string timeLimited(const std::string &command, int seconds = 90) {
+    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
 }
 
 class LumsketInteract : public vltest::XServerTest {
@@ -192,9 +200,9 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     char level[64];
     snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
     vltest::Background display(dir, x.display(),
-                               std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
-                                           "-nlev 2 -mult 8 -hi ") +
-                                   level,
+                               timeLimited(std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw "
+                                                       "-clear -plev 2 -nlev 2 -mult 8 -altText -editCmnd true -hi ") +
+                                           level),
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
@@ -232,6 +240,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
     // "l" and a right click: the readout in the title and a line of the
     // location table with the point, its ppm and the height from the file.
+    // With the alternative editor the table goes into the information file
+    // that the editor shows.
     act("key --window %w l");
     const int lx = x1 + w / 4, ly = y1 + 2 * h / 3;
     act("mousemove --window %w " + std::to_string(lx) + " " + std::to_string(ly) + " click 3");
@@ -306,8 +316,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
 TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
-    vltest::Background display(dir, x.display(),
-                               "lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100", "lum");
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -315,9 +325,11 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
 
     struct Case {
         std::string key;
-        int drawn;         // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
-        int boxShown;      // magenta box pixels: 1 some, 0 none, -1 not checked
-        std::string seen;  // in the title, or on standard error after "err:"
+        int drawn;     // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
+        int boxShown;  // magenta box pixels: 1 some, 0 none, -1 not checked
+        // In the title; after "err:" on standard error; after "notice:" in
+        // a modal error notice, which is answered with "Continue".
+        std::string seen;
     };
     const Case cases[] = {
         {"x", 0, 0, ""},
@@ -330,14 +342,21 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         {"e", 1, 0, "Use 'Q' to quit the program."},
         {"Z", 1, 0, "Use 'Q' to quit the program."},  // no Z axis in 2D data
         {"j", -1, -1, "err:This command is not installed."},
-        {"plus", -1, -1, "err:Unknown Command Character: +"},
+        {"plus", -1, -1, "notice:Unknown Command Character: +"},
         {"period", -1, -1, ""},  // 1D zoom without a slice: nothing
         {"h", 1, 0, "Horizontal 1D."},
         {"period", 1, 1, "1D Zoom."},
         {"e", 1, 0, "Horizontal 1D."},
     };
+    tkdriver::NoticeAnswerer answerer(x.display());
     for (const auto &c : cases) {
+        const std::string noticesBefore = answerer.seen();
         act("key --window %w " + c.key);
+        if (c.seen.rfind("notice:", 0) == 0) {
+            // Until the notice has been answered and has gone.
+            for (int i = 0; i < 200 && answerer.seen() == noticesBefore; i++) usleep(25000);
+            for (int i = 0; i < 200 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue"); i++) usleep(25000);
+        }
         ask("getLoc");
         const Picture p = grab();
         if (c.drawn >= 0) {
@@ -347,9 +366,15 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         if (c.boxShown >= 0) {
             EXPECT_EQ(p.count(box, magenta) > 0, c.boxShown == 1) << c.key;
         }
+        const std::string noticesNow = answerer.seen().substr(noticesBefore.size());
+        if (c.seen.rfind("notice:", 0) == 0) {
+            EXPECT_EQ(noticesNow, c.seen.substr(7) + "\n") << c.key;
+        } else {
+            EXPECT_EQ(noticesNow, "") << c.key;
+        }
         if (c.seen.rfind("err:", 0) == 0) {
             EXPECT_TRUE(has(display.errors(), c.seen.substr(4))) << c.key << "\n" << display.errors();
-        } else if (!c.seen.empty()) {
+        } else if (!c.seen.empty() && c.seen.rfind("notice:", 0) != 0) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
     }
@@ -396,7 +421,8 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
 TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     writeBumps(dir.file("cube.ft3"), 32, 32, {{{8, 8}}, {{24, 8}}, {{16, 24}}});
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3", "lum");
+        dir, x.display(),
+        timeLimited("lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -480,7 +506,8 @@ proc findDisplay {} {
 findDisplay
 )tcl");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
-    vltest::Background display(dir, x.display(), "lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw"),
+                               "lum");
     for (int i = 0; i < 200 && !has(control.output(), "READY"); i++) usleep(50000);
     ASSERT_TRUE(has(control.output(), "READY")) << control.output() << control.errors() << display.errors();
     EXPECT_TRUE(has(title(), "ROI System.")) << title();

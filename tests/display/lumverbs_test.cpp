@@ -20,6 +20,13 @@
 
 namespace {
 
+// A display or script that waits for ever is killed after this long: a
+// script's own `after ... exit` cannot fire while its `send` waits for a
+// display held by a modal notice.
+std::string timeLimited(const std::string &command, int seconds = 90) {
+    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
+}
+
 using vltest::has;
 
 // Bytes as upper-case hexadecimal digits, high digit first.
@@ -105,7 +112,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         {"noSuchVerb 1", "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb"},
     };
 
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in two.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in two.ft2 -read -draw"),
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
 
     std::string tcl = "wm withdraw .\nafter 30000 exit\n";
@@ -116,7 +124,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     }
     tcl += "exit\n";
     vltest::writeText(dir.file("verbs.tcl"), tcl);
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel verbs.tcl -tk");
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 60));
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
 
     // The failures were shown to the user too.
@@ -161,7 +170,8 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
         return std::string(text);
     };
 
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in cal.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in cal.ft2 -read -draw"),
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     std::string tcl = "wm withdraw .\nafter 30000 exit\n";
     for (const std::string &command : {message(7, 8), std::string("getZoom"), std::string("cmndKey z"), message(6, 8),
@@ -169,7 +179,8 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
         tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::writeText(dir.file("peer.tcl"), tcl);
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel peer.tcl -tk");
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel peer.tcl -tk", 60));
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(sent.out.substr(at, end - at));
