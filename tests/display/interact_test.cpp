@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -154,6 +155,55 @@ protected:
         std::vector<std::string> out;
         for (std::string w; in >> w;) out.push_back(w);
         return out;
+    }
+
+    // Clicks the middle of the shown window with the X name (and types the
+    // text into it); false when no such window shows within five seconds.
+    bool clickNamed(const std::string &name, const std::string &text = "") {
+        Window w = 0;
+        for (int i = 0; i < 100 && !(w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)); i++) usleep(50000);
+        if (!w) return false;
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &rx, &ry, &child);
+        std::string command = "mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click 1";
+        if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
+        return vltest::run("DISPLAY=" + x.display() + " xdotool " + command).status == 0;
+    }
+
+    // What the information window shows, as its "Store as New File" writes
+    // it into a new file.
+    std::string infoWindowText(const std::string &fileName) {
+        // Without a window manager the window stands at the screen's top left
+        // and its buttons are below the small screen: it is moved up so
+        // that they show.
+        Window store = 0;
+        for (int i = 0; i < 100 && !(store = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Store as New File"));
+             i++)
+            usleep(50000);
+        if (!store) return "(no info window)";
+        Window top = store, root = 0, parent = store, *children = nullptr;
+        unsigned n = 0;
+        while (parent != DefaultRootWindow(dpy) && XQueryTree(dpy, top = parent, &root, &parent, &children, &n))
+            if (children) XFree(children);
+        XWindowAttributes a, topA;
+        XGetWindowAttributes(dpy, store, &a);
+        XGetWindowAttributes(dpy, top, &topA);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, store, DefaultRootWindow(dpy), 0, a.height, &rx, &ry, &child);
+        const int below = ry + 4 - DisplayHeight(dpy, DefaultScreen(dpy));
+        if (below > 0) {
+            XMoveWindow(dpy, top, topA.x, topA.y - below);
+            XSync(dpy, False);
+            ask("getLoc");
+        }
+        if (!clickNamed("File:", dir.file(fileName)) || !clickNamed("Store as New File")) return "(no info window)";
+        for (int i = 0; i < 100 && !std::filesystem::exists(dir.file(fileName)); i++) usleep(50000);
+        ask("getLoc");
+        return vltest::readText(dir.file(fileName));
     }
 
     vltest::TempDir dir;
@@ -414,6 +464,64 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     ask("getLoc");
     EXPECT_TRUE(grab().pixels == again.pixels);
     EXPECT_EQ(again.count(box, magenta), 0);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// "q" lists the header and a middle click outside the zoom box lists the
+// statistics of the box, each in the information window after its heading.
+TEST_F(LumsketInteract, HeaderAndStatisticsGoToTheInformationWindow) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = frame(grab());
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 100, x2);
+    const int w = x2 - x1, h = y2 - y1;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The header listing: the information window comes up over the canvas
+    // with it; "Done" puts it away.
+    const vltest::RunResult header = vltest::runIn(dir, "wexmoran ./bump.ft2");
+    ASSERT_EQ(header.status, 0) << header.err;
+    act("key --window %w q");
+    const std::string listed = infoWindowText("info1.txt");
+    ASSERT_TRUE(clickNamed("Done"));
+    for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Done"); i++) usleep(50000);
+    // Back into the canvas, which takes the keys again.
+    act("mousemove 639 479");
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The box on the middle third, and a middle click below the data area.
+    act("key --window %w z");
+    const int bx1 = x1 + w / 3, by1 = y1 + h / 3, bx3 = bx1 + w / 3, by3 = by1 + h / 3;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y2 + 40) + " click 2");
+    const int zx1 = pointAt(1, 64, bx1 - x1, w), zx3 = pointAt(1, 64, bx3 - x1, w);
+    const int zy1 = pointAt(1, 48, y2 - by3, h), zy3 = pointAt(1, 48, y2 - by1, h);
+    const vltest::RunResult stats = vltest::runIn(
+        dir, "readROI -in ./bump.ft2 -ndim 2 -silent -stat -out None -x X_AXIS " + std::to_string(zx1) + " " +
+                 std::to_string(zx3) + " -y Y_AXIS " + std::to_string(zy1) + " " + std::to_string(zy3));
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::string text = infoWindowText("info2.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("None")));
+
+    // The window holds each output after its heading, without empty lines.
+    auto nonEmpty = [](const std::string &output) {
+        std::string kept;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) kept += line + "\n";
+        return kept;
+    };
+    const std::string heading = "CWD: " + std::filesystem::canonical(dir.path()).string() + " Input: ./bump.ft2\n";
+    EXPECT_EQ(listed, heading + nonEmpty(header.out));
+    const size_t headerAt = text.find(heading + nonEmpty(header.out));
+    const size_t statsAt = text.find(heading + nonEmpty(stats.out));
+    EXPECT_NE(headerAt, std::string::npos) << text << "\n----\n" << header.out;
+    EXPECT_NE(statsAt, std::string::npos) << text << "\n----\n" << stats.out;
+    EXPECT_LT(headerAt, statsAt);
+    EXPECT_FALSE(has(display.errors(), "not available")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
