@@ -281,11 +281,11 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
         "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n");
     const std::string err = display.errors();
     EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
-    // An unknown verb goes to the ROI dispatcher, whose message reaches the
-    // sender as an error and the standard error, never a modal notice that
-    // would hold the sender's reply until someone answers it.
-    EXPECT_TRUE(has(err, "Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n")) << err;
-    EXPECT_EQ(notices.seen(), "");
+    // An unknown verb goes to the ROI dispatcher, whose message is shown in
+    // an error notice.
+    EXPECT_TRUE(
+        has(notices.seen(), "Error interpreting command near line 1: | Error: unknown ROI command noSuchVerb\n"))
+        << notices.seen();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testutil.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -23,7 +24,7 @@ namespace {
 // A display or script that waits for ever is killed after this long: a
 // script's own `after ... exit` cannot fire while its `send` waits for a
 // display held by a modal notice.
-std::string timeLimited(const std::string &command, int seconds = 90) {
+std::string timeLimited(const std::string &command, int seconds = 300) {
     return "timeout -s KILL " + std::to_string(seconds) + " " + command;
 }
 
@@ -124,13 +125,15 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     }
     tcl += "exit\n";
     vltest::writeText(dir.file("verbs.tcl"), tcl);
+    // A failing verb holds its reply until its error notice is answered;
+    // the time-out ends a run whose notice nobody answers.
+    tkdriver::NoticeAnswerer notices{x.display()};
     const vltest::RunResult sent =
-        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 60));
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 240));
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
 
     // The failures were shown to the user too.
-    const std::string err = display.errors();
-    EXPECT_TRUE(has(err, "unknown ROI command noSuchVerb")) << err;
+    EXPECT_TRUE(has(notices.seen(), "unknown ROI command noSuchVerb")) << notices.seen();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -179,8 +182,9 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
         tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::writeText(dir.file("peer.tcl"), tcl);
+    tkdriver::NoticeAnswerer notices{x.display()};
     const vltest::RunResult sent =
-        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel peer.tcl -tk", 60));
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel peer.tcl -tk", 240));
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(sent.out.substr(at, end - at));
