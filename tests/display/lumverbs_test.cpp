@@ -162,14 +162,16 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     auto ppm = [&](int d, int point) {
         return (orig[d - 1] + sw[d - 1] * (sizes[d - 1] - point) / sizes[d - 1]) / obs[d - 1];
     };
-    auto message = [&](int mode, int mouseMode) {
+    // The peer's cursors stand at X point 30 and Y point 20; its box marks
+    // X 10 to 40 and Y 12 to 30.
+    auto message = [&](int mode, int mouseMode, const char *drag = "-nodrag") {
         char text[1024];
         snprintf(text, sizeof text,
-                 "updateStatus -tkID 1 -tkSendID 1 -updateMode %d -mouseMode %d -nodrag -group 0 -notp -xy"
-                 " -hCursor 0 0 %f %f 0 0 ppm -vCursor 0 0 %f %f 0 0 ppm"
+                 "updateStatus -tkID 1 -tkSendID 1 -updateMode %d -mouseMode %d %s -group 0 -notp -xy"
+                 " -hCursor 0 %f %f %f 0 0 ppm -vCursor 0 %f %f %f 0 0 ppm"
                  " -xSIZE 64 -xLAB X -xFT 1 -xFIRST %f -xLAST %f -ySIZE 48 -yLAB Y -yFT 1 -yFIRST %f -yLAST %f",
-                 mode, mouseMode, ppm(2, 12), ppm(2, 30), ppm(1, 10), ppm(1, 40), ppm(1, 1), ppm(1, 64), ppm(2, 1),
-                 ppm(2, 48));
+                 mode, mouseMode, drag, ppm(2, 20), ppm(2, 12), ppm(2, 30), ppm(1, 30), ppm(1, 10), ppm(1, 40),
+                 ppm(1, 1), ppm(1, 64), ppm(2, 1), ppm(2, 48));
         return std::string(text);
     };
 
@@ -178,7 +180,8 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     std::string tcl = "wm withdraw .\nafter 30000 exit\n";
     for (const std::string &command : {message(7, 8), std::string("getZoom"), std::string("cmndKey z"), message(6, 8),
-                                       message(7, 8), std::string("getZoom")})
+                                       message(7, 8), std::string("getZoom"), std::string("cmndKey f"),
+                                       std::string("cmndKey l"), message(5, 6, "-drag"), std::string("getLoc")})
         tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::writeText(dir.file("peer.tcl"), tcl);
@@ -188,7 +191,7 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(sent.out.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 6u) << sent.out << sent.err << display.errors();
+    ASSERT_EQ(lines.size(), 10u) << sent.out << sent.err << display.errors();
     // Outside 2D zoom mode the peer's zoom changes nothing.
     EXPECT_EQ(lines[1], "2 X 1 64 Y 1 48");
     int x1 = 0, x3 = 0, y1 = 0, y3 = 0;
@@ -197,6 +200,23 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     EXPECT_NEAR(x3, 40, 1);
     EXPECT_NEAR(y1, 12, 1);
     EXPECT_NEAR(y3, 30, 1);
+    // A drag on the peer in location mode: the location follows the
+    // peer's cursors through their ppm values.
+    int lx = 0, ly = 0;
+    ASSERT_EQ(sscanf(lines[9].c_str(), "%d %d 1 1", &lx, &ly), 2) << lines[9];
+    EXPECT_NEAR(lx, 30, 1);
+    EXPECT_NEAR(ly, 20, 1);
+    // The location handler ran there: its readout is the window's title.
+    Window w = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (w && XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        if (parent == root || !parent) break;
+        w = parent;
+    }
+    char readout[64];
+    snprintf(readout, sizeof readout, "Horiz(X): %4dPTS", lx);
+    EXPECT_TRUE(has(vltest::windowName(dpy, w), readout)) << vltest::windowName(dpy, w);
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
