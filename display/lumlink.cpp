@@ -697,18 +697,27 @@ int getStatusDim(const ViewState &view, int argc, char **argv, char axis) {
     snprintf(flag, sizeof flag, "-%cFT", axis);
     const int ft = intFlag(argc, argv, flag);
     const float *hdr = view.fdata.data();
+    // Of the local dimensions with the label, the one in the sender's place
+    // when there is such (both axes of homonuclear data share a label),
+    // else the first.
+    const int own = axis == 'x' ? 1 : axis == 'y' ? 2 : axis == 'z' ? 3 : 4;
+    int first = 0;
     for (int d = 1; d <= view.dimCount; d++)
-        if (getParmI(hdr, NDFTFLAG, d) == ft && !strcasecmp(getParmStr(hdr, NDLABEL, d), label.c_str())) return d;
+        if (getParmI(hdr, NDFTFLAG, d) == ft && !strcasecmp(getParmStr(hdr, NDLABEL, d), label.c_str())) {
+            if (d == own) return d;
+            if (!first) first = d;
+        }
+    if (first) return first;
     snprintf(flag, sizeof flag, "-%cFIRST", axis);
-    const float first = fltFlag(argc, argv, flag);
+    const float firstPpm = fltFlag(argc, argv, flag);
     snprintf(flag, sizeof flag, "-%cLAST", axis);
     const float last = fltFlag(argc, argv, flag);
     int best = 0;
     float bestOverlap = 0.5f;
     for (int d = 1; d <= view.dimCount; d++) {
         if (getParmI(hdr, NDFTFLAG, d) != ft) continue;
-        const float o =
-            overlapR(first, last, view.ppmFirst[static_cast<size_t>(d - 1)], view.ppmLast[static_cast<size_t>(d - 1)]);
+        const float o = overlapR(firstPpm, last, view.ppmFirst[static_cast<size_t>(d - 1)],
+                                 view.ppmLast[static_cast<size_t>(d - 1)]);
         if (o > bestOverlap) best = d, bestOverlap = o;
     }
     return best;

@@ -221,4 +221,44 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     display.ended(true);
 }
 
+// On homonuclear data both axes carry the same label: a peer's X and Y
+// location still land on the display's own X and Y axes.
+TEST_F(LumsketVerbs, HomonuclearPeerLocationKeepsItsAxes) {
+    vltest::Shape shape;
+    shape.x = 64;
+    shape.y = 48;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    for (int d = 1; d <= 2; d++) {
+        vltest::setAxisWord(hdr, vltest::AxisWord::SW, d, 5000);
+        vltest::setAxisWord(hdr, vltest::AxisWord::OBS, d, 500);
+        vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, d, 0);
+        vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+        char label[8] = "1H";
+        memcpy(&hdr[static_cast<size_t>(d == 1 ? 16 : 18)], label, sizeof label);
+    }
+    vltest::writeVl(dir.file("homo.ft2"), hdr, std::vector<float>(64 * 48, 1.0f));
+    // ppm of a point: (origin + sw (n - point) / n) / obs.
+    auto ppm = [](int n, int point) { return 5000.0 * (n - point) / n / 500; };
+    char text[1024];
+    snprintf(text, sizeof text,
+             "updateStatus -tkID 1 -tkSendID 1 -updateMode 5 -mouseMode 6 -nodrag -group 0 -notp -xy"
+             " -xSIZE 64 -iX0 30 -sX0 %f -xLAB 1H -xFT 1 -xFIRST %f -xLAST %f"
+             " -ySIZE 48 -yIL 0 -iY0 20 -sY0 %f -yLAB 1H -yFT 1 -yFIRST %f -yLAST %f",
+             ppm(64, 30), ppm(64, 1), ppm(64, 64), ppm(48, 20), ppm(48, 1), ppm(48, 48));
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in homo.ft2 -read -draw"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
+    for (const std::string &command : {std::string(text), std::string("getLoc")})
+        tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+    tcl += "exit\n";
+    vltest::writeText(dir.file("homo.tcl"), tcl);
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel homo.tcl -tk", 120));
+    EXPECT_EQ(sent.out, "okay\n30 20 1 1\n") << sent.err << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 }  // namespace
