@@ -529,6 +529,18 @@ void set_up_interaction() {
         }
         return 0;
     };
+    link.dragAt = [](int mouseMode, int px, int py) {
+        Interaction &i = *ps.interaction;
+        ps.draw.pixX1 = px;
+        ps.draw.pixY1 = py;
+        if (mouseMode == MOUSE_1D_Z)
+            mouse_proc_1dz(i, 1, 0, 1, nullptr, 0);
+        else if (mouseMode == MOUSE_1D_A)
+            mouse_proc_1da(i, 1, 0, 1, nullptr, 0);
+        else
+            mouse_proc_loc(i, 2, nullptr, 0);
+        return 0;
+    };
     link.fullView = [] {
         if (!ps.view.dataExists) return 0;
         set2DFull(*ps.interaction, 0);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "readmecosy.h"
@@ -55,10 +57,15 @@ int pointAt(int first, int last, int offset, int extent) {
                                                             static_cast<float>(extent + 1));
 }
 
+// A display that waits for ever (a modal notice nobody answers holds every
+// `send` to it, and its sender's own time-out with it) is killed after this
+// long, so that the test fails instead of hanging.
+std::string timeLimited(const std::string &command, int seconds = 90) {
+    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
+}
+
 class LumsketInteract : public vltest::XServerTest {
 protected:
-    // Errors are modal notices: read and answered as they come.
-    tkdriver::NoticeAnswerer notices{x.display()};
     void SetUp() override {
         vltest::XServerTest::SetUp();
         // The pointer starts outside the canvas, which then keeps its
@@ -150,6 +157,55 @@ protected:
         return out;
     }
 
+    // Clicks the middle of the shown window with the X name (and types the
+    // text into it); false when no such window shows within five seconds.
+    bool clickNamed(const std::string &name, const std::string &text = "") {
+        Window w = 0;
+        for (int i = 0; i < 100 && !(w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)); i++) usleep(50000);
+        if (!w) return false;
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &rx, &ry, &child);
+        std::string command = "mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click 1";
+        if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
+        return vltest::run("DISPLAY=" + x.display() + " xdotool " + command).status == 0;
+    }
+
+    // What the information window shows, as its "Store as New File" writes
+    // it into a new file.
+    std::string infoWindowText(const std::string &fileName) {
+        // Without a window manager the window stands at the screen's top left
+        // and its buttons are below the small screen: it is moved up so
+        // that they show.
+        Window store = 0;
+        for (int i = 0; i < 100 && !(store = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Store as New File"));
+             i++)
+            usleep(50000);
+        if (!store) return "(no info window)";
+        Window top = store, root = 0, parent = store, *children = nullptr;
+        unsigned n = 0;
+        while (parent != DefaultRootWindow(dpy) && XQueryTree(dpy, top = parent, &root, &parent, &children, &n))
+            if (children) XFree(children);
+        XWindowAttributes a, topA;
+        XGetWindowAttributes(dpy, store, &a);
+        XGetWindowAttributes(dpy, top, &topA);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, store, DefaultRootWindow(dpy), 0, a.height, &rx, &ry, &child);
+        const int below = ry + 4 - DisplayHeight(dpy, DefaultScreen(dpy));
+        if (below > 0) {
+            XMoveWindow(dpy, top, topA.x, topA.y - below);
+            XSync(dpy, False);
+            ask("getLoc");
+        }
+        if (!clickNamed("File:", dir.file(fileName)) || !clickNamed("Store as New File")) return "(no info window)";
+        for (int i = 0; i < 100 && !std::filesystem::exists(dir.file(fileName)); i++) usleep(50000);
+        ask("getLoc");
+        return vltest::readText(dir.file(fileName));
+    }
+
     vltest::TempDir dir;
 };
 
@@ -193,14 +249,11 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     // data area.
     char level[64];
     snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
-    // With the alternative text editor the location table goes to the
-    // information file, where the test reads it.
-    vltest::Background display(
-        dir, x.display(),
-        std::string("lumsket -altText -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
-                    "-nlev 2 -mult 8 -hi ") +
-            level,
-        "lum");
+    vltest::Background display(dir, x.display(),
+                               timeLimited(std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw "
+                                                       "-clear -plev 2 -nlev 2 -mult 8 -altText -editCmnd true -hi ") +
+                                           level),
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
     const auto box = frame(before);
@@ -237,6 +290,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
     // "l" and a right click: the readout in the title and a line of the
     // location table with the point, its ppm and the height from the file.
+    // With the alternative editor the table goes into the information file
+    // that the editor shows.
     act("key --window %w l");
     const int lx = x1 + w / 4, ly = y1 + 2 * h / 3;
     act("mousemove --window %w " + std::to_string(lx) + " " + std::to_string(ly) + " click 3");
@@ -311,8 +366,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
 TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
-    vltest::Background display(dir, x.display(),
-                               "lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100", "lum");
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -320,9 +375,11 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
 
     struct Case {
         std::string key;
-        int drawn;         // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
-        int boxShown;      // magenta box pixels: 1 some, 0 none, -1 not checked
-        std::string seen;  // in the title, or on standard error after "err:"
+        int drawn;     // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
+        int boxShown;  // magenta box pixels: 1 some, 0 none, -1 not checked
+        // In the title; after "err:" on standard error; after "notice:" in
+        // a modal error notice, which is answered with "Continue".
+        std::string seen;
     };
     const Case cases[] = {
         {"x", 0, 0, ""},
@@ -335,14 +392,21 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         {"e", 1, 0, "Use 'Q' to quit the program."},
         {"Z", 1, 0, "Use 'Q' to quit the program."},  // no Z axis in 2D data
         {"j", -1, -1, "err:This command is not installed."},
-        {"plus", -1, -1, "err:Unknown Command Character: +"},
+        {"plus", -1, -1, "notice:Unknown Command Character: +"},
         {"period", -1, -1, ""},  // 1D zoom without a slice: nothing
         {"h", 1, 0, "Horizontal 1D."},
         {"period", 1, 1, "1D Zoom."},
         {"e", 1, 0, "Horizontal 1D."},
     };
+    tkdriver::NoticeAnswerer answerer(x.display());
     for (const auto &c : cases) {
+        const std::string noticesBefore = answerer.seen();
         act("key --window %w " + c.key);
+        if (c.seen.rfind("notice:", 0) == 0) {
+            // Until the notice has been answered and has gone.
+            for (int i = 0; i < 200 && answerer.seen() == noticesBefore; i++) usleep(25000);
+            for (int i = 0; i < 200 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue"); i++) usleep(25000);
+        }
         ask("getLoc");
         const Picture p = grab();
         if (c.drawn >= 0) {
@@ -352,15 +416,112 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         if (c.boxShown >= 0) {
             EXPECT_EQ(p.count(box, magenta) > 0, c.boxShown == 1) << c.key;
         }
+        const std::string noticesNow = answerer.seen().substr(noticesBefore.size());
+        if (c.seen.rfind("notice:", 0) == 0) {
+            EXPECT_EQ(noticesNow, c.seen.substr(7) + "\n") << c.key;
+        } else {
+            EXPECT_EQ(noticesNow, "") << c.key;
+        }
         if (c.seen.rfind("err:", 0) == 0) {
-            // Error notices are read by the answerer, other notices echo on
-            // standard error.
-            EXPECT_TRUE(has(display.errors() + notices.seen(), c.seen.substr(4))) << c.key << "\n"
-                                                                                  << display.errors() << notices.seen();
-        } else if (!c.seen.empty()) {
+            EXPECT_TRUE(has(display.errors(), c.seen.substr(4))) << c.key << "\n" << display.errors();
+        } else if (!c.seen.empty() && c.seen.rfind("notice:", 0) != 0) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
     }
+
+    // "B" goes back to the data read before, and again to the other one.
+    writeBumps(dir.file("other.ft2"), 32, 16, {{{10, 10}}});
+    EXPECT_EQ(ask("setFile . other.ft2"), "okay");
+    for (const auto &[keyName, shown, size] :
+         {std::tuple{"r", "other.ft2", "32 16"}, {"B", "bump.ft2", "64 48"}, {"B", "other.ft2", "32 16"}}) {
+        act(std::string("key --window %w ") + keyName);
+        EXPECT_EQ(ask("getFile"), std::string(". ") + shown) << keyName;
+        EXPECT_TRUE(has(ask("getZoom"), std::string("X 1 ") + words(size)[0])) << keyName;
+    }
+
+    // Location cursors through the contours, erased by "e"; after a
+    // redraw "#" leaves the picture as it is.
+    act("key --window %w u");
+    ask("getLoc");
+    const Picture drawn = grab();
+    int onX = -1, onY = -1;
+    for (int y = box[2] + 1; y < box[3] && onX < 0; y++)
+        for (int x = box[0] + 1; x < box[1]; x++)
+            if (!(drawn.at(x, y) == black)) {
+                onX = x, onY = y;
+                break;
+            }
+    ASSERT_GE(onX, 0);
+    act("key --window %w l");
+    act("mousemove --window %w " + std::to_string(onX) + " " + std::to_string(onY) + " click 1");
+    ask("getLoc");
+    EXPECT_GT(grab().count(box, magenta), 100);
+    act("key --window %w e");
+    act("key --window %w u");
+    ask("getLoc");
+    const Picture again = grab();
+    act("key --window %w numbersign");
+    ask("getLoc");
+    EXPECT_TRUE(grab().pixels == again.pixels);
+    EXPECT_EQ(again.count(box, magenta), 0);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// "q" lists the header and a middle click outside the zoom box lists the
+// statistics of the box, each in the information window after its heading.
+TEST_F(LumsketInteract, HeaderAndStatisticsGoToTheInformationWindow) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = frame(grab());
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 100, x2);
+    const int w = x2 - x1, h = y2 - y1;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The header listing: the information window comes up over the canvas
+    // with it; "Done" puts it away.
+    const vltest::RunResult header = vltest::runIn(dir, "wexmoran ./bump.ft2");
+    ASSERT_EQ(header.status, 0) << header.err;
+    act("key --window %w q");
+    const std::string listed = infoWindowText("info1.txt");
+    ASSERT_TRUE(clickNamed("Done"));
+    for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Done"); i++) usleep(50000);
+    // Back into the canvas, which takes the keys again.
+    act("mousemove 639 479");
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The box on the middle third, and a middle click below the data area.
+    act("key --window %w z");
+    const int bx1 = x1 + w / 3, by1 = y1 + h / 3, bx3 = bx1 + w / 3, by3 = by1 + h / 3;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y2 + 40) + " click 2");
+    const int zx1 = pointAt(1, 64, bx1 - x1, w), zx3 = pointAt(1, 64, bx3 - x1, w);
+    const int zy1 = pointAt(1, 48, y2 - by3, h), zy3 = pointAt(1, 48, y2 - by1, h);
+    const vltest::RunResult stats = vltest::runIn(
+        dir, "readROI -in ./bump.ft2 -ndim 2 -silent -stat -out None -x X_AXIS " + std::to_string(zx1) + " " +
+                 std::to_string(zx3) + " -y Y_AXIS " + std::to_string(zy1) + " " + std::to_string(zy3));
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::string text = infoWindowText("info2.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("None")));
+
+    // The window holds each output after its heading, without empty lines.
+    auto nonEmpty = [](const std::string &output) {
+        std::string kept;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) kept += line + "\n";
+        return kept;
+    };
+    const std::string heading = "CWD: " + std::filesystem::canonical(dir.path()).string() + " Input: ./bump.ft2\n";
+    EXPECT_EQ(listed, heading + nonEmpty(header.out));
+    const size_t headerAt = text.find(heading + nonEmpty(header.out));
+    const size_t statsAt = text.find(heading + nonEmpty(stats.out));
+    EXPECT_NE(headerAt, std::string::npos) << text << "\n----\n" << header.out;
+    EXPECT_NE(statsAt, std::string::npos) << text << "\n----\n" << stats.out;
+    EXPECT_LT(headerAt, statsAt);
+    EXPECT_FALSE(has(display.errors(), "not available")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -368,7 +529,8 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
 TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     writeBumps(dir.file("cube.ft3"), 32, 32, {{{8, 8}}, {{24, 8}}, {{16, 24}}});
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3", "lum");
+        dir, x.display(),
+        timeLimited("lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -403,6 +565,78 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         EXPECT_EQ(ask("getHi"), s.hi);
         EXPECT_EQ(bumpAt(grab()), s.plane);
     }
+
+    // "Z" and a click on the first plane's bump: the trace through the
+    // planes at that point, read from the file, in a Z trace mode.
+    act("key --window %w Z");
+    const int w = box[1] - box[0], h = box[3] - box[2];
+    int px = box[0], py = box[3];
+    while (pointAt(1, 32, px - box[0], w) < 8) px++;
+    while (pointAt(1, 32, box[3] - py, h) < 8) py--;
+    act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
+    EXPECT_GT(grab().count(box, yellow), 20);
+    EXPECT_FALSE(has(display.errors(), "Error")) << display.errors();
+
+    // "O" draws every plane over the others and stays on the last.
+    act("key --window %w e");
+    act("key --window %w O");
+    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
+    const Picture all = grab();
+    const std::array<std::array<int, 4>, 3> areas = {
+        {{box[0], cx, cy, box[3]}, {cx, box[1], cy, box[3]}, {box[0], box[1], box[2], cy}}};
+    for (const auto &area : areas) EXPECT_GT(all.count(area, black, true), 10);
+    EXPECT_TRUE(has(display.errors(), "Drawing Time: ")) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+TEST_F(LumsketInteract, RegionModeSendsTheButtonReleasesToTheControllingScript) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    // The controlling script holds the name the display is told, so the
+    // display takes the next one; the script puts it into the region mode
+    // and prints every event it gets.
+    vltest::TempDir wishDir;
+    tkpeer::Wish control(wishDir, x.display(), R"tcl(
+wm withdraw .
+tk appname ctl
+after 30000 exit
+proc nmrEvent {args} {puts "EVENT $args"; flush stdout}
+proc findDisplay {} {
+    if {[catch {send "ctl #2" mouse}]} {
+        after 100 findDisplay
+        return
+    }
+    puts READY
+    flush stdout
+}
+findDisplay
+)tcl");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw"),
+                               "lum");
+    for (int i = 0; i < 200 && !has(control.output(), "READY"); i++) usleep(50000);
+    ASSERT_TRUE(has(control.output(), "READY")) << control.output() << control.errors() << display.errors();
+    EXPECT_TRUE(has(title(), "ROI System.")) << title();
+
+    act("mousemove --window %w 200 150 mousedown 3");
+    usleep(500000);
+    EXPECT_FALSE(has(control.output(), "EVENT")) << control.output();
+    act("mouseup 3");
+    for (int i = 0; i < 100 && !has(control.output(), "EVENT"); i++) usleep(50000);
+    act("click 1");
+    for (int i = 0; i < 100 && !has(control.output(), "MOUSE_SEL"); i++) usleep(50000);
+    // One event for each release, with the pointer's pixel first.
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(control.output());
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }();
+    ASSERT_EQ(lines.size(), 3u) << control.output();
+    EXPECT_EQ(lines[1].rfind("EVENT MOUSE_MNU {200 150} ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("EVENT MOUSE_SEL {200 150} ", 0), 0u) << lines[2];
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
