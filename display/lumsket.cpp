@@ -27,6 +27,7 @@
 #include "display/lumvars.h"
 #include "display/mousemode.h"
 #include "display/notices.h"
+#include "display/procpanel.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
 #include "display/textwin.h"
@@ -606,6 +607,7 @@ int main(int argc, char **argv) {
     set_up_services();
     set_up_session();
     set_up_interaction();
+    const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();
