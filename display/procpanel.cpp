@@ -373,7 +373,7 @@ void ProcessingWindows::buildPanel(const std::string &path) {
           << "vl::proc::field $p {Resampled FID: } nusfid 38\nvl::proc::mkbutton $p ... 5\nvl::newline $p\n"
           << "vl::proc::field $p {NUS Mask:      } mask 38\nvl::proc::mkbutton $p ... 2\nvl::newline $p\n";
     }
-    s << "pack " << path << " -side bottom -fill x\n";
+    s << "pack " << path << " -side bottom -fill x -before [lindex [pack slaves .] 0]\n";
     eval(s.str());
 }
 
@@ -406,7 +406,7 @@ void ProcessingWindows::buildPhaseControls(const std::string &path) {
       << "vl::text $p P1: vlproc(p1Val) 8 {}\nvl::newline $p\n"
       << "vl::numeric $p Pivot: vlproc(pivotVal) 1 1000000 {}\n"
       << "vl::choice $p Phasing: {Off On} vlproc(phasing) vl::proc::phasingChoice\n"
-      << "pack $p -side bottom -fill x\n";
+      << "pack $p -side bottom -fill x -before [lindex [pack slaves .] 0]\n";
     setVar("s.p0c", "0");
     setVar("s.p0f", "0");
     setVar("s.p1c", "0");
@@ -735,7 +735,7 @@ int ProcessingWindows::proc_parse(const std::string &label) {
 // ---- Set-up -------------------------------------------------------------------------------
 
 bool ProcessingWindows::set_up(const std::string &path) {
-    if (!app_ || !app_->source("procpanel.tcl")) return false;
+    if (!app_ || !app_->source("panel.tcl") || !app_->source("procpanel.tcl")) return false;
     app_->addCommands({
         {"vl::proc::toggle",
          [this](const tk::Words &w, std::string &) {
