@@ -373,7 +373,7 @@ void ProcessingWindows::buildPanel(const std::string &path) {
           << "vl::proc::field $p {Resampled FID: } nusfid 38\nvl::proc::mkbutton $p ... 5\nvl::newline $p\n"
           << "vl::proc::field $p {NUS Mask:      } mask 38\nvl::proc::mkbutton $p ... 2\nvl::newline $p\n";
     }
-    s << "pack " << path << " -side bottom -fill x -before [lindex [pack slaves .] 0]\n";
+    s << "vl::proc::packBelow " << path << "\n";
     eval(s.str());
 }
 
@@ -398,15 +398,15 @@ void ProcessingWindows::buildPhaseControls(const std::string &path) {
     const PhaseRanges &r = ranges;
     std::ostringstream s;
     s << "set p [vl::panel " << path << "]\n"
-      << "vl::slider $p {P0 Coarse} vlproc(s.p0c) " << r.p0CoarseMin << " " << r.p0CoarseMax << " vl::proc::phase\n"
-      << "vl::slider $p {P0 Fine} vlproc(s.p0f) " << r.p0FineMin10x << " " << r.p0FineMax10x << " vl::proc::phase\n"
-      << "vl::text $p P0: vlproc(p0Val) 8 {}\nvl::newline $p\n"
-      << "vl::slider $p {P1 Coarse} vlproc(s.p1c) " << r.p1CoarseMin << " " << r.p1CoarseMax << " vl::proc::phase\n"
-      << "vl::slider $p {P1 Fine} vlproc(s.p1f) " << r.p1FineMin10x << " " << r.p1FineMax10x << " vl::proc::phase\n"
-      << "vl::text $p P1: vlproc(p1Val) 8 {}\nvl::newline $p\n"
-      << "vl::numeric $p Pivot: vlproc(pivotVal) 1 1000000 {}\n"
-      << "vl::choice $p Phasing: {Off On} vlproc(phasing) vl::proc::phasingChoice\n"
-      << "pack $p -side bottom -fill x -before [lindex [pack slaves .] 0]\n";
+      << "vl::slider $p {P0 Coarse} ::vlproc(s.p0c) " << r.p0CoarseMin << " " << r.p0CoarseMax << " vl::proc::phase\n"
+      << "vl::slider $p {P0 Fine} ::vlproc(s.p0f) " << r.p0FineMin10x << " " << r.p0FineMax10x << " vl::proc::phase\n"
+      << "vl::text $p P0: ::vlproc(p0Val) 8 {}\nvl::newline $p\n"
+      << "vl::slider $p {P1 Coarse} ::vlproc(s.p1c) " << r.p1CoarseMin << " " << r.p1CoarseMax << " vl::proc::phase\n"
+      << "vl::slider $p {P1 Fine} ::vlproc(s.p1f) " << r.p1FineMin10x << " " << r.p1FineMax10x << " vl::proc::phase\n"
+      << "vl::text $p P1: ::vlproc(p1Val) 8 {}\nvl::newline $p\n"
+      << "vl::numeric $p Pivot: ::vlproc(pivotVal) 1 1000000 {}\n"
+      << "vl::choice $p Phasing: {Off On} ::vlproc(phasing) vl::proc::phasingChoice\n"
+      << "vl::proc::packBelow $p\n";
     setVar("s.p0c", "0");
     setVar("s.p0f", "0");
     setVar("s.p1c", "0");
@@ -455,7 +455,7 @@ int ProcessingWindows::set_phase_popup() {
         for (int i = 0; i < 8; i++) {
             const int value = *phaseRange(ranges, PHASE_RANGE_LABELS[i]);
             setVar(std::string("range") + std::to_string(i), std::to_string(value));
-            s << "vl::numeric $p " << quoted(PHASE_RANGE_LABELS[i]) << " vlproc(range" << i
+            s << "vl::numeric $p " << quoted(PHASE_RANGE_LABELS[i]) << " ::vlproc(range" << i
               << ") -1000000 1000000 vl::proc::range\n";
             if (i % 2) s << "vl::newline $p\n";
         }
@@ -677,9 +677,9 @@ int ProcessingWindows::set_proc_popup() {
         std::ostringstream s;
         s << "set p [vl::panel " << path << ".p]\npack $p -side top -fill x\n"
           << "foreach b {Save Execute Kill Clear Done Help} {vl::button $p $b vl::proc::macro}\nvl::newline $p\n"
-          << "vl::text $p {Command Prefix:} vlproc(procCom) 16 {}\n"
-          << "vl::text $p {Macro Name:} vlproc(macroName) 24 {}\n"
-          << "vl::choice $p Wait: {Yes No} vlproc(procWait) {}\n"
+          << "vl::text $p {Command Prefix:} ::vlproc(procCom) 16 {}\n"
+          << "vl::text $p {Macro Name:} ::vlproc(macroName) 24 {}\n"
+          << "vl::choice $p Wait: {Yes No} ::vlproc(procWait) {}\n"
           << "set f [vl::panel " << path << ".f]\npack $f -side left -fill y\n"
           << "vl::button $f {Macro Header} {vl::proc::fragment 0 ;#}\nvl::newline $f\n"
           << "text " << path << ".t -width 80 -height 30 -undo 1\npack " << path

@@ -136,3 +136,14 @@ proc ::vl::proc::colour {label ready} {
         foreach c [winfo children $w] {catch {$c configure -foreground $colour}}
     }
 }
+
+# Packs a panel at the bottom of the base frame, given its room before the
+# windows packed there already (the canvas takes what is left).
+proc ::vl::proc::packBelow {w} {
+    set first [lindex [pack slaves .] 0]
+    if {$first eq ""} {
+        pack $w -side bottom -fill x
+    } else {
+        pack $w -side bottom -fill x -before $first
+    }
+}

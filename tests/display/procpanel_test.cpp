@@ -1,0 +1,153 @@
+// The processing windows under a private X server: a move of a phase
+// slider turns the slices of the current axis as a complex rotation point
+// by point says and shows the new P0 and P1; a burst of moves is applied
+// once; the "Phasing" window's ranges reach the sliders; with phasing off
+// the slices stay as they are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "display/lumint.h"
+#include "display/notices.h"
+#include "display/procpanel.h"
+#include "display/procsess.h"
+#include "display/tkapp.h"
+#include "display/tkpopup.h"
+#include "xdisplay.h"
+
+namespace {
+
+using namespace vl::lumsket;
+
+class ProcWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new vltest::Xvfb();
+        if (!server->running()) return;
+        vl::tk::ToolkitFlags flags;
+        flags.display = server->display();
+        app = vl::tk::App::create("proctest", flags).release();
+        if (!app || !app->openFrame("Processing Test")) return;
+        popups = new vl::tk::Popups(*app);
+        ready = true;
+    }
+    static void TearDownTestSuite() {
+        setDisplayServices(nullptr);
+        delete popups;
+        delete app;
+        Tcl_Finalize();
+        delete server;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ready) << "no toolkit on Xvfb";
+        services.app = app;
+        services.popups = popups;
+        services.vars = &v;
+        setDisplayServices(&services);
+        draw.vars = &v;
+        draw.view = &view;
+        draw.slices = &slices;
+        in.app = app;
+        view.size = n;
+        for (int i = 0; i < n; i++) {
+            re.push_back(std::cos(0.21f * i) * std::exp(-0.01f * i));
+            im.push_back(std::sin(0.37f * i) - 0.02f * i);
+        }
+        ASSERT_EQ(allocSlice(slices.list[0], re.data(), im.data(), n, 1, 1, 0, -1, 1, 1, n, 0, 0, 0, 2, -1, "r"), 0);
+        slices.count = 1;
+        draw.currentQuad = 2;
+        windows = set_up_processing(in, fid, geometry);
+        ASSERT_NE(windows, nullptr);
+        app->showNow();
+    }
+
+    // The slice as the phase model turns the untouched one.
+    void expectPhased(float p0, float p1) {
+        const SliceRecord &s = slices.list[0];
+        for (int i = 0; i < n; i++) {
+            const std::complex<double> want =
+                std::complex<double>(re[i], im[i]) * std::polar(1.0, (p0 + p1 * i / n) * M_PI / 180.0);
+            ASSERT_NEAR(s.rdata[i], want.real(), 1e-4) << "point " << i + 1;
+            ASSERT_NEAR(s.idata[i], want.imag(), 1e-4) << "point " << i + 1;
+        }
+    }
+    // Moves a slider as a drag does and lets the toolkit serve the events.
+    void move(const std::string &slider, int value) {
+        ASSERT_TRUE(app->eval("[vl::find {" + slider + "}].s set " + std::to_string(value)));
+    }
+    void settle() {
+        for (int i = 0; i < 5; i++) app->update();
+    }
+
+    static inline vltest::Xvfb *server = nullptr;
+    static inline vl::tk::App *app = nullptr;
+    static inline vl::tk::Popups *popups = nullptr;
+    static inline bool ready = false;
+    static constexpr int n = 128;
+    DisplayServices services;
+    DisplayVars v;
+    ViewState view;
+    LinkState link;
+    DrawContext draw;
+    SliceTable slices;
+    CommandInterpreter commands;
+    Interaction in{v, view, link, draw, slices, commands};
+    FidState fid;
+    SliceGeometry geometry;
+    std::unique_ptr<ProcessingWindows> windows;
+    std::vector<float> re, im;
+};
+
+TEST_F(ProcWindows, SliderMovesTurnTheSliceAndKeepThePivotPhase) {
+    ASSERT_TRUE(app->eval("[vl::find Phasing:].c1 invoke"));  // "On"
+    EXPECT_EQ(draw.phaseFlag, 1);
+    move("P0 Coarse", 40);
+    settle();
+    expectPhased(40, 0);
+    EXPECT_EQ(app->getVar("vlproc(p0Val)"), "40.0");
+
+    // Pivot at point 33: the phase there stays at 40 when P1 moves.
+    app->setVar("vlproc(pivotVal)", "33");
+    move("P1 Coarse", -90);
+    settle();
+    const float p1 = -90, p0 = 40 - p1 * 32 / n;
+    expectPhased(p0, p1);
+    EXPECT_EQ(app->getVar("vlproc(p1Val)"), "-90.0");
+    EXPECT_NEAR(atof(app->getVar("vlproc(p0Val)").c_str()), p0, 0.05);
+    EXPECT_FLOAT_EQ(draw.p1List[0], p1);
+    EXPECT_EQ(draw.pivotList[0], 33);
+
+    // A burst: only the last of the moves counts, and the fine slider adds
+    // its tenths.
+    move("P1 Fine", 5);
+    move("P1 Fine", 7);
+    settle();
+    EXPECT_FLOAT_EQ(draw.p1List[0], -89.3f);
+    expectPhased(draw.p0List[0], -89.3f);
+}
+
+TEST_F(ProcWindows, WithPhasingOffTheValuesMoveButNotTheSlice) {
+    ASSERT_TRUE(app->eval("[vl::find Phasing:].c0 invoke"));
+    move("P0 Coarse", 25);
+    settle();
+    EXPECT_EQ(app->getVar("vlproc(p0Val)"), "25.0");
+    EXPECT_EQ(slices.list[0].rdata, re);
+}
+
+TEST_F(ProcWindows, RangeWindowSetsTheSliderEndsAndSwitchesPhasingOff) {
+    draw.phaseFlag = 1;
+    ASSERT_EQ(frameOn("phase"), 0);
+    app->setVar("vlproc(range3)", "720");  // "P1 Coarse Max:"
+    ASSERT_TRUE(app->eval("vl::proc::range {P1 Coarse Max:} 720"));
+    std::string to;
+    ASSERT_TRUE(app->eval("[vl::find {P1 Coarse}].s cget -to", &to));
+    EXPECT_EQ(atof(to.c_str()), 720.0);
+    EXPECT_EQ(windows->ranges.p1CoarseMax, 720);
+    EXPECT_EQ(draw.phaseFlag, 0);
+    EXPECT_EQ(app->getVar("vlproc(phasing)"), "0");
+}
+
+}  // namespace
