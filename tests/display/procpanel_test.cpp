@@ -10,17 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/lumint.h"
 #include "display/notices.h"
 #include "display/procpanel.h"
 #include "display/procsess.h"
 #include "display/tkapp.h"
 #include "display/tkpopup.h"
+#include "readmecosy.h"
+#include "scriptenv.h"
+#include "testutil.h"
+#include "tkdriver.h"
+#include "vlfile.h"
 #include "xdisplay.h"
 
 namespace {
 
 using namespace vl::lumsket;
+using tkdriver::click;
 
 class ProcWindows : public ::testing::Test {
 protected:
@@ -59,9 +66,11 @@ protected:
         ASSERT_EQ(allocSlice(slices.list[0], re.data(), im.data(), n, 1, 1, 0, -1, 1, 1, n, 0, 0, 0, 2, -1, "r"), 0);
         slices.count = 1;
         draw.currentQuad = 2;
-        windows = set_up_processing(in, fid, geometry);
-        ASSERT_NE(windows, nullptr);
-        app->showNow();
+        if (!withFid) {
+            windows = set_up_processing(in, fid, geometry);
+            ASSERT_NE(windows, nullptr);
+            app->showNow();
+        }
     }
 
     // The slice as the phase model turns the untouched one.
@@ -99,7 +108,81 @@ protected:
     SliceGeometry geometry;
     std::unique_ptr<ProcessingWindows> windows;
     std::vector<float> re, im;
+    bool withFid = false;
 };
+
+// The measured 2D COSY processed from the panel: the window set in its
+// fields, the FID shown, a phase set with the P0 slider, then "Update
+// Script" and "Execute Script" clicked and the question answered. The
+// slider's phase is in the script, and the spectrum loaded is the README's
+// pipeline run with that phase, point for point.
+class ProcPanelCosy : public ProcWindows {
+protected:
+    void SetUp() override {
+        withFid = true;
+        ProcWindows::SetUp();
+    }
+};
+
+TEST_F(ProcPanelCosy, ProcessedFromThePanelAsThePipelineWithTheSlidersPhase) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    vltest::TempDir dir;
+    vltest::RunResult r = vltest::cosyByReadme(dir, set);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = vltest::runIn(dir,
+                      "vorlund -in cosy.fid -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
+                      " | vorlund -fn FT -auto | vorlund -fn PS -p0 30 -p1 0 -di | vorlund -fn TP"
+                      " | vorlund -fn SP -off 0 -end 1 -pow 1 -c 0.5 | vorlund -fn ZF -auto"
+                      " | vorlund -fn FT -auto | vorlund -fn PS -p0 0 -p1 0 -di | vorlund -fn TP -out want.ft2 -ov");
+    ASSERT_EQ(r.status, 0) << r.err;
+    vltest::InDir here(dir.path());
+    vltest::PathFirst path({vltest::binDir()});
+
+    v.fidName = "cosy.fid";
+    v.extraPanelFlag = 1;
+    v.execName = "csh -f";
+    set_up_fid(v, fid);
+    ASSERT_EQ(fid.fidDimCount, 2);
+    slices.count = 0;
+    windows = set_up_processing(in, fid, geometry);
+    ASSERT_NE(windows, nullptr);
+    app->showNow();
+    EXPECT_EQ(app->getVar("vlproc(out)"), "test.ft2");
+    for (const char *axis : {"x", "y"}) {
+        app->setVar(std::string("vlproc(") + axis + ".q1)", "0.0");
+        app->setVar(std::string("vlproc(") + axis + ".q2)", "1.0");
+        app->setVar(std::string("vlproc(") + axis + ".q3)", "1");
+    }
+
+    Display *dpy = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    tkdriver::Driver driver(*app, dpy, server->display());
+    tkdriver::NoticeAnswerer answers(server->display());
+    vltest::StreamCapture err;
+    ASSERT_TRUE(driver.run({click("Show FID")})) << driver.failure();
+    ASSERT_EQ(view.dataExists, 1);
+    move("P0 Coarse", 30);
+    settle();
+    EXPECT_EQ(app->getVar("vlproc(x.p0)"), "30.0");
+    ASSERT_TRUE(driver.run({click("Update Script"), click("Execute Script")})) << driver.failure();
+    for (int i = 0; i < 400 && windows->scripts->ftExecDoneFlag == 0; i++) {
+        app->update();
+        usleep(20000);
+    }
+    XCloseDisplay(dpy);
+    const std::string script = vltest::readText("nmr_ft.com");
+    EXPECT_NE(script.find("FT -auto \\\n| vorlund -fn PS -p0 30.0 -p1 0.0 -di \\\n| vorlund -fn TP"), std::string::npos)
+        << script;
+    ASSERT_EQ(windows->scripts->ftExecDoneFlag, 1) << err.text() << answers.seen();
+    EXPECT_NE(answers.seen().find("Execute FT Script nmr_ft.com"), std::string::npos) << answers.seen();
+
+    const vltest::VlData want = vltest::readVl(dir.file("want.ft2"));
+    ASSERT_EQ(v.fileName, "test.ft2");
+    ASSERT_EQ(view.size * view.specnum, static_cast<int>(want.data.size()));
+    size_t differ = 0;
+    for (size_t i = 0; i < want.data.size(); i++) differ += view.matrix[i] != want.data[i];
+    EXPECT_EQ(differ, 0u);
+}
 
 TEST_F(ProcWindows, SliderMovesTurnTheSliceAndKeepThePivotPhase) {
     ASSERT_TRUE(app->eval("[vl::find Phasing:].c1 invoke"));  // "On"
