@@ -2,7 +2,7 @@
 #include "pipeline/vorlundio.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,21 +455,16 @@ int putHeader(float *inputHeader, float *fdata, DataInfo *d, int fsCheck) {
 // that the driver read vector by vector can only be tried for more once the
 // vectors its header counts are read. The try never waits: a writer may keep
 // its end open until this stage is done (the display's processing exchange,
-// a THREAD parent), so only bytes already there count. Sockets and servers
-// are left out.
+// a THREAD parent), so only bytes already there count. Nor does it take any:
+// the next command reading the same input finds the next stream whole. Sockets
+// and servers are left out.
 void checkStreamEnd(DataInfo *d) {
     if (!streamOf(d).sizeCheck || !d->readFlag || d->varCount || d->serverMode != 0 || d->threadCount > 0) return;
     if (d->inName && !isCommand(d->inName)) return;
     struct stat info;
     if (fstat(d->inUnit, &info) != 0 || S_ISSOCK(info.st_mode)) return;
-    pollfd ready{d->inUnit, POLLIN, 0};
-    if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return;
-    char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = read(d->inUnit, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got > 0)
+    int waiting = 0;
+    if (ioctl(d->inUnit, FIONREAD, &waiting) == 0 && waiting > 0)
         sizeReport("Vorlund Warning:", " header/size mismatch for stream", d->inName ? d->inName : "(standard input)",
                    " (stream too large)");
 }
