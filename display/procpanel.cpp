@@ -862,6 +862,8 @@ std::unique_ptr<ProcessingWindows> set_up_processing(Interaction &in, FidState &
     if (!in.app) return nullptr;
     auto windows = std::make_unique<ProcessingWindows>(in, fid, geometry);
     if (!windows->set_up()) return nullptr;
+    windows->peaks = std::make_unique<PeakWindows>(in, geometry);
+    windows->peaks->set_up();
     return windows;
 }
 

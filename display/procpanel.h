@@ -14,6 +14,7 @@
 #include "display/lumdata.h"
 #include "display/lumint.h"
 #include "display/phasing.h"
+#include "display/pkwindows.h"
 #include "display/procgen.h"
 #include "display/procparm.h"
 
@@ -32,7 +33,7 @@ public:
     std::unique_ptr<ProcScripts> scripts;
     PhaseRanges ranges;
     std::vector<std::string> funcTable;
-    std::unique_ptr<DisplayPeaks> peaks;
+    std::unique_ptr<PeakWindows> peaks;
 
     // Builds the phase controls and, with -process and an FID, the
     // processing panel, both packed below the canvas; defines the pop-ups
