@@ -253,7 +253,7 @@ void PeakWindows::defineWindows() {
           << "set w [vl::message $p " << tclWord(peaks->items.memText) << " -bold]\nvl::register memory $w\n"
           << "vl::newline $p\nvl::numeric $p Dimensions: ::vlpk(dim) 1 4 {}\nvl::newline $p\n"
           << "vl::button $p {Settings ...} vl::pk::press\nvl::button $p Detect vl::pk::press\n"
-          << "vl::button $p Done {vl::pk::press {Done 1} ;#}\n";
+          << "vl::button $p Done {vl::proc::pkDone 1}\n";
         return eval(s.str());
     });
     services->popups->define("peak2", ".peak2", "Peak Detection Settings", [this](tk::App &, const std::string &path) {
@@ -294,7 +294,7 @@ void PeakWindows::defineWindows() {
         row("", "Adj:", "adj", false, 0);
         row("", "Tol:", "tol", false, 0);
         row("", "LW:", "lw", false, 0);
-        s << "vl::button $p {Save Script} vl::pk::press\nvl::button $p Done {vl::pk::press {Done 2} ;#}\n";
+        s << "vl::button $p {Save Script} vl::pk::press\nvl::button $p Done {vl::proc::pkDone 2}\n";
         return eval(s.str());
     });
 }

@@ -459,7 +459,7 @@ int ProcessingWindows::set_phase_popup() {
               << ") -1000000 1000000 vl::proc::range\n";
             if (i % 2) s << "vl::newline $p\n";
         }
-        s << "vl::button $p Done {vl::frameDone phase ;#}\n";
+        s << "vl::button $p Done {vl::proc::done phase}\n";
         return eval(s.str());
     });
     return 0;
@@ -648,16 +648,16 @@ int ProcessingWindows::readProc(const std::string &panelPath) {
         if (line[0] == '<') break;
         if (line[0] == '#') {
             s << "vl::button " << panelPath << " " << quoted(line.substr(1)) << " {vl::proc::fragment " << i + 1
-              << " ;#}\nvl::newline " << panelPath << "\n";
+              << "}\nvl::newline " << panelPath << "\n";
         } else if (line[0] == '>') {
             // A group: its entries go into its menu, up to its '<' line.
-            std::vector<std::string> entries;
+            s << "set m [vl::menu " << panelPath << " " << quoted(line.substr(1)) << " {} {}]\n";
             size_t j = i + 1;
             for (; j < funcTable.size() && (funcTable[j].empty() || funcTable[j][0] != '<'); j++)
                 if (!funcTable[j].empty() && (funcTable[j][0] == '#' || funcTable[j][0] == '>'))
-                    entries.push_back(std::to_string(j + 1) + " " + funcTable[j].substr(1));
-            s << "vl::menu " << panelPath << " " << quoted(line.substr(1)) << " " << tclList(entries)
-              << " vl::proc::fragmentEntry\nvl::newline " << panelPath << "\n";
+                    s << "$m.m add command -label " << quoted(funcTable[j].substr(1))
+                      << " -command {vl::proc::fragment " << j + 1 << "}\n";
+            s << "vl::newline " << panelPath << "\n";
             i = j;
         }
     }
@@ -681,7 +681,7 @@ int ProcessingWindows::set_proc_popup() {
           << "vl::text $p {Macro Name:} ::vlproc(macroName) 24 {}\n"
           << "vl::choice $p Wait: {Yes No} ::vlproc(procWait) {}\n"
           << "set f [vl::panel " << path << ".f]\npack $f -side left -fill y\n"
-          << "vl::button $f {Macro Header} {vl::proc::fragment 0 ;#}\nvl::newline $f\n"
+          << "vl::button $f {Macro Header} {vl::proc::fragment 0}\nvl::newline $f\n"
           << "text " << path << ".t -width 80 -height 30 -undo 1\npack " << path
           << ".t -side left -fill both -expand 1\n";
         if (!eval(s.str())) return false;
@@ -813,7 +813,7 @@ bool ProcessingWindows::set_up(const std::string &path) {
          [this](const tk::Words &w, std::string &) {
              // A fragment's body: the lines after its entry up to the next
              // entry line, put in at the insertion point.
-             if (w.size() != 2) return TCL_ERROR;
+             if (w.size() < 2) return TCL_ERROR;
              size_t line = static_cast<size_t>(std::max(atoi(w[1].c_str()), 0));
              std::string body = line == 0 ? "#!/bin/csh\n\n" : "";
              for (; line > 0 && line < funcTable.size(); line++) {
@@ -823,11 +823,6 @@ bool ProcessingWindows::set_up(const std::string &path) {
              }
              eval(".procmacro.t insert insert " + quoted(body));
              return TCL_OK;
-         }},
-        {"vl::proc::fragmentEntry",
-         [this](const tk::Words &w, std::string &) {
-             if (w.size() != 2) return TCL_ERROR;
-             return eval("vl::proc::fragment " + std::to_string(atoi(w[1].c_str()))) ? TCL_OK : TCL_ERROR;
          }},
     });
     setVar("out", "None");

@@ -147,3 +147,7 @@ proc ::vl::proc::packBelow {w} {
         pack $w -side bottom -fill x -before $first
     }
 }
+
+# "Done" of a pop-up: its label, appended by the button, is not needed.
+proc ::vl::proc::done {name args} {vl::frameDone $name}
+proc ::vl::proc::pkDone {number args} {vl::pk::press "Done $number"}

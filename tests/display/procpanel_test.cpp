@@ -5,12 +5,15 @@
 // the slices stay as they are.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
 
 #include "capture.h"
+#include "display/genfile.h"
 #include "display/lumint.h"
 #include "display/notices.h"
 #include "display/procpanel.h"
@@ -231,6 +234,57 @@ TEST_F(ProcWindows, RangeWindowSetsTheSliderEndsAndSwitchesPhasingOff) {
     EXPECT_EQ(windows->ranges.p1CoarseMax, 720);
     EXPECT_EQ(draw.phaseFlag, 0);
     EXPECT_EQ(app->getVar("vlproc(phasing)"), "0");
+    // "Done" hides the window.
+    ASSERT_TRUE(popups->mapped("phase"));
+    ASSERT_TRUE(app->eval("[vl::find Done] invoke"));
+    EXPECT_FALSE(popups->mapped("phase"));
+}
+
+}  // namespace
+
+namespace {
+
+// The processing macro window: the table's entries as buttons, a group's
+// entries only in its menu, a fragment put into the text, and the text
+// saved executable under the "Macro Name:".
+TEST_F(ProcWindows, MacroWindowFragmentsGroupsAndSaving) {
+    vltest::TempDir dir;
+    vltest::InDir here(dir.path());
+    FILE *table = fopen("func.tab", "w");
+    ASSERT_NE(table, nullptr);
+    fputs(
+        "#Window\n| vorlund -fn SP -off 0.5\n>Transforms\n#Forward\n| vorlund -fn FT\n#Inverse\n| vorlund -fn FT -inv\n"
+        "<\n#Zero Fill\n| vorlund -fn ZF -auto\n<\n#Never Shown\n",
+        table);
+    fclose(table);
+    v.textDir = ".";
+    v.macroName = "my macro.com";
+    v.progName = "Lumsket";
+    ASSERT_EQ(frameOn("proc"), 0);
+    app->update();
+    std::string found;
+    auto exists = [&](const std::string &label) {
+        app->eval("vl::find " + vl::lumsket::tclWord(label), &found);
+        return !found.empty();
+    };
+    EXPECT_TRUE(exists("Window"));
+    EXPECT_TRUE(exists("Transforms"));
+    EXPECT_TRUE(exists("Zero Fill"));  // after the group's end, a button again
+    EXPECT_FALSE(exists("Forward"));   // inside the group: in its menu only
+    EXPECT_FALSE(exists("Never Shown"));
+    std::string entries;
+    ASSERT_TRUE(app->eval("[vl::find Transforms].m entrycget 1 -label", &entries));
+    EXPECT_EQ(entries, "Inverse");
+
+    ASSERT_TRUE(app->eval(".procmacro.t delete 1.0 end\n[vl::find Window] invoke\n[vl::find Transforms].m invoke 0"));
+    std::string text;
+    ASSERT_TRUE(app->eval(".procmacro.t get 1.0 {end - 1 chars}", &text));
+    EXPECT_EQ(text, "| vorlund -fn SP -off 0.5\n| vorlund -fn FT\n");
+    ASSERT_TRUE(app->eval("[vl::find Save] invoke"));
+    EXPECT_EQ(vltest::readText("my macro.com"), text);
+    struct stat st {};
+    ASSERT_EQ(stat("my macro.com", &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
 }  // namespace
