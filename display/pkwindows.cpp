@@ -199,10 +199,10 @@ int PeakWindows::peak_parse(const std::string &label) {
     pull();
     DisplayPeaks &p = *peaks;
     const int last = p.table.count - 1;
-    if (label == "Done 1") {
-        frameOff("peak1");
-    } else if (label == "Done 2") {
-        frameOff("peak2");
+    if (label == "Done 1" || label == "Done 2") {
+        const std::string name = label == "Done 1" ? "peak1" : "peak2";
+        if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag(name, 0);
+        frameOff(name);
     } else if (label == "Reset") {
         pkDraw2(1, 0, last);
         p.items.labVal = "INDEX";

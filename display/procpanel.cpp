@@ -449,7 +449,7 @@ int ProcessingWindows::phase_parse(const std::string &label, int value) {
 int ProcessingWindows::set_phase_popup() {
     auto *services = displayServices();
     if (!services || !services->popups || services->popups->defined("phase")) return 0;
-    services->popups->define("phase", ".procphase", "Phasing", [this](tk::App &, const std::string &path) {
+    services->popups->define("phase", ".phasing", "Phasing", [this](tk::App &, const std::string &path) {
         std::ostringstream s;
         s << "set p [vl::panel " << path << ".p]\npack $p -fill both -expand 1\n";
         for (int i = 0; i < 8; i++) {
@@ -803,6 +803,14 @@ bool ProcessingWindows::set_up(const std::string &path) {
              phase_range_parse(w[1]);
              return TCL_OK;
          }},
+        {"vl::proc::hide",
+         [](const tk::Words &w, std::string &) {
+             // A pop-up's "Done": its shown flag cleared, then hidden.
+             if (w.size() != 2) return TCL_ERROR;
+             if (auto *p = displayServices() ? displayServices()->popups : nullptr) p->setFlag(w[1], 0);
+             frameOff(w[1]);
+             return TCL_OK;
+         }},
         {"vl::proc::macro",
          [this](const tk::Words &w, std::string &) {
              if (w.size() != 2) return TCL_ERROR;
@@ -826,7 +834,7 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
     });
     setVar("out", "None");
-    buildPhaseControls(path + "phase");
+    buildPhaseControls(".phasectl");
     set_phase_popup();
     set_proc_popup();
     if (in_.v.extraPanelFlag && fid_.fidDimCount >= 1) {

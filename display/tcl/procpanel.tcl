@@ -149,5 +149,5 @@ proc ::vl::proc::packBelow {w} {
 }
 
 # "Done" of a pop-up: its label, appended by the button, is not needed.
-proc ::vl::proc::done {name args} {vl::frameDone $name}
+proc ::vl::proc::done {name args} {vl::proc::hide $name}
 proc ::vl::proc::pkDone {number args} {vl::pk::press "Done $number"}
