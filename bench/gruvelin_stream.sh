@@ -72,7 +72,15 @@ for _ in $(seq "$runs"); do
     fi
 done
 if [ -n "$other" ]; then
-    cmp -s "$work/new" "$work/old" || { echo "the two builds' outputs differ" >&2; exit 1; }
+    # The header records when it was written (words 283-285 and 294-296);
+    # everything else must be the same bytes.
+    /usr/bin/python3 - "$work/new" "$work/old" << 'PY' || { echo "the two builds' outputs differ" >&2; exit 1; }
+import sys
+a, b = (bytearray(open(p, "rb").read()) for p in sys.argv[1:3])
+for word in (283, 284, 285, 294, 295, 296):
+    a[4 * word:4 * word + 4] = b[4 * word:4 * word + 4] = bytes(4)
+sys.exit(a != b)
+PY
     printf '%-10s %8s %10s\n' program 'time s' 'peak MiB'
     printf '%-10s %8.3f %10s\n' cat "$(echo "$tc" | median)" "-"
     printf '%-10s %8.3f %10.1f\n' this "$(echo "$tg" | median)" "$(awk -v m="$mg" 'BEGIN { print m / 1024 }')"

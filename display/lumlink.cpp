@@ -376,7 +376,6 @@ int tk_ipc_proc(DisplayVars &v, LinkState &link, const std::string &script, std:
     // one, or the message of the first that failed as an error.
     std::string reply = "okay", failure;
     int status = 0, number = 0;
-    ReceivingScript receiving;
     for (const auto &command : splitScript(script)) {
         if (v.verbose) fprintf(stderr, " %d. %s\n", ++number, command.c_str());
         if (execROI(v, link, {command}, reply) != 0 && failure.empty()) failure = reply;

@@ -26,10 +26,6 @@ bool verbose() { return services && services->vars && services->vars->verbose; }
 // Whether notices can be shown in windows.
 bool windowed() { return services && services->app && services->app->mainWindow(); }
 
-// Whether a modal notice may wait for the user: not while a received script
-// runs, whose sender waits for its reply.
-bool mayAsk() { return windowed() && !services->receiving; }
-
 int modalNotice(const std::vector<std::string> &lines, const std::vector<std::string> &buttons, bool bell) {
     return tk::notice(*services->app, lines, buttons, bell);
 }
@@ -142,16 +138,8 @@ int doAutoRaise() {
 
 // ---- Messages -------------------------------------------------------------------------
 
-ReceivingScript::ReceivingScript() : services_(services) {
-    if (services_) services_->receiving++;
-}
-
-ReceivingScript::~ReceivingScript() {
-    if (services_) services_->receiving--;
-}
-
 int getOkay(const std::string &text, const std::string &firstLabel, const std::string &secondLabel) {
-    if (!mayAsk()) {
+    if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 0;
     }
@@ -160,7 +148,7 @@ int getOkay(const std::string &text, const std::string &firstLabel, const std::s
 
 int showError(const std::string &text) {
     if (verbose()) fprintf(stderr, "ShowError: %s\n", text.c_str());
-    if (!mayAsk()) {
+    if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
@@ -171,7 +159,7 @@ int showNotice(const std::string &text) { return showNotice2(text, 0); }
 
 int showNotice2(const std::string &text, int modal) {
     if (!modal) return printNotice(text);
-    if (!mayAsk()) {
+    if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }

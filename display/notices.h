@@ -42,22 +42,6 @@ struct DisplayServices {
     std::string statProgram = "stat1d";
     // Runs an outside command (the program's doSysCall); 0 on success.
     std::function<int(const std::string &command, int wait)> sysCall;
-    // Set while a script received over the link runs: its failures reach
-    // the sender as errors, so they go to standard error instead of a modal
-    // notice that would hold the sender's reply until someone answers it.
-    int receiving = 0;
-};
-
-// Marks a received script's run for its lifetime.
-class ReceivingScript {
-public:
-    ReceivingScript();
-    ~ReceivingScript();
-    ReceivingScript(const ReceivingScript &) = delete;
-    ReceivingScript &operator=(const ReceivingScript &) = delete;
-
-private:
-    DisplayServices *services_;
 };
 
 void setDisplayServices(DisplayServices *services);

@@ -1,6 +1,7 @@
 #include "shell/bintcl.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +60,8 @@ int vecBin(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
                       " 1. Binning is done in-place.",
                       " 2. Return Value: totalSize newXSize newYSize ..."});
     setResult(interp, "0 0 0 0 0");
-    float *data = flagHandle(w, "-ptr");
+    TallyBlock block;
+    float *data = flagHandle(w, "-ptr", &block);
     if (!data) return fail("%s Error: Bad or Missing -ptr Option.", w.name());
     int xSize = 0, ySize = 1, xBin = 1, yBin = 1;
     intArgD(w.argc(), w.cargv(), "-xSize", &xSize);
@@ -68,6 +70,8 @@ int vecBin(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     intArgD(w.argc(), w.cargv(), "-yBinSize", &yBin);
     if (xSize < 1) return TCL_OK;
     ySize = std::max(ySize, 1);
+    if (!holds(block, int64_t{xSize} * ySize))
+        return fail("%s Error: a %d x %d matrix reaches beyond the -ptr buffer.", w.name(), xSize, ySize);
     xBin = binSize(xBin, xSize);
     yBin = binSize(yBin, ySize);
 
@@ -84,14 +88,18 @@ int vecBin(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 int vecLabel(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     const Words w(objc, objv);
     if (w.count() < 2) return usage(interp, w.name(), {"%s vecPtr xSize [ySize ...]"});
-    float *data = handleAddress(w.arg(1));
+    TallyBlock block;
+    float *data = handleAddress(w.arg(1), &block);
     if (!data) return fail("%s Error: Bad or Missing Source Pointer.", w.name());
     const int dims = std::min(w.count() - 1, 4);
     int size[4] = {1, 1, 1, 1};
+    int64_t points = 1;
     for (int d = 0; d < dims; d++) {
         size[d] = atoi(w.arg(d + 2));
         if (size[d] < 1) return fail("%s Error: sizes must be positive.", w.name());
+        if (__builtin_mul_overflow(points, int64_t{size[d]}, &points)) points = INT64_MAX;
     }
+    if (!holds(block, points)) return fail("%s Error: the sizes reach beyond the buffer.", w.name());
     switch (dims) {
     case 1: maskInit1D(data, 1, size[0], 0); break;
     case 2: maskInit2D(data, 1, size[0], 1, size[1], 0); break;
@@ -113,13 +121,21 @@ int vecPairDistro(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
             {"Pair Distribution Function for 2D or 3D Binarized Data:", " %s destPtr srcPtr xSize ySize",
              " %s destPtr srcPtr xSize ySize zSize", "2D Destination should be at least 2 + sqrt( xSize^2 + ySize^2 ).",
              "3D Destination should be at least 2 + sqrt( xSize^2 + ySize^2 + zSize^2."});
-    float *dest = handleAddress(w.arg(1));
+    TallyBlock destBlock, srcBlock;
+    float *dest = handleAddress(w.arg(1), &destBlock);
     if (!dest) return fail("%s Error: Bad or Missing Destination Pointer.", w.name());
-    const float *src = handleAddress(w.arg(2));
+    const float *src = handleAddress(w.arg(2), &srcBlock);
     if (!src) return fail("%s Error: Bad or Missing Source Pointer.", w.name());
     if (w.count() > 5) return fail("%s Error: Bad Argument Count.", w.name());
 
     const int nx = atoi(w.arg(3)), ny = atoi(w.arg(4));
+    const int64_t nz = w.count() == 5 ? atoi(w.arg(5)) : 1;
+    if (nx > 0 && ny > 0 && nz > 0) {
+        // The distances run from 0 to the diagonal: dest holds 2 + diagonal.
+        const double diagonal = std::sqrt(double(nx) * nx + double(ny) * ny + (w.count() == 5 ? double(nz) * nz : 0.0));
+        if (!holds(srcBlock, int64_t{nx} * ny * nz) || !holds(destBlock, static_cast<int64_t>(diagonal) + 2))
+            return fail("%s Error: the sizes reach beyond the buffers.", w.name());
+    }
     const int status =
         w.count() == 5 ? vPairDistro3D(dest, src, nx, ny, atoi(w.arg(5))) : vPairDistro2D(dest, src, nx, ny);
     if (status < 0) return fail("%s Error %d.", w.name(), status);
@@ -154,7 +170,8 @@ int vecBall(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const int dims = modeOf(mode);
     if (dims == 2 && w.count() < 6) return usage(interp, w.name(), {"%s vecPtr xSize ySize rad x0 y0 [val]"});
     if (dims == 3 && w.count() < 8) return usage(interp, w.name(), {"%s vecPtr xSize ySize zSize rad x0 y0 z0 [val]"});
-    float *data = handleAddress(w.arg(1));
+    TallyBlock block;
+    float *data = handleAddress(w.arg(1), &block);
     if (!data) return fail("%s Error: Bad or Missing Source Pointer.", w.name());
 
     int64_t size[3] = {1, 1, 1};
@@ -170,6 +187,8 @@ int vecBall(ClientData mode, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         return fail("%s Error: the radius and centre must be finite numbers.", w.name());
     Tcl_ResetResult(interp);
     if (size[0] < 1 || size[1] < 1 || size[2] < 1) return TCL_OK;
+    if (!holds(block, size[0] * size[1] * size[2]))
+        return fail("%s Error: the sizes reach beyond the buffer.", w.name());
     fillBall(data, size, centre, rad, value);
     return TCL_OK;
 }

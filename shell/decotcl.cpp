@@ -132,13 +132,16 @@ int decoNMRCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
              " -tol   t     [0.0]   Convergence Tolerance.", " -verb                Verbose Mode ON.",
              "Notes:", " Returns One Triplet for Each Dimension:", " {rdata fdata totalSize}"});
     const DecoFlags f = readDecoFlags(w);
-    const float *data = flagHandle(w, "-rdata"), *hdr = flagHandle(w, "-fdata");
-    if (!data || !hdr) return fail("%s Error: Bad or Missing rdata/fdata.", w.name());
+    TallyBlock dataBlock, hdrBlock;
+    const float *data = flagHandle(w, "-rdata", &dataBlock), *hdr = flagHandle(w, "-fdata", &hdrBlock);
+    if (!data || !hdr || !holds(hdrBlock, 512)) return fail("%s Error: Bad or Missing rdata/fdata.", w.name());
     const int dims = getParmI(hdr, FDDIMCOUNT, 0);
     if (dims != 2 && dims != 3) return fail("DecoNMR Error: 2D or 3D data is required.");
     int size[kAxisCount];
     for (int a = 0; a < kAxisCount; a++) size[a] = std::max(getParmI(hdr, NDSIZE, a + 1), 1);
     if (dims == 2) size[2] = 1;
+    if (!holds(dataBlock, int64_t{size[0]} * size[1] * size[2]))
+        return fail("%s Error: the header's sizes reach beyond the rdata buffer.", w.name());
 
     Deco3DInfo deco;
     d3Deco3DNull(&deco);
@@ -173,11 +176,12 @@ bool readFamily(const Words &w, const char *flag, const char *axis, Family *f) {
         fprintf(stderr, "Nimbrate Error: Bad %s argument.\n", flag);
         return false;
     }
+    TallyBlock headerBlock;
     if (at) {
         f->vectors = handleAddress(w[at + 1]);
-        f->header = handleAddress(w[at + 2]);
+        f->header = handleAddress(w[at + 2], &headerBlock);
     }
-    if (!f->vectors || !f->header) {
+    if (!f->vectors || !f->header || !holds(headerBlock, 512)) {
         fprintf(stderr, "Nimbrate Error: Bad -%s data or header values.\n", axis);
         return false;
     }

@@ -42,9 +42,12 @@ int readLinProblem(const Words &w, LinProblem *p) {
 
     if (!hasYPtr && (!xList || !yList)) return TCL_OK;
     if (hasXPtr || hasYPtr) {
-        p->xBuffer = hasXPtr ? handleAddress(xPtr) : nullptr;
-        p->yBuffer = handleAddress(yPtr);
+        TallyBlock xBlock, yBlock;
+        p->xBuffer = hasXPtr ? handleAddress(xPtr, &xBlock) : nullptr;
+        p->yBuffer = handleAddress(yPtr, &yBlock);
         if (!p->xBuffer || !p->yBuffer) return fail("SVDLinSol Error: Missing or Null -xPtr/-yPtr value.");
+        if (n > 0 && m > 0 && (!holds(xBlock, int64_t{n} * m) || !holds(yBlock, n)))
+            return fail("SVDLinSol Error: -n and -m reach beyond the -xPtr or -yPtr buffer.");
         if (n > 0 && m > 0) {
             p->n = n;
             p->m = m;
@@ -118,11 +121,16 @@ int vecLinSol(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     const Series s = readSeries(w);
     float sigma = 1.0f;
     fltArgD(w.argc(), w.cargv(), "-sigma", &sigma);
-    const float *x = flagHandle(w, "-xPtr"), *y = flagHandle(w, "-yPtr");
-    float *a = flagHandle(w, "-aPtr"), *e = flagHandle(w, "-ePtr");
+    TallyBlock xBlock, yBlock, aBlock, eBlock;
+    const float *x = flagHandle(w, "-xPtr", &xBlock), *y = flagHandle(w, "-yPtr", &yBlock);
+    float *a = flagHandle(w, "-aPtr", &aBlock), *e = flagHandle(w, "-ePtr", &eBlock);
     if (!x || !y || !a || !e) return fail(" %s Error extracting pointers.", w.name());
     const int n = s.eCount;
     if (n < 1 || k < 1) return fail("%s Error: -eCount and -cCount must be at least 1.", w.name());
+    // k basis vectors of n points; k coefficients and errors per vector.
+    if (!holds(xBlock, int64_t{k} * n) || !s.fits(yBlock) || !holds(aBlock, k * std::max<int64_t>(s.vCount, 0)) ||
+        !holds(eBlock, k * std::max<int64_t>(s.vCount, 0)))
+        return fail("%s Error: the counts reach beyond the -xPtr, -yPtr, -aPtr or -ePtr buffer.", w.name());
 
     CommandWork &work = commandWork();
     if (!work.grow((int64_t{k} + n) * (k + 1))) return TCL_ERROR;

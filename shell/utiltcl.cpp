@@ -91,10 +91,15 @@ int genMaskCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     const Words w(objc, objv);
     if (w.count() < 5 || w.hasWord("-help"))
         return usage(interp, w.name(), {"%s ptr sizeList regSizeList hiThresh rmsThresh [-verb]"});
-    float *data = handleAddress(w.arg(1));
+    TallyBlock block;
+    float *data = handleAddress(w.arg(1), &block);
     if (!data) return fail("%s Error: Bad or Missing Source Pointer.", w.name());
     MaskShape s{};
     if (!maskShape(w, &s)) return TCL_ERROR;
+    int64_t points = 0;
+    if (__builtin_mul_overflow(s.nx, s.ny, &points) || __builtin_mul_overflow(points, s.nz, &points) ||
+        !holds(block, points))
+        return fail("%s Error: the sizes reach beyond the buffer.", w.name());
     const float hi = static_cast<float>(atof(w.arg(4))), rms = static_cast<float>(atof(w.arg(5)));
     const bool verbose = w.hasWord("-verb") && !w.hasWord("-noverb");
 

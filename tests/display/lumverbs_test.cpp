@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testutil.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -116,12 +117,14 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     }
     tcl += "exit\n";
     vltest::writeText(dir.file("verbs.tcl"), tcl);
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel verbs.tcl -tk");
+    // A failing verb holds its reply until its error notice is answered;
+    // the time-out ends a run whose notice nobody answers.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " timeout 120 brannel verbs.tcl -tk");
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
 
     // The failures were shown to the user too.
-    const std::string err = display.errors();
-    EXPECT_TRUE(has(err, "unknown ROI command noSuchVerb")) << err;
+    EXPECT_TRUE(has(notices.seen(), "unknown ROI command noSuchVerb")) << notices.seen();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -169,7 +172,8 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
         tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::writeText(dir.file("peer.tcl"), tcl);
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " brannel peer.tcl -tk");
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " timeout 120 brannel peer.tcl -tk");
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(sent.out.substr(at, end - at));
