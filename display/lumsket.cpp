@@ -28,6 +28,7 @@
 #include "display/lumvars.h"
 #include "display/mousemode.h"
 #include "display/notices.h"
+#include "display/procpanel.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
 #include "display/textwin.h"
@@ -624,6 +625,7 @@ int main(int argc, char **argv) {
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
     ps.panel->set_up_panel(".canvas");
+    const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();
