@@ -834,7 +834,10 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
     });
     setVar("out", "None");
-    buildPhaseControls(".phasectl");
+    // The command panel carries the phase controls where the display has
+    // one; without it they get a strip of their own below the canvas.
+    std::string panelSlider;
+    if (!eval("vl::find {P0 Coarse}", &panelSlider) || panelSlider.empty()) buildPhaseControls(".phasectl");
     set_phase_popup();
     set_proc_popup();
     if (in_.v.extraPanelFlag && fid_.fidDimCount >= 1) {
