@@ -356,4 +356,36 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     EXPECT_NE(display.errors().find("Calibrated " + std::string("./data/a.ft2")), std::string::npos);
 }
 
+TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    // "P) Hard Copy Plot": the plot file named in the window is PostScript
+    // that Ghostscript renders.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("Plot File:")) << display.errors();
+    ASSERT_TRUE(click("Plot File:", "", "view.ps"));
+    ASSERT_TRUE(clickLast("Execute"));
+    const std::string ps = dir.file("view.ps");
+    for (int i = 0; i < 100 && vltest::readText(ps).find("showpage") == std::string::npos; i++) usleep(50000);
+    ASSERT_EQ(vltest::readText(ps).rfind("%!PS", 0), 0u) << display.errors();
+    const auto gs = vltest::runIn(dir, "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage view.ps 2>&1");
+    EXPECT_EQ(gs.status, 0) << gs.out;
+    EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
+    ASSERT_TRUE(clickLast("Done"));
+
+    // "!) Shell Command": a typed command runs, and the window goes.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("Commands")) << display.errors();
+    ASSERT_TRUE(click("Command:", "", "echo ran > ran.txt"));
+    ASSERT_TRUE(clickLast("Execute"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("ran.txt")).empty(); i++) usleep(50000);
+    EXPECT_EQ(vltest::readText(dir.file("ran.txt")), "ran\n");
+    EXPECT_FALSE(shown("Commands", 25));
+    EXPECT_EQ(notices.seen(), "");
+}
+
 }  // namespace
