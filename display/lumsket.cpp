@@ -384,6 +384,8 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
+    ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
     s.app = ps.app.get();
     s.popups = ps.popups.get();
