@@ -363,6 +363,8 @@ void CommandPanel::installCommands() {
         return open("nmr");
     });
     c.install("!) Shell Command", [open](int) { return open("sys"); });
+    if (in_.v.useRemotePanel && !in_.v.useScrollPanel)
+        c.install(",) Raise Panel", [this](int) { return eval("wm deiconify .cmdframe\nraise .cmdframe") ? 0 : 1; });
     c.install("I) Info Window", [open](int) { return open("info"); });
     if (!in_.v.altTextFlag) c.install("?) Help", [open](int) { return open("help"); });
     c.install("k) 2D Colors", [this, open](int) {

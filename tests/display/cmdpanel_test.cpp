@@ -355,7 +355,10 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     }
     EXPECT_NE(notices.seen().find("Replace All Calibration Data in File ./data/a.ft2"), std::string::npos)
         << notices.seen();
-    EXPECT_NE(display.errors().find("Calibrated " + std::string("./data/a.ft2")), std::string::npos);
+    // The changed files are named.
+    for (int i = 0; i < 100 && display.errors().find("Calibrated ./data/a.ft2\n") == std::string::npos; i++)
+        usleep(50000);
+    EXPECT_NE(display.errors().find("Calibrated ./data/a.ft2\n"), std::string::npos) << display.errors();
 }
 
 TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
