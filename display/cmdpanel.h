@@ -105,7 +105,6 @@ public:
     int execPipeCmnd();
     int sys_parse(const std::string &label);
     int limits_parse(const std::string &label);
-    int func_parse2(const std::vector<std::string> &entry, const std::string &label);
 
     // A Tcl variable of an item, by label.
     std::string field(const std::string &label) const;

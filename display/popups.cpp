@@ -171,7 +171,9 @@ void CommandPanel::definePopups() {
     tk::Popups &popups = *services->popups;
     DisplayVars &v = in_.v;
     const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
-    auto at = [](int x, int y) { return "wm geometry $p +" + std::to_string(x) + "+" + std::to_string(y) + "\n"; };
+    auto at = [](int x, int y) {
+        return "after idle [list ::lum::place $p " + std::to_string(x) + " " + std::to_string(y) + "]\n";
+    };
     auto define = [&](const std::string &name, const std::string &title, const std::string &script) {
         popups.define(name, "." + name, title, [this, script](tk::App &, const std::string &path) {
             return eval("set p " + path + "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
@@ -342,6 +344,17 @@ void CommandPanel::installCommands() {
         setField("Plot X1:", f.xMin), setField("Plot Y1:", f.yMin), setField("Plot X3:", f.xMax);
         setField("Plot Y3:", f.yMax), setField("Plot File:", f.file), setField("Font Name:", f.font);
         setField("Plot Command:", f.command), setField("Plot Title:", in_.view.inName);
+        setField("Page Width:", f.width), setField("Page Height:", f.height);
+        setField("Orientation:", std::to_string(plot_.plotOrient));
+        setField("Draw Mode:", std::to_string(plot_.plotColorMode));
+        for (int i = 0; i <= 12; i++)
+            if (const PaperType *paper = getPaperByLoc(i); paper && paper->code == plot_.paperType)
+                setField("Paper Type:", std::to_string(i));
+        if (displayServices()->popups->built("plot"))
+            eval(
+                "set l [lindex [[::vl::find {Paper Type:}].b.m entrycget [::lum::value {Paper Type:}] -label] 0]\n"
+                "[::vl::find {Paper Type:}].b configure -text [[::vl::find {Paper Type:}].b.m entrycget "
+                "[set ::lum::f(Paper Type:)] -label]");
         return open("plot");
     });
     c.install("N) Vorlund Command", [this, open](int) {
@@ -350,6 +363,8 @@ void CommandPanel::installCommands() {
         return open("nmr");
     });
     c.install("!) Shell Command", [open](int) { return open("sys"); });
+    if (in_.v.useRemotePanel && !in_.v.useScrollPanel)
+        c.install(",) Raise Panel", [this](int) { return eval("wm deiconify .cmdframe\nraise .cmdframe") ? 0 : 1; });
     c.install("I) Info Window", [open](int) { return open("info"); });
     if (!in_.v.altTextFlag) c.install("?) Help", [open](int) { return open("help"); });
     c.install("k) 2D Colors", [this, open](int) {

@@ -149,3 +149,12 @@ proc ::lum::colour {w fg bg} {
     catch {$w configure -foreground $fg}
     foreach child [winfo children $w] {::lum::colour $child $fg $bg}
 }
+
+# Places a pop-up at the screen position, moved in so that all of it lies
+# on the screen.
+proc ::lum::place {w x y} {
+    update idletasks
+    set x [expr {max(0, min($x, [winfo screenwidth $w] - [winfo reqwidth $w]))}]
+    set y [expr {max(0, min($y, [winfo screenheight $w] - [winfo reqheight $w]))}]
+    wm geometry $w +$x+$y
+}

@@ -3,6 +3,8 @@
 // the running display under a private X server, worked through its panel
 // buttons, menus, file pop-up and settings windows with xdotool.
 #include <gtest/gtest.h>
+// Xlib after GoogleTest:
+#include <X11/Xutil.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,7 +355,93 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     }
     EXPECT_NE(notices.seen().find("Replace All Calibration Data in File ./data/a.ft2"), std::string::npos)
         << notices.seen();
-    EXPECT_NE(display.errors().find("Calibrated " + std::string("./data/a.ft2")), std::string::npos);
+    // The changed files are named.
+    for (int i = 0; i < 100 && display.errors().find("Calibrated ./data/a.ft2\n") == std::string::npos; i++)
+        usleep(50000);
+    EXPECT_NE(display.errors().find("Calibrated ./data/a.ft2\n"), std::string::npos) << display.errors();
+}
+
+TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    // "P) Hard Copy Plot": the plot file named in the window is PostScript
+    // that Ghostscript renders.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("Plot File:")) << display.errors();
+    ASSERT_TRUE(click("Plot File:", "", "view.ps"));
+    ASSERT_TRUE(clickLast("Execute"));
+    const std::string ps = dir.file("view.ps");
+    for (int i = 0; i < 100 && vltest::readText(ps).find("showpage") == std::string::npos; i++) usleep(50000);
+    ASSERT_EQ(vltest::readText(ps).rfind("%!PS", 0), 0u) << display.errors();
+    const auto gs = vltest::runIn(dir, "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage view.ps 2>&1");
+    EXPECT_EQ(gs.status, 0) << gs.out;
+    EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
+    ASSERT_TRUE(clickLast("Done"));
+
+    // "!) Shell Command": a typed command runs, and the window goes.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("Commands")) << display.errors();
+    ASSERT_TRUE(click("Command:", "", "echo ran > ran.txt"));
+    ASSERT_TRUE(clickLast("Execute"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("ran.txt")).empty(); i++) usleep(50000);
+    EXPECT_EQ(vltest::readText(dir.file("ran.txt")), "ran\n");
+    EXPECT_FALSE(shown("Commands", 25));
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// Pixels of the screen in the colour (8 bits a channel).
+int countColour(Display *dpy, unsigned r, unsigned g, unsigned b) {
+    XSync(dpy, False);
+    const Window root = DefaultRootWindow(dpy);
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, root, &a);
+    XImage *image =
+        XGetImage(dpy, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int count = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            const unsigned long p = XGetPixel(image, x, y);
+            count += ((p >> 16) & 255) == r && ((p >> 8) & 255) == g && (p & 255) == b;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+TEST_F(PanelRun, GridLinesFromThe2DDrawingWindow) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    usleep(500000);
+    // The grid is drawn in "dimGray", 105 105 105.
+    const int before = countColour(dpy, 105, 105, 105);
+    ASSERT_TRUE(click("Draw", "Up Return"));
+    ASSERT_TRUE(shown("Grid Lines")) << display.errors();
+    Window grid = 0;
+    for (int i = 0; i < 100 && !grid; i++) grid = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Grid Lines");
+    Window on = tkdriver::findShown(dpy, grid, "On");
+    ASSERT_NE(on, 0u);
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, on, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, on, DefaultRootWindow(dpy), 8, a.height / 2, &x, &y, &child);
+    ASSERT_EQ(system(("DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x) + " " +
+                      std::to_string(y) + " click 1")
+                         .c_str()),
+              0);
+    usleep(300000);
+    ASSERT_TRUE(clickLast("Done"));
+    EXPECT_FALSE(shown("Grid Lines", 25));
+    int after = 0;
+    for (int i = 0; i < 40 && after <= before + 200; i++, usleep(50000)) after = countColour(dpy, 105, 105, 105);
+    EXPECT_GT(after, before + 200) << before << " " << after << display.errors();
 }
 
 }  // namespace
