@@ -18,6 +18,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/namelist.h"
+#include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
 #include "display/lumdraw.h"
@@ -78,6 +79,7 @@ struct ProgramState {
     FidState fid;
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
+    std::unique_ptr<CommandPanel> panel;
 };
 
 ProgramState ps;
@@ -382,6 +384,8 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
+    ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
     s.app = ps.app.get();
     s.popups = ps.popups.get();
@@ -606,6 +610,8 @@ int main(int argc, char **argv) {
     set_up_services();
     set_up_session();
     set_up_interaction();
+    ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->set_up_panel(".canvas");
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();

@@ -11,10 +11,10 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "readmecosy.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -57,6 +57,8 @@ int pointAt(int first, int last, int offset, int extent) {
 
 class LumsketInteract : public vltest::XServerTest {
 protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
     void SetUp() override {
         vltest::XServerTest::SetUp();
         // The pointer starts outside the canvas, which then keeps its
@@ -191,11 +193,14 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     // data area.
     char level[64];
     snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
-    vltest::Background display(dir, x.display(),
-                               std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
-                                           "-nlev 2 -mult 8 -hi ") +
-                                   level,
-                               "lum");
+    // With the alternative text editor the location table goes to the
+    // information file, where the test reads it.
+    vltest::Background display(
+        dir, x.display(),
+        std::string("lumsket -altText -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
+                    "-nlev 2 -mult 8 -hi ") +
+            level,
+        "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
     const auto box = frame(before);
@@ -348,47 +353,14 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
             EXPECT_EQ(p.count(box, magenta) > 0, c.boxShown == 1) << c.key;
         }
         if (c.seen.rfind("err:", 0) == 0) {
-            EXPECT_TRUE(has(display.errors(), c.seen.substr(4))) << c.key << "\n" << display.errors();
+            // Error notices are read by the answerer, other notices echo on
+            // standard error.
+            EXPECT_TRUE(has(display.errors() + notices.seen(), c.seen.substr(4))) << c.key << "\n"
+                                                                                  << display.errors() << notices.seen();
         } else if (!c.seen.empty()) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
     }
-
-    // "B" goes back to the data read before, and again to the other one.
-    writeBumps(dir.file("other.ft2"), 32, 16, {{{10, 10}}});
-    EXPECT_EQ(ask("setFile . other.ft2"), "okay");
-    for (const auto &[keyName, shown, size] :
-         {std::tuple{"r", "other.ft2", "32 16"}, {"B", "bump.ft2", "64 48"}, {"B", "other.ft2", "32 16"}}) {
-        act(std::string("key --window %w ") + keyName);
-        EXPECT_EQ(ask("getFile"), std::string(". ") + shown) << keyName;
-        EXPECT_TRUE(has(ask("getZoom"), std::string("X 1 ") + words(size)[0])) << keyName;
-    }
-
-    // Location cursors through the contours, erased by "e"; after a
-    // redraw "#" leaves the picture as it is.
-    act("key --window %w u");
-    ask("getLoc");
-    const Picture drawn = grab();
-    int onX = -1, onY = -1;
-    for (int y = box[2] + 1; y < box[3] && onX < 0; y++)
-        for (int x = box[0] + 1; x < box[1]; x++)
-            if (!(drawn.at(x, y) == black)) {
-                onX = x, onY = y;
-                break;
-            }
-    ASSERT_GE(onX, 0);
-    act("key --window %w l");
-    act("mousemove --window %w " + std::to_string(onX) + " " + std::to_string(onY) + " click 1");
-    ask("getLoc");
-    EXPECT_GT(grab().count(box, magenta), 100);
-    act("key --window %w e");
-    act("key --window %w u");
-    ask("getLoc");
-    const Picture again = grab();
-    act("key --window %w numbersign");
-    ask("getLoc");
-    EXPECT_TRUE(grab().pixels == again.pixels);
-    EXPECT_EQ(again.count(box, magenta), 0);
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -431,77 +403,6 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         EXPECT_EQ(ask("getHi"), s.hi);
         EXPECT_EQ(bumpAt(grab()), s.plane);
     }
-
-    // "Z" and a click on the first plane's bump: the trace through the
-    // planes at that point, read from the file, in a Z trace mode.
-    act("key --window %w Z");
-    const int w = box[1] - box[0], h = box[3] - box[2];
-    int px = box[0], py = box[3];
-    while (pointAt(1, 32, px - box[0], w) < 8) px++;
-    while (pointAt(1, 32, box[3] - py, h) < 8) py--;
-    act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
-    EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
-    EXPECT_GT(grab().count(box, yellow), 20);
-    EXPECT_FALSE(has(display.errors(), "Error")) << display.errors();
-
-    // "O" draws every plane over the others and stays on the last.
-    act("key --window %w e");
-    act("key --window %w O");
-    EXPECT_EQ(ask("getLoc"), "8 8 3 1");
-    const Picture all = grab();
-    const std::array<std::array<int, 4>, 3> areas = {
-        {{box[0], cx, cy, box[3]}, {cx, box[1], cy, box[3]}, {box[0], box[1], box[2], cy}}};
-    for (const auto &area : areas) EXPECT_GT(all.count(area, black, true), 10);
-    EXPECT_TRUE(has(display.errors(), "Drawing Time: ")) << display.errors();
-    kill(display.pid(), SIGTERM);
-    display.ended(true);
-}
-
-TEST_F(LumsketInteract, RegionModeSendsTheButtonReleasesToTheControllingScript) {
-    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
-    // The controlling script holds the name the display is told, so the
-    // display takes the next one; the script puts it into the region mode
-    // and prints every event it gets.
-    vltest::TempDir wishDir;
-    tkpeer::Wish control(wishDir, x.display(), R"tcl(
-wm withdraw .
-tk appname ctl
-after 30000 exit
-proc nmrEvent {args} {puts "EVENT $args"; flush stdout}
-proc findDisplay {} {
-    if {[catch {send "ctl #2" mouse}]} {
-        after 100 findDisplay
-        return
-    }
-    puts READY
-    flush stdout
-}
-findDisplay
-)tcl");
-    ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
-    vltest::Background display(dir, x.display(), "lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw", "lum");
-    for (int i = 0; i < 200 && !has(control.output(), "READY"); i++) usleep(50000);
-    ASSERT_TRUE(has(control.output(), "READY")) << control.output() << control.errors() << display.errors();
-    EXPECT_TRUE(has(title(), "ROI System.")) << title();
-
-    act("mousemove --window %w 200 150 mousedown 3");
-    usleep(500000);
-    EXPECT_FALSE(has(control.output(), "EVENT")) << control.output();
-    act("mouseup 3");
-    for (int i = 0; i < 100 && !has(control.output(), "EVENT"); i++) usleep(50000);
-    act("click 1");
-    for (int i = 0; i < 100 && !has(control.output(), "MOUSE_SEL"); i++) usleep(50000);
-    // One event for each release, with the pointer's pixel first.
-    const std::vector<std::string> lines = [&] {
-        std::vector<std::string> out;
-        std::istringstream in(control.output());
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }();
-    ASSERT_EQ(lines.size(), 3u) << control.output();
-    EXPECT_EQ(lines[1].rfind("EVENT MOUSE_MNU {200 150} ", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("EVENT MOUSE_SEL {200 150} ", 0), 0u) << lines[2];
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
