@@ -1,8 +1,8 @@
 // The suite's mixed-radix FFT against FFTW's single-precision plans, complex
 // and real, for 512 to 64k points (powers of two, mixed radices, and counts
 // with a prime factor on either side of the bound past which the chirp-z takes
-// over: 7, 11, 13, 29 and 37 times powers of two through the passes, 41 * 1024
-// and the primes 4099 and 65537 through the chirp). Each side
+// over: 7, 11, 13, 29, 37 and 41 times powers of two through the passes, the
+// primes 4099 and 65537 through the chirp). Each side
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
 // usual benchmark output tables give the time per transform of each side and
@@ -28,9 +28,9 @@
 
 namespace {
 
-const int kSizes[] = {512,       1024,      2048,    4096,     8192,      16384,     32768,   65536,
-                      1000,      6000,      60000,   7 * 1024, 11 * 1024, 13 * 1024, 29 * 32, 29 * 256,
-                      29 * 1024, 29 * 2048, 37 * 16, 37 * 128, 37 * 1024, 41 * 1024, 4099,    65537};
+const int kSizes[] = {512,     1024,     2048,      4096,      8192,      16384,   32768,    65536,     1000,
+                      6000,    60000,    7 * 1024,  11 * 1024, 13 * 1024, 29 * 32, 29 * 256, 29 * 1024, 29 * 2048,
+                      37 * 16, 37 * 128, 37 * 1024, 41 * 1024, 43 * 1024, 4099,    65537};
 
 std::vector<float> signal(size_t count) {
     std::vector<float> v(count);

@@ -348,12 +348,12 @@ constexpr bool summedRadix(int ip) { return ip == 0 || ip > 5; }
 
 // The largest prime factor the passes take; counts with a larger one go
 // through the chirp-z (below). A summed radix p costs about p/2 per point but
-// runs on vectors: at 29 * 1024 and 37 * 1024 points the passes take a quarter
-// of the chirp's time (its two transforms of 60000 and 76800 points). A larger
-// prime costs the passes more per point and the chirp hardly more, and every
-// radix more is another set of large pass functions to compile
-// (bench/bench_fft.cpp has sizes on either side).
-constexpr int kLargestDirectFactor = 37;
+// runs on vectors: at 29 * 1024, 37 * 1024 and 41 * 1024 points the passes
+// take about a quarter of the chirp's time (its two transforms of 60000, 76800
+// and 86400 points). A larger prime costs the passes more per point and the
+// chirp hardly more, and every radix more is another set of large pass
+// functions to compile (bench/bench_fft.cpp has sizes on either side).
+constexpr int kLargestDirectFactor = 41;
 
 template <class R, class C>
 VL_FFT_INLINE C scaled(R c, C z) {
@@ -681,6 +681,7 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     case 29: return summedPass<L, 29, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 31: return summedPass<L, 31, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 37: return summedPass<L, 37, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 41: return summedPass<L, 41, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
     }
 }
@@ -1072,6 +1073,7 @@ VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *ds
     case 29: return summedRealPass<L, 29, Forward>(ido, l1, src, dst, t);
     case 31: return summedRealPass<L, 31, Forward>(ido, l1, src, dst, t);
     case 37: return summedRealPass<L, 37, Forward>(ido, l1, src, dst, t);
+    case 41: return summedRealPass<L, 41, Forward>(ido, l1, src, dst, t);
     default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
     }
 }

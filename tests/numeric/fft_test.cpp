@@ -133,16 +133,16 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
     for (int i = 0; i < n; i += 9973) EXPECT_NEAR(r[i] / n, x[i], 1e-5);
 }
 
-// A prime factor above 37 sends a count above 16 through the chirp-z, whose
+// A prime factor above 41 sends a count above 16 through the chirp-z, whose
 // convolution length has only the factors 2, 3 and 5: primes just past that
-// bound and far from it, times small factors of either parity (41, 82, 2624:
-// 64 * 41, 67, 134, 303, 1028, 2053, 2545, 8191, 8198). Even real counts among
+// bound and far from it, times small factors of either parity (43, 86, 2752:
+// 64 * 43, 67, 134, 303, 1028, 2053, 2545, 8191, 8198). Even real counts among
 // them run as complex transforms of n/2 points, which take the chirp
-// themselves (82: 41, 8198: 4099). The primes from 17 to 37 run through the
-// passes, alone and times small factors (17, 34, 37, 148, 238, 1856, 2368,
-// 4736).
-const int kChirpSizes[] = {17,   34,   37,   41,   67,   82,   134,  148,  238, 303,
-                           1028, 1856, 2053, 2545, 2624, 4736, 8191, 8198, 2368};
+// themselves (86: 43, 8198: 4099). The primes from 17 to 41 run through the
+// passes, alone and times small factors (17, 34, 37, 41, 82, 148, 238, 1856,
+// 2368, 2624, 4736).
+const int kChirpSizes[] = {17,  34,   37,   41,   43,   67,   82,   86,   134,  148,  238,
+                           303, 1028, 1856, 2053, 2545, 2624, 2752, 4736, 8191, 8198, 2368};
 
 // 65537 is prime: without the chirp-z one transform took seconds. Single
 // bins against their direct sums, and the round trips of both kinds.
@@ -216,11 +216,11 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   728, 1352     next to last along offsets (8*7*13, 8*13*13)
 //   26, 1001      alone, or all three (7*11*13)
 //   1100          last across 100 blocks (4*5*5*11)
-//   1856, 2368    last across blocks (64*29, 64*37)
+//   1856, 2368, 2624  last across blocks (64*29, 64*37, 64*41)
 //   5704          next to last along offsets, then last across blocks (8*23*31)
 //   323, 1369     alone on points (17*19, 37*37)
 const int kShapeSizes[] = {12,   27,   36, 48,  54,  64,  81,  100,  125,  250,  256,  448,  1000, 1009, 1028, 2048,
-                           2310, 6000, 26, 704, 728, 832, 875, 1001, 1100, 1352, 1856, 2368, 5704, 323,  1369};
+                           2310, 6000, 26, 704, 728, 832, 875, 1001, 1100, 1352, 1856, 2368, 2624, 5704, 323,  1369};
 
 // Switches to the narrow vectors for its lifetime.
 struct NarrowVectors {
