@@ -258,7 +258,34 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     // ---- The plot file: Ghostscript's page shows the contours of the
     // screen in the plot box (8.5 by 11 inch paper turned, the box 0.25 to
     // 9.5 by 1 to 8.25 inches) and the ticks at the same shares of the box.
+    // "P" opens the hard-copy window; its Execute writes the plot file.
     ASSERT_EQ(ask(x.display(), {"cmndKey P"}), "okay\n");
+    // A button of the shown pop-ups clicked by its label.
+    const auto clickShown = [&](const std::string &label) {
+        Window button = 0;
+        for (int i = 0; i < 250 && !button; i++) {
+            XSync(dpy, False);
+            for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+                if (Window w = tkdriver::findShown(dpy, top, label)) button = w;
+            if (!button) usleep(20000);
+        }
+        if (!button) return false;
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, button, &a);
+        int bx = 0, by = 0;
+        Window child;
+        XTranslateCoordinates(dpy, button, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &bx, &by, &child);
+        const bool clicked = system(("DISPLAY=" + x.display() + " xdotool mousemove --sync " + std::to_string(bx) +
+                                     " " + std::to_string(by) + " click 1")
+                                        .c_str()) == 0;
+        usleep(200000);
+        return clicked;
+    };
+    ASSERT_TRUE(clickShown("Execute")) << display.errors();
+    for (int i = 0; i < 200 && vltest::readText(dir.file("lumsket.ps")).find("showpage") == std::string::npos; i++)
+        usleep(50000);
+    // The window goes again, so that it hides nothing of the canvas.
+    ASSERT_TRUE(clickShown("Done")) << display.errors();
     const vltest::RunResult gs = vltest::runIn(dir,
                                                "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -sPAPERSIZE=letter "
                                                "-dFIXEDMEDIA -r72 -sOutputFile=plot.pgm lumsket.ps");
@@ -331,7 +358,9 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     };
     int off = 0;
     EXPECT_GE(changedShare(row, &off), 0.9);
-    EXPECT_GE(off, 20);
+    // Enough points off the baseline to tell (the command panel leaves the
+    // 640x480 screen's canvas about 330 pixels high).
+    EXPECT_GE(off, 15);
     // Another strong row, away from this one, is not what was drawn.
     int other = row > 256 ? 60 : 450, otherOff = 0;
     double strongest = 0;
