@@ -75,7 +75,13 @@ static void fillRamp(DrawContext &c, XColor *cells, int n, const HsvRamp &r) {
     for (int i = 0; i < n; i++) {
         hsv2rgb(&cells[i].red, &cells[i].green, &cells[i].blue, r.hue1 + i * (r.hue2 - r.hue1) / divisor,
                 r.sat1 + i * (r.sat2 - r.sat1) / divisor, r.val1 + i * (r.val2 - r.val1) / divisor);
-        allocShared(c, cells[i]);
+        if (c.vars->dynamicColors) {
+            // A writable cell: its colour changes in place.
+            cells[i].flags = DoRed | DoGreen | DoBlue;
+            XStoreColor(c.display, c.cmap, &cells[i]);
+        } else {
+            allocShared(c, cells[i]);
+        }
     }
 }
 
@@ -92,7 +98,8 @@ int set_up_color2d(DrawContext &c) {
             fprintf(stderr, "Minus Color %2d: R: %3d G: %3d B: %3d\n", i + 1, c.minusXColors[i].red / 257,
                     c.minusXColors[i].green / 257, c.minusXColors[i].blue / 257);
     }
-    for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
+    if (!v.dynamicColors)
+        for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
     return 0;
 }
 
@@ -104,49 +111,6 @@ int erase_color2d(DrawContext &c) {
     const HsvRamp flat = {h, h, s, s, val, val};
     fillRamp(c, c.plusXColors.data(), v.plusColorCount, flat);
     fillRamp(c, c.minusXColors.data(), v.minusColorCount, flat);
-    return 0;
-}
-
-int set_up_colors(DrawContext &c) {
-    DisplayVars &v = *c.vars;
-    // Writable cells and private colormaps are not available: every
-    // scheme draws with shared read-only colours, which cannot fail.
-    v.dynamicColors = 0;
-    v.tryVirtColors = 0;
-    v.overlayColorCount = 0;
-    v.overlayPlaneCount = 0;
-    v.useXOR = 2;
-    c.cmap = DefaultColormap(c.display, DefaultScreen(c.display));
-    if (v.verbose) fprintf(stderr, "Starting with default colormap.\n");
-    for (int i = 0; i < COLOR_COUNT; i++) {
-        XColor &colour = c.xColors[static_cast<size_t>(i)];
-        const std::string &name = v.colorNames[static_cast<size_t>(i)].empty()
-                                      ? std::string(builtInColorNames[static_cast<size_t>(i)])
-                                      : v.colorNames[static_cast<size_t>(i)];
-        XColor exact;
-        if (XAllocNamedColor(c.display, c.cmap, name.c_str(), &colour, &exact)) colour.flags = DoRed | DoGreen | DoBlue;
-        c.colors[static_cast<size_t>(i)] = colour.pixel;
-    }
-    for (int i = 0; i < SPEC_COLORS; i++) {
-        c.specXColors[i] = c.xColors[static_cast<size_t>(i % COLOR_COUNT)];
-        c.mapColors[i] = c.colors[static_cast<size_t>(i % COLOR_COUNT)];
-    }
-    set_up_bg(c);
-    set_up_color2d(c);
-    XGCValues values;
-    values.foreground = c.colors[13];
-    values.background = c.colors[0];
-    unsigned long mask = GCForeground | GCBackground;
-    if (c.font) {
-        values.font = c.font->fid;
-        mask |= GCFont;
-    }
-    c.gc = XCreateGC(c.display, c.window, mask, &values);
-    c.currentFG = 13;
-    if (v.verbose) {
-        fprintf(stderr, "Succeeded with default static colormap.\n");
-        fprintf(stderr, "Using %d Colors and %d Plane(s);\n", v.plusColorCount + v.minusColorCount, 0);
-    }
     return 0;
 }
 
@@ -188,9 +152,11 @@ int set_up_spec_color(DrawContext &c, int, int, int np, int nn, unsigned long) {
     }
     // Shared colours: the image table follows the level colours, and the
     // band of the first positive level is the background.
-    for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
-    set_up_bg(c);
-    c.mapColors[static_cast<size_t>(nn)] = c.bgXColor.pixel;
+    if (!v.dynamicColors) {
+        for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.specXColors[i].pixel;
+        set_up_bg(c);
+        c.mapColors[static_cast<size_t>(nn)] = c.bgXColor.pixel;
+    }
     for (auto &colour : c.specXColors) {
         colour.flags = DoRed | DoGreen | DoBlue;
         XQueryColor(c.display, c.cmap, &colour);

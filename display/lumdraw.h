@@ -41,6 +41,12 @@ struct DrawContext {
     std::array<int, SPEC_COLORS> plotColors{};
     XColor bgXColor{};
     int no2DColorTable = 0;
+    // Writable cells: the ramps' and the background's, the overlay planes
+    // and whether the colormap is the program's own.
+    std::vector<unsigned long> storeColors;
+    std::array<unsigned long, 32> overlayMask{};
+    unsigned long overlay1DMask = 0;
+    int virtColorFlag = 0;
 
     // Raster and foreground caches.
     int currentFG = -1;
@@ -101,9 +107,12 @@ struct DrawContext {
 void setDrawContext(DrawContext *context);
 DrawContext *drawContext();
 
-// Colours: claims the program colours and both ramps as shared read-only
-// colours and makes the graphics context; 0.
+// Colours (lumcolor.cpp): claims the program colours and both ramps, as
+// writable cells (-nostatic) in the default or a private colormap, falling
+// back step by step to shared read-only colours, and makes the graphics
+// context; 0.
 int set_up_colors(DrawContext &c);
+int try_colors(DrawContext &c);
 int set_up_bg(DrawContext &c);
 int set_up_color2d(DrawContext &c);
 int erase_color2d(DrawContext &c);

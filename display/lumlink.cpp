@@ -697,18 +697,27 @@ int getStatusDim(const ViewState &view, int argc, char **argv, char axis) {
     snprintf(flag, sizeof flag, "-%cFT", axis);
     const int ft = intFlag(argc, argv, flag);
     const float *hdr = view.fdata.data();
+    // Of the local dimensions with the label, the one in the sender's place
+    // when there is such (both axes of homonuclear data share a label),
+    // else the first.
+    const int own = axis == 'x' ? 1 : axis == 'y' ? 2 : axis == 'z' ? 3 : 4;
+    int first = 0;
     for (int d = 1; d <= view.dimCount; d++)
-        if (getParmI(hdr, NDFTFLAG, d) == ft && !strcasecmp(getParmStr(hdr, NDLABEL, d), label.c_str())) return d;
+        if (getParmI(hdr, NDFTFLAG, d) == ft && !strcasecmp(getParmStr(hdr, NDLABEL, d), label.c_str())) {
+            if (d == own) return d;
+            if (!first) first = d;
+        }
+    if (first) return first;
     snprintf(flag, sizeof flag, "-%cFIRST", axis);
-    const float first = fltFlag(argc, argv, flag);
+    const float firstPpm = fltFlag(argc, argv, flag);
     snprintf(flag, sizeof flag, "-%cLAST", axis);
     const float last = fltFlag(argc, argv, flag);
     int best = 0;
     float bestOverlap = 0.5f;
     for (int d = 1; d <= view.dimCount; d++) {
         if (getParmI(hdr, NDFTFLAG, d) != ft) continue;
-        const float o =
-            overlapR(first, last, view.ppmFirst[static_cast<size_t>(d - 1)], view.ppmLast[static_cast<size_t>(d - 1)]);
+        const float o = overlapR(firstPpm, last, view.ppmFirst[static_cast<size_t>(d - 1)],
+                                 view.ppmLast[static_cast<size_t>(d - 1)]);
         if (o > bestOverlap) best = d, bestOverlap = o;
     }
     return best;
@@ -768,6 +777,36 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
         if (c->pixY1 > c->pixY3) std::swap(c->pixY1, c->pixY3);
         drawZoomBox(*c, 0);
     };
+    // A drag on a peer showing the same plane: the location under the
+    // peer's cursors, columns from the vertical cursor and rows from the
+    // horizontal one (the other way round when the orientations differ),
+    // and the handler of the peer's mode run there once.
+    auto dragLocation = [&] {
+        DrawContext *c = link.draw;
+        std::vector<std::string> h, w;
+        if (!c || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w)) return;
+        const bool differ = (flagLoc(argc, argv, "-yx") != 0) != (v.drawTransposed != 0);
+        const std::vector<std::string> &across = differ ? h : w, &up = differ ? w : h;
+        const int column = spec2pixX(*c, across[6].c_str(), static_cast<float>(atof(across[1].c_str())));
+        const int row = spec2pixY(*c, up[6].c_str(), static_cast<float>(atof(up[1].c_str())));
+        if (v.verbose)
+            fprintf(stderr, "Updating XY Loc.  X: %d %.3f %s Y: %d %.3f %s\n", column, atof(across[1].c_str()),
+                    across[6].c_str(), row, atof(up[1].c_str()), up[6].c_str());
+        const bool ownTp = (view.transposed != 0) != (v.drawTransposed != 0);
+        const int hFirst = ownTp ? view.izY1 : view.izX1, hLast = ownTp ? view.izY3 : view.izX3;
+        const int vFirst = ownTp ? view.izX1 : view.izY1, vLast = ownTp ? view.izX3 : view.izY3;
+        const int across1 =
+            static_cast<int>(static_cast<float>(hFirst) +
+                             static_cast<float>(hLast - hFirst + 1) * static_cast<float>(column - c->dataXMin) /
+                                 static_cast<float>(std::max(c->dataXMax - c->dataXMin + 1, 1)));
+        const int up1 =
+            static_cast<int>(static_cast<float>(vFirst) +
+                             static_cast<float>(vLast - vFirst + 1) * static_cast<float>(c->dataYMax - row) /
+                                 static_cast<float>(std::max(c->dataYMax - c->dataYMin + 1, 1)));
+        view.currentXLoc = ownTp ? up1 : across1;
+        view.currentYLoc = ownTp ? across1 : up1;
+        if (link.hooks.dragAt) link.hooks.dragAt(mouseMode, column, row);
+    };
     if (mode == 12) {
         if (dx || dy) {
             if (v.verbose) fprintf(stderr, "Attempting to Update Mode.\n");
@@ -794,6 +833,9 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
             if (mode == 6) copyBox();
             if (mode != 6 && link.hooks.zoom2d) link.hooks.zoom2d(mode);
         }
+    } else if (mode == 5 && samePlane && drag) {
+        if (v.verbose) fprintf(stderr, "Attempting to Update XY State.\n");
+        dragLocation();
     } else if (mode == 5) {
         if (v.verbose && (dx || dy)) fprintf(stderr, "Attempting to Update XY State.\n");
         if (dx) apply('x', dx);

@@ -18,6 +18,7 @@
 #include "core/cmndargs.h"
 #include "core/dataio.h"
 #include "core/namelist.h"
+#include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
 #include "display/lumdraw.h"
@@ -27,6 +28,7 @@
 #include "display/lumvars.h"
 #include "display/mousemode.h"
 #include "display/notices.h"
+#include "display/procpanel.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
 #include "display/textwin.h"
@@ -78,6 +80,7 @@ struct ProgramState {
     FidState fid;
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
+    std::unique_ptr<CommandPanel> panel;
 };
 
 ProgramState ps;
@@ -382,6 +385,8 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
+    ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
     s.app = ps.app.get();
     s.popups = ps.popups.get();
@@ -525,6 +530,18 @@ void set_up_interaction() {
         }
         return 0;
     };
+    link.dragAt = [](int mouseMode, int px, int py) {
+        Interaction &i = *ps.interaction;
+        ps.draw.pixX1 = px;
+        ps.draw.pixY1 = py;
+        if (mouseMode == MOUSE_1D_Z)
+            mouse_proc_1dz(i, 1, 0, 1, nullptr, 0);
+        else if (mouseMode == MOUSE_1D_A)
+            mouse_proc_1da(i, 1, 0, 1, nullptr, 0);
+        else
+            mouse_proc_loc(i, 2, nullptr, 0);
+        return 0;
+    };
     link.fullView = [] {
         if (!ps.view.dataExists) return 0;
         set2DFull(*ps.interaction, 0);
@@ -606,6 +623,9 @@ int main(int argc, char **argv) {
     set_up_services();
     set_up_session();
     set_up_interaction();
+    ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->set_up_panel(".canvas");
+    const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();

@@ -409,7 +409,7 @@ int psSliceList(DrawContext &c, int axis, float p0, float p1) {
         s.rdata = s.rdata0;
         s.idata = s.idata0;
         s.idata.resize(s.rdata.size());
-        phaseRI64(s.rdata.data(), s.idata.data(), 1, s.count, s.count, p0, p1);
+        phaseRI64(s.rdata.data(), s.idata.data(), 1, s.count + 1, s.count, p0, p1);
         s.p0 = p0;
         s.p1 = p1;
     }

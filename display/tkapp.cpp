@@ -25,6 +25,16 @@ void forwardSignal(int signalNumber) {
     if (signalPipeOut >= 0) (void)!write(signalPipeOut, &byte, 1);
 }
 
+// The program whose toolkit reports the loss of its display: Xlib's
+// handler of that loss takes no data of its own, and a process has one.
+App *ioErrorApp = nullptr;
+
+int ioErrorProc(Display *display) {
+    const std::string name = display ? DisplayString(display) : "";
+    if (ioErrorApp) ioErrorApp->toolkitError("X connection to " + name + " broken.", true);
+    _exit(1);
+}
+
 // X's visual class numbers as Tk's visual names.
 const char *visualName(int visualClass) {
     static const char *const names[] = {"staticgray",  "grayscale", "staticcolor",
@@ -94,6 +104,7 @@ App::App(const std::string &appName, ToolkitFlags flags, Tcl_Interp *interp)
     : appName_(appName), flags_(std::move(flags)), interp_(interp) {}
 
 App::~App() {
+    if (ioErrorApp == this) ioErrorApp = nullptr;
     setTimer(std::chrono::microseconds(0), nullptr);
     for (auto &[fd, proc] : files_) Tcl_DeleteFileHandler(fd);
     if (xErrorToken_) Tk_DeleteErrorHandler(xErrorToken_);
@@ -310,6 +321,27 @@ int App::xErrorProc(ClientData data, XErrorEvent *error) {
     auto *app = static_cast<App *>(data);
     if (app->xErrorHandler_) app->xErrorHandler_(app->display_, error);
     return 0;
+}
+
+void App::setToolkitWarnings(bool on, const std::string &prefix) {
+    warnings_ = on;
+    warningPrefix_ = prefix;
+    addCommands({{"vl::toolkitError", [this](const Words &words, std::string &) {
+                      toolkitError(words.size() > 1 ? words[1] : "", false);
+                      return TCL_OK;
+                  }}});
+    // Errors of scripts run from events (buttons, timers, bindings).
+    eval("interp bgerror {} vl::toolkitError");
+    ioErrorApp = this;
+    XSetIOErrorHandler(ioErrorProc);
+}
+
+void App::toolkitError(const std::string &message, bool fatal) {
+    if (warnings_ || fatal) {
+        fprintf(stderr, "%s %s\n", warningPrefix_.c_str(), message.c_str());
+        fflush(stderr);
+    }
+    if (fatal) exit(1);
 }
 
 void App::bell(int volume) {

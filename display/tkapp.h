@@ -114,6 +114,15 @@ public:
     // (Tk's own handlers of the requests that expect an error come first).
     void setXErrorHandler(std::function<void(Display *display, XErrorEvent *error)> handler);
 
+    // Toolkit errors. A recoverable one (a script run from an event that
+    // failed) is written to standard error as the prefix, a blank and the
+    // message, only while warnings are on; the loss of the display
+    // connection always is, and ends the program with status 1.
+    void setToolkitWarnings(bool on, const std::string &prefix = "(Lumsket)");
+    bool toolkitWarnings() const { return warnings_; }
+    // Reports a toolkit error; a fatal one ends the program.
+    void toolkitError(const std::string &message, bool fatal);
+
     // Rings the bell of the frame's display.
     void bell(int volume);
 
@@ -135,6 +144,8 @@ private:
 
     std::string appName_;
     ToolkitFlags flags_;
+    bool warnings_ = false;
+    std::string warningPrefix_ = "(Lumsket)";
     Tcl_Interp *interp_ = nullptr;
     Tk_Window main_ = nullptr;
     Display *display_ = nullptr;

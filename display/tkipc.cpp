@@ -225,6 +225,26 @@ int removeRegistryName(Display *display, const std::string &name) {
     return 0;
 }
 
+bool xServerSecure(Display *display) {
+    int count = 0;
+    Bool enabled = False;
+    XHostAddress *hosts = XListHosts(display, &count, &enabled);
+    // Only local users and groups may stand in the host list: any other
+    // entry admits clients from elsewhere.
+    bool secure = enabled;
+    for (int i = 0; secure && hosts && i < count; i++) {
+        if (hosts[i].family != FamilyServerInterpreted) {
+            secure = false;
+            break;
+        }
+        const auto *address = reinterpret_cast<const XServerInterpretedAddress *>(hosts[i].address);
+        const std::string type(address->type, static_cast<size_t>(address->typelength));
+        secure = type == "localuser" || type == "localgroup";
+    }
+    if (hosts) XFree(hosts);
+    return secure;
+}
+
 int handleTkIPC(const TkIPCCallback &handler) {
     if (!link.dpy || !link.commWin) return 1;
     auto value = readStringProperty(link.dpy, link.commWin, link.commAtom, COMM_UNITS, true);
@@ -232,6 +252,23 @@ int handleTkIPC(const TkIPCCallback &handler) {
     tkipc::CommContent content = tkipc::parseComm(*value);
     if (content.olderResult && link.verbose)
         fprintf(stderr, "Tk Handler got Tk Result %s\n", content.olderResult->c_str());
+
+    // A script may run shell commands: while any client of the server may
+    // have sent it, none is run, and each sender is told why.
+    bool anyScript = false;
+    for (const auto &command : content.commands) anyScript = anyScript || command.hasScript;
+    if (anyScript && !xServerSecure(link.dpy)) {
+        fprintf(stderr, "%s Error: X server access control is off; received script refused.\n",
+                link.name.empty() ? "Tk IPC" : link.name.c_str());
+        for (const auto &command : content.commands) {
+            if (command.older)
+                appendToPeer(command.window, tkipc::olderResultRecord(command.serial, REFUSED_TEXT, 1));
+            else if (command.hasScript && command.window && command.serial)
+                appendToPeer(command.window, tkipc::resultRecord(REFUSED_TEXT, command.serial, 1));
+        }
+        XFlush(link.dpy);
+        return 1;
+    }
 
     int status = 0;
     for (const auto &command : content.commands) {

@@ -36,9 +36,16 @@ int openTkIPC(const char *name, Display *display, Window commWin, int *serial, s
 int closeTkIPC();
 
 // Reads and deletes the own "Comm" property and runs its scripts. 1 when
-// there is no readable value; otherwise the status of the last script run
-// (0 when none ran).
+// there is no readable value, or when the X server's access control is off
+// (or admits other hosts): then no script runs, a message goes to standard
+// error and each sender gets the error REFUSED_TEXT. Otherwise the status
+// of the last script run (0 when none ran).
 int handleTkIPC(const TkIPCCallback &handler);
+inline constexpr const char *REFUSED_TEXT = "X server insecure (must use xauth-style authorization); command ignored";
+
+// Whether only this user's clients can reach the display: access control
+// on, and no host but local users and groups in its list.
+bool xServerSecure(Display *display);
 
 // Appends the script to the "Comm" property of the interpreter registered
 // as target. With a reply place and a time-out other than 0 it waits for a

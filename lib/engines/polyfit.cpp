@@ -3,18 +3,86 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/memory.h"
 #include "numeric/svdpoly.h"
 
 namespace vl {
 
+namespace {
+
+// Least squares by Householder QR in double precision, columns scaled to
+// unit length first; a column that adds nothing (rank lost) gets 0. a is n
+// rows of m, row-major; both a and b are overwritten.
+std::vector<double> qrSolve(std::vector<double> &a, std::vector<double> &b, int n, int m) {
+    std::vector<double> scale(m, 1.0), x(m, 0.0);
+    for (int j = 0; j < m; ++j) {
+        double norm = 0.0;
+        for (int i = 0; i < n; ++i) norm += a[i * m + j] * a[i * m + j];
+        scale[j] = norm > 0.0 ? std::sqrt(norm) : 1.0;
+        for (int i = 0; i < n; ++i) a[i * m + j] /= scale[j];
+    }
+    std::vector<double> diag(m, 0.0);
+    for (int k = 0; k < m && k < n; ++k) {
+        double norm = 0.0;
+        for (int i = k; i < n; ++i) norm += a[i * m + k] * a[i * m + k];
+        norm = std::sqrt(norm);
+        if (norm == 0.0) continue;
+        if (a[k * m + k] < 0) norm = -norm;
+        for (int i = k; i < n; ++i) a[i * m + k] /= norm;
+        a[k * m + k] += 1.0;
+        auto reflect = [&](auto at) {
+            double s = 0.0;
+            for (int i = k; i < n; ++i) s += a[i * m + k] * at(i);
+            s = -s / a[k * m + k];
+            for (int i = k; i < n; ++i) at(i) += s * a[i * m + k];
+        };
+        for (int j = k + 1; j < m; ++j) reflect([&](int i) -> double & { return a[i * m + j]; });
+        reflect([&](int i) -> double & { return b[i]; });
+        diag[k] = -norm;
+    }
+    for (int k = std::min(m, n) - 1; k >= 0; --k) {
+        if (std::fabs(diag[k]) < 1e-10) continue;
+        double s = b[k];
+        for (int j = k + 1; j < m; ++j) s -= a[k * m + j] * x[j];
+        x[k] = s / diag[k];
+    }
+    for (int j = 0; j < m; ++j) x[j] /= scale[j];
+    return x;
+}
+
+}  // namespace
+
+// The fit is made in double precision on the abscissae centred and scaled
+// to [-1, 1] (powers of raw abscissae such as 8 ... 15 make the system too
+// ill-conditioned for single precision), then expanded into powers of x.
 int polyFit(const float *x, const float *y, int n, int order, float *coef) {
     if (n <= 0 || order < 0) return 1;
-    if (svdPoly(x, y, n, std::min(order, n - 1), coef) != 0) {
-        std::fprintf(stderr, "SVDPOLY Error performing SVD.\n");
-        return 1;
+    const int degree = std::min(order, n - 1), m = degree + 1;
+    double lo = x[0], hi = x[0];
+    for (int i = 1; i < n; ++i) {
+        lo = std::min(lo, static_cast<double>(x[i]));
+        hi = std::max(hi, static_cast<double>(x[i]));
     }
+    const double centre = (lo + hi) / 2, half = hi > lo ? (hi - lo) / 2 : 1.0;
+    std::vector<double> a(static_cast<size_t>(n) * m), b(y, y + n);
+    for (int i = 0; i < n; ++i) {
+        const double t = (x[i] - centre) / half;
+        double power = 1.0;
+        for (int j = 0; j < m; ++j, power *= t) a[static_cast<size_t>(i) * m + j] = power;
+    }
+    const std::vector<double> inT = qrSolve(a, b, n, m);
+    // sum a_k ((x - c) / h)^k = sum a_k h^-k sum_j C(k, j) x^j (-c)^(k - j)
+    std::vector<double> inX(m, 0.0);
+    for (int k = 0; k < m; ++k) {
+        double binomial = 1.0;
+        for (int j = 0; j <= k; ++j) {
+            if (j > 0) binomial = binomial * (k - j + 1) / j;
+            inX[j] += inT[k] / ipower(k, half) * binomial * ipower(k - j, -centre);
+        }
+    }
+    for (int j = 0; j < m; ++j) coef[j] = static_cast<float>(inX[j]);
     return 0;
 }
 

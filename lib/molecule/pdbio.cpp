@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fixedfield.h"
 #include "core/memory.h"
 #include "molecule/pdb.h"
 
@@ -239,6 +241,12 @@ int readPDB(const char *path, PdbMolecule *m, PdbSelection *sel) {
     }
     if (sel) pdbSelectAdjust(sel);
     int status = readRecords(in, m, sel);
+    // A read that fails (a directory opens, then reads nothing) is no empty
+    // molecule.
+    if (status == 0 && ferror(in)) {
+        fprintf(stderr, "PDB Error reading PDB file %s: %s\n", useStdin ? "(stdin)" : path, strerror(errno));
+        status = 1;
+    }
     if (!useStdin) fclose(in);
     if (status != 0) return status;
     status = indexPDB(m);
@@ -250,17 +258,38 @@ int getPDBAtomStr(const PdbAtom *a, char *buffer) {
     if (!a || !buffer) return 0;
     const auto one = [](const char *t) { return t[0] ? t[0] : ' '; };
     const char *record = a->hetatm ? "HETATM" : "ATOM  ";
-    const char *format = strlen(a->atomName) >= 4
-                             ? "%s%5d %-4s%1c%-4s%1c%4d%1c   % 8.3f% 8.3f% 8.3f%6.2f%6.2f      %4s%2s%2s"
-                             : "%s%5d  %-3s%1c%-4s%1c%4d%1c   % 8.3f% 8.3f% 8.3f%6.2f%6.2f      %4s%2s%2s";
+    // The coordinates take 8 columns each (-999.999 to 9999.999), occupancy
+    // and temperature factor 6: a wider number would move every later column.
+    char x[16], y[16], z[16], occupancy[16], tempFactor[16];
+    if (!fixedField(x, sizeof x, a->x, 8, 3) || !fixedField(y, sizeof y, a->y, 8, 3) ||
+        !fixedField(z, sizeof z, a->z, 8, 3) || !fixedField(occupancy, sizeof occupancy, a->occupancy, 6, 2) ||
+        !fixedField(tempFactor, sizeof tempFactor, a->tempFactor, 6, 2)) {
+        snprintf(buffer, kPdbAtomStrSize, "%s%5d", record, a->serial);
+        return 1;
+    }
+    const char *format = strlen(a->atomName) >= 4 ? "%s%5d %-4s%1c%-4s%1c%4d%1c   %s%s%s%s%s      %4s%2s%2s"
+                                                  : "%s%5d  %-3s%1c%-4s%1c%4d%1c   %s%s%s%s%s      %4s%2s%2s";
     snprintf(buffer, kPdbAtomStrSize, format, record, a->serial, a->atomName, one(a->altLoc), a->resName, one(a->chain),
-             a->resNum, one(a->iCode), static_cast<double>(a->x), static_cast<double>(a->y), static_cast<double>(a->z),
-             static_cast<double>(a->occupancy), static_cast<double>(a->tempFactor), a->seg, a->element, a->chargeText);
+             a->resNum, one(a->iCode), x, y, z, occupancy, tempFactor, a->seg, a->element, a->chargeText);
     return 0;
 }
 
 int writePDB(const char *path, PdbMolecule *m, PdbSelection *sel, int endFlag, const char *remark) {
     if (!m) return 0;
+    if (sel) pdbSelectAdjust(sel);
+    // Every atom is formatted before the file is opened: a value that does
+    // not fit its columns refuses the whole write and leaves no file.
+    char line[kPdbAtomStrSize];
+    for (int i = 0; i < m->atomCount; i++) {
+        const PdbAtom *a = &m->atoms[i];
+        if (pdbSelectTest(i, a, sel) && getPDBAtomStr(a, line) != 0) {
+            fprintf(stderr,
+                    "PDB Error: atom %d (%.3f %.3f %.3f, occupancy %.2f, B %.2f) does not fit the PDB columns.\n",
+                    a->serial, static_cast<double>(a->x), static_cast<double>(a->y), static_cast<double>(a->z),
+                    static_cast<double>(a->occupancy), static_cast<double>(a->tempFactor));
+            return 1;
+        }
+    }
     const bool useStdout = !path || !*path;
     FILE *out = useStdout ? stdout : fopen(path, "w");
     if (!out) {
@@ -269,11 +298,9 @@ int writePDB(const char *path, PdbMolecule *m, PdbSelection *sel, int endFlag, c
     }
     if (!remark || strcasecmp(remark, "None") != 0) fprintf(out, "REMARK VANTIX %s Rev %s\n", kVersion, kRevision);
     if (remark && strcasecmp(remark, "None") != 0) fprintf(out, "REMARK %s\n", remark);
-    if (sel) pdbSelectAdjust(sel);
     const bool models = pdbModes().uniqFlag && m->modelCount > 1;
     bool anyWritten = false, inModel = false;
     int lastModel = 0;
-    char line[kPdbAtomStrSize];
     for (int i = 0; i < m->atomCount; i++) {
         const PdbAtom *a = &m->atoms[i];
         if (!pdbSelectTest(i, a, sel)) continue;

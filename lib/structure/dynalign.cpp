@@ -161,6 +161,11 @@ int dynAlign(ClientData modeData, Tcl_Interp *interp, int argc, const char **arg
     const int status = align::fitAlignPDB(ref, tgt, r1, rN, refChain, refSeg, a1, aChain, aSeg, atomList, &fit,
                                           args.has("-matrix"), map, select, append, exec, verbose, multi);
     if (!exec) return TCL_OK;
+    // No pairs means no fit at all, whatever the RMS of nothing reads.
+    if (status == 0 && fit.pairCount < 1) {
+        fprintf(stderr, "%s Error: no atoms were paired for the fit.\n", argv[0]);
+        return TCL_ERROR;
+    }
     char text[256];
     if (showMax)
         snprintf(text, sizeof text, "%.4f %.4f %.4f   %.4f %.4f %.4f  %d  %.4f %.4f", fit.psi, fit.theta, fit.phi,

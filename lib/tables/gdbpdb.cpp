@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fixedfield.h"
 #include "core/stralloc.h"
 #include "core/token.h"
 #include "tables/gdbfile.h"
@@ -112,21 +113,35 @@ char cellChar(GdbEntryNode *entry, const char *name) {
     return text.empty() ? ' ' : text[0];
 }
 
+// The number columns of an atom line: coordinates in 8 columns (-999.999 to
+// 9999.999), occupancy and temperature factor in 6. A wider number would move
+// every later column, so it is refused.
+struct AtomNumbers {
+    char field[5][16];
+    bool fit = true;
+    explicit AtomNumbers(GdbEntryNode *e) {
+        static const char *const names[5] = {"X", "Y", "Z", "OCCUPANCY", "TEMPFACTOR"};
+        for (int k = 0; k < 5; k++)
+            fit =
+                fixedField(field[k], sizeof field[k], static_cast<double>(static_cast<float>(cellDouble(e, names[k]))),
+                           k < 3 ? 8 : 6, k < 3 ? 3 : 2) &&
+                fit;
+    }
+};
+
+bool written(const GdbEntryNode *e, int atom) { return atom || e->recordCode != GDB_ATOM_CODE; }
+
 void writeAtom(GdbEntryNode *e, FILE *stream, int hetatm) {
     const char *record = hetatm && e->recordCode == GDB_HETATM_CODE ? "HETATM" : "ATOM";
     const std::string atomName = cellText(e, "ATOMNAME");
+    const AtomNumbers n(e);
     // Names of up to three characters start in the second column of the
     // name field, as atom names without a two-letter element do.
-    const char *layout = atomName.size() > 3
-                             ? "%-6s%5ld %-4s%1c%-4s%1c%4ld%1c   % 8.3f% 8.3f% 8.3f%6.2f%6.2f      %4s%2s%2s\n"
-                             : "%-6s%5ld  %-3s%1c%-4s%1c%4ld%1c   % 8.3f% 8.3f% 8.3f%6.2f%6.2f      %4s%2s%2s\n";
+    const char *layout = atomName.size() > 3 ? "%-6s%5ld %-4s%1c%-4s%1c%4ld%1c   %s%s%s%s%s      %4s%2s%2s\n"
+                                             : "%-6s%5ld  %-3s%1c%-4s%1c%4ld%1c   %s%s%s%s%s      %4s%2s%2s\n";
     fprintf(stream, layout, record, cellLong(e, "ATOMID"), atomName.c_str(), cellChar(e, "LOCID"),
             cellText(e, "RESNAME").c_str(), cellChar(e, "CHAINID"), cellLong(e, "RESID"), cellChar(e, "ICODE"),
-            static_cast<double>(static_cast<float>(cellDouble(e, "X"))),
-            static_cast<double>(static_cast<float>(cellDouble(e, "Y"))),
-            static_cast<double>(static_cast<float>(cellDouble(e, "Z"))),
-            static_cast<double>(static_cast<float>(cellDouble(e, "OCCUPANCY"))),
-            static_cast<double>(static_cast<float>(cellDouble(e, "TEMPFACTOR"))), cellText(e, "SEGID").c_str(),
+            n.field[0], n.field[1], n.field[2], n.field[3], n.field[4], cellText(e, "SEGID").c_str(),
             cellText(e, "ELEMENT").c_str(), cellText(e, "CHARGE").c_str());
 }
 
@@ -213,11 +228,23 @@ int gdbShowPDBText2(GdbTextNode *firstNote, FILE *stream, int firstDataLine) {
     return 0;
 }
 
+int gdbPDBCheck(GdbTableNode *table, int atom) {
+    if (!table) return 0;
+    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
+        if (!written(e, atom) || AtomNumbers(e).fit) continue;
+        fprintf(stderr, "GDB Error (write PDB): atom %ld (%s %s %s) does not fit the PDB columns.\n",
+                cellLong(e, "ATOMID"), cellText(e, "X").c_str(), cellText(e, "Y").c_str(), cellText(e, "Z").c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int gdbShowPDB(GdbTableNode *table, const char *, FILE *stream, int atom, int hetatm, int text) {
     if (!table) return 0;
+    if (gdbPDBCheck(table, atom)) return 1;
     if (text) gdbShowPDBText1(table->notes, stream, table->firstDataLine);
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev)
-        if (atom || e->recordCode != GDB_ATOM_CODE) writeAtom(e, stream, hetatm);
+        if (written(e, atom)) writeAtom(e, stream, hetatm);
     if (text) gdbShowPDBText2(table->notes, stream, table->firstDataLine);
     fputs("END\n", stream);
     return 0;

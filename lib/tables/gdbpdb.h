@@ -17,6 +17,9 @@ int gdbPDBRead(const char *path, const char *tableName, GdbTableNode **table, Gd
 // Writes a table as PDB records; `atom` off drops the ATOM entries, `hetatm`
 // writes HETATM entries under their own record name, `text` writes the
 // notes before and after the atoms by their line numbers. 0.
+// 1, after a message, when an atom line that gdbShowPDB would write holds a
+// number too wide for its PDB columns; gdbShowPDB then writes nothing.
+int gdbPDBCheck(GdbTableNode *table, int atom);
 int gdbShowPDB(GdbTableNode *table, const char *name, FILE *stream, int atom, int hetatm, int text);
 int gdbShowPDBText1(GdbTextNode *firstNote, FILE *stream, int firstDataLine);
 int gdbShowPDBText2(GdbTextNode *firstNote, FILE *stream, int firstDataLine);

@@ -228,6 +228,8 @@ int tcl_gdbWrite(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         Tcl_Flush(channel);
     if (obj->kind == GDB_TABLE) {
         auto *t = static_cast<GdbTableNode *>(obj->contents);
+        // A refused PDB write leaves no file behind.
+        if (pdb && gdbPDBCheck(t, atom)) return failWithResult(interp, "1", "GDB/TCL Error (write) writing output.\n");
         if (path && !(stream = fopen(path, "w")))
             return failWithResult(interp, "1", "GDB/TCL Error (write) opening output.\n");
         const char *name = path ? path : "PDB";

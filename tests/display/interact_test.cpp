@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "readmecosy.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -53,6 +55,13 @@ int pointAt(int first, int last, int offset, int extent) {
     return static_cast<int>(static_cast<float>(first) + static_cast<float>(last + 1 - first) *
                                                             static_cast<float>(offset) /
                                                             static_cast<float>(extent + 1));
+}
+
+// A display that waits for ever (a modal notice nobody answers holds every
+// `send` to it, and its sender's own time-out with it) is killed after this
+// long, so that the test fails instead of hanging.
+std::string timeLimited(const std::string &command, int seconds = 90) {
+    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
 }
 
 class LumsketInteract : public vltest::XServerTest {
@@ -148,6 +157,55 @@ protected:
         return out;
     }
 
+    // Clicks the middle of the shown window with the X name (and types the
+    // text into it); false when no such window shows within five seconds.
+    bool clickNamed(const std::string &name, const std::string &text = "") {
+        Window w = 0;
+        for (int i = 0; i < 100 && !(w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)); i++) usleep(50000);
+        if (!w) return false;
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &rx, &ry, &child);
+        std::string command = "mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click 1";
+        if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
+        return vltest::run("DISPLAY=" + x.display() + " xdotool " + command).status == 0;
+    }
+
+    // What the information window shows, as its "Store as New File" writes
+    // it into a new file.
+    std::string infoWindowText(const std::string &fileName) {
+        // Without a window manager the window stands at the screen's top left
+        // and its buttons are below the small screen: it is moved up so
+        // that they show.
+        Window store = 0;
+        for (int i = 0; i < 100 && !(store = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Store as New File"));
+             i++)
+            usleep(50000);
+        if (!store) return "(no info window)";
+        Window top = store, root = 0, parent = store, *children = nullptr;
+        unsigned n = 0;
+        while (parent != DefaultRootWindow(dpy) && XQueryTree(dpy, top = parent, &root, &parent, &children, &n))
+            if (children) XFree(children);
+        XWindowAttributes a, topA;
+        XGetWindowAttributes(dpy, store, &a);
+        XGetWindowAttributes(dpy, top, &topA);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, store, DefaultRootWindow(dpy), 0, a.height, &rx, &ry, &child);
+        const int below = ry + 4 - DisplayHeight(dpy, DefaultScreen(dpy));
+        if (below > 0) {
+            XMoveWindow(dpy, top, topA.x, topA.y - below);
+            XSync(dpy, False);
+            ask("getLoc");
+        }
+        if (!clickNamed("File:", dir.file(fileName)) || !clickNamed("Store as New File")) return "(no info window)";
+        for (int i = 0; i < 100 && !std::filesystem::exists(dir.file(fileName)); i++) usleep(50000);
+        ask("getLoc");
+        return vltest::readText(dir.file(fileName));
+    }
+
     vltest::TempDir dir;
 };
 
@@ -192,9 +250,9 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     char level[64];
     snprintf(level, sizeof level, "%g", static_cast<double>(top) / 8);
     vltest::Background display(dir, x.display(),
-                               std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw -clear -plev 2 "
-                                           "-nlev 2 -mult 8 -hi ") +
-                                   level,
+                               timeLimited(std::string("lumsket -tk disp -size 600 440 -in cosy.ft2 -read -draw "
+                                                       "-clear -plev 2 -nlev 2 -mult 8 -altText -editCmnd true -hi ") +
+                                           level),
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
@@ -232,6 +290,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
     // "l" and a right click: the readout in the title and a line of the
     // location table with the point, its ppm and the height from the file.
+    // With the alternative editor the table goes into the information file
+    // that the editor shows.
     act("key --window %w l");
     const int lx = x1 + w / 4, ly = y1 + 2 * h / 3;
     act("mousemove --window %w " + std::to_string(lx) + " " + std::to_string(ly) + " click 3");
@@ -306,8 +366,8 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 
 TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
-    vltest::Background display(dir, x.display(),
-                               "lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100", "lum");
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -315,9 +375,11 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
 
     struct Case {
         std::string key;
-        int drawn;         // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
-        int boxShown;      // magenta box pixels: 1 some, 0 none, -1 not checked
-        std::string seen;  // in the title, or on standard error after "err:"
+        int drawn;     // pixels of the plane in the data area: 1 some, 0 none, -1 not checked
+        int boxShown;  // magenta box pixels: 1 some, 0 none, -1 not checked
+        // In the title; after "err:" on standard error; after "notice:" in
+        // a modal error notice, which is answered with "Continue".
+        std::string seen;
     };
     const Case cases[] = {
         {"x", 0, 0, ""},
@@ -330,14 +392,21 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         {"e", 1, 0, "Use 'Q' to quit the program."},
         {"Z", 1, 0, "Use 'Q' to quit the program."},  // no Z axis in 2D data
         {"j", -1, -1, "err:This command is not installed."},
-        {"plus", -1, -1, "err:Unknown Command Character: +"},
+        {"plus", -1, -1, "notice:Unknown Command Character: +"},
         {"period", -1, -1, ""},  // 1D zoom without a slice: nothing
         {"h", 1, 0, "Horizontal 1D."},
         {"period", 1, 1, "1D Zoom."},
         {"e", 1, 0, "Horizontal 1D."},
     };
+    tkdriver::NoticeAnswerer answerer(x.display());
     for (const auto &c : cases) {
+        const std::string noticesBefore = answerer.seen();
         act("key --window %w " + c.key);
+        if (c.seen.rfind("notice:", 0) == 0) {
+            // Until the notice has been answered and has gone.
+            for (int i = 0; i < 200 && answerer.seen() == noticesBefore; i++) usleep(25000);
+            for (int i = 0; i < 200 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue"); i++) usleep(25000);
+        }
         ask("getLoc");
         const Picture p = grab();
         if (c.drawn >= 0) {
@@ -347,9 +416,15 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
         if (c.boxShown >= 0) {
             EXPECT_EQ(p.count(box, magenta) > 0, c.boxShown == 1) << c.key;
         }
+        const std::string noticesNow = answerer.seen().substr(noticesBefore.size());
+        if (c.seen.rfind("notice:", 0) == 0) {
+            EXPECT_EQ(noticesNow, c.seen.substr(7) + "\n") << c.key;
+        } else {
+            EXPECT_EQ(noticesNow, "") << c.key;
+        }
         if (c.seen.rfind("err:", 0) == 0) {
             EXPECT_TRUE(has(display.errors(), c.seen.substr(4))) << c.key << "\n" << display.errors();
-        } else if (!c.seen.empty()) {
+        } else if (!c.seen.empty() && c.seen.rfind("notice:", 0) != 0) {
             EXPECT_TRUE(has(title(), c.seen)) << c.key << ": " << title();
         }
     }
@@ -393,10 +468,69 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     display.ended(true);
 }
 
+// "q" lists the header and a middle click outside the zoom box lists the
+// statistics of the box, each in the information window after its heading.
+TEST_F(LumsketInteract, HeaderAndStatisticsGoToTheInformationWindow) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = frame(grab());
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 100, x2);
+    const int w = x2 - x1, h = y2 - y1;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The header listing: the information window comes up over the canvas
+    // with it; "Done" puts it away.
+    const vltest::RunResult header = vltest::runIn(dir, "wexmoran ./bump.ft2");
+    ASSERT_EQ(header.status, 0) << header.err;
+    act("key --window %w q");
+    const std::string listed = infoWindowText("info1.txt");
+    ASSERT_TRUE(clickNamed("Done"));
+    for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Done"); i++) usleep(50000);
+    // Back into the canvas, which takes the keys again.
+    act("mousemove 639 479");
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2));
+
+    // The box on the middle third, and a middle click below the data area.
+    act("key --window %w z");
+    const int bx1 = x1 + w / 3, by1 = y1 + h / 3, bx3 = bx1 + w / 3, by3 = by1 + h / 3;
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y2 + 40) + " click 2");
+    const int zx1 = pointAt(1, 64, bx1 - x1, w), zx3 = pointAt(1, 64, bx3 - x1, w);
+    const int zy1 = pointAt(1, 48, y2 - by3, h), zy3 = pointAt(1, 48, y2 - by1, h);
+    const vltest::RunResult stats = vltest::runIn(
+        dir, "readROI -in ./bump.ft2 -ndim 2 -silent -stat -out None -x X_AXIS " + std::to_string(zx1) + " " +
+                 std::to_string(zx3) + " -y Y_AXIS " + std::to_string(zy1) + " " + std::to_string(zy3));
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::string text = infoWindowText("info2.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("None")));
+
+    // The window holds each output after its heading, without empty lines.
+    auto nonEmpty = [](const std::string &output) {
+        std::string kept;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) kept += line + "\n";
+        return kept;
+    };
+    const std::string heading = "CWD: " + std::filesystem::canonical(dir.path()).string() + " Input: ./bump.ft2\n";
+    EXPECT_EQ(listed, heading + nonEmpty(header.out));
+    const size_t headerAt = text.find(heading + nonEmpty(header.out));
+    const size_t statsAt = text.find(heading + nonEmpty(stats.out));
+    EXPECT_NE(headerAt, std::string::npos) << text << "\n----\n" << header.out;
+    EXPECT_NE(statsAt, std::string::npos) << text << "\n----\n" << stats.out;
+    EXPECT_LT(headerAt, statsAt);
+    EXPECT_FALSE(has(display.errors(), "not available")) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     writeBumps(dir.file("cube.ft3"), 32, 32, {{{8, 8}}, {{24, 8}}, {{16, 24}}});
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3", "lum");
+        dir, x.display(),
+        timeLimited("lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const auto box = frame(grab());
     ASSERT_LT(box[0] + 100, box[1]);
@@ -480,7 +614,8 @@ proc findDisplay {} {
 findDisplay
 )tcl");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
-    vltest::Background display(dir, x.display(), "lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk ctl -size 600 440 -in bump.ft2 -read -draw"),
+                               "lum");
     for (int i = 0; i < 200 && !has(control.output(), "READY"); i++) usleep(50000);
     ASSERT_TRUE(has(control.output(), "READY")) << control.output() << control.errors() << display.errors();
     EXPECT_TRUE(has(title(), "ROI System.")) << title();

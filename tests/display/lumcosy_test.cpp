@@ -22,6 +22,7 @@
 
 #include "readmecosy.h"
 #include "testutil.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -184,6 +185,8 @@ std::string ask(const std::string &display, const std::vector<std::string> &scri
 
 class LumsketCosy : public vltest::XServerTest {
 protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
     Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
     vltest::TempDir dir;
 };

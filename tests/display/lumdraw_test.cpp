@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/lumdraw.h"
+#include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
@@ -82,6 +83,8 @@ Rgb hsv(double h, double s, double v) {
 
 class LumsketDraw : public vltest::XServerTest {
 protected:
+    // Errors are modal notices: read and answered as they come.
+    tkdriver::NoticeAnswerer notices{x.display()};
     // The pointer rests outside the canvas: a pointer entering it gives it
     // the keyboard focus, which draws the frame in the focus colour.
     void SetUp() override {

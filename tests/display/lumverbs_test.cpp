@@ -21,6 +21,13 @@
 
 namespace {
 
+// A display or script that waits for ever is killed after this long: a
+// script's own `after ... exit` cannot fire while its `send` waits for a
+// display held by a modal notice.
+std::string timeLimited(const std::string &command, int seconds = 300) {
+    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
+}
+
 using vltest::has;
 
 // Bytes as upper-case hexadecimal digits, high digit first.
@@ -106,7 +113,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         {"noSuchVerb 1", "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb"},
     };
 
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in two.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in two.ft2 -read -draw"),
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
 
     std::string tcl = "wm withdraw .\nafter 30000 exit\n";
@@ -120,7 +128,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     // A failing verb holds its reply until its error notice is answered;
     // the time-out ends a run whose notice nobody answers.
     tkdriver::NoticeAnswerer notices{x.display()};
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " timeout 120 brannel verbs.tcl -tk");
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 240));
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
 
     // The failures were shown to the user too.
@@ -153,31 +162,36 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     auto ppm = [&](int d, int point) {
         return (orig[d - 1] + sw[d - 1] * (sizes[d - 1] - point) / sizes[d - 1]) / obs[d - 1];
     };
-    auto message = [&](int mode, int mouseMode) {
+    // The peer's cursors stand at X point 30 and Y point 20; its box marks
+    // X 10 to 40 and Y 12 to 30.
+    auto message = [&](int mode, int mouseMode, const char *drag = "-nodrag") {
         char text[1024];
         snprintf(text, sizeof text,
-                 "updateStatus -tkID 1 -tkSendID 1 -updateMode %d -mouseMode %d -nodrag -group 0 -notp -xy"
-                 " -hCursor 0 0 %f %f 0 0 ppm -vCursor 0 0 %f %f 0 0 ppm"
+                 "updateStatus -tkID 1 -tkSendID 1 -updateMode %d -mouseMode %d %s -group 0 -notp -xy"
+                 " -hCursor 0 %f %f %f 0 0 ppm -vCursor 0 %f %f %f 0 0 ppm"
                  " -xSIZE 64 -xLAB X -xFT 1 -xFIRST %f -xLAST %f -ySIZE 48 -yLAB Y -yFT 1 -yFIRST %f -yLAST %f",
-                 mode, mouseMode, ppm(2, 12), ppm(2, 30), ppm(1, 10), ppm(1, 40), ppm(1, 1), ppm(1, 64), ppm(2, 1),
-                 ppm(2, 48));
+                 mode, mouseMode, drag, ppm(2, 20), ppm(2, 12), ppm(2, 30), ppm(1, 30), ppm(1, 10), ppm(1, 40),
+                 ppm(1, 1), ppm(1, 64), ppm(2, 1), ppm(2, 48));
         return std::string(text);
     };
 
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in cal.ft2 -read -draw", "lum");
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in cal.ft2 -read -draw"),
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     std::string tcl = "wm withdraw .\nafter 30000 exit\n";
     for (const std::string &command : {message(7, 8), std::string("getZoom"), std::string("cmndKey z"), message(6, 8),
-                                       message(7, 8), std::string("getZoom")})
+                                       message(7, 8), std::string("getZoom"), std::string("cmndKey f"),
+                                       std::string("cmndKey l"), message(5, 6, "-drag"), std::string("getLoc")})
         tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
     tcl += "exit\n";
     vltest::writeText(dir.file("peer.tcl"), tcl);
     tkdriver::NoticeAnswerer notices{x.display()};
-    const vltest::RunResult sent = vltest::runIn(dir, "DISPLAY=" + x.display() + " timeout 120 brannel peer.tcl -tk");
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel peer.tcl -tk", 240));
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = sent.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(sent.out.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 6u) << sent.out << sent.err << display.errors();
+    ASSERT_EQ(lines.size(), 10u) << sent.out << sent.err << display.errors();
     // Outside 2D zoom mode the peer's zoom changes nothing.
     EXPECT_EQ(lines[1], "2 X 1 64 Y 1 48");
     int x1 = 0, x3 = 0, y1 = 0, y3 = 0;
@@ -186,6 +200,63 @@ TEST_F(LumsketVerbs, PeerZoomBoxAndZoomFollowTheCalibration) {
     EXPECT_NEAR(x3, 40, 1);
     EXPECT_NEAR(y1, 12, 1);
     EXPECT_NEAR(y3, 30, 1);
+    // A drag on the peer in location mode: the location follows the
+    // peer's cursors through their ppm values.
+    int lx = 0, ly = 0;
+    ASSERT_EQ(sscanf(lines[9].c_str(), "%d %d 1 1", &lx, &ly), 2) << lines[9];
+    EXPECT_NEAR(lx, 30, 1);
+    EXPECT_NEAR(ly, 20, 1);
+    // The location handler ran there: its readout is the window's title.
+    Window w = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (w && XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        if (parent == root || !parent) break;
+        w = parent;
+    }
+    char readout[64];
+    snprintf(readout, sizeof readout, "Horiz(X): %4dPTS", lx);
+    EXPECT_TRUE(has(vltest::windowName(dpy, w), readout)) << vltest::windowName(dpy, w);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// On homonuclear data both axes carry the same label: a peer's X and Y
+// location still land on the display's own X and Y axes.
+TEST_F(LumsketVerbs, HomonuclearPeerLocationKeepsItsAxes) {
+    vltest::Shape shape;
+    shape.x = 64;
+    shape.y = 48;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    for (int d = 1; d <= 2; d++) {
+        vltest::setAxisWord(hdr, vltest::AxisWord::SW, d, 5000);
+        vltest::setAxisWord(hdr, vltest::AxisWord::OBS, d, 500);
+        vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, d, 0);
+        vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+        char label[8] = "1H";
+        memcpy(&hdr[static_cast<size_t>(d == 1 ? 16 : 18)], label, sizeof label);
+    }
+    vltest::writeVl(dir.file("homo.ft2"), hdr, std::vector<float>(64 * 48, 1.0f));
+    // ppm of a point: (origin + sw (n - point) / n) / obs.
+    auto ppm = [](int n, int point) { return 5000.0 * (n - point) / n / 500; };
+    char text[1024];
+    snprintf(text, sizeof text,
+             "updateStatus -tkID 1 -tkSendID 1 -updateMode 5 -mouseMode 6 -nodrag -group 0 -notp -xy"
+             " -xSIZE 64 -iX0 30 -sX0 %f -xLAB 1H -xFT 1 -xFIRST %f -xLAST %f"
+             " -ySIZE 48 -yIL 0 -iY0 20 -sY0 %f -yLAB 1H -yFT 1 -yFIRST %f -yLAST %f",
+             ppm(64, 30), ppm(64, 1), ppm(64, 64), ppm(48, 20), ppm(48, 1), ppm(48, 48));
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in homo.ft2 -read -draw"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
+    for (const std::string &command : {std::string(text), std::string("getLoc")})
+        tcl += "if {[catch {send disp {" + command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+    tcl += "exit\n";
+    vltest::writeText(dir.file("homo.tcl"), tcl);
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel homo.tcl -tk", 120));
+    EXPECT_EQ(sent.out, "okay\n30 20 1 1\n") << sent.err << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

@@ -101,8 +101,10 @@ private:
             int x = 0, y = 0;
             Window child;
             XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), a.width / 2, a.height / 2, &x, &y, &child);
-            std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " + std::to_string(x) + " " +
-                                  std::to_string(y) + " click 1";
+            // In from outside: Tk takes a click only on an entered button.
+            std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " +
+                                  std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
+                                  " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
             if (step.kind == Step::Type) command += " type --delay 5 " + shellWord(step.text);
             if (step.kind == Step::Key) command += " key " + step.text;
             if (system(command.c_str()) != 0) {
@@ -183,8 +185,12 @@ private:
                 int x = 0, y = 0;
                 Window child;
                 XTranslateCoordinates(dpy, w, root, a.width / 2, a.height / 2, &x, &y, &child);
-                const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " + std::to_string(x) +
-                                            " " + std::to_string(y) + " click 1";
+                // In from outside: a button mapped under a resting pointer
+                // is not entered, and Tk takes a click only on an entered one.
+                const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " +
+                                            std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
+                                            " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                                            " click 1";
                 // Kept before the click: the program goes on as soon as it has it.
                 {
                     std::lock_guard<std::mutex> lock(mutex_);

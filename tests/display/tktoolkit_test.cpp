@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "display/chooser.h"
 #include "display/textwin.h"
 #include "display/tkapp.h"
 #include "display/tkpopup.h"
@@ -241,6 +243,160 @@ TEST_F(TkToolkit, SaveKeepsABackUpAndLoadRefusesFolders) {
     std::string message;
     EXPECT_EQ(textsw_change_directory_quietly(*w, "nowhere", &message, 1), -1);
     EXPECT_EQ(message, "Cannot access file '" + dir.file("folder") + "/nowhere': No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TkToolkit, ChooserListsAnyFolderNameAndRunsNothing) {
+    const std::string odd = "a b;touch pwned 'q\"";
+    ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+    writeFile(odd + "/inside.ft2", "x");
+    writeFile("data.ft2", "x");
+    writeFile("notes.txt", "x");
+    writeFile(".hidden", "x");
+    ASSERT_EQ(symlink(odd.c_str(), "linked"), 0);
+
+    std::string chosen;
+    FileChooser chooser(*app, ".fc", [&](const std::string &name) { chosen = name; });
+    chooser.filter = "*.ft2";
+    app->eval("pack .fc -fill both -expand 1\nwm geometry . 400x400+0+0");
+    ASSERT_TRUE(chooser.setFolder(dir.path().string()));
+    std::string rows;
+    app->eval(".fc.list get 0 end", &rows);
+    EXPECT_EQ(rows, "{..  (Go up one folder)} {a b;touch pwned 'q\"/} data.ft2 linked/ notes.txt");
+    std::string colour;
+    app->eval(".fc.list itemcget 4 -foreground", &colour);
+    EXPECT_EQ(colour, "gray50");  // no match for the filter
+
+    // A double click on the folder's row enters it; one on a file opens it.
+    auto rowSteps = [&](int row) {
+        std::string box;
+        app->eval(".fc.list bbox " + std::to_string(row), &box);
+        int x = 0, y = 0, w = 0, h = 0;
+        sscanf(box.c_str(), "%d %d %d %d", &x, &y, &w, &h);
+        std::string origin;
+        app->eval("list [winfo rootx .fc.list] [winfo rooty .fc.list]", &origin);
+        int rx = 0, ry = 0;
+        sscanf(origin.c_str(), "%d %d", &rx, &ry);
+        return "DISPLAY=" + server->display() + " xdotool mousemove --sync " + std::to_string(rx + x + 4) + " " +
+               std::to_string(ry + y + h / 2 + 1) + " mousemove --sync " + std::to_string(rx + x + 5) + " " +
+               std::to_string(ry + y + h / 2) + " click --repeat 2 --delay 80 1";
+    };
+    app->update();
+    ASSERT_EQ(system(rowSteps(1).c_str()), 0);
+    for (int i = 0; i < 200 && chooser.folder() == dir.path().string(); i++) {
+        app->update();
+        usleep(10000);
+    }
+    EXPECT_EQ(chooser.folder(), dir.file(odd));
+    app->eval(".fc.list get 0 end", &rows);
+    EXPECT_EQ(rows, "{..  (Go up one folder)} inside.ft2");
+    app->update();
+    ASSERT_EQ(system(rowSteps(1).c_str()), 0);
+    for (int i = 0; i < 200 && chosen.empty(); i++) {
+        app->update();
+        usleep(10000);
+    }
+    EXPECT_EQ(chosen, dir.file(odd) + "/inside.ft2");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+
+    // A folder that cannot be read leaves only the row for going up.
+    EXPECT_FALSE(chooser.setFolder(dir.file("absent")));
+    app->eval(".fc.list get 0 end", &rows);
+    EXPECT_EQ(rows, "{..  (Go up one folder)}");
+}
+
+TEST_F(TkToolkit, ExtrasMenuWarnsOfAMissingFileAndFiltersTheSelection) {
+    TextWindows windows(*app);
+    TextWindow *w = windows.create(".tw", "script");
+    ASSERT_NE(w, nullptr);
+    app->eval("pack .tw -fill both -expand 1\nwm geometry . 700x400+0+0");
+    struct Case {
+        const char *setting;  // nullptr: unset
+        const char *warning;
+    };
+    writeFile("empty.menu", "");
+    const Case cases[] = {
+        {nullptr, ""},
+        {"empty.menu", "XView Warning: missing empty.menu;\n  Check the EXTRASMENU setting.\n"},
+        {"absent.menu", "XView Warning: missing absent.menu;\n  Check the EXTRASMENU setting.\n"},
+    };
+    for (const auto &c : cases) {
+        if (c.setting)
+            setenv("EXTRASMENU", c.setting, 1);
+        else
+            unsetenv("EXTRASMENU");
+        // Each opening of the menu looks again, and warns again.
+        for (int times = 0; times < 2; times++) {
+            testing::internal::CaptureStderr();
+            app->eval(".tw.bar.extras.m post 0 0\n.tw.bar.extras.m unpost");
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << (c.setting ? c.setting : "unset");
+        }
+        std::string state;
+        app->eval(".tw.bar.extras.m entrycget 0 -state", &state);
+        EXPECT_EQ(state, "disabled");
+    }
+
+    writeFile("extras.menu",
+              "# the user's extras\n"
+              "\"Upper Case\" tr a-z A-Z\n"
+              "\"Sort\" MENU\n"
+              "  \"Reverse\" sort -r\n"
+              "\"Sort\" END\n");
+    setenv("EXTRASMENU", "extras.menu", 1);
+    app->eval(".tw.bar.extras.m post 0 0\n.tw.bar.extras.m unpost");
+    std::string labels;
+    app->eval(
+        "list [.tw.bar.extras.m entrycget 0 -label] [.tw.bar.extras.m entrycget 1 -label] "
+        "[[.tw.bar.extras.m entrycget 1 -menu] entrycget 0 -label]",
+        &labels);
+    EXPECT_EQ(labels, "{Upper Case} Sort Reverse");
+    w->setContents("keep\nshout this\n");
+    app->eval(".tw.text tag add sel 2.0 {2.0 lineend + 1 chars}\n.tw.bar.extras.m invoke 0");
+    EXPECT_EQ(w->contents(), "keep\nSHOUT THIS\n");
+    unsetenv("EXTRASMENU");
+}
+
+TEST_F(TkToolkit, ToolkitErrorsAreShownOnlyWithWarningsOn) {
+    for (bool on : {false, true}) {
+        app->setToolkitWarnings(on);
+        testing::internal::CaptureStderr();
+        app->eval("after 0 {error {no such item}}");
+        for (int i = 0; i < 10; i++) app->update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), on ? "(Lumsket) no such item\n" : "");
+    }
+    app->setToolkitWarnings(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TkToolkit, PanelItemsCallTheProgramWithTheirLabels) {
+    std::vector<std::string> calls;
+    app->addCommands({{"test::item", [&](const Words &words, std::string &) {
+                           std::string call;
+                           for (size_t i = 1; i < words.size(); i++) call += (i > 1 ? " " : "") + words[i];
+                           calls.push_back(call);
+                           return TCL_OK;
+                       }}});
+    ASSERT_TRUE(app->source("panel.tcl"));
+    ASSERT_TRUE(
+        app->eval("vl::panel .p\n"
+                  "vl::button .p {r) Read} test::item\n"
+                  "vl::choice .p Units {ppm Hz Pts} ::units test::item\n"
+                  "vl::newline .p\n"
+                  "vl::toggle .p Draw {Grid Zero} ::draw test::item\n"
+                  "pack .p -fill both\nwm geometry . 500x200+0+0"));
+    EXPECT_TRUE(driver->run({click("r) Read"), click("Hz"), click("Zero"), click("Grid")})) << driver->failure();
+    app->update();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r) Read", "Units 1", "Draw 2", "Draw 3"}));
+    std::string path;
+    app->eval("vl::find Units", &path);
+    EXPECT_FALSE(path.empty());
 }
 
 }  // namespace

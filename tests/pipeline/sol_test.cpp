@@ -82,7 +82,8 @@ void expectReference(const TempDir &dir, const DataSet &d, const std::string &fl
     const auto want = vltest::numpyResult(dir, py);
     ASSERT_EQ(o.data.size(), d.vectors.size() * d.vectors[0].size()) << flags;
     ASSERT_EQ(want.size(), o.data.size()) << flags;
-    // The end polynomials are fitted in single precision.
+    // The end polynomials are fitted in double precision but kept as
+    // single-precision coefficients.
     double scale = 0;
     for (const auto &v : d.vectors)
         for (float x : v) scale = std::max(scale, static_cast<double>(std::fabs(x)));
@@ -144,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, SolReference,
     ::testing::Values(ReferenceCase{"Polynomial", "", "poly_ends(v, 16, 2)", 0},
                       ReferenceCase{"PolynomialOrderOne", "-fl 10 -po 1", "poly_ends(v, 10, 1)", 0},
+                      // Order 3 over abscissae 8 ... 15: powers up to 3375,
+                      // where a single-precision fit strays by 1e-3.
+                      ReferenceCase{"PolynomialOrderThree", "-fl 8 -po 3", "poly_ends(v, 8, 3)", 0},
                       ReferenceCase{"Mirror", "-mir", "mirror_ends(v, 16, 0)", 0},
                       ReferenceCase{"MirrorOverPoly", "-poly -mir -fl 8", "mirror_ends(v, 8, 0)", 0},
                       ReferenceCase{"MirrorSkipBeyondWidth", "-mir -fl 8 -head 20", "mirror_ends(v, 8, 20)", 0},

@@ -62,6 +62,23 @@ TEST(DynAlign, RecoversTheRigidMotionOfACopy) {
     EXPECT_EQ(pairs, (std::vector<double>{0, 0, 1, 1, 2, 2, 4, 4, 5, 5, 6, 6, 6}));
 }
 
+// A fit of no pairs is no fit: neither a perfect one nor a silent nothing.
+TEST(DynAlign, NoPairedAtomsIsAnError) {
+    vltest::TempDir dir;
+    writeFile(dir, "r.pdb", pdbText(kRef));
+    writeFile(dir, "t.pdb", pdbText(movedCopy()));
+    const auto r = runScript(dir,
+                             "set a [dynRead -in r.pdb]\n"
+                             "set b [dynRead -in t.pdb]\n"
+                             "puts [catch {dynAlign -refSrc $a -aSrc $b -atom XX}]\n"
+                             "puts [catch {dynAlign -refSrc $a -aSrc $b -r1 50 -rN 60}]\n"
+                             "puts [catch {dynAlign -refSrc $a -aSrc $b}]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shelltest::lines(r.out), std::vector<std::string>({"1", "1", "0"})) << r.err;
+    EXPECT_NE(r.err.find("dynAlign Error: no atoms were paired for the fit.\n"), std::string::npos) << r.err;
+}
+
 TEST(DynAlign, ApplyMovesTheCopyOntoTheReference) {
     vltest::TempDir dir;
     writeFile(dir, "r.pdb", pdbText(kRef));

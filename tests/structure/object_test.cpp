@@ -2,6 +2,8 @@
 // names, sizes and PDB lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "enginefixture.h"
 
 using shelltest::runScript;
@@ -95,6 +97,39 @@ TEST(DynObjectCommands, CopyBetweenMoleculesOfOneSizeOnly) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(shelltest::lines(r.out), std::vector<std::string>({"0", "7.500000", " 1 5", "1"})) << r.err;
     EXPECT_NE(r.err.find("VANTIX Error copying PDB data.\n"), std::string::npos) << r.err;
+}
+
+// PDB files as dynRead and dynWrite take them: a directory is no file, and
+// coordinates keep their 8 columns from 1000 to 9999.999; a value that needs
+// more refuses the write and leaves no file.
+TEST(DynObjectCommands, PdbFilesAndTheirColumns) {
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb",
+              pdbText({{"N", "ALA", 1, 21.554, 14.953, 27.691}, {"CA", "ALA", 1, 22.954, 14.953, 27.691}}));
+    std::filesystem::create_directory(dir.file("folder"));
+    const auto r = runScript(dir,
+                             "puts [catch {dynRead -pdb -in folder}]\n"
+                             "set m [dynRead -pdb -in p.pdb]\n"
+                             "dynTranslate -src $m -all -tx 1000 -ty -1010 -tz 0\n"
+                             "dynWrite -pdb -src $m -out big.pdb\n"
+                             "set m2 [dynRead -pdb -in big.pdb]\n"
+                             "puts [dynGetCoord -src $m2 -atomEntry 0]\n"
+                             "dynTranslate -src $m -all -tx 9000 -ty 0 -tz 0\n"
+                             "puts [catch {dynWrite -pdb -src $m -out over.pdb}]\n"
+                             "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = shelltest::numbers(r.out);
+    ASSERT_EQ(v.size(), 6u) << r.out;  // the coordinates come with the atom's fixed flag
+    EXPECT_EQ(v[0], 1);
+    EXPECT_NEAR(v[1], 1021.554, 1e-3);
+    EXPECT_NEAR(v[2], -995.047, 1e-3);
+    EXPECT_NEAR(v[3], 27.691, 1e-3);
+    EXPECT_EQ(v[5], 1);
+    EXPECT_NE(r.err.find("PDB Error reading PDB file folder: Is a directory\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("does not fit the PDB columns."), std::string::npos) << r.err;
+    const std::string big = vltest::readText(dir.file("big.pdb"));
+    EXPECT_NE(big.find("    1021.554-995.047  27.691  1.00  0.00"), std::string::npos) << big;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("over.pdb")));
 }
 
 }  // namespace

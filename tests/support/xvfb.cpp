@@ -12,14 +12,21 @@ extern char **environ;
 
 namespace vltest {
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::vector<std::string> &options) {
     // The server writes the display number it chose to the descriptor it is
     // given, once it accepts connections.
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fdText = std::to_string(fds[1]);
-    const char *argv[] = {"Xvfb",    "-displayfd", fdText.c_str(), "-nolisten", "tcp",
-                          "-screen", "0",          "640x480x24",   nullptr};
+    std::vector<const char *> argv = {"Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp"};
+    bool screen = false;
+    for (const auto &option : options) {
+        argv.push_back(option.c_str());
+        screen = screen || option == "-screen";
+    }
+    for (const char *word : {"-screen", "0", "640x480x24"})
+        if (!screen) argv.push_back(word);
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -28,7 +35,7 @@ Xvfb::Xvfb() {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ) == 0) pid_ = pid;
+    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv.data()), environ) == 0) pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char text[32] = "";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vltest {
 
@@ -9,7 +10,8 @@ namespace vltest {
 // stopped when the object goes.
 class Xvfb {
 public:
-    Xvfb();
+    // The server's own options may be added ("-ac", "-screen" "0" "640x480x8").
+    explicit Xvfb(const std::vector<std::string> &options = {});
     ~Xvfb();
     Xvfb(const Xvfb &) = delete;
     Xvfb &operator=(const Xvfb &) = delete;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -97,6 +98,30 @@ gdbWrite $t short.pdb -pdb -notext
     EXPECT_EQ(vltest::readText(dir.file("long.pdb")), "REMARK first\n" + kAtom1 + "\n" + shortAtom + "\nTER\nEND\n");
     // A name of two characters starts in column 14, where " CA " had it.
     EXPECT_EQ(vltest::readText(dir.file("short.pdb")), kAtom1 + "\n" + shortAtom + "\nEND\n");
+}
+
+// Coordinates take exactly 8 columns: 1000 and more (up to 9999.999) are
+// written without the blank that would move every later column; a value
+// that needs a ninth column refuses the write and leaves no file.
+TEST(Pdb, WideCoordinatesKeepTheirColumns) {
+    TempDir dir;
+    //                            1         2         3         4         5         6         7         8
+    //                   12345678901234567890123456789012345678901234567890123456789012345678901234567890
+    const std::string wide = "ATOM      1  N   ALA A   1    1021.554  14.953-999.999  1.00  0.00           N  ";
+    vltest::writeText(dir.file("wide.pdb"), wide + "\nEND\n");
+    vltest::writeText(dir.file("over.pdb"),
+                      "ATOM      1  N   ALA A   1    10000.00  14.953  27.691  1.00  0.00\nEND\n");
+    const auto r = tcl(dir, R"tcl(
+set t [gdbRead table -in wide.pdb -pdb]
+gdbWrite $t out.pdb -pdb -notext
+set u [gdbRead table -in over.pdb -pdb]
+puts [catch {gdbWrite $u over.out -pdb}]
+)tcl");
+    EXPECT_RAN(r);
+    EXPECT_EQ(vltest::readText(dir.file("out.pdb")), wide + "\nEND\n");
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_TRUE(shelltest::contains(r.err, "does not fit the PDB columns.")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("over.out")));
 }
 
 TEST(Pdb, ReadFailures) {

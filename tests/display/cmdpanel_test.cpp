@@ -1,0 +1,359 @@
+// The display's command panel and pop-ups: the calibration written back into
+// data headers, checked byte by byte against headers written by hand; and
+// the running display under a private X server, worked through its panel
+// buttons, menus, file pop-up and settings windows with xdotool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "display/cmdpanel.h"
+#include "format/fdatap.h"
+#include "format/specunit.h"
+#include "tkdriver.h"
+#include "tkpeer.h"
+#include "vlfile.h"
+#include "xdisplay.h"
+
+namespace {
+
+using namespace vl::lumsket;
+using vltest::AxisWord;
+
+std::string bytes(const std::string &path) { return vltest::readText(path); }
+
+std::vector<float> plane(int x, int y) {
+    std::vector<float> data;
+    for (int j = 0; j < y; j++)
+        for (int i = 0; i < x; i++) data.push_back(vltest::tag(0, j, i));
+    return data;
+}
+
+// A 2D spectrum of 16 by 8 real points with its own calibration.
+struct Spectrum {
+    vltest::Shape shape;
+    std::vector<float> hdr, data;
+    Spectrum() {
+        shape.x = 16, shape.y = 8, shape.stream = false;
+        hdr = vltest::makeHeader(shape);
+        for (int axis : {1, 2}) {
+            vltest::setAxisWord(hdr, AxisWord::SW, axis, 5000.0f * axis);
+            vltest::setAxisWord(hdr, AxisWord::OBS, axis, 500.0f / axis);
+            vltest::setAxisWord(hdr, AxisWord::ORIG, axis, 100.0f * axis);
+            vltest::setAxisWord(hdr, AxisWord::CAR, axis, 4.0f * axis);
+            vltest::setAxisWord(hdr, AxisWord::FTFLAG, axis, 1.0f);
+        }
+        data = plane(16, 8);
+    }
+};
+
+// The calibration that the display holds: new words for both axes.
+std::vector<float> calibrated(std::vector<float> hdr) {
+    const float words[2][4] = {{6000.5f, 600.25f, -123.5f, 4.75f}, {2500.0f, 60.5f, 321.0f, 118.25f}};
+    for (int axis : {1, 2}) {
+        const float *w = words[axis - 1];
+        vltest::setAxisWord(hdr, AxisWord::SW, axis, w[0]);
+        vltest::setAxisWord(hdr, AxisWord::OBS, axis, w[1]);
+        vltest::setAxisWord(hdr, AxisWord::ORIG, axis, w[2]);
+        vltest::setAxisWord(hdr, AxisWord::CAR, axis, w[3]);
+    }
+    vltest::putText(hdr, vltest::axisLoc(hdr, AxisWord::LABEL, 1), "HN");
+    vltest::putText(hdr, vltest::axisLoc(hdr, AxisWord::LABEL, 2), "N15");
+    return hdr;
+}
+
+TEST(Calibration, WritesOnlyTheCalibrationWordsInEitherByteOrder) {
+    vltest::TempDir dir;
+    Spectrum s;
+    // The display's header also differs from the file elsewhere: only the
+    // calibration words may reach the file.
+    std::vector<float> shown = calibrated(s.hdr);
+    shown[vltest::TITLE] = 77.0f;
+    shown[vltest::MAXV] = 1e6f;
+    const std::vector<float> expected = calibrated(s.hdr);
+    for (bool reverse : {false, true}) {
+        const std::string path = dir.file(reverse ? "swapped.ft2" : "plain.ft2");
+        const auto file = vltest::fileBytes(s.hdr, s.data, reverse);
+        vltest::writeText(path, std::string(file.begin(), file.end()));
+        std::string error;
+        ASSERT_EQ(writeCalibration(path, shown.data(), error), 0) << error;
+        const auto want = vltest::fileBytes(expected, s.data, reverse);
+        EXPECT_EQ(bytes(path), std::string(want.begin(), want.end())) << (reverse ? "swapped" : "plain");
+    }
+}
+
+TEST(Calibration, RefusesFilesThatAreNotDataOfTheirSize) {
+    vltest::TempDir dir;
+    Spectrum s;
+    const auto good = vltest::fileBytes(s.hdr, s.data);
+    const std::string whole(good.begin(), good.end());
+    const struct {
+        const char *name;
+        std::string content;
+    } cases[] = {
+        {"short.ft2", whole.substr(0, whole.size() - 4)},
+        {"long.ft2", whole + std::string(64, 'x')},
+        {"text.ft2", std::string(4096, 'a')},
+        {"tiny.ft2", "not a spectrum\n"},
+    };
+    const std::vector<float> cal = calibrated(s.hdr);
+    for (const auto &c : cases) {
+        const std::string path = dir.file(c.name);
+        vltest::writeText(path, c.content);
+        std::string error;
+        EXPECT_NE(writeCalibration(path, cal.data(), error), 0) << c.name;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(bytes(path), c.content) << c.name << " was changed";
+    }
+    std::string error;
+    EXPECT_NE(writeCalibration(dir.file("absent.ft2"), cal.data(), error), 0);
+    EXPECT_EQ(error, "Error Reading Header from " + dir.file("absent.ft2"));
+}
+
+TEST(Calibration, OriginPutsThePointOnTheNewValue) {
+    // Point 1 of 1024 at 10 ppm, 600 MHz, 6000 Hz wide.
+    EXPECT_DOUBLE_EQ(calOrigin(1024, 1, 10.0, 6000.0, 600.0), 6000.0 - 6000.0 * 1023.0 / 1024.0);
+    // Whatever the point, the header so changed shows it at the value.
+    const struct {
+        int size, point;
+        double ppm, sw, obs;
+    } cases[] = {{1024, 1, 10.0, 6000.0, 600.0}, {512, 300, 4.7, 8000.0, 800.13}, {64, 64, 118.0, 2000.0, 60.8}};
+    for (const auto &c : cases) {
+        Spectrum s;
+        std::vector<float> hdr(s.hdr);
+        vl::setParm(hdr.data(), vl::NDSIZE, 1, c.size);
+        vl::setParm(hdr.data(), vl::NDSW, 1, c.sw);
+        vl::setParm(hdr.data(), vl::NDOBS, 1, c.obs);
+        vl::setParm(hdr.data(), vl::NDORIG, 1, calOrigin(c.size, c.point, c.ppm, c.sw, c.obs));
+        EXPECT_NEAR(vl::iPnt2spec(hdr.data(), 1, c.point, "ppm"), c.ppm, 1e-3) << c.size << " " << c.point;
+    }
+}
+
+TEST(Calibration, FilesOfASeries) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(calibrationFiles("one.ft2", 0, 2, 1, 1), Names{"one.ft2"});
+    EXPECT_EQ(calibrationFiles("p%03d.ft3", 1, 3, 3, 1), (Names{"p001.ft3", "p002.ft3", "p003.ft3"}));
+    // One field in 4D data counts the A planes.
+    EXPECT_EQ(calibrationFiles("c%02d.ft4", 1, 4, 5, 2), (Names{"c01.ft4", "c02.ft4"}));
+    EXPECT_EQ(calibrationFiles("q%02d%03d.ft4", 2, 4, 2, 2),
+              (Names{"q01001.ft4", "q01002.ft4", "q02001.ft4", "q02002.ft4"}));
+}
+
+TEST(FilePopup, HeadingsAndDoubleClicks) {
+    EXPECT_EQ(fileHeading(1), "1 File.  Double-Click to Read 1D/2D:");
+    EXPECT_EQ(fileHeading(0), "0 Files.  Double-Click to Read 1D/2D:");
+    EXPECT_EQ(templateHeading(2), "2 Templates.  Double-Click to Read 3D/4D:");
+    EXPECT_EQ(dirHeading(2), "0 Directories.  Double-Click for New Lists:");
+    EXPECT_EQ(dirHeading(3), "1 Directory.  Double-Click for New Lists:");
+
+    ListClicks clicks;
+    EXPECT_FALSE(clicks.select("File List", "a.ft2", 10000, 1500));
+    EXPECT_TRUE(clicks.select("File List", "a.ft2", 11500, 1500));   // exactly the interval
+    EXPECT_FALSE(clicks.select("File List", "a.ft2", 13001, 1500));  // too slow
+    EXPECT_FALSE(clicks.select("File List", "b.ft2", 13100, 1500));  // another row
+    EXPECT_FALSE(clicks.select("Template List", "b.ft2", 13200, 1500));
+
+    EXPECT_EQ(unitName(2), "ppm");
+    EXPECT_EQ(unitName(10), "Pts");  // "sec" and "user" label the axis in points
+    EXPECT_EQ(unitIndex("sec"), 0);
+    EXPECT_EQ(unitIndex("WL-nm"), 9);
+}
+
+// ---- The running display -------------------------------------------------------------
+
+class PanelRun : public vltest::XServerTest {
+protected:
+    // Clicks the middle of the shown window of that name; false when it
+    // did not show within five seconds.
+    bool click(const std::string &name, const std::string &keys = "", const std::string &text = "") {
+        for (int i = 0; i < 250; i++) {
+            XSync(dpy, False);
+            if (Window w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)) {
+                XWindowAttributes a;
+                XGetWindowAttributes(dpy, w, &a);
+                int x = 0, y = 0;
+                Window child;
+                // Text goes into the field, right of its label.
+                const int at = text.empty() ? a.width / 2 : a.width * 7 / 8;
+                XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), at, a.height / 2, &x, &y, &child);
+                std::string command = "DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x) +
+                                      " " + std::to_string(y) + " click 1";
+                if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
+                if (system(command.c_str()) != 0) return false;
+                usleep(300000);
+                return keys.empty() ||
+                       system(("DISPLAY=" + x_.display() + " xdotool key --delay 80 " + keys).c_str()) == 0;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
+    // The last shown window of the name (pop-ups lie above the main
+    // window), clicked at an offset below its bottom edge: an entry of the
+    // menu that it posts.
+    bool clickLast(const std::string &name, int below = -1) {
+        for (int i = 0; i < 250; i++) {
+            XSync(dpy, False);
+            Window found = 0;
+            for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+                if (Window w = tkdriver::findShown(dpy, top, name)) found = w;
+            if (found) {
+                XWindowAttributes a;
+                XGetWindowAttributes(dpy, found, &a);
+                int x = 0, y = 0;
+                Window child;
+                XTranslateCoordinates(dpy, found, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &x, &y, &child);
+                std::string command = "DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x) +
+                                      " " + std::to_string(y) + " click 1";
+                if (below >= 0)
+                    command += " sleep 0.4 mousemove --sync " + std::to_string(x) + " " +
+                               std::to_string(y + a.height / 2 + below) + " click 1";
+                const bool ok = system(command.c_str()) == 0;
+                usleep(200000);
+                return ok;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
+    // Picks the first entry of an abbreviated choice by the mouse; a click
+    // right after another menu's choice may only end that menu's grab, so
+    // it is tried again.
+    bool chooseFirst(const std::string &label, const std::string &from, const std::string &to) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (!clickLast(label + " " + from, 12)) return false;
+            if (shown(label + " " + to, 25)) return true;
+        }
+        return false;
+    }
+    bool shown(const std::string &name, int tries = 250) {
+        for (int i = 0; i < tries; i++) {
+            XSync(dpy, False);
+            if (tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    // A script's reply from the display.
+    std::string ask(const std::string &script) {
+        tkpeer::Wish wish(dir, x_.display(),
+                          "wm withdraw .\nafter 10000 exit\nputs [send disp {" + script + "}]\nexit\n");
+        if (!wish.ended(true)) return "no reply";
+        std::string out = wish.output();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // Waits until the reply to the script is the text.
+    std::string waitFor(const std::string &script, const std::string &reply) {
+        std::string got;
+        for (int i = 0; i < 40; i++) {
+            got = ask(script);
+            if (got == reply) break;
+            usleep(100000);
+        }
+        return got;
+    }
+    vltest::Xvfb &x_ = x;
+    vltest::TempDir dir;
+    tkdriver::NoticeAnswerer notices{x.display()};
+};
+
+TEST_F(PanelRun, ButtonsMenusAndTheFilePopup) {
+    Spectrum s;
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    vltest::writeVl(dir.file("data/a.ft2"), s.hdr, s.data);
+    Spectrum t;
+    t.shape.x = 32;
+    t.hdr = vltest::makeHeader(t.shape);
+    t.data = plane(32, 8);
+    vltest::writeVl(dir.file("data/b.ft2"), t.hdr, t.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    // "+" raises the first level by the factor, "-" lowers it again.
+    EXPECT_EQ(ask("setHi 1000 2000 2\ngetHi"), "1000 2000 2");
+    ASSERT_TRUE(click("+"));
+    EXPECT_EQ(waitFor("getHi", "2000 2000 2"), "2000 2000 2");
+    ASSERT_TRUE(click("-"));
+    EXPECT_EQ(waitFor("getHi", "1000 2000 2"), "1000 2000 2");
+
+    // The file menu's second entry opens the file pop-up; a directory
+    // typed there is listed, and a file typed there is read.
+    ASSERT_TRUE(click("File", "Down Return"));
+    ASSERT_TRUE(shown("File List")) << display.errors();
+    ASSERT_TRUE(click("Directory:", "Return", "data"));
+    EXPECT_TRUE(shown("2 Files.  Double-Click to Read 1D/2D:")) << display.errors();
+    EXPECT_TRUE(shown("0 Directories.  Double-Click for New Lists:"));
+    ASSERT_TRUE(click("File:", "Return", "b.ft2"));
+    EXPECT_EQ(waitFor("getFile", "data b.ft2"), "data b.ft2") << display.errors();
+    EXPECT_FALSE(display.ended());
+}
+
+TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
+    Spectrum s;
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    vltest::writeVl(dir.file("data/a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    ASSERT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8");
+
+    // "L) 2D Limits", the Draw menu's last but one entry: limits typed in
+    // Hz give the view of those points. A point p of N lies at
+    // origin + width * (N - p) / N Hz: X points 3 and 10 at 100 + 5000 * 13/16
+    // and 100 + 5000 * 6/16, Y points 2 and 6 at 200 + 10000 * 6/8 and
+    // 200 + 10000 * 2/8.
+    ASSERT_TRUE(click("Draw", "Up Up Return"));
+    ASSERT_TRUE(shown("H1")) << display.errors();
+    ASSERT_TRUE(shown("H Units Hz"));
+    const std::pair<const char *, const char *> limits[] = {
+        {"H1", "4162.5"}, {"H3", "1975"}, {"V1", "7700"}, {"V3", "2700"}};
+    for (const auto &[key, value] : limits) ASSERT_TRUE(click(key, "Return", value));
+    ASSERT_TRUE(clickLast("Draw"));
+    EXPECT_EQ(waitFor("getZoom", "2 X 3 10 Y 2 6"), "2 X 3 10 Y 2 6") << display.errors();
+    // "Reset" and "Draw" show the whole plane again.
+    ASSERT_TRUE(clickLast("Reset"));
+    ASSERT_TRUE(clickLast("Draw"));
+    EXPECT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8") << display.errors();
+    ASSERT_TRUE(clickLast("Done"));
+
+    // "C) Calibrate Axis": point 8 of X set to 2.5 ppm and saved; the
+    // question is answered "Continue". X's origin is then
+    // 2.5 * 500 - 5000 * (16 - 8) / 16 Hz, and nothing but the calibration
+    // words of the file changed.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("New ppm Value:")) << display.errors();
+    ASSERT_TRUE(click("New ppm Value:", "", "2.5"));
+    ASSERT_TRUE(clickLast("Save"));
+    const std::string path = dir.file("data/a.ft2");
+    vltest::VlData after;
+    for (int i = 0; i < 100; i++) {
+        after = vltest::readVl(path);
+        if (after.axis(AxisWord::ORIG, 1) != 100.0f) break;
+        usleep(50000);
+    }
+    EXPECT_EQ(after.axis(AxisWord::ORIG, 1), -1250.0f) << display.errors() << notices.seen();
+    EXPECT_EQ(after.axis(AxisWord::ORIG, 2), 200.0f);
+    EXPECT_EQ(after.axis(AxisWord::SW, 1), 5000.0f);
+    EXPECT_EQ(after.axis(AxisWord::OBS, 1), 500.0f);
+    EXPECT_EQ(after.data, s.data);
+    std::vector<int> calWords;
+    for (int axis = 1; axis <= 4; axis++)
+        for (AxisWord word : {AxisWord::ORIG, AxisWord::OBS, AxisWord::CAR, AxisWord::SW, AxisWord::LABEL})
+            for (int k = 0; k < (word == AxisWord::LABEL ? 2 : 1); k++)
+                calWords.push_back(vltest::axisLoc(s.hdr, word, axis) + k);
+    for (int loc = 0; loc < 512; loc++) {
+        if (std::find(calWords.begin(), calWords.end(), loc) != calWords.end()) continue;
+        EXPECT_EQ(after.hdr[static_cast<size_t>(loc)], s.hdr[static_cast<size_t>(loc)]) << "word " << loc;
+    }
+    EXPECT_NE(notices.seen().find("Replace All Calibration Data in File ./data/a.ft2"), std::string::npos)
+        << notices.seen();
+    EXPECT_NE(display.errors().find("Calibrated " + std::string("./data/a.ft2")), std::string::npos);
+}
+
+}  // namespace
