@@ -210,15 +210,19 @@ int gdbCreateData(GdbDataNode **data, const GdbValue *value, int type, int64_t s
     *data = nullptr;
     if (!value) return 0;
     const bool text = type == GDB_VAR_TEXT && size > 0;
-    // A number goes into the room its cell's block keeps for one.
+    // A value goes into the room its cell's block keeps for one.
     GdbDataNode *room = owner && owner->obj && owner->obj->kind == GDB_CELL &&
                                 owner->obj->size >= static_cast<int64_t>(sizeof(GdbCellNode) + sizeof(GdbDataNode))
                             ? gdbCellValueRoom(owner)
                             : nullptr;
     int id = 0;
     GdbDataNode *d = nullptr;
-    if (!text && room && owner->data != room) {
+    if (room && owner->data != room) {
+        // A text's characters go to a block of their own without a record.
+        char *characters = text ? gdbTakeCellText(size) : nullptr;
+        if (text && !characters) return 0;
         d = new (room) GdbDataNode{};
+        if (text) d->value.text = characters;
         id = gdbTakeCellValueID();
     } else {
         d = text ? gdbAllocDataText(size) : gdbAllocData();

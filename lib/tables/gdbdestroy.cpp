@@ -36,7 +36,9 @@ GdbTextNode **noteListOf(const GdbTextNode *note) {
 int gdbDestroyData(GdbDataNode *data) {
     if (!data) return 0;
     if (!data->obj) {
-        // A number kept in its cell's block.
+        // A value kept in its cell's block, a text's characters apart.
+        if (data->ownedSize > 0) gdbGiveCellText(data->value.text, data->ownedSize);
+        data->ownedSize = 0;
         if (data->owner && data->owner->data == data) data->owner->data = nullptr;
         data->owner = nullptr;
         GdbState &s = gdbState();

@@ -299,6 +299,26 @@ int gdbTakeCellValueID() {
     return ++s.currentID;
 }
 
+char *gdbTakeCellText(int64_t bytes) {
+    GdbState &s = gdbState();
+    auto *text = static_cast<char *>(s.pool.take(bytes));
+    if (!text) {
+        fputs("GDB Error allocating data.\n", stderr);
+        return nullptr;
+    }
+    s.bytesUsed += bytes;
+    traceBlock(text, bytes);
+    return text;
+}
+
+void gdbGiveCellText(char *text, int64_t bytes) {
+    if (!text) return;
+    GdbState &s = gdbState();
+    s.bytesUsed -= bytes;
+    traceBlock(text, -bytes);
+    s.pool.give(text, bytes);
+}
+
 GdbDataNode *gdbAllocData() { return allocRecord<GdbDataNode>(GDB_DATA, "GDB Error allocating Data structure.\n"); }
 
 GdbDataNode *gdbAllocDataText(int64_t textBytes) {

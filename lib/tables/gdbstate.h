@@ -122,12 +122,17 @@ inline GdbDBaseNode *gdbFirstDBase() { return static_cast<GdbDBaseNode *>(gdbSta
 GdbDataNode *gdbAllocDataText(int64_t textBytes);
 inline char *gdbDataInlineText(GdbDataNode *data) { return reinterpret_cast<char *>(data + 1); }
 
-// A cell's block holds room for one number value after the cell: such a
-// value has no record of its own (its ID and handle are taken all the
-// same), so that a table's numbers cost no registry record each.
+// A cell's block holds room for one value after the cell: such a value has
+// no record of its own (its ID and handle are taken all the same), so that a
+// table's values cost no registry record each. A text's characters take a
+// block of their own from the object memory, again without a record.
 inline GdbDataNode *gdbCellValueRoom(GdbCellNode *cell) { return reinterpret_cast<GdbDataNode *>(cell + 1); }
 // An ID (and a handle) for a value kept in its cell's block.
 int gdbTakeCellValueID();
+// The characters of a text kept in its cell's block: `bytes` zeroed bytes,
+// or none after the message; given back with the same size.
+char *gdbTakeCellText(int64_t bytes);
+void gdbGiveCellText(char *text, int64_t bytes);
 
 // Starts the system when nothing has yet, without a notice.
 void gdbInitQuietly();

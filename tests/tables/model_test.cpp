@@ -114,6 +114,22 @@ TEST_F(Model, TextValuesAreCopiedAndReleased) {
     char other[] = "a much longer second value";
     gdbSetCellValueL(v->cell, &value, gdbStr2Val(other, &value, GDB_VAR_TEXT));
     EXPECT_STREQ(v->cell->data->value.text, other);
+    // Texts longer than the small blocks of the object memory, and a text
+    // replaced by a shorter one in the same cell.
+    const std::string longText(700, 'w');
+    std::vector<char> longWord(longText.begin(), longText.end());
+    longWord.push_back('\0');
+    for (GdbCellNode *c = v->cell; c; c = c->south)
+        gdbSetCellValueL(c, &value, gdbStr2Val(longWord.data(), &value, GDB_VAR_TEXT));
+    EXPECT_EQ(v->cell->data->value.text, longText);
+    EXPECT_EQ(v->cell->data->owner, v->cell);
+    gdbSetCellValueL(v->cell->south, &value, gdbStr2Val(text, &value, GDB_VAR_TEXT));
+    EXPECT_STREQ(v->cell->south->data->value.text, "Xirst value");
+    EXPECT_EQ(v->cell->south->south->data->value.text, longText);
+    EXPECT_EQ(gdbCheckAll(0), 0);
+    gdbDestroyData(v->cell->data);
+    EXPECT_EQ(v->cell->data, nullptr);
+    EXPECT_EQ(gdbCheckAll(0), 0);
     gdbDestroyVariable(v);
     EXPECT_EQ(gdbBytesUsed(), before);
     EXPECT_EQ(gdbObjectCount(), objects);
