@@ -37,9 +37,9 @@ std::map<uintptr_t, int64_t> *liveBlocks() {
     return blockListGone ? nullptr : &list.blocks;
 }
 
-void recordBlock(const void *block, int64_t bytes) {
-    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks)
-        (*blocks)[reinterpret_cast<uintptr_t>(block)] = bytes;
+// Blocks go by their addresses: the memory itself is never looked at.
+void recordBlock(uintptr_t block, int64_t bytes) {
+    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) (*blocks)[block] = bytes;
 }
 
 void forgetBlock(uintptr_t block) {
@@ -72,7 +72,7 @@ void *tallyAlloc(const char *kind, const char *tag, int64_t count, int64_t eleme
         block = zeroFill ? std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1)
                          : std::malloc(static_cast<size_t>(bytes));
     }
-    recordBlock(block, bytes);
+    recordBlock(reinterpret_cast<uintptr_t>(block), bytes);
     if (verboseAlloc) traceAlloc(kind, tag, block, bytes);
     if (!block) failureLine();
     return block;
@@ -96,7 +96,7 @@ void *tallyReAlloc(const char *kind, const char *tag, void *old, int64_t newCoun
     }
     if (block) {
         forgetBlock(oldBlock);
-        recordBlock(block, newBytes);
+        recordBlock(reinterpret_cast<uintptr_t>(block), newBytes);
     }
     if (verboseAlloc)
         std::fprintf(stderr, " Alloc: %p Add: %ld Delete: %ld Now: %ld\n", block, static_cast<long>(newBytes),
@@ -252,7 +252,7 @@ void *voidMallocLarge64(const char *tag, int64_t bytes) {
     if (bytes < largeBlockBytes) return voidMallocNull64(tag, bytes);
     bytesUsed += bytes;
     void *block = mapHugeBlock(bytes);
-    recordBlock(block, bytes);
+    recordBlock(reinterpret_cast<uintptr_t>(block), bytes);
     if (verboseAlloc) traceAlloc("VOI_ALLOC", tag, block, bytes);
     if (!block) failureLine();
     return block;
