@@ -159,6 +159,8 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
+    // The panel's message and location fields show the data just read.
+    if (ps.panel) ps.panel->pushLocation();
     return status;
 }
 
