@@ -1,6 +1,7 @@
 // The command panel in its three forms, the auxiliary frame, and the item
 // handlers that every panel and pop-up of the display shares.
 #include "display/cmdpanel.h"
+#include "display/genfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,18 +22,7 @@ namespace vl::lumsket {
 namespace {
 
 // A text as one Tcl word.
-std::string w(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (std::strchr("\\{}[]$\"; \t", c)) out += '\\';
-        out += c;
-    }
-    return out.empty() ? "{}" : out;
-}
+std::string w(const std::string &text) { return tclWord(text); }
 
 std::string fmt(const char *format, double value) {
     char text[64];

@@ -15,6 +15,7 @@
 
 #include "core/dataio.h"
 #include "display/cmdpanel.h"
+#include "display/genfile.h"
 #include "display/getdirlist.h"
 #include "display/lumaxis.h"
 #include "display/notices.h"
@@ -34,18 +35,7 @@ namespace {
 constexpr int HDR_BYTES = FDATASIZE * 4;
 
 // A text as one Tcl word.
-std::string w(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (std::strchr("\\{}[]$\"; \t", c)) out += '\\';
-        out += c;
-    }
-    return out.empty() ? "{}" : out;
-}
+std::string w(const std::string &text) { return tclWord(text); }
 
 std::string fmt(const char *format, double value) {
     char text[128];

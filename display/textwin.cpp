@@ -276,41 +276,35 @@ int TextWindow::loadOrChange(const std::string &name) {
     return 1;
 }
 
-int TextWindow::load(const std::string &name) {
+// Reads a whole file for the window; false after a notice under the heading
+// (a missing file is named as such only where the heading's action says so).
+bool TextWindow::readForWindow(const std::string &name, const char *heading, bool sayMissing, std::string *data) {
     int status = 1;
     auto stream = es_file_create(name, 0, &status);
+    if (stream && readRest(stream->fd, data)) return true;
+    const int number = errno;
+    std::string why;
+    if (number == EISDIR)
+        why = "'" + name + "' is not a file of ASCII text";
+    else if (sayMissing && number == ENOENT)
+        why = "'" + name + "' does not exist";
+    else if (!errorText(number, &why))
+        why = "'" + name + "'";
+    notice(app_, {heading, why}, {"Continue"});
+    return false;
+}
+
+int TextWindow::load(const std::string &name) {
     std::string data;
-    if (!stream || !readRest(stream->fd, &data)) {
-        const int number = errno;
-        std::string why;
-        if (number == EISDIR)
-            why = "'" + name + "' is not a file of ASCII text";
-        else if (number == ENOENT)
-            why = "'" + name + "' does not exist";
-        else if (!errorText(number, &why))
-            why = "'" + name + "'";
-        notice(app_, {"Unable to load file:", why}, {"Continue"});
-        return 1;
-    }
+    if (!readForWindow(name, "Unable to load file:", true, &data)) return 1;
     setContents(data);
     fileName_ = name;
     return 0;
 }
 
 int TextWindow::include(const std::string &name) {
-    int status = 1;
-    auto stream = es_file_create(name, 0, &status);
     std::string data;
-    if (!stream || !readRest(stream->fd, &data)) {
-        const int number = errno;
-        std::string why;
-        if (number == EISDIR)
-            why = "'" + name + "' is not a file of ASCII text";
-        else if (!errorText(number, &why))
-            why = "'" + name + "'";
-        notice(app_, {"Unable to include file:", why}, {"Continue"});
-        return 1;
-    }
+    if (!readForWindow(name, "Unable to include file:", false, &data)) return 1;
     app_.eval(text() + " insert insert " + tclWord(data));
     return 0;
 }

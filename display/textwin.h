@@ -107,6 +107,7 @@ public:
 
 private:
     int writeTo(const std::string &name, const char *heading);
+    bool readForWindow(const std::string &name, const char *heading, bool sayMissing, std::string *data);
     App &app_;
     std::string path_;
     std::string fileName_;
