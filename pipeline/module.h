@@ -52,8 +52,7 @@
 // interpreter shell runs several instances of one function in one process.
 //
 // To add a function: one file per family in pipeline/, its row in the
-// function list of pipeline/ufuncs.h turned from PLANNED into BUILT, and a
-// test file in tests/pipeline.
+// function list of pipeline/ufuncs.h, and a test file in tests/pipeline.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,7 @@
 // function table, the module declarations below and the help listings are
 // all made from it.
 //
-//   BUILT(module, names, title, argument summary)    a module of this build
-//   PLANNED(names, title, argument summary)          refused until it is built
+//   BUILT(module, names, title, argument summary)
 //
 // Names are the function's name and its aliases, blank-separated, upper case.
 // The bars in the summaries are literal characters.
@@ -11,7 +10,7 @@
 
 #include "pipeline/module.h"
 
-#define VL_FUNCTION_LIST(BUILT, PLANNED)                                                     \
+#define VL_FUNCTION_LIST(BUILT)                                                              \
     BUILT(uNULL, "NULL", "Null Function", "")                                                \
     BUILT(uNONE, "NONE", "Null Function", "")                                                \
     BUILT(uFT, "FT", "Fourier Transform", "[-inv -real -alt -bruk -auto]")                   \
@@ -76,9 +75,7 @@ namespace vl {
 // One entry per built function, each following the module protocol of
 // pipeline/module.h.
 #define VL_DECLARE_MODULE(module, names, title, summary) int module(DataInfo *dataInfo);
-#define VL_NO_DECLARATION(names, title, summary)
-VL_FUNCTION_LIST(VL_DECLARE_MODULE, VL_NO_DECLARATION)
+VL_FUNCTION_LIST(VL_DECLARE_MODULE)
 #undef VL_DECLARE_MODULE
-#undef VL_NO_DECLARATION
 
 }  // namespace vl

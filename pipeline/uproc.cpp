@@ -10,14 +10,12 @@ namespace vl {
 namespace {
 
 #define VL_BUILT_ROW(module, names, title, summary) {module, names, title, summary},
-#define VL_PLANNED_ROW(names, title, summary) {uNotBuilt, names, title, summary},
 const FuncInfo uprocList[] = {
-    VL_FUNCTION_LIST(VL_BUILT_ROW, VL_PLANNED_ROW)
+    VL_FUNCTION_LIST(VL_BUILT_ROW)
     // The end row.
     {nullptr, nullptr, nullptr, nullptr},
 };
 #undef VL_BUILT_ROW
-#undef VL_PLANNED_ROW
 
 // NULL and NONE differ only in their help line and in whether they claim
 // the words that no other step consumed.
@@ -49,11 +47,5 @@ void setFuncList(const FuncInfo *list) { installedList = list ? list : uprocList
 int uNULL(DataInfo *d) { return passThrough(d, "NULL: No Change to Data.\n", false); }
 
 int uNONE(DataInfo *d) { return passThrough(d, "NONE: No Change to Data, No Argument Warnings.\n", true); }
-
-int uNotBuilt(DataInfo *d) {
-    if (d->sliceCode == CODE_DONE) return 0;
-    fprintf(stderr, "%s Error: function not built yet.\n", d->fnName);
-    return 1;
-}
 
 }  // namespace vl

@@ -16,6 +16,5 @@ void setFuncList(const FuncInfo *list);
 
 // Stands in for a function whose module is not part of this build: it
 // refuses every use with a message that names the function.
-int uNotBuilt(DataInfo *dataInfo);
 
 }  // namespace vl
