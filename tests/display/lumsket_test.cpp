@@ -237,6 +237,10 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
         {"-in cube.ft3 -iz 3", "3 X 1 8 Y 1 4 Z 3\n4 2 3 1\n", "  3D Stream: ./cube.ft3 (8x1)(4x1)(3x1) Z=3"},
         {"-in short.ft2", "2 X 0 0 Y 0 0\n4 2 1 1\n", "Error Reading File ./short.ft2"},
         {"-in absent.ft2", "0\n1 1 1 1\n", "Error reading trial header in ./absent.ft2"},
+        // A name that begins with "!" is a command whose output is read.
+        {"-in '!cat cube.ft3' -iz 2", "3 X 1 8 Y 1 4 Z 2\n4 2 2 1\n", "  3D Stream: !cat cube.ft3 (8x1)(4x1)(3x1) Z=2"},
+        {"-in '!vorlund -in two.ft2 -fn MULT -c 2'", "2 X 1 8 Y 1 4\n4 2 1 1\n",
+         "  2D File: !vorlund -in two.ft2 -fn MULT -c 2 (8x1)(4x1)"},
     };
     for (const auto &c : cases) {
         vltest::Background display(dir, x.display(), "lumsket -read -verb -tk disp " + c.args, "lum");
