@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,9 +82,21 @@ struct ProgramState {
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
     std::unique_ptr<CommandPanel> panel;
+    std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
 };
 
 ProgramState ps;
+
+// The panel's location fields follow the location as it changes; they are
+// written only when it has changed, so that a field being typed into keeps
+// its text until the location moves.
+void followLocation(bool always = false) {
+    if (!ps.panel) return;
+    const std::array<int, 4> now = {ps.view.currentXLoc, ps.view.currentYLoc, ps.vars.zPlane, ps.vars.aPlane};
+    if (!always && now == ps.panelLocation) return;
+    ps.panelLocation = now;
+    ps.panel->pushLocation();
+}
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
@@ -160,7 +173,7 @@ int readData() {
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
     // The panel's message and location fields show the data just read.
-    if (ps.panel) ps.panel->pushLocation();
+    followLocation(true);
     return status;
 }
 
@@ -339,6 +352,9 @@ int set_up_canvas() {
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
+        // Pointer, keys and wheel, and the scripts of the link, which come
+        // as property changes: the location may have moved.
+        followLocation();
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");
