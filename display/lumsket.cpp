@@ -83,19 +83,29 @@ struct ProgramState {
     std::unique_ptr<Interaction> interaction;
     std::unique_ptr<CommandPanel> panel;
     std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
+    std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
 };
 
 ProgramState ps;
 
-// The panel's location fields follow the location as it changes; they are
-// written only when it has changed, so that a field being typed into keeps
-// its text until the location moves.
-void followLocation(bool always = false) {
+// The panel's location and level fields follow the values as they change,
+// whatever changed them (the pointer, keys, the wheel, a script of the
+// link, a data read); they are written only when their values have
+// changed, so that a field being typed into keeps its text until then.
+void followPanel(bool always = false) {
     if (!ps.panel) return;
-    const std::array<int, 4> now = {ps.view.currentXLoc, ps.view.currentYLoc, ps.vars.zPlane, ps.vars.aPlane};
-    if (!always && now == ps.panelLocation) return;
-    ps.panelLocation = now;
-    ps.panel->pushLocation();
+    const DisplayVars &v = ps.vars;
+    const std::array<int, 4> location = {ps.view.currentXLoc, ps.view.currentYLoc, v.zPlane, v.aPlane};
+    const std::array<float, 5> levels = {static_cast<float>(v.plusLevels), static_cast<float>(v.minusLevels), v.firstHi,
+                                         v.lastHi, v.levelFactor};
+    if (always || location != ps.panelLocation) {
+        ps.panelLocation = location;
+        ps.panel->pushLocation();
+    }
+    if (always || levels != ps.panelLevels) {
+        ps.panelLevels = levels;
+        ps.panel->pushLevels();
+    }
 }
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
@@ -173,7 +183,7 @@ int readData() {
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
     // The panel's message and location fields show the data just read.
-    followLocation(true);
+    followPanel(true);
     return status;
 }
 
@@ -353,8 +363,8 @@ int set_up_canvas() {
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
         // Pointer, keys and wheel, and the scripts of the link, which come
-        // as property changes: the location may have moved.
-        followLocation();
+        // as property changes: the location and levels may have changed.
+        followPanel();
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");

@@ -489,10 +489,12 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
 }
 
 // The command panel's X and Y fields follow the location as it moves: a
-// click and a drag in the location mode, and a script's "setLoc". Each
-// field is read as a user copies it: a triple click selects its text,
-// which a peer then takes from the selection.
-TEST_F(LumsketInteract, PanelFieldsFollowTheLocation) {
+// click and a drag in the location mode, and a script's "setLoc"; its level
+// fields follow a script's "setCont" and "setHi", and an edit of one field
+// afterwards keeps the others. Each field is read as a user copies it: a
+// triple click selects its text, which a peer then takes from the
+// selection.
+TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     vltest::Background display(dir, x.display(),
                                timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
@@ -501,16 +503,24 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocation) {
     const auto [x1, x2, y1, y2] = box;
     ASSERT_LT(x1 + 100, x2);
     const int w = x2 - x1, h = y2 - y1;
-    const auto field = [&](const std::string &label) {
+    const auto field = [&](const std::string &label, const std::string &typed = "") {
         const Window f = tkdriver::findShown(dpy, DefaultRootWindow(dpy), label);
         if (!f) return std::string("(no field " + label + ")");
         XWindowAttributes a;
         XGetWindowAttributes(dpy, f, &a);
         int rx = 0, ry = 0;
         Window child;
-        // The text lies right of the label, left of the spin arrows.
-        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * 55 / 100, a.height / 2, &rx, &ry, &child);
+        // The text lies right of the label, left of the spin arrows of the
+        // number fields.
+        const int share = typed.empty() ? 55 : 85;
+        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * share / 100, a.height / 2, &rx, &ry, &child);
         act("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click --repeat 3 --delay 60 1");
+        // Typed text replaces the selection; Return enters it.
+        if (!typed.empty()) {
+            act("type --delay 20 " + tkdriver::shellWord(typed));
+            act("key Return");
+            return std::string();
+        }
         vltest::TempDir wishDir;
         tkpeer::Wish wish(wishDir, x.display(),
                           "wm withdraw .\nafter 10000 exit\nif {[catch {selection get} m]} {puts \"ERROR: $m\"} "
@@ -543,6 +553,15 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocation) {
     // A script's location.
     EXPECT_EQ(ask("setLoc 10 20"), "okay");
     EXPECT_EQ(fields(), "10 20");
+
+    // A script's levels, then a factor typed into its field.
+    EXPECT_EQ(ask("setCont 5 3"), "okay");
+    EXPECT_EQ(ask("setHi 2500 * 1.5"), "okay");
+    EXPECT_EQ(field("Plus:") + " " + field("Minus:") + " " + field("First:"), "5 3 2500");
+    field("Factor:", "1.4");
+    EXPECT_EQ(ask("getCont"), "5 3");
+    EXPECT_EQ(words(ask("getHi"))[0], "2500");
+    EXPECT_EQ(words(ask("getHi"))[2], "1.4");
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
