@@ -26,7 +26,7 @@ TEST(LumsketColours, DynamicCellsPrivateColormapsAndTheStaticFallback) {
     const Case cases[] = {
         {"640x480x8",
          "-nostatic",
-         {"Allocating 33 dynamic colors. Overlay Planes: 0\n",
+         {"Allocating 32 dynamic colors. Overlay Planes: 0\n",
           "Succeeded with default dynamic colormap.\nUsing 32 Colors and 0 Plane(s);\n"}},
         {"640x480x8",
          "-nostatic -virt Always",
