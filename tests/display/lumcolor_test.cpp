@@ -4,6 +4,7 @@
 // screen has no writable cells (TrueColor).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -108,6 +109,10 @@ Pixels grabPixels(Display *dpy, Window w) {
     XImage *image =
         XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     Pixels p;
+    if (!image) {
+        ADD_FAILURE() << "no image of window " << w;
+        return p;
+    }
     p.width = a.width;
     p.height = a.height;
     p.colormap = a.colormap;
@@ -237,6 +242,78 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
         }
         XCloseDisplay(dpy);
     }
+}
+
+// The top-level window (a child of the root) that holds the window.
+Window topLevelOf(Display *dpy, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root || !parent) return w;
+        w = parent;
+    }
+}
+
+// With a colormap of the display's own, the frame's panel and a pop-up
+// made later (the file pop-up, black on cyan) show their colours through
+// that colormap: the window manager installs it for all of them at once.
+TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
+    vltest::Xvfb x({"-screen", "0", "1024x768x8"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    {
+        vltest::TempDir dir;
+        writeCone(dir.file("cone.ft2"));
+        tkdriver::NoticeAnswerer notices(x.display());
+        vltest::Background display(
+            dir, x.display(), "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -verb -nostatic -virt Always",
+            "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        ASSERT_TRUE(vltest::has(display.errors(), "Succeeded with virtual dynamic colormap.")) << display.errors();
+        const Window root = DefaultRootWindow(dpy);
+        const Window canvas = vltest::findNamed(dpy, root, "canvas");
+        ASSERT_NE(canvas, 0u);
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, canvas, &a);
+        const Colormap own = a.colormap;
+        ASSERT_NE(own, DefaultColormap(dpy, DefaultScreen(dpy)));
+
+        auto colormapOf = [&](Window w) {
+            XWindowAttributes wa;
+            XGetWindowAttributes(dpy, w, &wa);
+            return wa.colormap;
+        };
+        EXPECT_EQ(colormapOf(topLevelOf(dpy, canvas)), own);
+        xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
+        ask(x.display(), "getZoom");
+        Window update = 0;
+        for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
+        ASSERT_NE(update, 0u);
+        const Window popup = topLevelOf(dpy, update);
+        ASSERT_NE(popup, topLevelOf(dpy, canvas));
+        EXPECT_EQ(colormapOf(popup), own);
+        EXPECT_EQ(colormapOf(update), own);
+        // The cyan of its button row, read through the colormap it shows with.
+        Window rootOut = 0, row = 0, *children = nullptr;
+        unsigned n = 0;
+        ASSERT_TRUE(XQueryTree(dpy, update, &rootOut, &row, &children, &n));
+        if (children) XFree(children);
+        const Pixels p = grabPixels(dpy, row);
+        size_t cyan = 0;
+        std::map<unsigned long, std::array<int, 3>> known;
+        for (unsigned long pixel : p.values) {
+            auto found = known.find(pixel);
+            if (found == known.end()) found = known.emplace(pixel, rgbOf(dpy, own, pixel)).first;
+            cyan += found->second == std::array<int, 3>{0, 255, 255};
+        }
+        EXPECT_GT(cyan, p.values.size() / 4) << cyan << " of " << p.values.size();
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
+    XCloseDisplay(dpy);
 }
 
 }  // namespace
