@@ -866,8 +866,9 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
     const int mouseMode = link.draw ? link.draw->mouseMode : 0;
     char text[1024];
     std::string m;
+    const bool drag = link.hooks.dragging && link.hooks.dragging();
     snprintf(text, sizeof text, "updateStatus -tkID %d -tkSendID %d -updateMode %d -mouseMode %d %s", link.tkInterpLoc,
-             link.tkSendID, mode, mouseMode, "-nodrag");
+             link.tkSendID, mode, mouseMode, drag ? "-drag" : "-nodrag");
     m += text;
     snprintf(text, sizeof text, " -group %d -cwd %s -in %s -ndim %d -hi %.3e %s %s", v.broadcastGroup,
              link.cwdName.c_str(), view.inName.c_str(), view.dimCount, static_cast<double>(v.firstHi),
@@ -879,6 +880,7 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
                  c.dataYMin, c.dataYMax);
         m += text;
     }
+    if (link.hooks.cursorGroup) m += link.hooks.cursorGroup();
     const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
     const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
     const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;

@@ -36,6 +36,11 @@ struct LinkHooks {
     // set: the handler of the peer's mouse mode (3 Z trace, 4 A trace, else
     // the location), without a broadcast.
     std::function<int(int mouseMode, int px, int py)> dragAt;
+    // For status messages: whether the pointer is being dragged, and the
+    // cursor group " -hCursor ... -vCursor ..." of the display's readouts
+    // (refreshed first outside the location mode).
+    std::function<bool()> dragging;
+    std::function<std::string()> cursorGroup;
 };
 
 // One pop-up menu of the ROI scripts.

@@ -578,6 +578,26 @@ void set_up_interaction() {
             mouse_proc_loc(i, 2, nullptr, 0);
         return 0;
     };
+    link.dragging = [] { return ps.interaction->dragFlag != 0; };
+    link.cursorGroup = [] {
+        Interaction &i = *ps.interaction;
+        // The location mode keeps the readouts of its own cursors; any other
+        // mode reads them at the pointer's last pixel.
+        const bool location = ps.draw.mouseMode == MOUSE_2D_LOC;
+        const int row = location ? i.hCursorLoc : i.currentPixY, column = location ? i.vCursorLoc : i.currentPixX;
+        if (!location) {
+            updateHVLimits(i);
+            updateHVal(i, row);
+            updateVVal(i, column);
+        }
+        char text[512];
+        snprintf(text, sizeof text, " -hCursor %d %e %e %e %e %e %s -vCursor %d %e %e %e %e %e %s", row,
+                 static_cast<double>(i.hVal), static_cast<double>(i.hVal1), static_cast<double>(i.hValN),
+                 static_cast<double>(i.hOrigin), static_cast<double>(i.hEndpoint), i.hUnits.c_str(), column,
+                 static_cast<double>(i.vVal), static_cast<double>(i.vVal1), static_cast<double>(i.vValN),
+                 static_cast<double>(i.vOrigin), static_cast<double>(i.vEndpoint), i.vUnits.c_str());
+        return std::string(text);
+    };
     link.fullView = [] {
         if (!ps.view.dataExists) return 0;
         set2DFull(*ps.interaction, 0);
