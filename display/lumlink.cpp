@@ -860,7 +860,15 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
     if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
     if (updateBroadcastList(v, link) == 0) return 0;
     const ViewState &view = *link.view;
-    const float *hdr = view.fdata.data();
+    const float *xHdr = view.fdata.data();
+    int xSize = view.size;
+    // A received or processed 1D spectrum on 1D data describes the X axis
+    // with its own header.
+    if (const DrawContext *c = link.draw; c && c->fdataX && c->slices && c->slices->count > 0 &&
+                                          c->slices->list[0].ownHeader && (view.dimCount == 1 || view.specnum == 1)) {
+        xHdr = c->fdataX;
+        xSize = getParmI(xHdr, NDSIZE, 1);
+    }
     if (v.verbose) fprintf(stderr, "Updating Status Text, Mode %d\n", mode);
     link.tkSendID++;
     const int mouseMode = link.draw ? link.draw->mouseMode : 0;
@@ -881,12 +889,13 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
         m += text;
     }
     if (link.hooks.cursorGroup) m += link.hooks.cursorGroup();
-    const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    const int sizes[4] = {xSize, view.specnum, view.zSize, view.aSize};
     const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
     const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
     for (int d = 1; d <= view.dimCount && d <= 4; d++) {
         const char a = "xyza"[d - 1], A = "XYZA"[d - 1];
         const int i = d - 1;
+        const float *hdr = d == 1 ? xHdr : view.fdata.data();
         const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
         const auto ppm = [&](int p) { return static_cast<double>(iPnt2spec(hdr, d, p, "ppm")); };
         if (d <= 2) {
