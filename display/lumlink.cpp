@@ -223,14 +223,16 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     if (is("getPhase")) {
-        reply = link.p0Text + " " + link.p1Text;
+        reply = getPhaseText(link, 0) + " " + getPhaseText(link, 1);
         return Verb::Done;
     }
     if (is("setPhase")) {
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
         const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
-        link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
-        link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        putPhaseText(link, 0, argv[1]);
+        putPhaseText(link, 1, argv[2]);
+        link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
+        link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
         if (DrawContext *c = link.draw) {
             c->p0List[static_cast<size_t>(axis)] = link.p0Value[static_cast<size_t>(axis)];
             c->p1List[static_cast<size_t>(axis)] = link.p1Value[static_cast<size_t>(axis)];
@@ -608,6 +610,19 @@ std::string keyAnswer(KeyList &keys, int nth, const std::string &name) {
 }
 
 }  // namespace
+
+std::string getPhaseText(const LinkState &link, int which) {
+    if (link.hooks.phaseText) {
+        std::string text = link.hooks.phaseText(which);
+        if (!text.empty()) return text;
+    }
+    return which ? link.p1Text : link.p0Text;
+}
+
+void putPhaseText(LinkState &link, int which, const std::string &text) {
+    (which ? link.p1Text : link.p0Text) = text;
+    if (link.hooks.setPhaseText) link.hooks.setPhaseText(which, text);
+}
 
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer) {
     std::string type = "None";

@@ -578,6 +578,17 @@ void set_up_interaction() {
             mouse_proc_loc(i, 2, nullptr, 0);
         return 0;
     };
+    link.phaseText = [](int which) { return ps.panel ? ps.panel->field(which ? "P1:" : "P0:") : std::string(); };
+    link.setPhaseText = [](int which, const std::string &text) {
+        if (!ps.panel) return;
+        // The sliders: whole degrees and tenths.
+        const float value = static_cast<float>(atof(text.c_str()));
+        const int whole = static_cast<int>(value),
+                  tenths = static_cast<int>(10.0f * (value - static_cast<float>(whole)));
+        ps.panel->setField(which ? "P1:" : "P0:", text);
+        ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
+        ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
+    };
     link.dragging = [] { return ps.interaction->dragFlag != 0; };
     link.cursorGroup = [] {
         Interaction &i = *ps.interaction;

@@ -491,7 +491,8 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
 // The command panel's X and Y fields follow the location as it moves: a
 // click and a drag in the location mode, and a script's "setLoc"; its level
 // fields follow a script's "setCont" and "setHi", and an edit of one field
-// afterwards keeps the others. Each field is read as a user copies it: a
+// afterwards keeps the others; its phase fields are those that "setPhase"
+// and "getPhase" set and read. Each field is read as a user copies it: a
 // triple click selects its text, which a peer then takes from the
 // selection.
 TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
@@ -562,6 +563,12 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
     EXPECT_EQ(ask("getCont"), "5 3");
     EXPECT_EQ(words(ask("getHi"))[0], "2500");
     EXPECT_EQ(words(ask("getHi"))[2], "1.4");
+
+    // A script's phase is the panel's, and the panel's the script's.
+    EXPECT_EQ(ask("setPhase 12.5 -3.25"), "okay");
+    EXPECT_EQ(field("P0:") + " " + field("P1:"), "12.5 -3.25");
+    field("P0:", "30");
+    EXPECT_EQ(ask("getPhase"), "30 -3.25");
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
