@@ -589,6 +589,20 @@ void set_up_interaction() {
         ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
         ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
     };
+    link.takeFileFields = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        const std::string dir = ps.panel->field("Directory:");
+        ps.vars.fileName = ps.panel->field("File:");
+        if (dir.empty())
+            ps.vars.dirName.assign(1, '.');
+        else
+            ps.vars.dirName = dir;
+    };
+    link.showFileNames = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        ps.panel->setField("File:", ps.vars.fileName);
+        ps.panel->setField("Directory:", ps.vars.dirName);
+    };
     link.dragging = [] { return ps.interaction->dragFlag != 0; };
     link.cursorGroup = [] {
         Interaction &i = *ps.interaction;
