@@ -94,6 +94,14 @@ void CommandPanel::pushLocation() {
     }
 }
 
+void CommandPanel::pushLimits() {
+    DisplayServices *services = displayServices();
+    if (!services || !services->popups || !services->popups->built("limits")) return;
+    readLimits(limits_);
+    setLimitVals(in_.v, in_.view, limits_);
+    writeLimits(limits_);
+}
+
 // ---- The command panel -----------------------------------------------------------------
 
 int CommandPanel::set_up_panel(const std::string &before) {

@@ -84,14 +84,16 @@ struct ProgramState {
     std::unique_ptr<CommandPanel> panel;
     std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
     std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
+    std::array<int, 4> panelZoom{};      // the zoom region the limits pop-up last showed
 };
 
 ProgramState ps;
 
-// The panel's location and level fields follow the values as they change,
-// whatever changed them (the pointer, keys, the wheel, a script of the
-// link, a data read); they are written only when their values have
-// changed, so that a field being typed into keeps its text until then.
+// The panel's location and level fields and the limits pop-up follow the
+// values as they change, whatever changed them (the pointer, keys, the
+// wheel, a script of the link, a data read); they are written only when
+// their values have changed, so that a field being typed into keeps its
+// text until then.
 void followPanel(bool always = false) {
     if (!ps.panel) return;
     const DisplayVars &v = ps.vars;
@@ -105,6 +107,11 @@ void followPanel(bool always = false) {
     if (always || levels != ps.panelLevels) {
         ps.panelLevels = levels;
         ps.panel->pushLevels();
+    }
+    const std::array<int, 4> zoom = {ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3};
+    if (always || zoom != ps.panelZoom) {
+        ps.panelZoom = zoom;
+        ps.panel->pushLimits();
     }
 }
 

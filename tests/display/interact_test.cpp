@@ -595,6 +595,29 @@ TEST_F(LumsketInteract, FilePopupFieldsAreTheNamesOfTheLink) {
     display.ended(true);
 }
 
+// The limits pop-up follows the zoom region however it changes, by a
+// script's "setZoom" or by the "f" key: its title names the region.
+TEST_F(LumsketInteract, LimitsPopupFollowsTheZoom) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto limitsTitle = [&] {
+        ask("getLoc");
+        for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            if (const std::string name = vltest::windowName(dpy, top); name.rfind("Display Limits", 0) == 0)
+                return name;
+        return std::string("(no limits pop-up)");
+    };
+    EXPECT_EQ(ask("cmndKey L"), "okay");
+    EXPECT_EQ(ask("setZoom 10 40 5 30"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(10->40) V(5->30)");
+    EXPECT_EQ(ask("cmndKey f"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(1->64) V(1->48)");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 TEST_F(LumsketInteract, RegionModeSendsTheButtonReleasesToTheControllingScript) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     // The controlling script holds the name the display is told, so the
