@@ -159,8 +159,11 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
-    if (ps.panel) ps.panel->pushLocation();
+    // The panel's message, location and level fields show the data just read.
+    if (ps.panel) {
+        ps.panel->pushLevels();
+        ps.panel->pushLocation();
+    }
     return status;
 }
 
@@ -404,15 +407,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
