@@ -138,6 +138,8 @@ public:
     std::string field(const std::string &label) const;
     void setField(const std::string &label, const std::string &value);
 
+    // The first value of -size (0: none): the rows wrap to it.
+    int userWidth = 0;
     int doDirUpdate = 0, dirUpdateCount = 0, file_select_mode = 0, filePopupSelectFlag = 0;
     int zField = 3, aField = 2;
     std::string listDir = ".", cwdName;

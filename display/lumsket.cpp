@@ -624,6 +624,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
