@@ -182,7 +182,7 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
+    // The panel's message, location and level fields show the data just read.
     followPanel(true);
     return status;
 }
@@ -438,15 +438,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
@@ -660,6 +653,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
