@@ -13,23 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "background.h"
 #include "capture.h"
 #include "display/peaktab.h"
 #include "format/fdatap.h"
+#include "lumhand.h"
 #include "numpyref.h"
 #include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
-#include "tkdriver.h"
-// Xlib after GoogleTest (see xdisplay.h):
-#include <X11/Xutil.h>
-#include "tkpeer.h"
 #include "vlfile.h"
 #include "xvfb.h"
 
 using namespace vl::lumsket;
 using namespace vltest;
+using namespace lumhand;
 
 namespace {
 
@@ -177,135 +174,6 @@ TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrem
 }
 
 // ---- The display itself: its "Peak Detection" window, driven by hand ----
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-Picture grab(::Display *dpy, Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, w, &a);
-    XImage *image =
-        XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    Picture p{a.width, a.height, {}};
-    std::map<unsigned long, Rgb> known;
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++) {
-            XColor cell;
-            cell.pixel = XGetPixel(image, x, y);
-            auto found = known.find(cell.pixel);
-            if (found == known.end()) {
-                XQueryColor(dpy, a.colormap, &cell);
-                found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
-            }
-            p.pixels.push_back(found->second);
-        }
-    XDestroyImage(image);
-    return p;
-}
-
-// The frame around the data area, white while the canvas has no focus.
-struct Box {
-    int x1, x2, y1, y2;
-};
-Box whiteBox(const Picture &p) {
-    Box b{p.width, -1, p.height, -1};
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == Rgb{255, 255, 255})
-                b = {std::min(b.x1, x), std::max(b.x2, x), std::min(b.y1, y), std::max(b.y2, y)};
-    return b;
-}
-
-// The replies to display commands sent to the display named "disp".
-std::string ask(const std::string &display, const std::vector<std::string> &commands) {
-    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
-    for (const auto &c : commands)
-        tcl += "if {[catch {send disp {" + c + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-    tcl += "exit\n";
-    TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display, tcl);
-    wish.ended(true);
-    return wish.output();
-}
-
-// A user's hand on a program running on its own: windows found by their
-// names, brought to the front, clicked and typed into with xdotool.
-class Hand {
-public:
-    Hand(::Display *dpy, std::string display) : dpy_(dpy), display_(std::move(display)) {}
-
-    // The shown window of that name (inside the shown window of the title
-    // when one is given); 0 after ten seconds without one.
-    Window find(const std::string &name, const std::string &title = "") {
-        for (int i = 0; i < 500; i++) {
-            XSync(dpy_, False);
-            Window in =
-                title.empty() ? DefaultRootWindow(dpy_) : tkdriver::findShown(dpy_, DefaultRootWindow(dpy_), title);
-            if (Window w = in ? tkdriver::findShown(dpy_, in, name) : 0) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0;
-    }
-
-    bool click(const std::string &name, const std::string &title = "") { return clickWindow(find(name, title), ""); }
-
-    // Replaces the text of a labelled field (its entry is the item's last
-    // window) and presses Return.
-    bool fill(const std::string &label, const std::string &text) {
-        const Window item = find(label);
-        if (!item) return false;
-        const std::vector<Window> parts = vltest::childWindows(dpy_, item);
-        if (parts.empty() || !clickWindow(parts.back(), "key End ctrl+a ctrl+k")) return false;
-        return xdotool("type --delay 5 -- " + tkdriver::shellWord(text)) && xdotool("key Return");
-    }
-
-    bool xdotool(const std::string &words) {
-        return system(("DISPLAY=" + display_ + " xdotool " + words).c_str()) == 0;
-    }
-
-private:
-    bool clickWindow(Window w, const std::string &then) {
-        if (!w) return false;
-        // Its top-level window first, over any window that hides it.
-        Window top = w, parent = w;
-        while (parent != DefaultRootWindow(dpy_)) {
-            top = parent;
-            Window root, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(dpy_, top, &root, &parent, &children, &count)) return false;
-            if (children) XFree(children);
-        }
-        XRaiseWindow(dpy_, top);
-        XSync(dpy_, False);
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy_, w, &a);
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), a.width / 2, a.height / 2, &x, &y, &child);
-        // In from outside: Tk takes a click only on an entered button.
-        return xdotool("mousemove --sync " + std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
-                       " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1 " + then);
-    }
-
-    ::Display *dpy_;
-    std::string display_;
-};
-
-bool waitForFile(const std::string &path) {
-    for (int i = 0; i < 600 && !std::filesystem::exists(path); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Written whole once the script that writes it has ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return std::filesystem::exists(path);
-}
 
 // The word after a flag in a text.
 std::string wordAfter(const std::string &text, const std::string &flag) {
