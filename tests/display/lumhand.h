@@ -1,83 +1,19 @@
-// A user's hand and eye on the display program running on its own under a
-// private X server: display commands sent to it, its windows found by their
-// names, clicked and typed into with xdotool, and its canvas read back.
+// A user's hand on the display program running on its own under a private X
+// server: its windows found by their names, brought to the front, clicked
+// and typed into with xdotool (its screen is read back by readback.h).
 #pragma once
 
 #include "tkdriver.h"
-// Xlib after GoogleTest (see xdisplay.h):
-#include <X11/Xutil.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "background.h"
 #include "testutil.h"
-#include "tkpeer.h"
 
 namespace lumhand {
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-inline Picture grab(::Display *dpy, Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, w, &a);
-    XImage *image =
-        XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    Picture p{a.width, a.height, {}};
-    std::map<unsigned long, Rgb> known;
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++) {
-            XColor cell;
-            cell.pixel = XGetPixel(image, x, y);
-            auto found = known.find(cell.pixel);
-            if (found == known.end()) {
-                XQueryColor(dpy, a.colormap, &cell);
-                found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
-            }
-            p.pixels.push_back(found->second);
-        }
-    XDestroyImage(image);
-    return p;
-}
-
-// The frame around the data area, white while the canvas has no focus.
-struct Box {
-    int x1, x2, y1, y2;
-};
-inline Box whiteBox(const Picture &p) {
-    Box b{p.width, -1, p.height, -1};
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == Rgb{255, 255, 255})
-                b = {std::min(b.x1, x), std::max(b.x2, x), std::min(b.y1, y), std::max(b.y2, y)};
-    return b;
-}
-
-// The replies to display commands sent to the display named "disp".
-inline std::string ask(const std::string &display, const std::vector<std::string> &commands) {
-    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
-    for (const auto &c : commands)
-        tcl += "if {[catch {send disp {" + c + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-    tcl += "exit\n";
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display, tcl);
-    wish.ended(true);
-    return wish.output();
-}
 
 // A user's hand on a program running on its own: windows found by their
 // names, brought to the front, clicked and typed into with xdotool.

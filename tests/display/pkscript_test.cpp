@@ -13,20 +13,24 @@
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "capture.h"
 #include "display/peaktab.h"
 #include "format/fdatap.h"
 #include "lumhand.h"
 #include "numpyref.h"
+#include "readback.h"
 #include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
+#include "tkpeer.h"
 #include "vlfile.h"
 #include "xvfb.h"
 
 using namespace vl::lumsket;
 using namespace vltest;
 using namespace lumhand;
+using namespace readback;
 
 namespace {
 
@@ -199,11 +203,11 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
     const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
     ASSERT_NE(canvas, 0u);
     const Picture before = grab(dpy, canvas);
-    const Box b = whiteBox(before);
+    const Box b = before.whiteBox();
     ASSERT_LT(b.x1 + 200, b.x2);
 
     // The window opened by its key shows the values of the data on show.
-    ASSERT_EQ(ask(x.display(), {"cmndKey K"}), "okay\n");
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
     Hand hand(dpy, x.display());
     ASSERT_TRUE(hand.fill("Peak Table:", "win.tab"));
     ASSERT_TRUE(hand.click("Settings ..."));
@@ -265,7 +269,7 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
     EXPECT_EQ(drawn, whole.size());
 
     // In overlapping pieces of 64 by 32 points: the same peaks, each once.
-    ASSERT_EQ(ask(x.display(), {"cmndKey K"}), "okay\n");
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
     ASSERT_TRUE(hand.click("Settings ..."));
     ASSERT_TRUE(hand.fill("High:", "2e6"));
     ASSERT_TRUE(hand.fill("Low:", "-2e6"));

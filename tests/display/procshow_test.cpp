@@ -11,12 +11,16 @@
 #include <tuple>
 #include <vector>
 
+#include "background.h"
 #include "lumhand.h"
+#include "readback.h"
 #include "testutil.h"
+#include "tkpeer.h"
 #include "vlfile.h"
 
 using namespace vltest;
 using namespace lumhand;
+using namespace readback;
 
 namespace {
 
@@ -66,7 +70,7 @@ TEST_F(LumsketShown, HueSlidersRecolourThePositiveContoursOnly) {
     const Window w = canvas();
     ASSERT_NE(w, 0u);
     const Picture before = grab(dpy, w);
-    const Box b = whiteBox(before);
+    const Box b = before.whiteBox();
     ASSERT_LT(b.x1 + 200, b.x2);
     const auto plusBefore = inkColours(before, b, true), minusBefore = inkColours(before, b, false);
     ASSERT_GE(plusBefore.size(), 3u);
@@ -76,13 +80,13 @@ TEST_F(LumsketShown, HueSlidersRecolourThePositiveContoursOnly) {
     // Both hues of the positive ramp to 0 (red): each slider put at its
     // left end with the middle button; the contours drawn again take the
     // new ramp.
-    ASSERT_EQ(ask(x.display(), {"cmndKey k"}), "okay\n");
+    ASSERT_EQ(replies(x.display(), {"cmndKey k"}), "okay\n");
     Hand hand(dpy, x.display());
     for (const char *key : {"+Hue1", "+Hue2"}) {
         ASSERT_TRUE(hand.clickPart(key, "", 0.0, 2)) << key;
     }
     ASSERT_TRUE(hand.click("Done", "2D Colors"));
-    ASSERT_EQ(ask(x.display(), {"cmndKey d"}), "okay\n");
+    ASSERT_EQ(replies(x.display(), {"cmndKey d"}), "okay\n");
     Picture after;
     std::set<std::tuple<int, int, int>> plusAfter;
     for (int i = 0; i < 50; i++) {
