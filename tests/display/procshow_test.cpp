@@ -14,6 +14,7 @@
 #include "background.h"
 #include "lumhand.h"
 #include "readback.h"
+#include "readmecosy.h"
 #include "testutil.h"
 #include "tkpeer.h"
 #include "vlfile.h"
@@ -106,6 +107,50 @@ TEST_F(LumsketShown, HueSlidersRecolourThePositiveContoursOnly) {
     // The first level takes the ramp's origin.
     EXPECT_EQ(plusAfter.count({204, 0, 0}), 1u);
     EXPECT_EQ(inkColours(after, b, false), minusBefore);
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// The display started with the processing panel on the measured COSY: its
+// FID to process, its spectrum on show, on a screen with room for both.
+class LumsketProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.running());
+        dpy = XOpenDisplay(x.display().c_str());
+        ASSERT_NE(dpy, nullptr);
+    }
+    void TearDown() override {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    Xvfb x{{"-screen", "0", "1280x1024x24"}};
+    ::Display *dpy = nullptr;
+    TempDir dir;
+};
+
+TEST_F(LumsketProcess, CommandPanelPhaseSlidersKeepThePivotAndReachTheScript) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const RunResult made = cosyByReadme(dir, set);
+    ASSERT_EQ(made.status, 0) << made.err;
+    tkdriver::NoticeAnswerer notices{x.display()};
+    Background display(dir, x.display(),
+                       "lumsket -tk disp -size 900 560 -process -fid cosy.fid -in cosy.ft2 -exec 'csh -f'", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    Hand hand(dpy, x.display());
+
+    // The pivot at point 1025 of the 2048 on show; P1 to 360 by the coarse
+    // slider, then 10 degrees back by the fine one: the phase at the pivot
+    // stays 0, so P0 = -(1025 - 1) P1 / 2048.
+    ASSERT_TRUE(hand.fill("Pivot:", "1025"));
+    ASSERT_TRUE(hand.clickPart("P1 Coarse", "", 0.999, 2));
+    ASSERT_TRUE(hand.clickPart("P1 Fine", "", 0.0, 2));
+    ASSERT_TRUE(hand.click("Update Script"));
+    ASSERT_TRUE(waitForFile(dir.file("nmr_ft.com"))) << display.errors();
+    const std::string script = readText(dir.file("nmr_ft.com"));
+    // The X axis is processed first, then transposed and Y processed.
+    const size_t x = script.find("PS -p0 -175.0 -p1 350.0 -di"), tp = script.find("-fn TP");
+    EXPECT_NE(x, std::string::npos) << script;
+    EXPECT_LT(x, tp) << script;
+    EXPECT_TRUE(has(script.substr(tp), "PS -p0 0.0 -p1 0.0 -di")) << script;
     EXPECT_EQ(notices.seen(), "");
 }
 
