@@ -124,6 +124,13 @@ void showStatus() {
 // One draw cycle of the view with its axes, slices and status line. With
 // VL_DRAW_TIME in the environment the time from its start until the server
 // has taken its last request goes to stderr.
+// The peak labels over a picture just made: none of them is on it yet.
+void drawPeakLabels() {
+    if (!ps.interaction || !ps.interaction->hooks.pkDraw) return;
+    ps.draw.noPeaksOnScreen = 1;
+    ps.interaction->hooks.pkDraw(0);
+}
+
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -143,6 +150,7 @@ int redraw() {
         updateSliceList(ps.draw, 1);
         updateSliceList(ps.draw, 2);
         drawOverlays(ps.draw, 0);
+        drawPeakLabels();
     }
     showStatus();
     ps.drawn = true;
@@ -355,6 +363,7 @@ int set_up_canvas() {
                     eraseSliceList(ps.draw);
                     draw2DAxis(ps.draw, 1, 0, 0);
                     drawOverlays(ps.draw, 0);
+                    drawPeakLabels();
                     showStatus();
                 } else {
                     redraw();
