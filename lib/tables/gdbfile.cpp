@@ -2,6 +2,7 @@
 // writing a table back in the same layout.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -46,8 +47,22 @@ struct Header {
     bool hasVars = false, hasFormat = false;
     std::vector<std::string> vars, format;
     std::string varsLine, formatLine;
-    int maxWords = 0;
+    int maxWords = 0;  // of the lines that are not data lines
+    size_t dataLines = 0;
+    size_t dataBytes = 0;  // of the data lines, line ends not counted
 };
+
+// The largest word count of any line of the stream.
+int maxWordsOf(FILE *stream) {
+    LineReader reader;
+    std::vector<std::string_view> words;
+    int most = 0;
+    while (const char *line = reader.next(stream, true)) {
+        splitTokenS(line, words);
+        most = std::max(most, static_cast<int>(words.size()));
+    }
+    return most;
+}
 
 // Pass 1: notes and the column lines. False after a note failed.
 bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks, int keepBlank, Header &h) {
@@ -55,6 +70,13 @@ bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks
     std::vector<std::string_view> words;
     int lineNumber = 0;
     for (const char *line; (line = reader.next(stream, true)); lineNumber++) {
+        // Data lines are split in pass 2 (and counted only when the columns
+        // come from the widest line).
+        if (isDataLine(line)) {
+            h.dataLines++;
+            h.dataBytes += strlen(line);
+            continue;
+        }
         splitTokenS(line, words);
         if (static_cast<int>(words.size()) > h.maxWords) h.maxWords = static_cast<int>(words.size());
         bool note = false;
@@ -119,8 +141,8 @@ bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<Gd
 }
 
 // Pass 2: one entry per data line. False after a failure.
-bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet,
-              const std::vector<GdbVarNode *> &columns) {
+bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, const std::vector<GdbVarNode *> &columns,
+              size_t dataLines, size_t dataBytes) {
     const size_t columnCount = columns.size();
     LineReader reader;
     std::vector<std::string_view> words;
@@ -130,6 +152,7 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet,
     bool ok = true;
     // The rows go to column arrays while they can.
     GdbRowStore *store = gdbStartRows(table);
+    if (store) gdbRowsReserve(*store, dataLines, dataBytes + dataLines);
     std::vector<int> types;
     if (store)
         for (size_t i = 0; i < columnCount; i++) types.push_back(store->vars[columnCount - 1 - i]->type);
@@ -281,10 +304,15 @@ int gdbReadTable(const char *path, const char *tableName, GdbTableNode **table, 
     }
     Header h;
     std::vector<GdbVarNode *> columns;
-    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h) && makeColumns(h, *table, quiet, columns);
+    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h);
+    if (ok && !(h.hasVars && h.hasFormat && h.vars.size() > 1 && h.format.size() > 1)) {
+        rewind(stream);
+        h.maxWords = maxWordsOf(stream);
+    }
+    ok = ok && makeColumns(h, *table, quiet, columns);
     if (ok) {
         rewind(stream);
-        ok = readRows(stream, path, *table, quiet, columns);
+        ok = readRows(stream, path, *table, quiet, columns, h.dataLines, h.dataBytes);
     }
     fclose(stream);
     if (!gdbState().keepRows) gdbNeedCells(*table);

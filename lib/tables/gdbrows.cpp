@@ -118,6 +118,20 @@ GdbRowStore *gdbStartRows(GdbTableNode *table) {
     return table->rows;
 }
 
+void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes) {
+    store.entryIDs.reserve(rows);
+    for (size_t i = 0; i < store.columnCount(); i++) {
+        store.values[i].reserve(rows);
+        store.present[i].reserve(rows);
+    }
+    // Address space only: the pages that stay unwritten cost nothing.
+    for (const GdbVarNode *v : store.vars)
+        if (v->type == GDB_VAR_TEXT) {
+            store.text.reserve(textBytes);
+            break;
+        }
+}
+
 void gdbRowsAddEntry(GdbRowStore &store) {
     GdbState &s = gdbState();
     const int id = takeNumber(gdbObjectBytes(sizeof(GdbEntryNode)));

@@ -119,6 +119,9 @@ GdbRowStore *gdbStartRows(GdbTableNode *table);
 // A new row at the end of the natural order, its entry and cells numbered
 // as gdbCreateEntry numbers them.
 void gdbRowsAddEntry(GdbRowStore &store);
+// Room for this many rows in all, and for texts of this many characters
+// (terminators included) where a column holds texts.
+void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes);
 // Sets the value of a row in a column (natural order) as gdbSetCellValueL
 // would; false when the value cannot be kept here (a text of another size
 // than its length and terminator): the caller makes the cells and sets it
