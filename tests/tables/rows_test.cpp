@@ -1,0 +1,81 @@
+// Handle numbers of rows that a script reaches only after reading,
+// selecting and sorting: every entry, cell and value keeps the number it
+// was given when it was made, whether the script asks for it at once or
+// holds the number and uses it later.
+#include <gtest/gtest.h>
+
+#include "tabletest.h"
+
+using namespace tabletest;
+using shelltest::lines;
+
+namespace {
+
+const char *const kFile =
+    "VARS ID X NAME\n"
+    "FORMAT %d %.2f %s\n"
+    "\n"
+    "1 0.50 aa\n"
+    "2 7.25 (Null)\n"
+    "3 9.00 \"b c\"\n"
+    "4 6.10 dd\n";
+
+// The numbers, counted by hand: root 1, database 2, table 3, the blank
+// line's note 4, the variables ID 5, X 6, NAME 7. Each row then takes its
+// entry, its cells (newest variable first: NAME, X, ID) and its values in
+// file order: rows at 8, 15, 21 and 28 (the second row has no NAME). The
+// selection's table is 35, its notes 36 and 37, its variables 38 to 40;
+// the rows with X > 1 are copied in order to entries 41, 47 and 54 (values
+// in list order: NAME, X, ID). Entry 47 (the row "3 9.00") has the cells
+// NAME 48, X 49 and ID 50, which is the entry's first cell in file order.
+const char *const kScript = R"tcl(
+set t [gdbRead table -in t.tab]
+if {[lindex $argv 0] eq "early"} { gdbCheck }
+set s [gdbSelect -from $t -cond {X > 1} -new]
+gdbSort <[gdbFind $s X]
+puts "$t $s [gdbFind $s *]"
+gdbDestroy 49
+gdbWrite $s stdout -notext
+set e [gdbFirst $s]
+set c [gdbGetInfo $e -parms cell]
+puts "$e $c [gdbGetInfo $c -parms entry]"
+puts "[gdbGetInfo $s -parms entries]|[gdbGetInfo $t -parms entries]"
+gdbSetVal $c 99
+gdbWrite $s stdout -notext
+puts [gdbCheck]
+gdbDestroy $t
+puts [catch {gdbGetInfo 9 -parms type}]/[gdbGetInfo 48 -parms type]
+)tcl";
+
+TEST(Rows, HandlesHeldAfterSelectAndSortNameTheirObjects) {
+    const std::vector<std::string> expected = {
+        "3 35 38 39 40",
+        "VARS   ID X NAME",
+        "FORMAT %d %.2f %s",
+        "",
+        "3 (Null) \"b c\"",
+        "2 7.25 (Null)",
+        "4 6.10 dd",
+        "47 50 47",
+        " 47 41 54 | 8 15 21 28 ",
+        "VARS   ID X NAME",
+        "FORMAT %d %.2f %s",
+        "",
+        "99 (Null) \"b c\"",
+        "2 7.25 (Null)",
+        "4 6.10 dd",
+        "0",
+        "1/cell",
+    };
+    // Used straight after the sort, and with every object made before the
+    // selection: the same numbers and the same rows.
+    for (const char *when : {"late", "early"}) {
+        TempDir dir;
+        vltest::writeText(dir.file("t.tab"), kFile);
+        const auto r = shelltest::runScript(dir, kScript, when);
+        EXPECT_RAN(r) << when;
+        EXPECT_EQ(lines(r.out), expected) << when << "\n" << r.err;
+    }
+}
+
+}  // namespace
