@@ -1,7 +1,10 @@
 // Rows kept compactly: a table's values in column arrays until something
 // needs its entries and cells as objects, which are then made with the IDs
 // and handles reserved for them.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -100,7 +103,34 @@ bool makeRow(GdbTableNode *table, const GdbRowStore &store, size_t row, std::vec
     return true;
 }
 
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t mappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
 }  // namespace
+
+void *gdbArrayTake(size_t bytes) {
+    if (bytes < kHugePage / 2) return std::malloc(bytes ? bytes : 1);
+    const size_t length = mappedLength(bytes);
+    // One huge page more, so that an aligned start lies inside.
+    void *mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) munmap(reinterpret_cast<void *>(aligned + length), end - aligned - length);
+    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+}
+
+void gdbArrayGive(void *block, size_t bytes) {
+    if (!block) return;
+    if (bytes < kHugePage / 2)
+        std::free(block);
+    else
+        munmap(block, mappedLength(bytes));
+}
 
 GdbRowStore *gdbStartRows(GdbTableNode *table) {
     if (!table) return nullptr;

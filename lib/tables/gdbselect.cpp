@@ -138,6 +138,8 @@ int gdbSelectEntries(GdbDBaseNode *database, GdbTableNode *table, GdbTableNode *
         // Each row is read through cells on the stack; the result keeps its
         // rows in column arrays too where the caller handles such tables.
         GdbRowStore *out = result && s.keepRows ? gdbStartRows(result) : nullptr;
+        // Address space for every row: only the pages filled are used.
+        if (out) gdbRowsReserve(*out, store->rowCount(), store->text.size());
         GdbRowView view;
         for (size_t r = 0; r < store->rowCount(); r++) {
             setEntryCounter(static_cast<int>(r));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,31 @@ private:
     FreeBlock *free_[kLargest / kGrain + 1] = {};
 };
 
+// The memory of the column arrays: from a megabyte on a block lies on
+// huge pages where the system has them, so that filling it costs few page
+// faults. None when memory is short.
+void *gdbArrayTake(size_t bytes);
+void gdbArrayGive(void *block, size_t bytes);
+template <typename T>
+struct GdbArrayAllocator {
+    using value_type = T;
+    GdbArrayAllocator() = default;
+    template <typename U>
+    GdbArrayAllocator(const GdbArrayAllocator<U> &) {}
+    T *allocate(size_t n) {
+        void *block = gdbArrayTake(n * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T *>(block);
+    }
+    void deallocate(T *block, size_t n) { gdbArrayGive(block, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const GdbArrayAllocator<U> &) const {
+        return true;
+    }
+};
+template <typename T>
+using GdbArray = std::vector<T, GdbArrayAllocator<T>>;
+
 // The rows of a table kept compactly: the values of each column in one
 // array, without a record for any entry, cell or value. Every such object
 // still took its ID and handle when it was made, as gdbCreateEntry and
@@ -98,12 +124,12 @@ struct GdbRowStore {
     // variable j in the row of entry ID e has ID e + 1 + j.
     std::vector<GdbVarNode *> vars;
     // Natural order (oldest row first).
-    std::vector<int> entryIDs;
+    GdbArray<int> entryIDs;
     // Per column in natural order (the file's order: vars reversed): the
     // values, a text's as its offset in `text`, and whether a row has one.
-    std::vector<std::vector<GdbValue>> values;
-    std::vector<std::vector<uint8_t>> present;
-    std::vector<char> text;     // texts with their terminators
+    std::vector<GdbArray<GdbValue>> values;
+    std::vector<GdbArray<uint8_t>> present;
+    GdbArray<char> text;        // texts with their terminators
     uint64_t handleOffset = 0;  // handle minus ID of every object here
     int firstID = 0, lastID = 0;
     int64_t valueCount = 0;
