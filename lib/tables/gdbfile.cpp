@@ -140,6 +140,40 @@ bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<Gd
     return true;
 }
 
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The words of a data line as splitTokenS finds them, each a terminated
+// text cut to the longest word kept: split in place when no word begins
+// with a quote, else copied into `held`.
+void lineWords(char *line, std::vector<const char *> &out, std::vector<std::string_view> &views,
+               std::vector<std::string> &held) {
+    out.clear();
+    views.clear();
+    bool quoted = false;
+    for (char *p = line; *p;) {
+        while (*p && isWhite(*p)) p++;
+        if (!*p) break;
+        char *start = p;
+        quoted |= *p == '"' || *p == '\'';
+        while (*p && !isWhite(*p)) p++;
+        views.emplace_back(start, static_cast<size_t>(p - start));
+    }
+    if (!quoted) {
+        for (std::string_view w : views) {
+            char *start = const_cast<char *>(w.data());
+            start[std::min(w.size(), kMaxWord)] = '\0';
+            out.push_back(start);
+        }
+        return;
+    }
+    splitTokenS(line, views);
+    held.resize(views.size());
+    for (size_t i = 0; i < views.size(); i++) {
+        held[i] = wordText(views[i]);
+        out.push_back(held[i].c_str());
+    }
+}
+
 // Pass 2: one entry per data line. False after a failure.
 bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, const std::vector<GdbVarNode *> &columns,
               size_t dataLines, size_t dataBytes) {
@@ -156,45 +190,28 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
     std::vector<int> types;
     if (store)
         for (size_t i = 0; i < columnCount; i++) types.push_back(store->vars[columnCount - 1 - i]->type);
-    while (const char *line = reader.next(stream, true)) {
+    std::vector<const char *> plain;
+    std::vector<std::string> held;
+    while (char *line = reader.next(stream, true)) {
         if (!isDataLine(line)) continue;
         if (store) {
             gdbRowsAddEntry(*store);
             const size_t r = store->rowCount() - 1;
-            splitTokenS(line, words);
+            lineWords(line, plain, words, held);
             for (size_t i = 0; i < columnCount; i++) {
-                if (i >= words.size()) {
+                if (i >= plain.size()) {
                     missing++;
                     continue;
                 }
-                word = wordText(words[i]);
-                if (wordIs(word, "(Null)")) continue;
+                const char *w = plain[i];
+                if (w[0] == '(' && strcasecmp(w, "(Null)") == 0) continue;
                 GdbValue value;
-                const int64_t size = gdbStr2Val(word.c_str(), &value, types[i]);
-                if (gdbRowsSetValue(*store, r, i, value, size)) continue;
-                // A value the arrays cannot keep: the rest of the table as objects.
-                gdbNeedCells(table);
-                store = nullptr;
-                GdbCellNode *cell = gdbGetCellByVar(table->entry, columns[i]);
-                if (!gdbSetCellValueL(cell, &value, size)) {
+                const int64_t size = gdbStr2Val(w, &value, types[i]);
+                if (!gdbRowsSetValue(*store, r, i, value, size)) {
                     if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
                     ok = false;
+                    break;
                 }
-                for (size_t j = i + 1; ok && j < columnCount; j++) {
-                    if (j >= words.size()) {
-                        missing++;
-                        continue;
-                    }
-                    word = wordText(words[j]);
-                    if (wordIs(word, "(Null)")) continue;
-                    cell = gdbGetCellByVar(table->entry, columns[j]);
-                    const int64_t n = gdbStr2Val(word.c_str(), &value, columns[j]->type);
-                    if (!gdbSetCellValueL(cell, &value, n)) {
-                        if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
-                        ok = false;
-                    }
-                }
-                break;
             }
             if (!ok) break;
             continue;

@@ -79,3 +79,27 @@ TEST(Rows, HandlesHeldAfterSelectAndSortNameTheirObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Numbers with a plus sign, in hexadecimal, out of range or followed by
+// other characters read as atol and atof read them; quoted words and the
+// null word in any case come back as the writer writes them.
+TEST(Rows, WordsOfOddFormsReadAsTheCLibraryReadsThem) {
+    TempDir dir;
+    vltest::writeText(dir.file("t.tab"),
+                      "VARS I F D T\n"
+                      "FORMAT %d %.3f %.3lf %s\n"
+                      "\n"
+                      "+7 +2.5 0x10 'a b'\n"
+                      "12abc 1e400 -0 \"q\"\n"
+                      "-9223372036854775809 1e-40 2.5e x\n"
+                      " 3 -1.25e1 .5 (NULL)\n");
+    const auto r = tcl(dir, "gdbWrite [gdbRead table -in t.tab] stdout -notext\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(dataRows(r.out),
+              (std::vector<std::string>{"7 2.500 16.000 \"a b\"", "12 inf -0.000 q",
+                                        "-9223372036854775808 0.000 2.500 x", "3 -12.500 0.500 (Null)"}));
+}
+
+}  // namespace
