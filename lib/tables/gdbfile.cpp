@@ -23,6 +23,16 @@ constexpr size_t kMaxWord = GDB_TEXTLEN - 1;
 
 std::string wordText(std::string_view word) { return std::string(word.substr(0, kMaxWord)); }
 
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// isDataLine, answered at once for the lines that begin with neither a
+// letter nor "#" (the line classes' keywords are all words of letters).
+bool dataLine(const char *line) {
+    while (isWhite(*line)) line++;
+    if (*line && *line != '#' && !isalpha(static_cast<unsigned char>(*line))) return true;
+    return isDataLine(line) != 0;
+}
+
 bool isBlankLine(const char *line) {
     for (; *line; line++)
         if (!isspace(static_cast<unsigned char>(*line))) return false;
@@ -72,7 +82,7 @@ bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks
     for (const char *line; (line = reader.next(stream, true)); lineNumber++) {
         // Data lines are split in pass 2 (and counted only when the columns
         // come from the widest line).
-        if (isDataLine(line)) {
+        if (dataLine(line)) {
             h.dataLines++;
             h.dataBytes += strlen(line);
             continue;
@@ -140,8 +150,6 @@ bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<Gd
     return true;
 }
 
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The words of a data line as splitTokenS finds them, each a terminated
 // text cut to the longest word kept: split in place when no word begins
 // with a quote, else copied into `held`.
@@ -193,7 +201,7 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
     std::vector<const char *> plain;
     std::vector<std::string> held;
     while (char *line = reader.next(stream, true)) {
-        if (!isDataLine(line)) continue;
+        if (!dataLine(line)) continue;
         if (store) {
             gdbRowsAddEntry(*store);
             const size_t r = store->rowCount() - 1;

@@ -171,8 +171,13 @@ void gdbRowsAddEntry(GdbRowStore &store) {
         store.handleOffset = s.handles.nextHandle() - 1 - static_cast<uint64_t>(id);
     }
     store.entryIDs.push_back(id);
-    for (size_t j = 0; j < store.vars.size(); j++) store.lastID = takeNumber(gdbObjectBytes(kCellBytes));
-    if (store.vars.empty()) store.lastID = id;
+    // The cells' numbers, all at once.
+    const int k = static_cast<int>(store.vars.size());
+    for (int j = 0; j < k; j++) s.handles.skip();
+    s.objectCount += k;
+    s.bytesUsed += k * gdbObjectBytes(kCellBytes);
+    s.currentID += k;
+    store.lastID = s.currentID;
     for (size_t i = 0; i < store.columnCount(); i++) {
         store.values[i].push_back(GdbValue{.p = 0});
         store.present[i].push_back(0);
