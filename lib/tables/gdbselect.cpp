@@ -81,13 +81,9 @@ bool copyStoredRow(GdbRowStore &to, const GdbRowStore &from, size_t row) {
     gdbRowsAddEntry(to);
     const size_t at = to.rowCount() - 1;
     for (size_t i = 0; i < from.columnCount(); i++) {
-        if (!from.present[i][row]) continue;
-        GdbValue value = from.values[i][row];
-        int64_t size = 0;
-        if (from.vars[from.columnCount() - 1 - i]->type == GDB_VAR_TEXT) {
-            value.text = const_cast<char *>(from.textAt(value));
-            size = static_cast<int64_t>(strlen(value.text)) + 1;
-        }
+        if (!from.has(i, row)) continue;
+        const GdbValue value = from.valueWithText(i, row);
+        const int64_t size = from.varOf(i)->type == GDB_VAR_TEXT ? static_cast<int64_t>(strlen(value.text)) + 1 : 0;
         if (!gdbRowsSetValue(to, at, i, value, size)) return false;
     }
     return true;

@@ -126,17 +126,54 @@ struct GdbRowStore {
     // Natural order (oldest row first).
     GdbArray<int> entryIDs;
     // Per column in natural order (the file's order: vars reversed): the
-    // values, a text's as its offset in `text`, and whether a row has one.
-    std::vector<GdbArray<GdbValue>> values;
-    std::vector<GdbArray<uint8_t>> present;
+    // values, floats in four bytes and a text as its offset in `text`.
+    struct Column {
+        bool narrow = false;
+        GdbArray<float> floats;
+        GdbArray<GdbValue> words;
+    };
+    std::vector<Column> columns;
+    // Whether a row has a value in a column: bit row * columnCount + column.
+    GdbArray<uint64_t> presence;
     GdbArray<char> text;        // texts with their terminators
     uint64_t handleOffset = 0;  // handle minus ID of every object here
     int firstID = 0, lastID = 0;
     int64_t valueCount = 0;
 
-    size_t columnCount() const { return values.size(); }
+    size_t columnCount() const { return columns.size(); }
     size_t rowCount() const { return entryIDs.size(); }
+    // The variable and type of a column in natural order.
+    GdbVarNode *varOf(size_t column) const { return vars[columns.size() - 1 - column]; }
+    bool has(size_t column, size_t row) const {
+        const size_t bit = row * columns.size() + column;
+        return (presence[bit / 64] >> (bit % 64)) & 1;
+    }
+    void setHas(size_t column, size_t row) {
+        const size_t bit = row * columns.size() + column;
+        presence[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    // The value as kept (a text's offset for a text).
+    GdbValue value(size_t column, size_t row) const {
+        const Column &c = columns[column];
+        if (!c.narrow) return c.words[row];
+        GdbValue v{.p = 0};
+        v.f = c.floats[row];
+        return v;
+    }
+    void setValue(size_t column, size_t row, const GdbValue &v) {
+        Column &c = columns[column];
+        if (c.narrow)
+            c.floats[row] = v.f;
+        else
+            c.words[row] = v;
+    }
     const char *textAt(const GdbValue &v) const { return text.data() + v.i; }
+    // The value with a text's pointer into `text`.
+    GdbValue valueWithText(size_t column, size_t row) const {
+        GdbValue v = value(column, row);
+        if (varOf(column)->type == GDB_VAR_TEXT) v.text = const_cast<char *>(textAt(v));
+        return v;
+    }
 };
 
 // Rows kept compactly: starts a table's store when the table has no entries
