@@ -103,3 +103,74 @@ TEST(Rows, WordsOfOddFormsReadAsTheCLibraryReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table with negative numbers, ties, texts with blanks, pointers and
+// missing values in every column.
+std::string mixedTable() {
+    std::string text = "REMARK mixed\nVARS ID X K NAME P\nFORMAT %d %.2f %d %s %lu\n\n";
+    unsigned state = 5;
+    auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    auto orNull = [&](const std::string &word) { return next(9) == 0 ? std::string("(Null)") : word; };
+    for (int i = 1; i <= 150; i++) {
+        const int x = static_cast<int>(next(2001)) - 1000;
+        const int k = static_cast<int>(next(7)) - 3;
+        std::string name = next(5) == 0 ? "'n " + std::to_string(next(4)) + "'" : "n" + std::to_string(next(6));
+        text += std::to_string(i) + " " + orNull(std::to_string(x / 100) + "." + std::to_string(std::abs(x % 100))) +
+                " " + orNull(std::to_string(k)) + " " + orNull(name) + " " + orNull(std::to_string(next(4) * 1000)) +
+                "\n";
+    }
+    return text;
+}
+
+struct SameWayCase {
+    const char *name;
+    const char *commands;
+};
+
+void PrintTo(const SameWayCase &c, std::ostream *os) { *os << c.name; }
+
+class SameEitherWay : public testing::TestWithParam<SameWayCase> {};
+
+// Sorting and selecting rows straight after reading gives what it gives on
+// a table whose entries and cells were all made first, handles included.
+TEST_P(SameEitherWay, AsWithEveryObjectMadeFirst) {
+    std::string out[2];
+    for (int early = 0; early < 2; early++) {
+        TempDir dir;
+        vltest::writeText(dir.file("t.tab"), mixedTable());
+        const auto r = tcl(dir, std::string("set t [gdbRead table -in t.tab]\n") + (early ? "gdbCheck\n" : "") +
+                                    GetParam().commands + "\nputs [gdbCheck]\nputs [gdbFirst $t]/[gdbLast $t]\n");
+        EXPECT_RAN(r);
+        out[early] = r.out;
+    }
+    EXPECT_GT(dataRows(out[0]).size(), 2u) << out[0];
+    EXPECT_EQ(out[0], out[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SameEitherWay,
+    testing::Values(
+        SameWayCase{"sortTwoKeys", "gdbSort [gdbFind $t NAME] <[gdbFind $t X]\ngdbWrite $t stdout -notext"},
+        SameWayCase{"sortAbsolute", "gdbSort <[gdbFind $t X] [gdbFind $t K] -abs\ngdbWrite $t stdout -notext"},
+        SameWayCase{"sortPointers", "gdbSort <[gdbFind $t P]\ngdbWrite $t stdout -notext"},
+        SameWayCase{"sortByID", "gdbBilvosta $t _gdbid_ -down\ngdbWrite $t stdout -notext"},
+        SameWayCase{"sortByProc",
+                    "proc byName {a b d} { return [string compare [lindex $a 0] [lindex $b 0]] }\n"
+                    "gdbSort [gdbFind $t NAME] -proc byName\ngdbWrite $t stdout -notext"},
+        SameWayCase{"selectM",
+                    "set s [gdbSelect -from $t -cond {K < 1 && X > -2} -new]\ngdbWrite $s stdout -notext\n"
+                    "puts [gdbFirst $s]"},
+        SameWayCase{"selectTcl",
+                    "set s [gdbSelect -from $t -tcl -cond {$NAME eq {n 1} || $K == 2} -new]\n"
+                    "gdbSort [gdbFind $s NAME]\ngdbWrite $s stdout -notext"},
+        SameWayCase{"selectEntryCounter",
+                    "gdbWrite [gdbSelect -from $t -cond {_entry % 4 == 1} -new -vars ID NAME] stdout -notext"},
+        SameWayCase{"selectList", "puts [gdbSelect -from $t -cond {K == 2}]\ngdbWrite $t stdout -notext"}),
+    [](const testing::TestParamInfo<SameWayCase> &info) { return info.param.name; });
+
+}  // namespace
