@@ -170,7 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "gdbSort [gdbFind $s NAME]\ngdbWrite $s stdout -notext"},
         SameWayCase{"selectEntryCounter",
                     "gdbWrite [gdbSelect -from $t -cond {_entry % 4 == 1} -new -vars ID NAME] stdout -notext"},
-        SameWayCase{"selectList", "puts [gdbSelect -from $t -cond {K == 2}]\ngdbWrite $t stdout -notext"}),
+        SameWayCase{"selectList", "puts [gdbSelect -from $t -cond {K == 2}]\ngdbWrite $t stdout -notext"},
+        SameWayCase{"cellsByInformation",
+                    "puts [gdbGetInfo $t -parms entryCount varNames]\n"
+                    "puts [gdbLast [gdbFind $t X]]/[gdbFirst $t]\ngdbWrite $t stdout -notext"}),
     [](const testing::TestParamInfo<SameWayCase> &info) { return info.param.name; });
 
 }  // namespace
