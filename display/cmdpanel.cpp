@@ -12,6 +12,7 @@
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
 #include "display/notices.h"
+#include "display/phasing.h"
 #include "display/slicedraw.h"
 #include "display/tkapp.h"
 #include "display/tkpopup.h"
@@ -258,23 +259,14 @@ void CommandPanel::registerCommands() {
          [this, one](const tk::Words &words, std::string &) {
              const std::string key = one(words, 1);
              const float value = static_cast<float>(std::atof(one(words, 2).c_str()));
-             DisplayVars &v = in_.v;
-             // The colour ramp ends, in hundredths.
-             const struct {
-                 const char *key;
-                 float HsvRamp::*field;
-                 bool plus;
-             } ramp[] = {
-                 {"+Hue1", &HsvRamp::hue1, true},  {"+Sat1", &HsvRamp::sat1, true},  {"+Val1", &HsvRamp::val1, true},
-                 {"+Hue2", &HsvRamp::hue2, true},  {"+Sat2", &HsvRamp::sat2, true},  {"+Val2", &HsvRamp::val2, true},
-                 {"-Hue1", &HsvRamp::hue1, false}, {"-Sat1", &HsvRamp::sat1, false}, {"-Val1", &HsvRamp::val1, false},
-                 {"-Hue2", &HsvRamp::hue2, false}, {"-Sat2", &HsvRamp::sat2, false}, {"-Val2", &HsvRamp::val2, false}};
-             for (const auto &r : ramp)
-                 if (key == r.key) {
-                     (r.plus ? v.plusRamp : v.minusRamp).*r.field = value / 100.0f;
-                     if (in_.draw.gc) set_up_color2d(in_.draw);
-                     return TCL_OK;
-                 }
+             // The colour sliders of "2D Colors", by their key and shown label.
+             if (rampSetting(in_.v, key)) {
+                 std::string label;
+                 in_.app->eval("[::vl::find " + w(key) + "].l cget -text", &label);
+                 slide_parse(in_.draw, label, key, static_cast<int>(std::lround(value)));
+                 return TCL_OK;
+             }
+             if (in_.hooks.phaseSlider) return in_.hooks.phaseSlider(key, static_cast<int>(std::lround(value)));
              // The phase sliders: whole degrees and tenths.
              if (key.rfind("P0", 0) == 0 || key.rfind("P1", 0) == 0) {
                  const bool p0 = key[1] == '0';

@@ -2,13 +2,15 @@
 // and the background (-nostatic), in the screen's default colormap or a
 // colormap of the program's own (-virt), with overlay planes when asked;
 // or shared read-only colours, which cannot fail and end every fallback.
+#include "display/lumcolor.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <tk.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include "display/lumdraw.h"
+#include <vector>
 
 namespace vl::lumsket {
 
@@ -62,9 +64,93 @@ void makeGC(DrawContext &c) {
     c.currentFG = 13;
 }
 
-// Gives the window the display's colormap and lists it for the window
-// manager.
-void set_colormap(DrawContext &c, Window window) {
+std::string hexColour(const XColor &colour) {
+    char text[16];
+    snprintf(text, sizeof text, "#%02x%02x%02x", colour.red >> 8, colour.green >> 8, colour.blue >> 8);
+    return text;
+}
+
+}  // namespace
+
+// ---- Colour cells -----------------------------------------------------------------
+
+int XXStoreColor(DrawContext &c, XColor *colour) { return XXStoreColors(c, colour, 1); }
+
+int XXStoreColors(DrawContext &c, XColor *colours, int n) {
+    if (n <= 0) return 1;
+    if (c.vars->dynamicColors) return XStoreColors(c.display, c.cmap, colours, n);
+    for (int i = 0; i < n; i++) {
+        XColor wanted = colours[i];
+        wanted.flags = DoRed | DoGreen | DoBlue;
+        if (XAllocColor(c.display, c.cmap, &wanted)) colours[i].pixel = wanted.pixel;
+    }
+    return 1;
+}
+
+int XXAllocColorCells(DrawContext &c, Bool contiguous, unsigned long *planeMasks, unsigned planes,
+                      unsigned long *pixels, unsigned n) {
+    if (!c.vars->dynamicColors) return 1;
+    return XAllocColorCells(c.display, c.cmap, contiguous, planeMasks, planes, pixels, n);
+}
+
+int set_up_auxcolors(DrawContext &c) {
+    const DisplayVars &v = *c.vars;
+    if (!v.dynamicColors || !v.overlayColorCount) return 0;
+    for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.colors[static_cast<size_t>(i % COLOR_COUNT)];
+    XXStoreColors(c, c.xColors.data(), COLOR_COUNT);
+    return 0;
+}
+
+void storeUnderPlanes(DrawContext &c, const XColor *colours, int n) {
+    const DisplayVars &v = *c.vars;
+    if (!v.dynamicColors || v.overlayPlaneCount < 2 || n <= 0) return;
+    for (int plane = 0; plane < 2; plane++) {
+        std::vector<XColor> under(colours, colours + n);
+        for (XColor &colour : under) {
+            colour.pixel |= c.overlayMask[static_cast<size_t>(plane)];
+            colour.flags = DoRed | DoGreen | DoBlue;
+        }
+        XXStoreColors(c, under.data(), n);
+    }
+}
+
+int set_up_overlay(DrawContext &c) {
+    DisplayVars &v = *c.vars;
+    set_up_bg(c);
+    if (!v.dynamicColors || !v.overlayColorCount || c.overlay1DMask == 0) return 0;
+    storeUnderPlanes(c, c.xColors.data(), COLOR_COUNT);
+    // Where the planes are lit, the overlay colour shows whatever lies
+    // below.
+    std::vector<XColor> over;
+    XColor shown = c.xColors[static_cast<size_t>(v.ovColor % COLOR_COUNT)];
+    for (unsigned long pixel : c.storeColors) {
+        shown.pixel = pixel | c.overlay1DMask;
+        shown.flags = DoRed | DoGreen | DoBlue;
+        over.push_back(shown);
+    }
+    XXStoreColors(c, over.data(), static_cast<int>(over.size()));
+    if (v.useXOR == 0) {
+        for (int &axis : v.axisColor) axis = v.ovColor;
+        v.zoomColor = v.zeroColor = v.ovColor;
+    }
+    return 0;
+}
+
+int set_colormap(DrawContext &c, Window window) {
+    // A Tk window takes the colormap through Tk, so that the colours Tk
+    // gives its widgets come from the same colormap, and Tk lists it for
+    // the window manager.
+    if (Tk_Window tkwin = Tk_IdToWindow(c.display, window)) {
+        Tk_SetWindowColormap(tkwin, c.cmap);
+        // The top-level window that the window manager looks at.
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (Tk_IsTopLevel(tkwin) && XQueryTree(c.display, window, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            if (parent && parent != root) XSetWindowColormap(c.display, parent, c.cmap);
+        }
+        return 0;
+    }
     Window top = window;
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -77,96 +163,152 @@ void set_colormap(DrawContext &c, Window window) {
     Atom list = XInternAtom(c.display, "WM_COLORMAP_WINDOWS", False);
     XChangeProperty(c.display, top, list, XA_WINDOW, 32, PropModeAppend, reinterpret_cast<unsigned char *>(&window), 1);
     XSetWindowColormap(c.display, window, c.cmap);
+    return 0;
 }
 
-}  // namespace
+TextColours textColours(const DrawContext &c) {
+    auto colour = [&c](int i) { return hexColour(c.xColors[static_cast<size_t>(i)]); };
+    return {colour(3), colour(0), colour(7), colour(4)};
+}
+
+// ---- Listings ---------------------------------------------------------------------
+
+int dump_colors(const DrawContext &c) {
+    const DisplayVars &v = *c.vars;
+    const int cells = v.minusColorCount + v.plusColorCount + COLOR_COUNT;
+    const int planes = v.overlayPlaneCount;
+    auto line = [&c](int number, unsigned long pixel, const char *mask) {
+        XColor colour;
+        colour.pixel = pixel;
+        XQueryColor(c.display, c.cmap, &colour);
+        const std::string bits = bconvert(reinterpret_cast<const unsigned char *>(&pixel), sizeof pixel);
+        fprintf(stderr, "Color %3d (%s) %s R=%6d G=%6d B=%6d\n", number, bits.c_str(), mask, colour.red, colour.green,
+                colour.blue);
+    };
+    for (int i = 0; i < cells; i++) {
+        // The cells of the scheme in use: the stored ones, or the ramps'
+        // and the program colours' shared pixels.
+        unsigned long pixel = 0;
+        if (static_cast<size_t>(i) < c.storeColors.size())
+            pixel = c.storeColors[static_cast<size_t>(i)];
+        else if (i < v.minusColorCount)
+            pixel = c.minusXColors[static_cast<size_t>(i)].pixel;
+        else if (i < v.minusColorCount + v.plusColorCount)
+            pixel = c.plusXColors[static_cast<size_t>(i - v.minusColorCount)].pixel;
+        else
+            pixel = c.colors[static_cast<size_t>(i - v.minusColorCount - v.plusColorCount)];
+        fprintf(stderr, "\n");
+        if (planes >= 2) {
+            line(i + 1, pixel | c.overlayMask[0] | c.overlayMask[1], "Mask(1|2)");
+            line(i + 1, pixel | c.overlayMask[1], "Mask(2)  ");
+        }
+        if (planes >= 1) line(i + 1, pixel | c.overlayMask[0], "Mask(1)  ");
+        line(i + 1, pixel, "Mask(0)  ");
+    }
+    return 0;
+}
+
+int show_win_tree(Display *display, Window window, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        fprintf(stderr, "XTree Query Failed.\n");
+        return 1;
+    }
+    const std::vector<Window> list(children, children + count);
+    if (children) XFree(children);
+    fprintf(stderr, "Window %lu has %d children;\n", window, static_cast<int>(list.size()));
+    for (size_t i = 0; i < list.size(); i++) {
+        fprintf(stderr, "%*s| %3d. %lu\n", 3 * depth, "", static_cast<int>(i + 1), list[i]);
+        show_win_tree(display, list[i], depth + 1);
+    }
+    return 0;
+}
+
+// ---- Set-up -----------------------------------------------------------------------
 
 int try_colors(DrawContext &c) {
     DisplayVars &v = *c.vars;
+    if (v.verbose) fprintf(stderr, "Creating Text CMS.\n");
     if (!v.dynamicColors) {
+        c.storeColors.clear();
+        c.overlay1DMask = 0;
         staticProgramColours(c);
-        set_up_bg(c);
         set_up_color2d(c);
+        set_up_bg(c);
         makeGC(c);
         return 0;
     }
-    const int overlay = v.overlayColorCount > 0 ? 1 : 0;
-    const int cells = v.minusColorCount + v.plusColorCount + 1 + (overlay ? COLOR_COUNT - 1 : 0);
+    const bool overlay = v.overlayColorCount > 0;
+    const int ramps = v.minusColorCount + v.plusColorCount;
+    const int cells = ramps + (overlay ? COLOR_COUNT : 0);
     // A colormap of the program's own starts with the default colormap's
     // first cells, so that other windows keep their colours over it.
+    std::vector<unsigned long> offsetCells;
     if (c.virtColorFlag && v.virtColorOffset > 0) {
         const Colormap standard = DefaultColormap(c.display, DefaultScreen(c.display));
-        const int n = std::min(v.virtColorOffset, 256);
-        std::vector<XColor> copies(static_cast<size_t>(n));
-        for (int i = 0; i < n; i++) {
+        // The first 256 cells, or all of a shallower screen's.
+        const int known = c.depth > 0 && c.depth < 8 ? 1 << c.depth : 256;
+        const int n = std::min(v.virtColorOffset, known);
+        std::vector<XColor> copies(static_cast<size_t>(known));
+        for (int i = 0; i < known; i++) {
             copies[static_cast<size_t>(i)].pixel = static_cast<unsigned long>(i);
             copies[static_cast<size_t>(i)].flags = DoRed | DoGreen | DoBlue;
         }
-        XQueryColors(c.display, standard, copies.data(), n);
-        std::vector<unsigned long> pixels(static_cast<size_t>(n));
-        if (!XAllocColorCells(c.display, c.cmap, True, nullptr, 0, pixels.data(), static_cast<unsigned>(n))) {
+        XQueryColors(c.display, standard, copies.data(), known);
+        offsetCells.assign(static_cast<size_t>(n), 0);
+        if (!XXAllocColorCells(c, True, nullptr, 0, offsetCells.data(), static_cast<unsigned>(n))) {
             fprintf(stderr, "Failed to allocate offset colors.\n");
             return 1;
         }
-        for (int i = 0; i < n; i++) copies[static_cast<size_t>(i)].pixel = pixels[static_cast<size_t>(i)];
-        XStoreColors(c.display, c.cmap, copies.data(), n);
+        for (int i = 0; i < n; i++) copies[static_cast<size_t>(i)].pixel = offsetCells[static_cast<size_t>(i)];
+        XXStoreColors(c, copies.data(), n);
     }
-    if (v.verbose)
-        fprintf(stderr, "Allocating %d %s colors. Overlay Planes: %d\n", cells, "dynamic", v.overlayPlaneCount);
-    c.storeColors.assign(static_cast<size_t>(cells), 0);
     const int planes = std::clamp(v.overlayPlaneCount, 0, 32);
-    if (!XAllocColorCells(c.display, c.cmap, False, c.overlayMask.data(), static_cast<unsigned>(planes),
-                          c.storeColors.data(), static_cast<unsigned>(cells)))
-        return 1;
     c.overlay1DMask = 0;
-    for (int i = 0; i < planes; i++) {
-        c.overlay1DMask |= c.overlayMask[static_cast<size_t>(i)];
-        if (v.verbose) fprintf(stderr, "Overlay %d: %lu\n", i + 1, c.overlayMask[static_cast<size_t>(i)]);
+    c.overlayMask.fill(0);
+    c.storeColors.assign(static_cast<size_t>(cells), 0);
+    if (cells > 0) {
+        if (v.verbose)
+            fprintf(stderr, "Allocating %d %s colors. Overlay Planes: %d\n", cells, "dynamic", v.overlayPlaneCount);
+        if (!XXAllocColorCells(c, False, c.overlayMask.data(), static_cast<unsigned>(planes), c.storeColors.data(),
+                               static_cast<unsigned>(cells))) {
+            // A later attempt starts again from a colormap without these.
+            if (!offsetCells.empty())
+                XFreeColors(c.display, c.cmap, offsetCells.data(), static_cast<int>(offsetCells.size()), 0);
+            c.storeColors.clear();
+            return 1;
+        }
+        for (int i = 0; i < planes; i++) {
+            c.overlay1DMask |= c.overlayMask[static_cast<size_t>(i)];
+            if (v.verbose) fprintf(stderr, "Overlay %d: %lu\n", i + 1, c.overlayMask[static_cast<size_t>(i)]);
+        }
+        if (v.verbose) fprintf(stderr, "1D Overlay Mask: %lu\n", c.overlay1DMask);
     }
-    if (v.verbose) fprintf(stderr, "1D Overlay Mask: %lu\n", c.overlay1DMask);
 
-    // Cells: the negative ramp, the positive ramp, the background (which
-    // program colour 0 shares with overlay colours), the program colours.
+    // Cells: the negative ramp, the positive ramp, then (overlay colours)
+    // the program colours, the first of which is the background.
     size_t at = 0;
     for (int i = 0; i < v.minusColorCount; i++) c.minusXColors[static_cast<size_t>(i)].pixel = c.storeColors[at++];
     for (int i = 0; i < v.plusColorCount; i++) c.plusXColors[static_cast<size_t>(i)].pixel = c.storeColors[at++];
-    const size_t background = at;
     if (overlay) {
         for (int i = 0; i < COLOR_COUNT; i++) {
             XColor &colour = c.xColors[static_cast<size_t>(i)];
             if (!XParseColor(c.display, c.cmap, colourName(v, i).c_str(), &colour))
                 XParseColor(c.display, c.cmap, "white", &colour);
             colour.flags = DoRed | DoGreen | DoBlue;
-            colour.pixel = c.storeColors[background + static_cast<size_t>(i)];
+            colour.pixel = c.storeColors[at + static_cast<size_t>(i)];
             c.colors[static_cast<size_t>(i)] = colour.pixel;
-            XStoreColor(c.display, c.cmap, &colour);
         }
-        for (int i = 0; i < SPEC_COLORS; i++) c.mapColors[i] = c.colors[static_cast<size_t>(i % COLOR_COUNT)];
-        c.bgXColor = c.xColors[static_cast<size_t>(v.eraseColor % COLOR_COUNT)];
-        c.bgXColor.pixel = c.storeColors[background];
-        XStoreColor(c.display, c.cmap, &c.bgXColor);
+        c.bgXColor.pixel = c.storeColors[at];
     } else {
         // The program colours as shared colours of the same colormap.
         if (v.verbose) fprintf(stderr, "Creating Generic CMS.\n");
         staticProgramColours(c);
-        set_up_bg(c);
     }
+    set_up_auxcolors(c);
     set_up_color2d(c);
-    // The overlay planes show the overlay colour over every cell.
-    if (planes > 0 && overlay) {
-        std::vector<XColor> over;
-        XColor shown = c.xColors[static_cast<size_t>(v.ovColor % COLOR_COUNT)];
-        for (unsigned long pixel : c.storeColors) {
-            shown.pixel = pixel | c.overlay1DMask;
-            shown.flags = DoRed | DoGreen | DoBlue;
-            over.push_back(shown);
-        }
-        XStoreColors(c.display, c.cmap, over.data(), static_cast<int>(over.size()));
-        if (v.useXOR == 0) {
-            for (int &axis : v.axisColor) axis = v.ovColor;
-            v.zoomColor = v.zeroColor = v.ovColor;
-        }
-    }
+    set_up_overlay(c);
     makeGC(c);
     return 0;
 }

@@ -367,6 +367,8 @@ int set_up_drawing() {
     c.depth = attributes.depth;
     setDrawContext(&c);
     set_up_colors(c);
+    // The frame, its panels and every pop-up take a private colormap too.
+    if (c.virtColorFlag) ps.app->useColormap(c.cmap);
     setDataBox(c, attributes.width, attributes.height);
     installBackEnd();
     return 0;

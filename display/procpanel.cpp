@@ -44,6 +44,11 @@ constexpr AxisInt AXIS_INTS[] = {{"q3", &AxisItems::q3},         {"zf", &AxisIte
                                  {"lpmode", &AxisItems::lpMode}, {"lpord", &AxisItems::lpOrder},
                                  {"base", &AxisItems::base}};
 
+// The phase controls by their shown labels and their keys in vlproc.
+constexpr std::pair<const char *, const char *> PHASE_KEYS[] = {
+    {"P0 Coarse", "s.p0c"}, {"P0 Fine", "s.p0f"}, {"P1 Coarse", "s.p1c"}, {"P1 Fine", "s.p1f"},
+    {"P0:", "p0Val"},       {"P1:", "p1Val"},     {"Pivot:", "pivotVal"}};
+
 std::string axisKey(size_t axis, const char *key) { return std::string(1, AXES[axis]) + "." + key; }
 
 std::string quoted(const std::string &text) { return tclWord(text); }
@@ -120,8 +125,8 @@ ProcessingWindows::ProcessingWindows(Interaction &in, FidState &fid, SliceGeomet
         return 0;
     };
     hooks.phaseFields = [this]() -> std::optional<std::pair<std::string, std::string>> {
-        if (!phaseBuilt_) return std::nullopt;
-        return std::pair{var("p0Val"), var("p1Val")};
+        if (!phaseBuilt_ && !hasPanelPhase_) return std::nullopt;
+        return std::pair{phaseField("P0:"), phaseField("P1:")};
     };
     hooks.updateZPlaneLoc = [this](const std::string &name) { updateZPlaneLoc(in_.v, in_.view, name); };
     hooks.showSettings = [this](bool shown) {
@@ -262,6 +267,33 @@ void ProcessingWindows::push() {
 void ProcessingWindows::markChanged() {
     scripts->scriptNeedsUpdateFlag = 1;
     scripts->showScriptUpdateStatus();
+}
+
+// The phase controls are the command panel's where it carries them, else
+// those of the strip of their own; both are found by the labels shown.
+std::string ProcessingWindows::phaseField(const std::string &label) const {
+    if (!phaseBuilt_) return app_ ? app_->getVar("::lum::f(" + label + ")") : std::string();
+    for (const auto &[shown, key] : PHASE_KEYS)
+        if (label == shown) return var(key);
+    return "";
+}
+
+void ProcessingWindows::setPhaseField(const std::string &label, const std::string &value) {
+    if (!phaseBuilt_) {
+        if (app_) app_->setVar("::lum::f(" + label + ")", value);
+        return;
+    }
+    for (const auto &[shown, key] : PHASE_KEYS)
+        if (label == shown) setVar(key, value);
+}
+
+void ProcessingWindows::phasingOff() {
+    in_.draw.phaseFlag = 0;
+    // The command panel's choice lists "On" first, the strip's "Off".
+    if (phaseBuilt_)
+        setVar("phasing", "0");
+    else if (app_)
+        app_->setVar("::lum::f(Phasing:)", "1");
 }
 
 int ProcessingWindows::pointCount() const {
@@ -421,11 +453,12 @@ void ProcessingWindows::buildPhaseControls(const std::string &path) {
 int ProcessingWindows::phase_parse(const std::string &label, int value) {
     const size_t axis = static_cast<size_t>(std::clamp(in_.draw.axisLoc, 0, 3));
     const int n = pointCount();
-    in_.draw.pivotList[axis] = std::clamp(atoi(var("pivotVal").c_str()), 1, std::max(n, 1));
-    const PhaseSliders sliders{atoi(var("s.p0c").c_str()), atoi(var("s.p0f").c_str()), atoi(var("s.p1c").c_str()),
-                               atoi(var("s.p1f").c_str())};
-    const auto phase = phaseFromSlider(label, value, sliders, static_cast<float>(atof(var("p0Val").c_str())),
-                                       static_cast<float>(atof(var("p1Val").c_str())), in_.draw.pivotList[axis], n);
+    in_.draw.pivotList[axis] = std::clamp(atoi(phaseField("Pivot:").c_str()), 1, std::max(n, 1));
+    const PhaseSliders sliders{atoi(phaseField("P0 Coarse").c_str()), atoi(phaseField("P0 Fine").c_str()),
+                               atoi(phaseField("P1 Coarse").c_str()), atoi(phaseField("P1 Fine").c_str())};
+    const auto phase =
+        phaseFromSlider(label, value, sliders, static_cast<float>(atof(phaseField("P0:").c_str())),
+                        static_cast<float>(atof(phaseField("P1:").c_str())), in_.draw.pivotList[axis], n);
     if (phase) {
         in_.draw.p0List[axis] = phase->first;
         in_.draw.p1List[axis] = phase->second;
@@ -436,9 +469,9 @@ int ProcessingWindows::phase_parse(const std::string &label, int value) {
         if (drawn) drawSliceList(in_.draw, 0);
         char t[64];
         snprintf(t, sizeof t, "%.1f", static_cast<double>(phase->first));
-        setVar("p0Val", t);
+        setPhaseField("P0:", t);
         snprintf(t, sizeof t, "%.1f", static_cast<double>(phase->second));
-        setVar("p1Val", t);
+        setPhaseField("P1:", t);
     }
     pull();
     scripts->updateAutoProcPhase(static_cast<int>(axis));
@@ -470,8 +503,7 @@ int ProcessingWindows::phase_range_parse(const std::string &label) {
     if (!range) return 0;
     for (int i = 0; i < 8; i++)
         if (label == PHASE_RANGE_LABELS[i]) *range = atoi(var("range" + std::to_string(i)).c_str());
-    in_.draw.phaseFlag = 0;
-    setVar("phasing", "0");
+    phasingOff();
     const auto [slider, end] = phaseRangeSlider(label);
     eval("set w [vl::find " + quoted(slider) + "]\nif {$w ne \"\"} {$w.s configure " + end + " " +
          std::to_string(*range) + "}");
@@ -734,6 +766,16 @@ int ProcessingWindows::proc_parse(const std::string &label) {
 
 // ---- Set-up -------------------------------------------------------------------------------
 
+// Drags come in bursts: only the last movement of a burst is applied, once
+// the events waiting have been served.
+int ProcessingWindows::phaseSlider(const std::string &key, int value) {
+    const bool scheduled = !pendingLabel_.empty();
+    pendingLabel_ = key;
+    pendingValue_ = value;
+    if (!scheduled) eval("after idle vl::proc::phaseApply");
+    return 0;
+}
+
 bool ProcessingWindows::set_up(const std::string &path) {
     if (!app_ || !app_->source("panel.tcl") || !app_->source("procpanel.tcl")) return false;
     app_->addCommands({
@@ -775,13 +817,8 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
         {"vl::proc::phase",
          [this](const tk::Words &w, std::string &) {
-             // Drags come in bursts: only the last movement of a burst is
-             // applied, once the events waiting have been served.
              if (w.size() != 3) return TCL_ERROR;
-             const bool scheduled = !pendingLabel_.empty();
-             pendingLabel_ = w[1];
-             pendingValue_ = atoi(w[2].c_str());
-             if (!scheduled) eval("after idle vl::proc::phaseApply");
+             phaseSlider(w[1], atoi(w[2].c_str()));
              return TCL_OK;
          }},
         {"vl::proc::phaseApply",
@@ -837,7 +874,11 @@ bool ProcessingWindows::set_up(const std::string &path) {
     // The command panel carries the phase controls where the display has
     // one; without it they get a strip of their own below the canvas.
     std::string panelSlider;
-    if (!eval("vl::find {P0 Coarse}", &panelSlider) || panelSlider.empty()) buildPhaseControls(".phasectl");
+    hasPanelPhase_ = eval("vl::find {P0 Coarse}", &panelSlider) && !panelSlider.empty();
+    if (hasPanelPhase_)
+        in_.hooks.phaseSlider = [this](const std::string &key, int value) { return phaseSlider(key, value); };
+    else
+        buildPhaseControls(".phasectl");
     set_phase_popup();
     set_proc_popup();
     if (in_.v.extraPanelFlag && fid_.fidDimCount >= 1) {

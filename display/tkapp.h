@@ -71,6 +71,12 @@ public:
     Tk_Window mainWindow() const { return main_; }
     const ToolkitFlags &flags() const { return flags_; }
 
+    // Gives the base frame a colormap of the program's own: the frame's
+    // windows, and every window made after, take their colours from it,
+    // and the window manager installs it with the frame. The colours that
+    // the windows made before already had are taken again from it.
+    void useColormap(Colormap colormap);
+
     // Registers the commands; a command whose name holds "::" goes into
     // that namespace, which is made when missing.
     void addCommands(const std::vector<Command> &commands);

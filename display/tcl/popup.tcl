@@ -86,3 +86,22 @@ proc ::vl::notice::ask {lines buttons bell} {
     if {$depth > 0} {catch {grab set .vlnotice$depth}}
     return $chosen
 }
+
+# The windows below a window (itself first), depth first.
+proc ::vl::windowsBelow {w} {
+    set all [list $w]
+    foreach child [winfo children $w] {lappend all {*}[::vl::windowsBelow $child]}
+    return $all
+}
+
+# Each window's colours given again, so that they come from the colormap
+# it has now.
+proc ::vl::recolour {windows} {
+    foreach w $windows {
+        foreach option {-background -foreground -activebackground -activeforeground -highlightbackground
+            -highlightcolor -selectbackground -selectforeground -insertbackground -troughcolor
+            -disabledforeground -selectcolor -readonlybackground} {
+            if {![catch {$w cget $option} value] && $value ne ""} {catch {$w configure $option $value}}
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "core/token.h"
 #include "format/rdtable.h"
 #include "tables/gdbfile.h"
+#include "tables/gdbstate.h"
 
 namespace vl {
 
@@ -118,15 +119,63 @@ bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<Gd
 }
 
 // Pass 2: one entry per data line. False after a failure.
-bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, size_t columnCount) {
+bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet,
+              const std::vector<GdbVarNode *> &columns) {
+    const size_t columnCount = columns.size();
     LineReader reader;
     std::vector<std::string_view> words;
     std::vector<GdbCellNode *> row;
     std::string word;
     int missing = 0;
     bool ok = true;
+    // The rows go to column arrays while they can.
+    GdbRowStore *store = gdbStartRows(table);
+    std::vector<int> types;
+    if (store)
+        for (size_t i = 0; i < columnCount; i++) types.push_back(store->vars[columnCount - 1 - i]->type);
     while (const char *line = reader.next(stream, true)) {
         if (!isDataLine(line)) continue;
+        if (store) {
+            gdbRowsAddEntry(*store);
+            const size_t r = store->rowCount() - 1;
+            splitTokenS(line, words);
+            for (size_t i = 0; i < columnCount; i++) {
+                if (i >= words.size()) {
+                    missing++;
+                    continue;
+                }
+                word = wordText(words[i]);
+                if (wordIs(word, "(Null)")) continue;
+                GdbValue value;
+                const int64_t size = gdbStr2Val(word.c_str(), &value, types[i]);
+                if (gdbRowsSetValue(*store, r, i, value, size)) continue;
+                // A value the arrays cannot keep: the rest of the table as objects.
+                gdbNeedCells(table);
+                store = nullptr;
+                GdbCellNode *cell = gdbGetCellByVar(table->entry, columns[i]);
+                if (!gdbSetCellValueL(cell, &value, size)) {
+                    if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
+                    ok = false;
+                }
+                for (size_t j = i + 1; ok && j < columnCount; j++) {
+                    if (j >= words.size()) {
+                        missing++;
+                        continue;
+                    }
+                    word = wordText(words[j]);
+                    if (wordIs(word, "(Null)")) continue;
+                    cell = gdbGetCellByVar(table->entry, columns[j]);
+                    const int64_t n = gdbStr2Val(word.c_str(), &value, columns[j]->type);
+                    if (!gdbSetCellValueL(cell, &value, n)) {
+                        if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
+                        ok = false;
+                    }
+                }
+                break;
+            }
+            if (!ok) break;
+            continue;
+        }
         GdbEntryNode *e = nullptr;
         if (!gdbCreateEntry(&e, table)) {
             if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
@@ -235,9 +284,10 @@ int gdbReadTable(const char *path, const char *tableName, GdbTableNode **table, 
     bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h) && makeColumns(h, *table, quiet, columns);
     if (ok) {
         rewind(stream);
-        ok = readRows(stream, path, *table, quiet, columns.size());
+        ok = readRows(stream, path, *table, quiet, columns);
     }
     fclose(stream);
+    if (!gdbState().keepRows) gdbNeedCells(*table);
     return ok ? (*table)->obj->id : 0;
 }
 
@@ -294,6 +344,27 @@ int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int wr
     for (GdbVarNode *v : columns) formats.emplace_back(v->format, v->type);
 
     char buffer[GDB_TEXTLEN];
+    if (const GdbRowStore *store = table->rows) {
+        // Rows in column arrays: each row's cells on the stack.
+        GdbRowView view;
+        const size_t k = store->columnCount();
+        for (size_t r = 0; r < store->rowCount(); r++) {
+            view.load(*store, r);
+            for (size_t i = 0; i < k; i++) {
+                if (i) fputc(' ', stream);
+                GdbCellNode *c = &view.cells[k - 1 - i];
+                if (writeQuotedText(c, stream, i == 0)) continue;
+                if (!c->data || i >= formats.size() || c->var != columns[i]) {
+                    fputs(gdbFmtCell(c, buffer), stream);
+                    continue;
+                }
+                formats[i].apply(buffer, c->data->value);
+                fputs(buffer, stream);
+            }
+            fputc('\n', stream);
+        }
+        return 0;
+    }
     std::vector<GdbCellNode *> row;
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
         row.clear();

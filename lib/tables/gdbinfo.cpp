@@ -308,6 +308,9 @@ const GdbInfoParm *gdbInfoParms(int kind) {
 
 int gdbGetObjectInfo(const GdbObjNode *record, const char *parm, std::string &out) {
     const void *c = record->contents;
+    // Entries and cells are named by their handles: they are made first.
+    if (record->kind == GDB_TABLE) gdbNeedCells(static_cast<GdbTableNode *>(record->contents));
+    if (record->kind == GDB_VARIABLE) gdbNeedCells(static_cast<GdbVarNode *>(record->contents)->parent);
     switch (record->kind) {
     case GDB_ROOT: return getRootInfo(record, parm, out);
     case GDB_DBASE: return getDBaseInfo(static_cast<const GdbDBaseNode *>(c), parm, out);

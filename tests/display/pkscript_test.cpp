@@ -161,6 +161,111 @@ np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64'
     expectSamePicks(picks(p.table), whole, 1e-3f);
 }
 
+// Narrow peaks on zero, each centred on a point. Pieces of 32 by 16 points
+// with a margin of 2 put the boundaries between the points that each piece
+// searches at X 34|35, 66|67 ... and Y 18|19, 34|35 ...: peaks sit on both
+// sides of them, in the overlaps and at a corner of four pieces. The
+// script's region runs the margin and one point more past the last point,
+// read folded, so the last points and point 1 (as 193, folded) are searched
+// there too, which the picker run on the spectrum alone leaves out.
+struct BoundaryPeak {
+    int x, y;
+    float height;
+};
+constexpr BoundaryPeak BOUNDARY_PEAKS[] = {{34, 20, 100},  {35, 50, 90},  {66, 18, 80},   {67, 35, 120}, {34, 67, 70},
+                                           {100, 34, 110}, {101, 75, 95}, {130, 51, -80}, {162, 66, 60}, {163, 83, 85},
+                                           {190, 40, 100}, {3, 30, 75},   {120, 94, 65},  {120, 3, 88},  {191, 60, 100},
+                                           {20, 95, 90},   {1, 45, 77}};
+
+std::string boundarySpectrum(int nx, int ny) {
+    Shape shape;
+    shape.x = nx;
+    shape.y = ny;
+    shape.stream = false;
+    std::vector<float> data(static_cast<size_t>(nx * ny), 0.0f);
+    for (const BoundaryPeak &p : BOUNDARY_PEAKS)
+        for (int y = 1; y <= ny; y++)
+            for (int x = 1; x <= nx; x++) {
+                // Distances round the spectrum, as folding sees it.
+                const int dx = std::min(std::abs(x - p.x), nx - std::abs(x - p.x));
+                const int dy = std::min(std::abs(y - p.y), ny - std::abs(y - p.y));
+                const double r2 = dx * dx + dy * dy;
+                data[static_cast<size_t>((y - 1) * nx + x - 1)] += static_cast<float>(p.height * std::exp(-r2 / 1.5));
+            }
+    writeVl("bound.ft2", makeHeader(shape), data);
+    return "bound.ft2";
+}
+
+TEST(PeakDetection, PeaksOnPieceBoundariesAreFoundOnceAsByTheWholeRegionAndByNumpy) {
+    TempDir dir;
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    const int nx = 192, ny = 96;
+    Display d(boundarySpectrum(nx, ny));
+    DisplayPeaks &p = d.peaks;
+    p.items.noiseVal = "1";
+    p.items.plusVal = "10";
+    p.items.minusVal = "-10";
+    p.items.ddVal = {2, 2, 1, 1};
+    p.items.idVal = {1, 1, 1, 1};
+    p.items.sincDetect = false;
+    d.vars.pkTabName = "whole.tab";
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    const std::vector<Pick> whole = picks(p.table);
+
+    d.vars.pkTabName = "pieces.tab";
+    p.items.incVal = {32, 16, 0, 1};
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    ASSERT_TRUE(has(readText("pk.tcl"), "-mask -append -verb"));
+    const std::vector<Pick> pieces = picks(p.table);
+
+    // The picker run by hand: on the points that the script reads (the
+    // region, its margin and one more), and on the spectrum alone.
+    const std::string flags =
+        " -sigma 1 -pChi 0.0001 -plus 10 -minus -10 -dx 2 2 -idx 1 1 -tol 2.0 2.0 -hiAdj 1.2 1.2 -lw 2.00 2.00 -mask";
+    writeText("direct.tcl", "readROI -in bound.ft2 -x X_AXIS 1 195 -y Y_AXIS 1 99 -roi 1\npkFindROI -roi 1" + flags +
+                                " -out region.tab\nreadROI -in bound.ft2 -x X_AXIS -y Y_AXIS -roi 2\npkFindROI -roi 2" +
+                                flags + " -out alone.tab\nexit 0\n");
+    const RunResult r = run("cd " + shellQuote(dir.path().string()) + " && env -u DISPLAY brannel direct.tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    d.vars.pkTabName = "region.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> region = picks(p.table);
+    d.vars.pkTabName = "alone.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> alone = picks(p.table);
+
+    // numpy: the strict extrema beyond the thresholds of each 5 by 5 box of
+    // the spectrum folded out to 195 by 99 points, with the box inside.
+    const VlData sp = readVl("bound.ft2");
+    writeDoubles(dir.file("plane.f64"), std::vector<double>(sp.data.begin(), sp.data.end()));
+    const std::vector<double> extrema = numpyResult(
+        dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) + R"py()
+e = a[np.arange(a.shape[0] + 3) % a.shape[0]][:, np.arange(a.shape[1] + 3) % a.shape[1]]
+out = []
+for y in range(2, e.shape[0] - 2):
+    for x in range(2, e.shape[1] - 2):
+        v = e[y, x]
+        box = e[y - 2:y + 3, x - 2:x + 3]
+        if (v > 10 and v == box.max() or v < -10 and v == box.min()) and (box == v).sum() == 1:
+            out += [x + 1, y + 1]
+np.asarray(out, float).tofile('result.f64')
+)py");
+    std::vector<Pick> byNumpy, inside;
+    for (size_t k = 0; k + 1 < extrema.size(); k += 2) {
+        const Pick at{static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])};
+        byNumpy.push_back(at);
+        if (at.x <= nx - 2 && at.y <= ny - 2) inside.push_back(at);
+    }
+    // Every peak made, point 1 as 193.
+    ASSERT_EQ(byNumpy.size(), std::size(BOUNDARY_PEAKS));
+
+    expectSamePicks(whole, byNumpy, 1e-3f);
+    expectSamePicks(pieces, byNumpy, 1e-3f);
+    expectSamePicks(region, byNumpy, 1e-3f);
+    expectSamePicks(alone, inside, 1e-3f);
+}
+
 // A display of 3D data made here, 32 by 16 points on 4 planes, zoomed.
 struct Shown3D : Display {
     Shown3D() : Display(make()) {}

@@ -1,0 +1,249 @@
+// Rows kept compactly: a table's values in column arrays until something
+// needs its entries and cells as objects, which are then made with the IDs
+// and handles reserved for them.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "tables/gdbstate.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int64_t kCellBytes = sizeof(GdbCellNode) + sizeof(GdbDataNode);
+
+// Takes the next ID and handle for an object kept here, counted and tallied
+// as the registry counts a made one.
+int takeNumber(int64_t bytes) {
+    GdbState &s = gdbState();
+    s.handles.skip();
+    s.objectCount++;
+    s.bytesUsed += bytes;
+    return ++s.currentID;
+}
+
+std::unique_ptr<GdbRowStore> detach(GdbTableNode *table) {
+    GdbState &s = gdbState();
+    for (auto it = s.rowStores.begin(); it != s.rowStores.end(); ++it) {
+        if (it->get() != table->rows) continue;
+        std::unique_ptr<GdbRowStore> store = std::move(*it);
+        s.rowStores.erase(it);
+        table->rows = nullptr;
+        return store;
+    }
+    table->rows = nullptr;
+    return nullptr;
+}
+
+// The objects of one row: the entry on top of the entry list, its cells on
+// top of every column, its values in their cells' blocks. False when memory
+// is short (the message is written).
+bool makeRow(GdbTableNode *table, const GdbRowStore &store, size_t row, std::vector<GdbCellNode *> &cells) {
+    const int id = store.entryIDs[row];
+    const uint64_t offset = store.handleOffset;
+    GdbObjNode *record = nullptr;
+    void *block = gdbMallocObjectAt(&record, GDB_ENTRY, sizeof(GdbEntryNode), id, id + offset);
+    if (!block) return false;
+    auto *e = new (block) GdbEntryNode{};
+    e->obj = record;
+    e->recordCode = GDB_ENTRY_CODE;
+    e->parent = table;
+    e->next = table->entry;
+    if (e->next) e->next->prev = e;
+    table->entry = e;
+
+    const size_t k = store.vars.size();
+    GdbCellNode *before = nullptr;
+    for (size_t j = 0; j < k; j++) {
+        const int cellID = id + 1 + static_cast<int>(j);
+        block = gdbMallocObjectAt(&record, GDB_CELL, kCellBytes, cellID, cellID + offset);
+        if (!block) return false;
+        auto *c = new (block) GdbCellNode{};
+        c->obj = record;
+        GdbVarNode *v = store.vars[j];
+        c->var = v;
+        c->entry = e;
+        c->south = v->cell;
+        if (v->cell) v->cell->north = c;
+        v->cell = c;
+        c->west = before;
+        if (before)
+            before->east = c;
+        else
+            e->cell = c;
+        before = c;
+        cells[j] = c;
+    }
+    GdbState &s = gdbState();
+    for (size_t i = 0; i < k; i++) {
+        if (!store.present[i][row]) continue;
+        GdbCellNode *c = cells[k - 1 - i];
+        auto *d = new (gdbCellValueRoom(c)) GdbDataNode{};
+        d->value = store.values[i][row];
+        if (c->var->type == GDB_VAR_TEXT) {
+            const char *text = store.textAt(d->value);
+            const int64_t bytes = static_cast<int64_t>(strlen(text)) + 1;
+            auto *characters = static_cast<char *>(s.pool.take(bytes));
+            if (!characters) {
+                fputs("GDB Error allocating data.\n", stderr);
+                d->value.text = nullptr;
+                return false;
+            }
+            memcpy(characters, text, static_cast<size_t>(bytes));
+            d->value.text = characters;
+            d->ownedSize = bytes;
+        }
+        d->owner = c;
+        c->data = d;
+    }
+    return true;
+}
+
+}  // namespace
+
+GdbRowStore *gdbStartRows(GdbTableNode *table) {
+    if (!table) return nullptr;
+    if (table->rows) return table->rows;
+    GdbState &s = gdbState();
+    if (table->entry || table->entryCount || s.debugFlag) return nullptr;
+    auto store = std::make_unique<GdbRowStore>();
+    store->table = table;
+    for (GdbVarNode *v = table->var; v; v = v->next) store->vars.push_back(v);
+    const size_t k = store->vars.size();
+    store->values.resize(k);
+    store->present.resize(k);
+    table->rows = store.get();
+    s.rowStores.push_back(std::move(store));
+    return table->rows;
+}
+
+void gdbRowsAddEntry(GdbRowStore &store) {
+    GdbState &s = gdbState();
+    const int id = takeNumber(gdbObjectBytes(sizeof(GdbEntryNode)));
+    if (store.entryIDs.empty()) {
+        store.firstID = id;
+        // The handle this ID was given: the last one handed out.
+        store.handleOffset = s.handles.nextHandle() - 1 - static_cast<uint64_t>(id);
+    }
+    store.entryIDs.push_back(id);
+    for (size_t j = 0; j < store.vars.size(); j++) store.lastID = takeNumber(gdbObjectBytes(kCellBytes));
+    if (store.vars.empty()) store.lastID = id;
+    for (size_t i = 0; i < store.columnCount(); i++) {
+        store.values[i].push_back(GdbValue{.p = 0});
+        store.present[i].push_back(0);
+    }
+    store.table->entryCount++;
+}
+
+bool gdbRowsSetValue(GdbRowStore &store, size_t row, size_t column, const GdbValue &value, int64_t size) {
+    GdbState &s = gdbState();
+    const bool text = store.vars[store.columnCount() - 1 - column]->type == GDB_VAR_TEXT;
+    const char *characters = text ? (value.text ? value.text : "") : nullptr;
+    const int64_t length = text ? static_cast<int64_t>(strnlen(characters, GDB_TEXTLEN)) : 0;
+    if (text && size != length + 1) return false;
+    GdbValue &at = store.values[column][row];
+    uint8_t &has = store.present[column][row];
+    if (has) {
+        // The old value goes as gdbDestroyData takes it.
+        if (text) s.bytesUsed -= static_cast<int64_t>(strlen(store.textAt(at))) + 1;
+        s.objectCount--;
+        s.cellValues--;
+        store.valueCount--;
+    }
+    if (text) {
+        at.i = static_cast<int64_t>(store.text.size());
+        store.text.insert(store.text.end(), characters, characters + length);
+        store.text.push_back('\0');
+    } else {
+        at = value;
+    }
+    has = 1;
+    store.valueCount++;
+    s.cellValues++;
+    store.lastID = std::max(store.lastID, takeNumber(size > 0 && text ? size : 0));
+    return true;
+}
+
+void GdbRowView::load(const GdbRowStore &store, size_t row) {
+    const size_t k = store.vars.size();
+    if (cells.size() != k) {
+        cells.assign(k, GdbCellNode{});
+        data.assign(k, GdbDataNode{});
+    }
+    entry = GdbEntryNode{};
+    entry.parent = store.table;
+    entry.recordCode = GDB_ENTRY_CODE;
+    entry.cell = k ? &cells[0] : nullptr;
+    for (size_t j = 0; j < k; j++) {
+        GdbCellNode &c = cells[j];
+        c = GdbCellNode{};
+        c.var = store.vars[j];
+        c.entry = &entry;
+        c.west = j ? &cells[j - 1] : nullptr;
+        c.east = j + 1 < k ? &cells[j + 1] : nullptr;
+        const size_t i = k - 1 - j;
+        if (!store.present[i][row]) continue;
+        GdbDataNode &d = data[j];
+        d = GdbDataNode{};
+        d.value = store.values[i][row];
+        if (c.var->type == GDB_VAR_TEXT) {
+            d.value.text = const_cast<char *>(store.textAt(d.value));
+            d.ownedSize = static_cast<int64_t>(strlen(d.value.text)) + 1;
+        }
+        d.owner = &c;
+        c.data = &d;
+    }
+}
+
+void gdbNeedCells(GdbTableNode *table) {
+    if (!table || !table->rows) return;
+    std::unique_ptr<GdbRowStore> store = detach(table);
+    if (!store) return;
+    std::vector<GdbCellNode *> cells(store->vars.size());
+    for (size_t row = 0; row < store->rowCount(); row++) {
+        if (makeRow(table, *store, row, cells)) continue;
+        // Memory ran out: the rows not made are gone, as if destroyed.
+        GdbState &s = gdbState();
+        const size_t k = store->vars.size();
+        for (size_t r = row + 1; r < store->rowCount(); r++) {
+            s.objectCount -= static_cast<int>(k) + 1;
+            s.bytesUsed -= gdbObjectBytes(sizeof(GdbEntryNode)) + static_cast<int64_t>(k) * gdbObjectBytes(kCellBytes);
+            table->entryCount--;
+            for (size_t i = 0; i < k; i++) {
+                if (!store->present[i][r]) continue;
+                s.objectCount--;
+                s.cellValues--;
+                if (store->vars[k - 1 - i]->type == GDB_VAR_TEXT)
+                    s.bytesUsed -= static_cast<int64_t>(strlen(store->textAt(store->values[i][r]))) + 1;
+            }
+        }
+        break;
+    }
+}
+
+void gdbNeedAllCells() {
+    GdbState &s = gdbState();
+    while (!s.rowStores.empty()) gdbNeedCells(s.rowStores.back()->table);
+}
+
+void gdbDropRows(GdbTableNode *table) {
+    if (!table || !table->rows) return;
+    std::unique_ptr<GdbRowStore> store = detach(table);
+    if (!store) return;
+    GdbState &s = gdbState();
+    const int64_t n = static_cast<int64_t>(store->rowCount());
+    const int64_t k = static_cast<int64_t>(store->vars.size());
+    s.objectCount -= static_cast<int>(n * (k + 1) + store->valueCount);
+    s.cellValues -= static_cast<int>(store->valueCount);
+    int64_t bytes = n * (gdbObjectBytes(sizeof(GdbEntryNode)) + k * gdbObjectBytes(kCellBytes));
+    for (size_t i = 0; i < store->columnCount(); i++) {
+        if (store->vars[store->columnCount() - 1 - i]->type != GDB_VAR_TEXT) continue;
+        for (size_t r = 0; r < store->rowCount(); r++)
+            if (store->present[i][r]) bytes += static_cast<int64_t>(strlen(store->textAt(store->values[i][r]))) + 1;
+    }
+    s.bytesUsed -= bytes;
+    table->entryCount -= static_cast<int>(n);
+}
+
+}  // namespace vl
