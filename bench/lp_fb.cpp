@@ -4,6 +4,19 @@
 // one run of each in turn, with the largest difference of their predictions
 // as a check that both computed the same thing.
 //
+// That check is made twice. The timed runs fix the roots (reflect those
+// outside the unit circle and rebuild the polynomial from them); at high
+// orders the rebuild is ill-conditioned: on these signals (four damped
+// exponentials and noise) an order-64 polynomial rebuilt in double precision
+// from roots that are right to rounding moves its coefficients by about 1e-2,
+// whichever eigenvalue routine found the roots, and 256 predicted points
+// spread that into differences of the order of the signal. The engine and
+// numpy then differ from each other, and from a 60-digit computation, by
+// as much. So one more run of each side, untimed, predicts from the averaged
+// least-squares coefficients without fixing the roots: a well-conditioned
+// computation whose predictions agree to float rounding when both sides
+// compute the same thing.
+//
 //   lp_fb [runs] [order]   (default 3 runs; the median of the pairwise ratios)
 #include <algorithm>
 #include <chrono>
@@ -28,6 +41,7 @@ import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 
 V, N, P, M, runs = 1024, 256, 256, int(sys.argv[2]), int(sys.argv[1])
+fixing = len(sys.argv) < 4 or sys.argv[3] != "nofix"
 raw = np.fromfile("data.f32", dtype=np.float32).reshape(V, 2, N)
 data = raw[:, 0].astype(float) + 1j * raw[:, 1].astype(float)
 
@@ -52,7 +66,10 @@ def predict(d):
     for v in range(V):
         fwd[v] = np.linalg.lstsq(win[v, :, M - 1::-1], win[v, :, M], rcond=None)[0]
         bwd[v] = np.linalg.lstsq(win[v, :, 1:], win[v, :, 0], rcond=None)[0]
-    coef = 0.5 * (fix(fwd) + fix(np.conj(bwd)))
+    if fixing:
+        coef = 0.5 * (fix(fwd) + fix(np.conj(bwd)))
+    else:
+        coef = 0.5 * (fwd + np.conj(bwd))
     out = np.zeros((V, N + P), complex)
     out[:, :N] = d
     for j in range(N, N + P):
@@ -66,7 +83,7 @@ for _ in range(runs):
     t = time.perf_counter() - t0
     best = t if best is None else min(best, t)
 pred = out[:, N:]
-np.stack([pred.real, pred.imag], axis=1).astype(np.float32).tofile("numpy.f32")
+np.stack([pred.real, pred.imag], axis=1).astype(np.float32).tofile("numpy.f32" if fixing else "nofix.f32")
 print(best)
 )";
 
@@ -103,19 +120,17 @@ int main(int argc, char **argv) {
         .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size() * 4));
     std::ofstream(work + "/lp.py") << kNumpy;
 
-    // The engine: the same coefficient set (-fb), root fixing of growing
-    // signals, prediction after the data.
-    vl::LpcInfo lp;
-    vl::lpcNull(&lp);
-    if (vl::lpcInit(&lp, 0, kPoints, kPoints, kPoints, kPred, 0, 0, 1, 1, order, order, vl::LPC_AVERAGE, 1, 0, 0, 0,
-                    0) != 0)
-        return 1;
+    // The engine: the same coefficient set (-fb), prediction after the data;
+    // root fixing of growing signals in the timed runs (fix mode 1), none in
+    // the check (fix mode 0). predictAll runs every vector and keeps the
+    // predicted points.
+    auto setUp = [&](vl::LpcInfo &lp, int fixMode) {
+        vl::lpcNull(&lp);
+        return vl::lpcInit(&lp, 0, kPoints, kPoints, kPoints, kPred, 0, 0, 1, 1, order, order, vl::LPC_AVERAGE, fixMode,
+                           0, 0, 0, 0) == 0;
+    };
     std::vector<float> re(kPoints + kPred), im(kPoints + kPred), ours(static_cast<size_t>(kVectors) * 2 * kPred);
-    const std::string command =
-        "cd " + work + " && /usr/bin/python3 lp.py 1 " + std::to_string(order) + " > numpy.time";
-    std::vector<double> engineTimes, numpyTimes, ratios;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
+    auto predictAll = [&](vl::LpcInfo &lp) {
         for (int v = 0; v < kVectors; ++v) {
             const float *in = &data[static_cast<size_t>(v) * 2 * kPoints];
             std::copy(in, in + kPoints, re.begin());
@@ -125,37 +140,63 @@ int main(int argc, char **argv) {
             std::copy(re.begin() + kPoints, re.end(), out);
             std::copy(im.begin() + kPoints, im.end(), out + kPred);
         }
-        engineTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    // Largest difference of ours from numpy's predictions in the named file,
+    // relative to numpy's largest value.
+    auto difference = [&](const char *file) {
+        std::vector<float> theirs(ours.size());
+        std::ifstream(work + "/" + file, std::ios::binary)
+            .read(reinterpret_cast<char *>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 4));
+        double diff = 0.0, scale = 0.0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            diff = std::max(diff, static_cast<double>(std::fabs(ours[i] - theirs[i])));
+            scale = std::max(scale, static_cast<double>(std::fabs(theirs[i])));
+        }
+        return diff / scale;
+    };
+    auto numpySide = [&](const char *mode) {
+        const std::string command =
+            "cd " + work + " && /usr/bin/python3 lp.py 1 " + std::to_string(order) + " " + mode + " > numpy.time";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "the numpy side failed\n");
-            return 1;
+            std::exit(1);
         }
         double t = 0.0;
         std::ifstream(work + "/numpy.time") >> t;
-        numpyTimes.push_back(t);
-        ratios.push_back(t / engineTimes.back());
+        return t;
+    };
+
+    vl::LpcInfo lp;
+    if (!setUp(lp, 1)) return 1;
+    std::vector<double> engineTimes, numpyTimes, ratios;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        predictAll(lp);
+        engineTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        numpyTimes.push_back(numpySide("fix"));
+        ratios.push_back(numpyTimes.back() / engineTimes.back());
     }
     vl::lpcFree(&lp);
+    const double fixedDiff = difference("numpy.f32");
+
+    if (!setUp(lp, 0)) return 1;
+    predictAll(lp);
+    vl::lpcFree(&lp);
+    numpySide("nofix");
+    const double checkDiff = difference("nofix.f32");
+    std::system(("rm -rf " + work).c_str());
+
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         const size_t h = v.size() / 2;
         return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
     };
     const double engine = median(engineTimes), numpy = median(numpyTimes), ratio = median(ratios);
-
-    std::vector<float> theirs(ours.size());
-    std::ifstream(work + "/numpy.f32", std::ios::binary)
-        .read(reinterpret_cast<char *>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 4));
-    double diff = 0.0, scale = 0.0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        diff = std::max(diff, static_cast<double>(std::fabs(ours[i] - theirs[i])));
-        scale = std::max(scale, static_cast<double>(std::fabs(theirs[i])));
-    }
-    std::system(("rm -rf " + work).c_str());
-
     std::printf("Forward-backward LP, order %d, %d -> %d points, %d complex vectors, median of %d pairs\n", order,
                 kPoints, kPoints + kPred, kVectors, runs);
     std::printf("  engine %.3f s   numpy %.3f s   ratio %.2f (numpy / engine; target > 1)\n", engine, numpy, ratio);
-    std::printf("  largest difference of the predictions %.2e of the largest value\n", diff / scale);
+    std::printf("  largest difference of the predictions without root fixing %.2e of the largest value (the check)\n",
+                checkDiff);
+    std::printf("  with root fixing %.2e (the rebuild from the roots is ill-conditioned at high orders)\n", fixedDiff);
     return 0;
 }
