@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "background.h"
+#include "readback.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
@@ -135,14 +136,7 @@ std::array<int, 3> rgbOf(Display *dpy, Colormap colormap, unsigned long pixel) {
 
 // A link verb's reply; its round trip also waits until the display has
 // served every event sent before it.
-std::string ask(const std::string &display, const std::string &script) {
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display,
-                      "wm withdraw .\nafter 20000 exit\nif {[catch {send disp {" + script +
-                          "}} m]} {puts \"ERROR: $m\"} else {puts $m}\nexit\n");
-    wish.ended(true);
-    return wish.output();
-}
+std::string ask(const std::string &display, const std::string &script) { return readback::replies(display, {script}); }
 
 void xdotool(const std::string &display, const std::string &words) {
     ASSERT_EQ(vltest::run("DISPLAY=" + display + " xdotool " + words).status, 0) << words;
@@ -247,18 +241,6 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
     }
 }
 
-// The top-level window (a child of the root) that holds the window.
-Window topLevelOf(Display *dpy, Window w) {
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
-        if (children) XFree(children);
-        if (parent == root || !parent) return w;
-        w = parent;
-    }
-}
-
 // With a colormap of the display's own, the frame's panel and a pop-up
 // made later (the file pop-up, black on cyan) show their colours through
 // that colormap: the window manager installs it for all of them at once.
@@ -289,14 +271,14 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
             XGetWindowAttributes(dpy, w, &wa);
             return wa.colormap;
         };
-        EXPECT_EQ(colormapOf(topLevelOf(dpy, canvas)), own);
+        EXPECT_EQ(colormapOf(tkdriver::topLevelOf(dpy, canvas)), own);
         xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
         ask(x.display(), "getZoom");
         Window update = 0;
         for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
         ASSERT_NE(update, 0u);
-        const Window popup = topLevelOf(dpy, update);
-        ASSERT_NE(popup, topLevelOf(dpy, canvas));
+        const Window popup = tkdriver::topLevelOf(dpy, update);
+        ASSERT_NE(popup, tkdriver::topLevelOf(dpy, canvas));
         EXPECT_EQ(colormapOf(popup), own);
         EXPECT_EQ(colormapOf(update), own);
         // The cyan of its button row, read through the colormap it shows with.
@@ -502,20 +484,13 @@ TEST(LumsketColours, DebugListingsShowTheCellsAndWindowsAsTheServerHasThem) {
         }
 
         // The frame's window tree: its top-level window and its children.
-        Window top = canvas;
-        for (;;) {
-            Window rootOut = 0, parent = 0, *children = nullptr;
-            unsigned n = 0;
-            XQueryTree(dpy, top, &rootOut, &parent, &children, &n);
-            if (children) XFree(children);
-            if (parent == rootOut) break;
-            top = parent;
-        }
+        const Window top = tkdriver::topLevelOf(dpy, canvas);
         const std::vector<Window> children = vltest::childWindows(dpy, top);
         EXPECT_TRUE(vltest::has(
             err, "Window " + std::to_string(top) + " has " + std::to_string(children.size()) + " children;\n"))
             << err;
-        if (!children.empty()) EXPECT_TRUE(vltest::has(err, "|   1. " + std::to_string(children[0]) + "\n")) << err;
+        ASSERT_FALSE(children.empty());
+        EXPECT_TRUE(vltest::has(err, "|   1. " + std::to_string(children[0]) + "\n")) << err;
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }
