@@ -176,10 +176,9 @@ int set_colormap(DrawContext &c, Window window) {
 tk::TextColours textColours(const DrawContext &c) {
     auto colour = [&c](int i) { return hexColour(c.xColors[static_cast<size_t>(i)]); };
     tk::TextColours t;
-    t.background = t.selectForeground = colour(0);
-    t.foreground = colour(3);
+    t.background = colour(3);
+    t.foreground = t.selectForeground = t.insert = colour(0);
     t.selectBackground = colour(7);
-    t.insert = colour(4);
     return t;
 }
 

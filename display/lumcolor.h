@@ -41,7 +41,8 @@ void storeUnderPlanes(DrawContext &c, const XColor *colours, int n);
 int set_colormap(DrawContext &c, Window window);
 
 // The colours of the text windows, from program colours 3, 4, 7 and 0:
-// text in 3 on 0, selected text in 0 on 7, the insertion cursor in 4.
+// text in 0 on 3 (the help window has 4 for its background), selected text
+// on 7.
 tk::TextColours textColours(const DrawContext &c);
 
 // The swatch images of the program colours for the colour menus, made

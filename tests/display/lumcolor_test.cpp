@@ -377,8 +377,8 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
     XCloseDisplay(dpy);
 }
 
-// The information window's text takes its colours from the program
-// colours: yellow text on black, here with yellow renamed to orange.
+// The information window's text takes the program colours: black on
+// yellow, selected text on colour 7 (cyan, here renamed to pink).
 TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
     vltest::Xvfb x({"-screen", "0", "1024x768x24"});
     ASSERT_TRUE(x.running());
@@ -390,7 +390,7 @@ TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
                                    "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw "
-                                   "-colors black red orange orange green blue violet cyan magenta lightGray "
+                                   "-colors black red orange yellow green blue violet pink magenta lightGray "
                                    "dimGray gray30 gray20 white",
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
@@ -399,20 +399,21 @@ TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
         Window text = 0;
         for (int i = 0; i < 100 && !text; i++, usleep(50000)) text = tkdriver::findShown(dpy, root, "text");
         ASSERT_NE(text, 0u);
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, text, &a);
         int tx = 0, ty = 0;
         Window child;
         XTranslateCoordinates(dpy, text, root, 20, 20, &tx, &ty, &child);
+        // Text typed in and all of it selected.
         xdotool(x.display(), "mousemove --sync " + std::to_string(tx) + " " + std::to_string(ty) +
                                  " click 1 type --delay 2 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        xdotool(x.display(), "key ctrl+slash");
         ask(x.display(), "getZoom");
         const Pixels p = grabPixels(dpy, text);
         std::map<unsigned long, size_t> counts;
         for (unsigned long pixel : p.values) counts[pixel]++;
-        EXPECT_GT(counts[0x000000], p.values.size() / 2);  // black all round the text
-        EXPECT_GT(counts[0xffa500], 50u);                  // the letters, in "orange"
-        EXPECT_EQ(counts[0xffff00], 0u);
+        EXPECT_GT(counts[0xffff00], p.values.size() / 2);  // yellow all round the text
+        EXPECT_GT(counts[0xffc0cb], 100u);                 // pink behind the selected letters
+        EXPECT_GT(counts[0x000000], 50u);                  // the letters
+        EXPECT_EQ(counts[0x00ffff], 0u);
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }
