@@ -32,7 +32,7 @@ int stackPlace(Display *dpy, Window top) {
     return found == all.end() ? -1 : static_cast<int>(found - all.begin());
 }
 
-class LumsketFrames : public vltest::XServerTest {
+class LumsketFrames : public vltest::XServerTest, public ::testing::WithParamInterface<bool> {
 protected:
     // A key's command through the link, as the canvas runs it; its round
     // trip also waits until the display has served everything before it.
@@ -60,19 +60,19 @@ protected:
     vltest::TempDir dir;
 };
 
-TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
+TEST_P(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
+    const bool autoRaise = GetParam();
     vltest::Shape plane;
     plane.stream = false;
     vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
-    for (const bool autoRaise : {true, false}) {
-        SCOPED_TRACE(autoRaise ? "-autoRaise" : "without -autoRaise");
+    {
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(
             dir, x.display(),
             std::string("timeout -s KILL 60 lumsket -tk disp -in two.ft2 -draw") + (autoRaise ? " -autoRaise" : ""),
             "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-        const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+        const Window canvas = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "canvas");
         ASSERT_NE(canvas, 0u);
         const Window frame = tkdriver::topLevelOf(dpy, canvas);
         // The file pop-up first, then the hard copy: each shows on top.
@@ -113,5 +113,8 @@ TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
         display.ended(true);
     }
 }
+
+// With -autoRaise, and without it.
+INSTANTIATE_TEST_SUITE_P(AutoRaise, LumsketFrames, ::testing::Values(true, false));
 
 }  // namespace
