@@ -22,6 +22,7 @@
 #include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/lumdraw.h"
 #include "display/lumint.h"
 #include "display/lumlink.h"
@@ -430,6 +431,7 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    ps.textWindows->setColours(textColours(ps.draw));
     // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
     ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
