@@ -187,13 +187,6 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
 
-int errProc(Display *display, XErrorEvent *error) {
-    char text[256];
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "%s Notice: X Error: %s.\n", ps.vars.progName.c_str(), text);
-    return 0;
-}
-
 XFontStruct *fixedBoldFont(int scale) {
     if (scale < 0) scale = 0;
     if (scale > 3) scale = 3;

@@ -905,6 +905,17 @@ bool ProcessingWindows::set_up(const std::string &path) {
     return true;
 }
 
+int errProc(Display *display, XErrorEvent *event) {
+    // X_SetInputFocus and X_GetInputFocus: a window gone before its focus.
+    if (!event || event->request_code == 42 || event->request_code == 43) return 0;
+    char text[1024] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n Serial Number %d, Operation %d/%d, Resource ID %d.\n",
+            event->error_code, text, static_cast<int>(event->serial), event->request_code, event->minor_code,
+            static_cast<int>(event->resourceid));
+    return 0;
+}
+
 std::unique_ptr<ProcessingWindows> set_up_processing(Interaction &in, FidState &fid, SliceGeometry &geometry) {
     if (!in.app) return nullptr;
     auto windows = std::make_unique<ProcessingWindows>(in, fid, geometry);
