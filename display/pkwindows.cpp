@@ -1,12 +1,14 @@
 #include "display/pkwindows.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "core/inquire.h"
 #include "display/genfile.h"
 #include "display/lumdraw.h"
 #include "display/notices.h"
@@ -223,6 +225,8 @@ int PeakWindows::pkDraw2(int erase, int first, int last) {
 }
 
 int PeakWindows::peak_menu_proc(const std::string &item) {
+    if (in_.v.verbose)
+        fprintf(stderr, "%s Peak Menu '%s', Option '%s'.\n", in_.v.progName.c_str(), "Peak Labels", item.c_str());
     pkDraw2(1, 0, peaks->table.count - 1);
     if (peaks->table.varCount > 0) setVar("lab", item);
     pull();
@@ -264,6 +268,8 @@ int PeakWindows::peak_parse(const std::string &label) {
     } else if (label == "Save Script") {
         p.getPeakVals();
         p.pkDetect(0, 1);
+    } else if (label == "...") {
+        set_peakfile_popup();
     } else if (label == "Detect") {
         p.getPeakVals();
         p.pkReset(1);
@@ -271,6 +277,38 @@ int PeakWindows::peak_parse(const std::string &label) {
         p.pkFindAvg();
     }
     push();
+    return 0;
+}
+
+int PeakWindows::set_peakfile_popup() {
+    auto *popups = displayServices() ? displayServices()->popups : nullptr;
+    if (popups) popups->setFlag("peakfile", 1);
+    std::string path;
+    if (!in_.app || !in_.app->eval("tk_getOpenFile -title {Peak Table Selection}", &path) || path.empty())
+        return peakfile_cancel_proc();
+    char file[4096] = "";
+    getFileName(path.c_str(), file);
+    return peakfile_parse(path, file);
+}
+
+int PeakWindows::peakfile_parse(const std::string &path, const std::string &file) {
+    if (in_.v.verbose) fprintf(stderr, "Peak File Event: %s %s\n", path.c_str(), file.c_str());
+    char dir[4096] = ".";
+    getDirName(path.c_str(), dir);
+    const std::string &cwd = in_.link.cwdName;
+    char here[4096] = ".";
+    const bool inCwd =
+        strcmp(dir, ".") == 0 || dir == cwd || (cwd == "." && getcwd(here, sizeof here) && strcmp(dir, here) == 0);
+    pull();
+    peaks->items.tabVal = inCwd ? file : path;
+    push();
+    if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peakfile", 0);
+    return 0;
+}
+
+int PeakWindows::peakfile_cancel_proc() {
+    if (in_.v.verbose) fprintf(stderr, " Canceling File Chooser for peakfile.\n");
+    if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peakfile", 0);
     return 0;
 }
 
@@ -282,7 +320,7 @@ void PeakWindows::defineWindows() {
         push();
         std::ostringstream s;
         s << "set p [vl::panel " << path << ".p]\npack $p -fill both -expand 1\n"
-          << "vl::text $p {Peak Table:} ::vlpk(tab) 40 {}\nvl::newline $p\n"
+          << "vl::text $p {Peak Table:} ::vlpk(tab) 40 {}\nvl::button $p ... vl::pk::press\nvl::newline $p\n"
           << "vl::text $p Labels: ::vlpk(lab) 18 {}\nvl::menu $p Variables {INDEX CLUSTID} vl::pk::menu\n"
           << "vl::button $p Reset vl::pk::press\nvl::newline $p\n"
           << "foreach b {Read Save Clear Edit Draw UnDraw} {vl::button $p $b vl::pk::press}\nvl::newline $p\n"

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,30 @@ TEST_F(ProcWindows, MacroWindowFragmentsGroupsAndSaving) {
     struct stat st {};
     ASSERT_EQ(stat("my macro.com", &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(ProcWindows, PeakTableChosenHereIsItsNameAndElsewhereItsPath) {
+    vltest::TempDir dir;
+    vltest::InDir here(dir.path());
+    PeakWindows &w = *windows->peaks;
+    ASSERT_TRUE(popups->show("peak1"));
+    w.pull();
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        std::string path, file, cwdName, shown;
+    };
+    const Case cases[] = {{cwd + "/a.tab", "a.tab", ".", "a.tab"},
+                          {"b.tab", "b.tab", ".", "b.tab"},
+                          {"/elsewhere/c.tab", "c.tab", ".", "/elsewhere/c.tab"},
+                          {"/data/d.tab", "d.tab", "/data", "d.tab"}};
+    for (const Case &c : cases) {
+        link.cwdName = c.cwdName;
+        EXPECT_EQ(w.peakfile_parse(c.path, c.file), 0);
+        EXPECT_EQ(app->getVar("vlpk(tab)"), c.shown) << c.path;
+        EXPECT_EQ(w.peaks->items.tabVal, c.shown) << c.path;
+    }
+    // Chosen, not read: the table stays as it was.
+    EXPECT_EQ(w.peaks->table.count, 0);
 }
 
 TEST(XErrors, FocusRequestsPassInSilenceOthersAreReportedAndTheProgramGoesOn) {
