@@ -211,19 +211,6 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
 
-// X errors are reported and the program goes on; errors of the requests
-// that set or get the input focus (codes 42 and 43) are expected and
-// passed over.
-int errProc(Display *display, XErrorEvent *error) {
-    if (error->request_code == 42 || error->request_code == 43) return 0;
-    char text[1024];
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n", error->error_code, text);
-    fprintf(stderr, " Serial Number %d, Operation %d/%d, Resource ID %d.\n", static_cast<int>(error->serial),
-            error->request_code, error->minor_code, static_cast<int>(error->resourceid));
-    return 0;
-}
-
 XFontStruct *fixedBoldFont(int scale) {
     if (scale < 0) scale = 0;
     if (scale > 3) scale = 3;
