@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,9 +82,31 @@ struct ProgramState {
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
     std::unique_ptr<CommandPanel> panel;
+    std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
+    std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
 };
 
 ProgramState ps;
+
+// The panel's location and level fields follow the values as they change,
+// whatever changed them (the pointer, keys, the wheel, a script of the
+// link, a data read); they are written only when their values have
+// changed, so that a field being typed into keeps its text until then.
+void followPanel(bool always = false) {
+    if (!ps.panel) return;
+    const DisplayVars &v = ps.vars;
+    const std::array<int, 4> location = {ps.view.currentXLoc, ps.view.currentYLoc, v.zPlane, v.aPlane};
+    const std::array<float, 5> levels = {static_cast<float>(v.plusLevels), static_cast<float>(v.minusLevels), v.firstHi,
+                                         v.lastHi, v.levelFactor};
+    if (always || location != ps.panelLocation) {
+        ps.panelLocation = location;
+        ps.panel->pushLocation();
+    }
+    if (always || levels != ps.panelLevels) {
+        ps.panelLevels = levels;
+        ps.panel->pushLevels();
+    }
+}
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
@@ -101,6 +124,13 @@ void showStatus() {
 // One draw cycle of the view with its axes, slices and status line. With
 // VL_DRAW_TIME in the environment the time from its start until the server
 // has taken its last request goes to stderr.
+// The peak labels over a picture just made: none of them is on it yet.
+void drawPeakLabels() {
+    if (!ps.interaction || !ps.interaction->hooks.pkDraw) return;
+    ps.draw.noPeaksOnScreen = 1;
+    ps.interaction->hooks.pkDraw(0);
+}
+
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -120,6 +150,7 @@ int redraw() {
         updateSliceList(ps.draw, 1);
         updateSliceList(ps.draw, 2);
         drawOverlays(ps.draw, 0);
+        drawPeakLabels();
     }
     showStatus();
     ps.drawn = true;
@@ -159,8 +190,8 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
-    if (ps.panel) ps.panel->pushLocation();
+    // The panel's message, location and level fields show the data just read.
+    followPanel(true);
     return status;
 }
 
@@ -179,10 +210,16 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
 
+// X errors are reported and the program goes on; errors of the requests
+// that set or get the input focus (codes 42 and 43) are expected and
+// passed over.
 int errProc(Display *display, XErrorEvent *error) {
-    char text[256];
+    if (error->request_code == 42 || error->request_code == 43) return 0;
+    char text[1024];
     XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "%s Notice: X Error: %s.\n", ps.vars.progName.c_str(), text);
+    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n", error->error_code, text);
+    fprintf(stderr, " Serial Number %d, Operation %d/%d, Resource ID %d.\n", static_cast<int>(error->serial),
+            error->request_code, error->minor_code, static_cast<int>(error->resourceid));
     return 0;
 }
 
@@ -326,6 +363,7 @@ int set_up_canvas() {
                     eraseSliceList(ps.draw);
                     draw2DAxis(ps.draw, 1, 0, 0);
                     drawOverlays(ps.draw, 0);
+                    drawPeakLabels();
                     showStatus();
                 } else {
                     redraw();
@@ -339,6 +377,9 @@ int set_up_canvas() {
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
+        // Pointer, keys and wheel, and the scripts of the link, which come
+        // as property changes: the location and levels may have changed.
+        followPanel();
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");
@@ -406,15 +447,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
@@ -628,6 +662,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
