@@ -22,6 +22,7 @@
 #include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/lumdraw.h"
 #include "display/lumint.h"
 #include "display/lumlink.h"
@@ -131,6 +132,13 @@ void showStatus() {
 // One draw cycle of the view with its axes, slices and status line. With
 // VL_DRAW_TIME in the environment the time from its start until the server
 // has taken its last request goes to stderr.
+// The peak labels over a picture just made: none of them is on it yet.
+void drawPeakLabels() {
+    if (!ps.interaction || !ps.interaction->hooks.pkDraw) return;
+    ps.draw.noPeaksOnScreen = 1;
+    ps.interaction->hooks.pkDraw(0);
+}
+
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -150,6 +158,7 @@ int redraw() {
         updateSliceList(ps.draw, 1);
         updateSliceList(ps.draw, 2);
         drawOverlays(ps.draw, 0);
+        drawPeakLabels();
     }
     showStatus();
     ps.drawn = true;
@@ -189,7 +198,7 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
+    // The panel's message, location and level fields show the data just read.
     followPanel(true);
     return status;
 }
@@ -208,19 +217,6 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
-
-// X errors are reported and the program goes on; errors of the requests
-// that set or get the input focus (codes 42 and 43) are expected and
-// passed over.
-int errProc(Display *display, XErrorEvent *error) {
-    if (error->request_code == 42 || error->request_code == 43) return 0;
-    char text[1024];
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n", error->error_code, text);
-    fprintf(stderr, " Serial Number %d, Operation %d/%d, Resource ID %d.\n", static_cast<int>(error->serial),
-            error->request_code, error->minor_code, static_cast<int>(error->resourceid));
-    return 0;
-}
 
 XFontStruct *fixedBoldFont(int scale) {
     if (scale < 0) scale = 0;
@@ -362,6 +358,7 @@ int set_up_canvas() {
                     eraseSliceList(ps.draw);
                     draw2DAxis(ps.draw, 1, 0, 0);
                     drawOverlays(ps.draw, 0);
+                    drawPeakLabels();
                     showStatus();
                 } else {
                     redraw();
@@ -428,6 +425,7 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    ps.textWindows->setColours(textColours(ps.draw));
     // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
     ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
@@ -445,15 +443,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
@@ -712,6 +703,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.
