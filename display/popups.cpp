@@ -282,9 +282,13 @@ void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServi
                           script += "bind " + t + " <3> [list tk_popup " + t + ".pop %X %Y]\n";
                           if (!info) script += "::vl::register {Help Text} " + t + "\n";
                           script += "::lum::colour " + path + " black " + background + "\n";
-                          script += "wm geometry " + path + " " + std::to_string(widthCells * cellX) + "x" +
-                                    std::to_string(heightCells * cellY) + "+" + std::to_string(x) + "+" +
-                                    std::to_string(y);
+                          // Its size and place, kept on the screen.
+                          script += "set w [expr {min(" + std::to_string(widthCells * cellX) + ", [winfo screenwidth " +
+                                    path + "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
+                                    ", [winfo screenheight " + path + "])}]\nwm geometry " + path +
+                                    " ${w}x${h}+[expr {max(0, min(" + std::to_string(x) + ", [winfo screenwidth " +
+                                    path + "] - $w))}]+[expr {max(0, min(" + std::to_string(y) +
+                                    ", [winfo screenheight " + path + "] - $h))}]";
                           if (info) services.infoText = t;
                           return app.eval(script);
                       });
