@@ -403,8 +403,12 @@ int set_up_drawing() {
     c.depth = attributes.depth;
     setDrawContext(&c);
     set_up_colors(c);
-    // The frame, its panels and every pop-up take a private colormap too.
-    if (c.virtColorFlag) ps.app->useColormap(c.cmap);
+    // Every pop-up and notice takes a private colormap too.
+    if (c.virtColorFlag)
+        ps.app->onTopLevelShown([](const std::string &path) {
+            if (Tk_Window w = Tk_NameToWindow(ps.app->interp(), path.c_str(), ps.app->mainWindow()))
+                set_colormap(ps.draw, Tk_WindowId(w));
+        });
     setDataBox(c, attributes.width, attributes.height);
     installBackEnd();
     return 0;
