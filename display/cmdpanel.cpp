@@ -200,8 +200,12 @@ int CommandPanel::set_up_panel(const std::string &before) {
     if (popups) {
         const bool image = v.imageFlag != 0;
         popups->define("aux", ".aux", "Auxillary Frame",
-                       [this, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
+                       [this, &v, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
                            std::string s = "::vl::panel " + path + ".p\npack " + path + ".p -side top -fill x\n";
+                           // At 3 cells from the left and 8 from the top.
+                           s += "after idle [list ::lum::place " + path + " " +
+                                std::to_string(3 * std::max(v.globalCellX, 1)) + " " +
+                                std::to_string(8 * std::max(v.globalCellY, 1)) + "]\n";
                            const std::string p2 = " " + path + ".p ";
                            if (image) s += "::lum::numeric" + p2 + "A: 0 134217728\n";
                            if (!image) s += "::lum::text" + p2 + "Last: 12\n";
@@ -601,7 +605,7 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
         updateBroadcastList(v, in_.link);
         updateStatusText(v, in_.link, 10);
     }
-    if (v.debugFlag) fprintf(stderr, "Done with Text Item Event.\n");
+    if (v.debugFlag) fprintf(stderr, "Calling default text notifier.\nDone with Text Item Event.\n");
     return 0;
 }
 

@@ -306,18 +306,20 @@ void CommandPanel::definePopups() {
     tk::Popups &popups = *services->popups;
     DisplayVars &v = in_.v;
     const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
-    auto at = [](int x, int y) {
-        return "after idle [list ::lum::place $p " + std::to_string(x) + " " + std::to_string(y) + "]\n";
+    // A place on the screen; x may be a share of the drawing area's right
+    // edge as it is when the pop-up is first shown.
+    auto at = [](const std::string &x, int y) {
+        return "after idle [list ::lum::place $p [expr {" + x + "}] " + std::to_string(y) + "]\n";
     };
     auto define = [&](const std::string &name, const std::string &title, const std::string &script) {
         popups.define(name, "." + name, title, [this, script](tk::App &, const std::string &path) {
-            return eval("set p " + path + "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
+            return eval("set ::lum::xMax " + std::to_string(std::max(in_.draw.dataXMax, 100)) + "\nset p " + path +
+                        "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
         });
     };
-    const int xMax = std::max(in_.draw.dataXMax, 100);
 
     define("file", cwdName.empty() ? "./" : cwdName,
-           at(4 * cellX, 11 * cellY) +
+           at(std::to_string(4 * cellX), 11 * cellY) +
                "::lum::text $p.p File: 32\n::vl::newline $p.p\n"
                "::lum::listItem $p.p {File List} {No Files} 7 37\n"
                "::lum::listItem $p.p {Template List} {No Templates} 3 37\n"
@@ -329,7 +331,7 @@ void CommandPanel::definePopups() {
                colourScript("$p", "black", "cyan"));
 
     define("cal", "Spectral Calibration",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "set ::lum::calMsg [::vl::message $p.p {No File} -bold]\n::vl::newline $p.p\n"
                "::lum::choice $p.p {Calibrate Axis:} {X Y Z A}\n"
                "foreach l {{Axis Label:} {Frequency Size:} {Point Location:} {New ppm Value:} "
@@ -349,7 +351,7 @@ void CommandPanel::definePopups() {
             papers += " " + w(entry);
         }
     define("plot", "Hard Copy",
-           at(xMax / 4, 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
+           at("$::lum::xMax / 4", 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::numeric $p.p Tray: 0 1048576\n::lum::text $p.p {Page Width:} 10\n"
                "::lum::text $p.p {Page Height:} 10\n::vl::newline $p.p\n"
@@ -371,11 +373,11 @@ void CommandPanel::definePopups() {
             presets +=
                 " {{Print Cell " + std::to_string(i) + "} {MAC -macro xfig.M -var cell " + std::to_string(i) + "}}";
     define("nmr", "Vorlund Command",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 vorlund\n::lum::presets $p.p Functions {Command: vorlund} {" + presets +
                "}\nforeach b {Execute Done} {::vl::button $p.p $b {lum::onPopup nmr}}\n");
     define("sys", v.progName + " System Command PID " + std::to_string(getpid()),
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 system\n::lum::presets $p.p Commands {Command: system} "
                "{{xterm {xterm -bg cyan -fg black}} {xcalc {xcalc -bg green -fg black}}}\n"
                "foreach b {Execute Done} {::vl::button $p.p $b {lum::onPopup sys}}\n");
@@ -386,7 +388,7 @@ void CommandPanel::definePopups() {
         colours += " " + w(name.empty() ? builtInColorNames[static_cast<size_t>(i)] : name);
     }
     define("color2d", "2D Colors",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach {head keys} {{  Positive Level Color Origin:} {+Hue1 +Sat1 +Val1} "
                "{  Positive Level Color Endpoint:} {+Hue2 +Sat2 +Val2} {  Negative Level Color Origin:} "
                "{-Hue1 -Sat1 -Val1} {  Negative Level Color Endpoint:} {-Hue2 -Sat2 -Val2}} {\n"
@@ -395,7 +397,7 @@ void CommandPanel::definePopups() {
                "[::vl::find $k].l configure -text $l -width 5; ::vl::newline $p.p}\n}\n"
                "::vl::button $p.p Done {lum::onPopup color2d}\n");
     define("set1d", "1D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "::vl::message $p.p {     1D Drawing Modes:} -bold\n"
                "foreach l {{Vertical 1D Plots} {Relative Scaling} {Cursor Bars} {Zero Line} {Phase Pivot Bar} "
                "{1D Compression}} {::vl::newline $p.p; ::lum::choice $p.p $l {On Off}; "
@@ -409,7 +411,7 @@ void CommandPanel::definePopups() {
                "} lum::onToggle; [::vl::find $l].l configure -width 18 -anchor w}}\n"
                "::vl::newline $p.p\n::vl::button $p.p Done {lum::onPopup set1d}\n");
     define("set2d", "2D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach l {{Auto Read} {Auto Clear} {Auto Draw} {Grid Lines} Transpose {Auto Scale}} "
                "{::lum::choice $p.p $l {On Off}; [::vl::find $l].l configure -width 13 -anchor w; "
                "::vl::newline $p.p}\n"
@@ -420,7 +422,8 @@ void CommandPanel::definePopups() {
                std::string(kUnitEntries) + "} lum::onToggle; ::lum::menuChoice $p.p $b {" + kUnitEntries +
                "} lum::onToggle; ::vl::newline $p.p}\n::vl::button $p.p Done {lum::onPopup set2d}\n");
     define("limits", "Display Limits",
-           at(4 * cellX, 11 * cellY) + "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
+           at(std::to_string(4 * cellX), 11 * cellY) +
+               "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
                "::lum::menuChoice $p.p {H Units} {" + kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::keyField $p.p Vert: V1 12\n::lum::keyField $p.p {} V3 12\n::lum::menuChoice $p.p {V Units} {" +
@@ -430,7 +433,8 @@ void CommandPanel::definePopups() {
                kUnitEntries + "} lum::onToggle\n::lum::keyField $p.p A: A 12\n::lum::menuChoice $p.p {A Units} {" +
                kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
-               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n");
+               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n"
+               "foreach k {{H Units} {V Units} {Z Units} {A Units}} {pack forget [::vl::find $k].l}\n");
     (void)cellX;
 }
 
@@ -685,6 +689,7 @@ int CommandPanel::readAndDraw(bool draw) {
 int CommandPanel::file_parse(const std::string &label) {
     DisplayVars &v = in_.v;
     if (label == "Deferred Update") {
+        if (v.verbose) fprintf(stderr, "Custom notify event.\n");
         if (doDirUpdate) updateDir();
         doDirUpdate = 0;
     } else if (label == "Done") {
