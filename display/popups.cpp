@@ -282,8 +282,9 @@ void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServi
                           if (!info) script += "::vl::register {Help Text} " + t + "\n";
                           script += "::lum::colour " + path + " black " + background + "\n";
                           // Its size and place, kept on the screen.
-                          script += "set w [expr {min(" + std::to_string(widthCells * cellX) + ", [winfo screenwidth " +
-                                    path + "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
+                          script += "update idletasks\nset w [expr {min(max(" + std::to_string(widthCells * cellX) +
+                                    ", [winfo reqwidth " + path + "]), [winfo screenwidth " + path +
+                                    "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
                                     ", [winfo screenheight " + path + "])}]\nwm geometry " + path +
                                     " ${w}x${h}+[expr {max(0, min(" + std::to_string(x) + ", [winfo screenwidth " +
                                     path + "] - $w))}]+[expr {max(0, min(" + std::to_string(y) +
