@@ -243,7 +243,11 @@ int func_parse2(Interaction &in, const std::vector<std::string> &table, size_t f
         services->popups->frame("help");
     app.eval("::vl::find {Help Text}", &help);
     if (!help.empty()) app.eval(help + " delete 1.0 end");
-    if (!insert(editor, "insert", entry.macro) || (!entry.help.empty() && !insert(help, "end", entry.help))) {
+    // Without a help window (the alternative editor) the help has nowhere to go.
+    const bool helpWindow =
+        !help.empty() || (displayServices() && displayServices()->popups && displayServices()->popups->defined("help"));
+    if (!insert(editor, "insert", entry.macro) ||
+        (helpWindow && !entry.help.empty() && !insert(help, "end", entry.help))) {
         showError("Error inserting help text.");
         return 0;
     }
