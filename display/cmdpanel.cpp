@@ -157,6 +157,14 @@ int CommandPanel::set_up_panel(const std::string &before) {
          "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
+    // Scrolled, the message takes the main frame's width less the place of
+    // "Proc", twice its width and a cell.
+    if (v.useScrollPanel)
+        eval(
+            "update idletasks\nset b [::vl::find Proc]\nset n [expr {($::lum::width - [winfo x $b] - 2 * "
+            "[winfo reqwidth $b] - " +
+            std::to_string(cellX) + ") / " + std::to_string(cellX) +
+            "}]\nif {$n > 0} {$::lum::msgPath configure -width $n}");
     eval("::vl::newline" + p);
     for (const char *label : {"X:", "Y:", "Z:"}) eval("::lum::numeric" + p + w(label) + " 0 134217728");
     if (!v.imageFlag) eval("::lum::numeric" + p + "A: 0 134217728");
