@@ -558,6 +558,8 @@ int CommandPanel::num_item_proc(const std::string &label, const std::string &tex
     } else if (label == "Y:") {
         setYLoc(in_, value, 1, 1);
     } else if (label == "Z:" || label == "A:") {
+        // The labels of the plane left go before those of the new one come.
+        if (in_.hooks.pkDraw) in_.hooks.pkDraw(1);
         if (label == "Z:")
             setZPlane(in_, value, 1);
         else

@@ -285,7 +285,9 @@ int set_up_frame() {
     }
     Display *display = ps.app->display();
     // The frame's colours, inherited by every window of the program.
-    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
+    // The indicators of choices and check boxes keep the background, so that
+    // the mark of the one chosen shows.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff selectColor #141414");
     ps.globalDisplay = display;
     ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
