@@ -200,7 +200,11 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
     while (char *line = reader.next(stream, true)) {
         if (!dataLine(line)) continue;
         if (store) {
-            gdbRowsAddEntry(*store);
+            if (!gdbRowsAddEntry(*store)) {
+                if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
+                ok = false;
+                break;
+            }
             const size_t r = store->rowCount() - 1;
             lineWords(line, plain, words, held);
             for (size_t i = 0; i < columnCount; i++) {
