@@ -286,7 +286,9 @@ int set_up_frame() {
     }
     Display *display = ps.app->display();
     // The frame's colours, inherited by every window of the program.
-    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
+    // The indicators of choices and check boxes keep the background, so that
+    // the mark of the one chosen shows.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff selectColor #141414");
     ps.globalDisplay = display;
     ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
@@ -404,8 +406,12 @@ int set_up_drawing() {
     c.depth = attributes.depth;
     setDrawContext(&c);
     set_up_colors(c);
-    // The frame, its panels and every pop-up take a private colormap too.
-    if (c.virtColorFlag) ps.app->useColormap(c.cmap);
+    // Every pop-up and notice takes a private colormap too.
+    if (c.virtColorFlag)
+        ps.app->onTopLevelShown([](const std::string &path) {
+            if (Tk_Window w = Tk_NameToWindow(ps.app->interp(), path.c_str(), ps.app->mainWindow()))
+                set_colormap(ps.draw, Tk_WindowId(w));
+        });
     setDataBox(c, attributes.width, attributes.height);
     installBackEnd();
     return 0;
