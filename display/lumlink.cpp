@@ -214,12 +214,14 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     if (is("getFile")) {
+        if (link.hooks.takeFileFields) link.hooks.takeFileFields();
         reply = v.dirName + " " + v.fileName;
         return Verb::Done;
     }
     if (is("setFile")) {
         if (given(argc, argv, 1)) v.dirName = argv[1];
         if (given(argc, argv, 2)) v.fileName = argv[2];
+        if (link.hooks.showFileNames) link.hooks.showFileNames();
         return Verb::Done;
     }
     if (is("getPhase")) {

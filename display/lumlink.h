@@ -45,6 +45,10 @@ struct LinkHooks {
     // them; putting a text also sets its coarse and fine sliders.
     std::function<std::string(int which)> phaseText;
     std::function<void(int which, const std::string &text)> setPhaseText;
+    // The file pop-up's "File:" and "Directory:" fields, once it exists:
+    // taken into the names, and the names written into them.
+    std::function<void()> takeFileFields;
+    std::function<void()> showFileNames;
 };
 
 // One pop-up menu of the ROI scripts.

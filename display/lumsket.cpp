@@ -85,14 +85,16 @@ struct ProgramState {
     std::unique_ptr<CommandPanel> panel;
     std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
     std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
+    std::array<int, 4> panelZoom{};      // the zoom region the limits pop-up last showed
 };
 
 ProgramState ps;
 
-// The panel's location and level fields follow the values as they change,
-// whatever changed them (the pointer, keys, the wheel, a script of the
-// link, a data read); they are written only when their values have
-// changed, so that a field being typed into keeps its text until then.
+// The panel's location and level fields and the limits pop-up follow the
+// values as they change, whatever changed them (the pointer, keys, the
+// wheel, a script of the link, a data read); they are written only when
+// their values have changed, so that a field being typed into keeps its
+// text until then.
 void followPanel(bool always = false) {
     if (!ps.panel) return;
     const DisplayVars &v = ps.vars;
@@ -106,6 +108,11 @@ void followPanel(bool always = false) {
     if (always || levels != ps.panelLevels) {
         ps.panelLevels = levels;
         ps.panel->pushLevels();
+    }
+    const std::array<int, 4> zoom = {ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3};
+    if (always || zoom != ps.panelZoom) {
+        ps.panelZoom = zoom;
+        ps.panel->pushLimits();
     }
 }
 
@@ -278,7 +285,9 @@ int set_up_frame() {
     }
     Display *display = ps.app->display();
     // The frame's colours, inherited by every window of the program.
-    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
+    // The indicators of choices and check boxes keep the background, so that
+    // the mark of the one chosen shows.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff selectColor #141414");
     ps.globalDisplay = display;
     ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
@@ -583,6 +592,20 @@ void set_up_interaction() {
         ps.panel->setField(which ? "P1:" : "P0:", text);
         ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
         ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
+    };
+    link.takeFileFields = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        const std::string dir = ps.panel->field("Directory:");
+        ps.vars.fileName = ps.panel->field("File:");
+        if (dir.empty())
+            ps.vars.dirName.assign(1, '.');
+        else
+            ps.vars.dirName = dir;
+    };
+    link.showFileNames = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        ps.panel->setField("File:", ps.vars.fileName);
+        ps.panel->setField("Directory:", ps.vars.dirName);
     };
     link.dragging = [] { return ps.interaction->dragFlag != 0; };
     link.cursorGroup = [] {
