@@ -163,6 +163,11 @@ int CommandPanel::set_up_panel(const std::string &before) {
     eval("update idletasks\nset ::lum::width " + std::to_string(userWidth) +
          "\nif {$::lum::width < 2} {set ::lum::width [winfo width [winfo toplevel" + p +
          "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
+    // Forty cells right of the menu buttons; when that passes the user's
+    // width the message takes a row of its own (never when scrolled).
+    if (!v.useScrollPanel && userWidth > 0)
+        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(40 * cellX) + " > " +
+             std::to_string(userWidth) + "} {::vl::newline" + p + "}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
     // Scrolled, the message takes the main frame's width less the place of

@@ -271,7 +271,13 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     ASSERT_EQ(loc.size(), 4u);
     EXPECT_EQ(std::stoi(loc[1]), topY);
     EXPECT_TRUE(has(title(), " Horizontal 1D. ")) << title();
+    // The trace's axis band sits in the label colour 4 character heights
+    // above the box's bottom; on a short canvas that is above the peak, so
+    // the axis is taken off before the trace's highest pixel is sought.
+    const int withAxis = grab().count(box, yellow);
+    act("key --window %w slash");
     const Picture traced = grab();
+    EXPECT_LT(traced.count(box, yellow) + 100, withAxis) << "\"/\" left the trace's axis on the screen";
     int highX = -1, highY = y2;
     for (int yy = y1 + 1; yy < y2 && highX < 0; yy++)
         for (int xx = x1 + 1; xx < x2; xx++)
