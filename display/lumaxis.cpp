@@ -106,11 +106,11 @@ int plotAxisVec(int grid, float x1, float y1, float x2, float y2) {
     return 0;
 }
 
-int plotAxisTxt(const char *text, int, float x, float y) {
+int plotAxisTxt(const char *text, int big, float x, float y) {
     const PageBoxes &p = page->boxes;
     if (x < 720 * p.pageXMin || x > 720 * p.pageXMax || y < 720 * p.pageYMin || y > 720 * p.pageYMax) return 0;
     fprintf(page->file, "%d %d M\n", whole(x), whole(y));
-    fprintf(page->file, "Font1 setfont (%s) show\n", psText(text));
+    fprintf(page->file, big ? "Font2 setfont (%s) show\n" : "Font1 setfont (%s) show\n", psText(text));
     return 0;
 }
 

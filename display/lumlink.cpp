@@ -132,11 +132,7 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     }
     if (is("query") || is("queryOnly")) {
         std::string answer;
-        if (set_up_query(v, link, argc, argv, answer) != 0) {
-            snprintf(message, sizeof message, "Error setting query option near line %d: %s", lineNumber,
-                     answer.c_str());
-            return fail(message);
-        }
+        if (set_up_query(v, link, argc, argv, answer) != 0) return failNear("Error setting query option near line %d.");
         return Verb::Done;
     }
     if (is("notice")) {
@@ -634,9 +630,8 @@ int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, s
         CellRecord *record = findCell(cell);
         answer = record ? keyAnswer(record->keys, nth, key) : "KEY 0 0";
     } else {
+        // The sender waits for an answer: it gets "None".
         fprintf(stderr, "Error: Unknown Query %s.\n", type.c_str());
-        answer = "Error: Unknown Query " + type + ".";
-        return 1;
     }
     sendROIEvent(v, link, getROIEventID("RESPONSE"), answer.c_str());
     return 0;

@@ -37,6 +37,7 @@
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "display/tkpopup.h"
+#include "display/xerrproc.h"
 #include "format/fdatap.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
@@ -178,13 +179,6 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
-
-int errProc(Display *display, XErrorEvent *error) {
-    char text[256];
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "%s Notice: X Error: %s.\n", ps.vars.progName.c_str(), text);
-    return 0;
-}
 
 XFontStruct *fixedBoldFont(int scale) {
     if (scale < 0) scale = 0;
