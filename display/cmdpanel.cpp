@@ -605,6 +605,12 @@ void CommandPanel::writeLimits(const LimitFields &f) {
         eval("wm title .limits " + w(f.title));
 }
 
+void CommandPanel::showLimits() {
+    readLimits(limits_);
+    setLimitVals(in_.v, in_.view, limits_);
+    writeLimits(limits_);
+}
+
 int CommandPanel::key_item_proc(const std::string &key, const std::string &) {
     DisplayVars &v = in_.v;
     readLimits(limits_);

@@ -45,6 +45,19 @@ std::string formatG(double value) {
 
 enum class Verb { Done, Failed, Exit };
 
+void showField(LinkState &link, const char *label, const std::string &text) {
+    if (link.hooks.setField) link.hooks.setField(label, text);
+}
+
+// The number fields of the location and planes.
+void showLocation(const DisplayVars &v, LinkState &link) {
+    if (!link.view) return;
+    showField(link, "X:", std::to_string(link.view->currentXLoc));
+    showField(link, "Y:", std::to_string(link.view->currentYLoc));
+    showField(link, "Z:", std::to_string(v.zPlane));
+    showField(link, "A:", std::to_string(v.aPlane));
+}
+
 // The Z and A words of setZoom and setLoc: their number fields, and the
 // plane they name is read.
 void setPlanes(DisplayVars &v, LinkState &link, int argc, char **argv, int first) {
@@ -169,6 +182,8 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     if (is("setCont")) {
         if (given(argc, argv, 1)) v.plusLevels = std::clamp(atoi(argv[1]), 0, MAX_LEVELS);
         if (given(argc, argv, 2)) v.minusLevels = std::clamp(atoi(argv[2]), 0, MAX_LEVELS);
+        showField(link, "Plus:", std::to_string(v.plusLevels));
+        showField(link, "Minus:", std::to_string(v.minusLevels));
         return Verb::Done;
     }
     if (is("getHi")) {
@@ -179,6 +194,9 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (given(argc, argv, 1)) v.firstHi = static_cast<float>(atof(argv[1]));
         if (given(argc, argv, 2)) v.lastHi = static_cast<float>(atof(argv[2]));
         if (given(argc, argv, 3)) v.levelFactor = static_cast<float>(atof(argv[3]));
+        showField(link, "First:", formatG(v.firstHi));
+        showField(link, "Last:", formatG(v.lastHi));
+        showField(link, "Factor:", formatG(v.levelFactor));
         return Verb::Done;
     }
     if (is("getZoom") && link.view) {
@@ -209,36 +227,48 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         reply = text;
         return Verb::Done;
     }
+    // The file pop-up's fields are the names while it exists.
+    const bool filePopup = link.hooks.haveFilePopup && link.hooks.haveFilePopup() && link.hooks.field;
     if (is("getFile")) {
+        if (filePopup) {
+            v.fileName = link.hooks.field("File:");
+            v.dirName = link.hooks.field("Directory:");
+            if (v.dirName.empty()) v.dirName.assign(1, '.');
+        }
         reply = v.dirName + " " + v.fileName;
         return Verb::Done;
     }
     if (is("setFile")) {
         if (given(argc, argv, 1)) v.dirName = argv[1];
         if (given(argc, argv, 2)) v.fileName = argv[2];
+        if (filePopup) {
+            showField(link, "Directory:", v.dirName);
+            showField(link, "File:", v.fileName);
+        }
         return Verb::Done;
     }
     if (is("getPhase")) {
-        reply = link.p0Text + " " + link.p1Text;
+        reply = phaseText(link, 0) + " " + phaseText(link, 1);
         return Verb::Done;
     }
     if (is("setPhase")) {
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
-        const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
-        link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
-        link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        const size_t axis = static_cast<size_t>(link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0);
+        setPhaseText(link, 0, argv[1]);
+        setPhaseText(link, 1, argv[2]);
         if (DrawContext *c = link.draw) {
-            c->p0List[static_cast<size_t>(axis)] = link.p0Value[static_cast<size_t>(axis)];
-            c->p1List[static_cast<size_t>(axis)] = link.p1Value[static_cast<size_t>(axis)];
-            if (c->slices && c->slices->count > 0 && c->window) {
-                drawSliceList(*c, 1);
-                const int status = psSliceList(*c, axis + 1, c->p0List[static_cast<size_t>(axis)],
-                                               c->p1List[static_cast<size_t>(axis)]);
-                updateSliceList(*c, axis + 1);
-                drawSliceList(*c, 0);
+            c->p0List[axis] = static_cast<float>(atof(argv[1]));
+            c->p1List[axis] = static_cast<float>(atof(argv[2]));
+            if (c->slices && c->slices->count > 0) {
+                const bool shown = c->window && c->gc;
+                if (shown) drawSliceList(*c, 1);
+                const int status = psSliceList(*c, static_cast<int>(axis) + 1, c->p0List[axis], c->p1List[axis]);
+                updateSliceList(*c, static_cast<int>(axis) + 1);
+                if (shown) drawSliceList(*c, 0);
                 if (status) return fail("Error in Hilbert Transform.");
             }
         }
+        if (link.hooks.updateAutoProcPhase) link.hooks.updateAutoProcPhase(static_cast<int>(axis));
         return Verb::Done;
     }
     if (is("setZoom") && link.view) {
@@ -249,6 +279,8 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         for (int i = 0; i < 4; i++)
             if (given(argc, argv, i + 1)) *targets[i] = atoi(argv[i + 1]);
         setPlanes(v, link, argc, argv, 5);
+        showLocation(v, link);
+        if (link.hooks.showLimits) link.hooks.showLimits();
         return Verb::Done;
     }
     if (is("setLoc") && link.view) {
@@ -274,6 +306,7 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
                                      static_cast<float>(c->dataYMax - c->dataYMin + 1) *
                                          static_cast<float>(w - vFirst) / static_cast<float>(vLast - vFirst + 1));
         }
+        showLocation(v, link);
         return Verb::Done;
     }
 
@@ -289,6 +322,25 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
 }
 
 }  // namespace
+
+std::string phaseText(const LinkState &link, int which) {
+    if (link.hooks.field) return link.hooks.field(which ? "P1:" : "P0:");
+    return which ? link.p1Text : link.p0Text;
+}
+
+void setPhaseText(LinkState &link, int which, const std::string &text) {
+    if (!link.hooks.setField) {
+        (which ? link.p1Text : link.p0Text) = text;
+        return;
+    }
+    // The sliders count whole degrees and tenths.
+    const float value = static_cast<float>(atof(text.c_str()));
+    const int whole = static_cast<int>(value);
+    const int tenths = static_cast<int>((value - static_cast<float>(whole)) * 10.0f);
+    link.hooks.setField(which ? "P1:" : "P0:", text);
+    link.hooks.setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
+    link.hooks.setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
+}
 
 int set_up_wish(DisplayVars &v, LinkState &link, Display *display, Window canvas, int argc, char **argv) {
     bool start = false;

@@ -36,6 +36,14 @@ struct LinkHooks {
     // set: the handler of the peer's mouse mode (3 Z trace, 4 A trace, else
     // the location), without a broadcast.
     std::function<int(int mouseMode, int px, int py)> dragAt;
+
+    // The panel's fields by label ("Plus:", "X:", "P0:", "P0 Coarse", the
+    // file pop-up's "File:" ...); empty where the display has no panel.
+    std::function<std::string(const std::string &label)> field;
+    std::function<void(const std::string &label, const std::string &text)> setField;
+    std::function<bool()> haveFilePopup;                // the file pop-up's fields exist
+    std::function<void()> showLimits;                   // the limits pop-up shows the zoom region
+    std::function<void(int axis)> updateAutoProcPhase;  // the phase of the axis (0-based) into the processing panel
 };
 
 // One pop-up menu of the ROI scripts.
@@ -59,9 +67,8 @@ struct LinkState {
     Display *display = nullptr;
     DrawContext *draw = nullptr;  // the drawing the commands change, when there is one
 
-    // The phase fields: P0 and P1 as typed, and the values of each axis.
+    // The phase fields P0 and P1 where the display has no panel.
     std::string p0Text = "0.0", p1Text = "0.0";
-    std::array<float, 4> p0Value{}, p1Value{};
 
     // Correlated displays: flag i when tkName formatted with i is registered.
     std::array<int, 33> tkInterpList{};
@@ -74,6 +81,12 @@ struct LinkState {
 
     LinkHooks hooks;
 };
+
+// The phase field "P0:" (which 0) or "P1:" (which 1) as shown: the panel's
+// when there is one. Setting it sets its coarse slider to the whole
+// degrees and its fine slider to the tenths as well.
+std::string phaseText(const LinkState &link, int which);
+void setPhaseText(LinkState &link, int which, const std::string &text);
 
 // The link options; starts the link when asked.
 int set_up_wish(DisplayVars &v, LinkState &link, Display *display, Window canvas, int argc, char **argv);

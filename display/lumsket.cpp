@@ -160,8 +160,12 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
-    if (ps.panel) ps.panel->pushLocation();
+    // The panel's message, location and level fields show the data just
+    // read.
+    if (ps.panel) {
+        ps.panel->pushLocation();
+        ps.panel->pushLevels();
+    }
     return status;
 }
 
@@ -550,6 +554,22 @@ void set_up_interaction() {
     if (canDraw()) setCursor(in, 1);
 }
 
+// The link's verbs show what they change in the panel's fields and read
+// the fields that the user edits.
+void set_up_link_panel(ProcessingWindows *processing) {
+    LinkHooks &link = ps.link.hooks;
+    link.field = [](const std::string &label) { return ps.panel->field(label); };
+    link.setField = [](const std::string &label, const std::string &text) { ps.panel->setField(label, text); };
+    link.haveFilePopup = [] { return displayServices() && displayServices()->popups->built("file"); };
+    link.showLimits = [] { ps.panel->showLimits(); };
+    if (processing)
+        link.updateAutoProcPhase = [processing](int axis) {
+            processing->pull();
+            processing->scripts->updateAutoProcPhase(axis);
+            processing->push();
+        };
+}
+
 int set_up_signal() {
     if (!ps.app) return 1;
     if (ps.vars.debugFlag) fprintf(stderr, "Setting signal handlers.\n");
@@ -624,6 +644,7 @@ int main(int argc, char **argv) {
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
+    set_up_link_panel(processing.get());
     // A data set named on the command line is read and drawn at once.
     const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     if (v.autoRead || v.autoDraw || named) readData();
