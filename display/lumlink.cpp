@@ -682,7 +682,7 @@ int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, s
         CellRecord *record = findCell(cell);
         answer = record ? keyAnswer(record->keys, nth, key) : "KEY 0 0";
     } else {
-        // The sender waits for an answer: it gets "None".
+        // The asking script learns it from the answer "None".
         fprintf(stderr, "Error: Unknown Query %s.\n", type.c_str());
     }
     sendROIEvent(v, link, getROIEventID("RESPONSE"), answer.c_str());

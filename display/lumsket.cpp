@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,31 @@ struct ProgramState {
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
     std::unique_ptr<CommandPanel> panel;
+    std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
+    std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
 };
 
 ProgramState ps;
+
+// The panel's location and level fields follow the values as they change,
+// whatever changed them (the pointer, keys, the wheel, a script of the
+// link, a data read); they are written only when their values have
+// changed, so that a field being typed into keeps its text until then.
+void followPanel(bool always = false) {
+    if (!ps.panel) return;
+    const DisplayVars &v = ps.vars;
+    const std::array<int, 4> location = {ps.view.currentXLoc, ps.view.currentYLoc, v.zPlane, v.aPlane};
+    const std::array<float, 5> levels = {static_cast<float>(v.plusLevels), static_cast<float>(v.minusLevels), v.firstHi,
+                                         v.lastHi, v.levelFactor};
+    if (always || location != ps.panelLocation) {
+        ps.panelLocation = location;
+        ps.panel->pushLocation();
+    }
+    if (always || levels != ps.panelLevels) {
+        ps.panelLevels = levels;
+        ps.panel->pushLevels();
+    }
+}
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
@@ -160,12 +183,8 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message, location and level fields show the data just
-    // read.
-    if (ps.panel) {
-        ps.panel->pushLocation();
-        ps.panel->pushLevels();
-    }
+    // The panel's message and location fields show the data just read.
+    followPanel(true);
     return status;
 }
 
@@ -337,6 +356,9 @@ int set_up_canvas() {
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
+        // Pointer, keys and wheel, and the scripts of the link, which come
+        // as property changes: the location and levels may have changed.
+        followPanel();
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");

@@ -488,6 +488,84 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     display.ended(true);
 }
 
+// The command panel's X and Y fields follow the location as it moves: a
+// click and a drag in the location mode, and a script's "setLoc"; its level
+// fields follow a script's "setCont" and "setHi", and an edit of one field
+// afterwards keeps the others. Each field is read as a user copies it: a
+// triple click selects its text, which a peer then takes from the
+// selection.
+TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = grab().whiteBox();
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 100, x2);
+    const int w = x2 - x1, h = y2 - y1;
+    const auto field = [&](const std::string &label, const std::string &typed = "") {
+        const Window f = tkdriver::findShown(dpy, DefaultRootWindow(dpy), label);
+        if (!f) return std::string("(no field " + label + ")");
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, f, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        // The text lies right of the label, left of the spin arrows of the
+        // number fields.
+        const int share = typed.empty() ? 55 : 85;
+        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * share / 100, a.height / 2, &rx, &ry, &child);
+        act("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click --repeat 3 --delay 60 1");
+        // Typed text replaces the selection; Return enters it.
+        if (!typed.empty()) {
+            act("type --delay 20 " + tkdriver::shellWord(typed));
+            act("key Return");
+            return std::string();
+        }
+        vltest::TempDir wishDir;
+        tkpeer::Wish wish(wishDir, x.display(),
+                          "wm withdraw .\nafter 10000 exit\nif {[catch {selection get} m]} {puts \"ERROR: $m\"} "
+                          "else {puts $m}\nexit\n");
+        wish.ended(true);
+        std::string out = wish.output();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    const auto fields = [&] { return field("X:") + " " + field("Y:"); };
+    ASSERT_EQ(fields(), "32 24") << "the middle of new data";
+
+    // A click in the location mode, then a drag to another place.
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2) + " key l");
+    const int cx = x1 + w / 4, cy = y1 + 2 * h / 3;
+    act("mousemove --window %w " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    const std::string clicked =
+        std::to_string(pointAt(1, 64, cx - x1, w)) + " " + std::to_string(pointAt(1, 48, y2 - cy, h));
+    EXPECT_EQ(ask("getLoc"), clicked + " 1 1");
+    EXPECT_EQ(fields(), clicked);
+    const int dx = x1 + 3 * w / 4, dy = y1 + h / 5;
+    act("mousemove --window %w " + std::to_string(cx) + " " + std::to_string(cy) +
+        " mousedown 1 mousemove --window %w " + std::to_string((cx + dx) / 2) + " " + std::to_string((cy + dy) / 2) +
+        " mousemove --window %w " + std::to_string(dx) + " " + std::to_string(dy) + " mouseup 1");
+    const std::string dragged =
+        std::to_string(pointAt(1, 64, dx - x1, w)) + " " + std::to_string(pointAt(1, 48, y2 - dy, h));
+    EXPECT_EQ(ask("getLoc"), dragged + " 1 1");
+    EXPECT_EQ(fields(), dragged);
+
+    // A script's location.
+    EXPECT_EQ(ask("setLoc 10 20"), "okay");
+    EXPECT_EQ(fields(), "10 20");
+
+    // A script's levels, then a factor typed into its field.
+    EXPECT_EQ(ask("setCont 5 3"), "okay");
+    EXPECT_EQ(ask("setHi 2500 * 1.5"), "okay");
+    EXPECT_EQ(field("Plus:") + " " + field("Minus:") + " " + field("First:"), "5 3 2500");
+    field("Factor:", "1.4");
+    EXPECT_EQ(ask("getCont"), "5 3");
+    EXPECT_EQ(words(ask("getHi"))[0], "2500");
+    EXPECT_EQ(words(ask("getHi"))[2], "1.4");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 TEST_F(LumsketInteract, RegionModeSendsTheButtonReleasesToTheControllingScript) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     // The controlling script holds the name the display is told, so the

@@ -248,6 +248,51 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
             << "screen tick at " << t;
     }
 
+    // ---- The vertical axis's title beyond its tick labels, in the big
+    // font (18 points: a capital 13 dots high at 72 dots an inch), its
+    // characters stacked and read from the top: "1", "H", a blank, "p",
+    // "p", "m". The ink columns right of the box fall into groups: the
+    // tick labels, then the title.
+    const auto columnInked = [&](int x) {
+        for (int y = static_cast<int>(py1); y <= static_cast<int>(py2); y++)
+            if (page.at(x, y) < 128) return true;
+        return false;
+    };
+    int titleLeft = -1, titleRight = -1;
+    for (int x = static_cast<int>(px2) + 3, blank = 99; x < page.width; x++) {
+        if (!columnInked(x)) {
+            blank++;
+            continue;
+        }
+        if (blank >= 4) titleLeft = x;
+        titleRight = x;
+        blank = 0;
+    }
+    ASSERT_GT(titleLeft, static_cast<int>(px2) + 20);
+    struct Band {
+        int top, bottom, left, right;
+    };
+    std::vector<Band> glyphs;
+    for (int y = static_cast<int>(py1); y <= static_cast<int>(py2); y++) {
+        int left = page.width, right = -1;
+        for (int x = titleLeft; x <= titleRight; x++)
+            if (page.at(x, y) < 128) left = std::min(left, x), right = std::max(right, x);
+        if (right < 0) continue;
+        if (glyphs.empty() || glyphs.back().bottom < y - 1)
+            glyphs.push_back({y, y, left, right});
+        else
+            glyphs.back() = {glyphs.back().top, y, std::min(glyphs.back().left, left),
+                             std::max(glyphs.back().right, right)};
+    }
+    ASSERT_EQ(glyphs.size(), 5u) << "the title's characters";
+    size_t widest = 0;
+    for (size_t i = 1; i + 1 < glyphs.size(); i++)
+        if (glyphs[i + 1].top - glyphs[i].bottom > glyphs[widest + 1].top - glyphs[widest].bottom) widest = i;
+    EXPECT_EQ(widest, 1u) << "the blank lies between the second and third characters";
+    EXPECT_LT(glyphs[0].right - glyphs[0].left, glyphs[4].right - glyphs[4].left) << "a 1 on top, an m below";
+    EXPECT_GE(glyphs[1].bottom - glyphs[1].top + 1, 12) << "the H of the big font";
+    EXPECT_LE(glyphs[1].bottom - glyphs[1].top + 1, 14) << "the H of the big font";
+
     // ---- A slice of the row through the largest value: each point where
     // draw1DS puts it, with the scale of the levels (ten each way from the
     // largest magnitude over 1.3 to the tenth, factor 1.3) over the box, the

@@ -30,6 +30,13 @@ std::string timeLimited(const std::string &command, int seconds = 300) {
 
 using vltest::has;
 
+// How many times the part occurs in the text.
+size_t occurrences(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    return n;
+}
+
 // Bytes as upper-case hexadecimal digits, high digit first.
 std::string hex(const void *data, size_t bytes) {
     std::string text;
@@ -334,4 +341,46 @@ exit
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }
+}
+
+// Queries answer the controlling script with a "RESPONSE" event and the
+// sender with "okay": a key that is not there answers "KEY 0 0", a query
+// of no known type "None" (and a line on standard error), never an error
+// that holds the sender.
+TEST_F(LumsketVerbs, QueriesAnswerWithAResponseEvent) {
+    vltest::Shape plane;
+    plane.stream = false;
+    vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
+    vltest::TempDir wishDir;
+    tkpeer::Wish control(wishDir, x.display(), R"tcl(
+wm withdraw .
+tk appname ctl
+after 30000 exit
+proc nmrEvent {args} {puts "EVENT $args"; flush stdout}
+proc ask {} {
+    if {[catch {send "ctl #2" listen}]} {
+        after 100 ask
+        return
+    }
+    foreach q {{query -type roiKey -roi 5} {query -type bogus} {queryOnly -type cellKey -cell 3}} {
+        if {[catch {send "ctl #2" $q} m]} {puts "ERROR: $m"} else {puts "REPLY $m"}
+        flush stdout
+    }
+    after 1000 exit
+}
+ask
+)tcl");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
+    tkdriver::NoticeAnswerer notices{x.display()};
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk ctl -size 600 440 -in two.ft2 -read", 60),
+                               "lum");
+    ASSERT_TRUE(control.ended(true));
+    const std::string out = control.output();
+    EXPECT_EQ(occurrences(out, "REPLY okay\n"), 3u) << out;
+    EXPECT_EQ(occurrences(out, "EVENT RESPONSE KEY 0 0\n"), 2u) << out;
+    EXPECT_EQ(occurrences(out, "EVENT RESPONSE None\n"), 1u) << out;
+    EXPECT_TRUE(has(display.errors(), "Error: Unknown Query bogus.\n")) << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
 }
