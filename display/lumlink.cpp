@@ -893,6 +893,7 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     } else if (mode == 10) {
         if (intFlag(argc, argv, "-group") == v.broadcastGroup && samePlane) {
             v.firstHi = fltFlag(argc, argv, "-hi", v.firstHi);
+            showField(link, "First:", formatG(v.firstHi));
             if (link.hooks.redraw) link.hooks.redraw();
         }
     } else if (mode == 11) {
@@ -900,7 +901,6 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     } else if (mode == 13) {
         updateBroadcastList(v, link);
     }
-    (void)oneDim;
     return 0;
 }
 
@@ -908,14 +908,13 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
     if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
     if (updateBroadcastList(v, link) == 0) return 0;
     const ViewState &view = *link.view;
-    const float *hdr = view.fdata.data();
     if (v.verbose) fprintf(stderr, "Updating Status Text, Mode %d\n", mode);
     link.tkSendID++;
     const int mouseMode = link.draw ? link.draw->mouseMode : 0;
     char text[1024];
     std::string m;
     snprintf(text, sizeof text, "updateStatus -tkID %d -tkSendID %d -updateMode %d -mouseMode %d %s", link.tkInterpLoc,
-             link.tkSendID, mode, mouseMode, "-nodrag");
+             link.tkSendID, mode, mouseMode, link.hooks.dragging && link.hooks.dragging() ? "-drag" : "-nodrag");
     m += text;
     snprintf(text, sizeof text, " -group %d -cwd %s -in %s -ndim %d -hi %.3e %s %s", v.broadcastGroup,
              link.cwdName.c_str(), view.inName.c_str(), view.dimCount, static_cast<double>(v.firstHi),
@@ -927,13 +926,23 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
                  c.dataYMin, c.dataYMax);
         m += text;
     }
-    const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    if (link.hooks.cursorGroups) m += link.hooks.cursorGroups();
+    int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    // 1D data whose active slice has a header of its own: that header
+    // describes the X axis.
+    const float *xHdr = view.fdata.data();
+    if (oneDim(view) && link.draw && link.draw->fdataX && link.draw->slices && link.draw->slices->count > 0 &&
+        link.draw->slices->list[0].ownHeader) {
+        xHdr = link.draw->fdataX;
+        sizes[0] = getParmI(xHdr, NDSIZE, 1);
+    }
     const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
     const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
     for (int d = 1; d <= view.dimCount && d <= 4; d++) {
         const char a = "xyza"[d - 1], A = "XYZA"[d - 1];
         const int i = d - 1;
         const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
+        const float *hdr = d == 1 ? xHdr : view.fdata.data();
         const auto ppm = [&](int p) { return static_cast<double>(iPnt2spec(hdr, d, p, "ppm")); };
         if (d <= 2) {
             const int first = d == 1 ? view.izX1 : view.izY1, last = d == 1 ? view.izX3 : view.izY3;

@@ -44,6 +44,13 @@ struct LinkHooks {
     std::function<bool()> haveFilePopup;                // the file pop-up's fields exist
     std::function<void()> showLimits;                   // the limits pop-up shows the zoom region
     std::function<void(int axis)> updateAutoProcPhase;  // the phase of the axis (0-based) into the processing panel
+
+    // The cursor group of a status message, " -hCursor ... -vCursor ...":
+    // the readouts along both screen axes, refreshed first unless the mouse
+    // mode is the location mode, which keeps its own. And whether the mouse
+    // is being dragged.
+    std::function<std::string()> cursorGroups;
+    std::function<bool()> dragging;
 };
 
 // One pop-up menu of the ROI scripts.

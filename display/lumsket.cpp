@@ -584,6 +584,24 @@ void set_up_link_panel(ProcessingWindows *processing) {
     link.setField = [](const std::string &label, const std::string &text) { ps.panel->setField(label, text); };
     link.haveFilePopup = [] { return displayServices() && displayServices()->popups->built("file"); };
     link.showLimits = [] { ps.panel->showLimits(); };
+    link.dragging = [] { return ps.interaction->dragFlag != 0; };
+    link.cursorGroups = [] {
+        Interaction &i = *ps.interaction;
+        const bool location = ps.draw.mouseMode == MOUSE_2D_LOC;
+        const int row = location ? i.hCursorLoc : i.currentPixY, column = location ? i.vCursorLoc : i.currentPixX;
+        if (!location) {
+            updateHVLimits(i);
+            updateHVal(i, row);
+            updateVVal(i, column);
+        }
+        char text[512];
+        snprintf(text, sizeof text, " -hCursor %d %e %e %e %e %e %s -vCursor %d %e %e %e %e %e %s", row,
+                 static_cast<double>(i.hVal), static_cast<double>(i.hVal1), static_cast<double>(i.hValN),
+                 static_cast<double>(i.hOrigin), static_cast<double>(i.hEndpoint), i.hUnits.c_str(), column,
+                 static_cast<double>(i.vVal), static_cast<double>(i.vVal1), static_cast<double>(i.vValN),
+                 static_cast<double>(i.vOrigin), static_cast<double>(i.vEndpoint), i.vUnits.c_str());
+        return std::string(text);
+    };
     if (processing)
         link.updateAutoProcPhase = [processing](int axis) {
             processing->pull();

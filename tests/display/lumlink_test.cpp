@@ -4,12 +4,16 @@
 // Xlib's atoms after GoogleTest (xdisplay.h orders the two):
 #include <X11/Xatom.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "display/lumdraw.h"
 #include "display/lumlink.h"
+#include "display/procsess.h"
 #include "display/tkipc.h"
 #include "testutil.h"
+#include "vlfile.h"
 
 namespace {
 
@@ -101,6 +105,67 @@ TEST_F(DisplayLinkTest, StatusGoesToEveryOtherLiveDisplayOfThePattern) {
 
     v.broadcastFlag = 0;
     EXPECT_EQ(updateBroadcastList(v, link), 0);
+}
+
+// The status message carries the cursor readouts and the drag state, and
+// on 1D data whose active slice came with a header of its own that header
+// describes the X axis: its size and label, and its ppm range.
+TEST_F(DisplayLinkTest, StatusCarriesCursorsDragAndTheSliceHeader) {
+    Window two = peer("disp2");
+    v.tkName = "disp%d";
+    v.broadcastFlag = 1;
+    set_up_wish2(v, link, dpy, own);
+    ASSERT_EQ(link.interpName, "disp1");
+
+    // The data: one row of 16 points labelled "H"; the slice's own header: 32 points
+    // labelled "N", 3200 Hz at 100 MHz from 0 Hz: ppm of point i is 32 (32 - i) / 32.
+    vltest::Shape row;
+    row.x = 16;
+    row.y = 1;
+    std::vector<float> rowHdr = vltest::makeHeader(row), sliceHdr = vltest::makeHeader(row);
+    ViewState view;
+    std::copy(rowHdr.begin(), rowHdr.end(), view.fdata.begin());
+    view.dataExists = 1, view.dimCount = 1, view.size = 16, view.specnum = 1;
+    view.izX1 = 1, view.izX3 = 16, view.currentXLoc = 4;
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::SIZE, 1, 32);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::SW, 1, 3200);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::OBS, 1, 100);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::ORIG, 1, 0);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::FTFLAG, 1, 1);
+    memcpy(&sliceHdr[16], "N\0\0\0\0\0\0", 8);
+    SliceTable slices;
+    slices.count = 1;
+    slices.list[0].ownHeader = 1;
+    DrawContext draw;
+    draw.vars = &v;
+    draw.view = &view;
+    draw.slices = &slices;
+    draw.fdataX = sliceHdr.data();
+    link.view = &view;
+    link.draw = &draw;
+    bool dragging = true;
+    link.hooks.dragging = [&] { return dragging; };
+    link.hooks.cursorGroups = [] { return std::string(" -hCursor 7 1 2 3 4 5 Hi -vCursor 9 6 7 8 9 10 ppm"); };
+
+    updateStatusText(v, link, 5);
+    dragging = false;
+    updateStatusText(v, link, 5);
+    const std::vector<std::string> got = received(two);
+    ASSERT_EQ(got.size(), 2u);
+    for (const std::string &m : got) {
+        EXPECT_NE(m.find(" -hCursor 7 1 2 3 4 5 Hi -vCursor 9 6 7 8 9 10 ppm -xSIZE 32 "), std::string::npos) << m;
+        EXPECT_NE(m.find(" -xLAB N -xFT 1 -xFIRST 3.100000e+01 -xLAST 0.000000e+00 "), std::string::npos) << m;
+    }
+    EXPECT_EQ(got[0].rfind("updateStatus -tkID 1 -tkSendID 1 -updateMode 5 -mouseMode 0 -drag -group", 0), 0u);
+    EXPECT_EQ(got[1].rfind("updateStatus -tkID 1 -tkSendID 2 -updateMode 5 -mouseMode 0 -nodrag -group", 0), 0u);
+
+    // A slice without a header of its own: the data's header.
+    slices.list[0].ownHeader = 0;
+    updateStatusText(v, link, 1);
+    const std::vector<std::string> plain = received(two);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_NE(plain[0].find(" -xSIZE 16 "), std::string::npos) << plain[0];
+    EXPECT_EQ(plain[0].find(" -xLAB N "), std::string::npos) << plain[0];
 }
 
 }  // namespace
