@@ -120,6 +120,7 @@ int CommandPanel::set_up_panel(const std::string &before) {
             "0\n"
             "scrollbar .cmdscroll.x -orient horizontal -command {.cmdscroll.c xview}\n"
             "pack .cmdscroll.x -side bottom -fill x\npack .cmdscroll.c -side top -fill x\n"
+            "::vl::nameWindow .cmdscroll.x {Panel Scroll Bar}\n"
             "pack .cmdscroll -side top -fill x -before " +
             before +
             "\n::vl::panel .cmdscroll.c.panel\n.cmdscroll.c create window 0 0 -anchor nw -window "
@@ -148,6 +149,17 @@ int CommandPanel::set_up_panel(const std::string &before) {
         for (const auto &label : menuLabels(menu, pixFirst, v.imageFlag != 0)) entries += " " + w(label);
         eval("::vl::menu" + p + w(menu) + " {" + entries + "} lum::onMenu");
     }
+    // The width that the rows are fitted to: the user's width, else the
+    // frame's own.
+    const int cellX = std::max(v.globalCellX, 1);
+    eval("update idletasks\nset ::lum::width " + std::to_string(userWidth) +
+         "\nif {$::lum::width < 2} {set ::lum::width [winfo width [winfo toplevel" + p +
+         "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
+    // The message right of the menu buttons, or on the next row when it
+    // would not fit there (never when scrolled).
+    if (!v.useScrollPanel)
+        eval("if {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(40 * cellX) +
+             " > $::lum::width} {::vl::newline" + p + "}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
     eval("::vl::newline" + p);
@@ -156,11 +168,8 @@ int CommandPanel::set_up_panel(const std::string &before) {
     // The level fields take the next row when the location fields already
     // fill much of a frame of the user's size (never when scrolled).
     if (!v.useScrollPanel)
-        eval(
-            "update idletasks\nset ::lum::width [lindex [split [wm geometry .] x+] 0]\n"
-            "if {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}\n"
-            "if {[winfo reqwidth [::vl::row" +
-            p + "]] > 0.3 * $::lum::width} {::vl::newline" + p + "}");
+        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(cellX) +
+             " > 0.45 * $::lum::width} {::vl::newline" + p + "}");
     eval("::lum::numeric" + p + "Plus: 0 64\n::lum::numeric" + p + "Minus: 0 64\n::lum::text" + p + "First: 12");
     if (v.imageFlag) eval("::lum::text" + p + "Last: 12");
     const bool phaseHere = v.phaseMenuFlag && !v.imageFlag;
@@ -169,15 +178,20 @@ int CommandPanel::set_up_panel(const std::string &before) {
     if (v.rephaseFlag) eval("::vl::button" + p + "{Update Phase} lum::onButton");
 
     // The phase controls: on the panel, or on the auxiliary frame.
-    auto phaseItems = [](const std::string &p2, bool aux) {
+    auto phaseItems = [cellX](const std::string &p2, bool aux) {
         std::string s = "::vl::newline" + p2 + "\n";
         s += "::lum::slider" + p2 + "{P0 Coarse} -360 360\n::lum::slider" + p2 + "{P0 Fine} -100 100\n";
         s += "::lum::slider" + p2 + "{P1 Coarse} -360 360\n::lum::slider" + p2 + "{P1 Fine} -100 100\n";
         // Neither range nor value shown; each fine slider half as wide.
         s += "foreach {k l n} {{P0 Coarse} P0: 160 {P0 Fine} {} 80 {P1 Coarse} P1: 160 {P1 Fine} {} 80} {"
              "[::vl::find $k].l configure -text $l; [::vl::find $k].s configure -showvalue 0 -length $n}\n";
-        (void)aux;
-        s += "::vl::newline" + p2 + "\n";
+        // The fields: on the sliders' row unless it already fills much of
+        // the width (always the next row on the auxiliary frame).
+        if (aux)
+            s += "::vl::newline" + p2 + "\n";
+        else
+            s += "update idletasks\nif {[winfo reqwidth [::vl::row" + p2 + "]] + " + std::to_string(cellX) +
+                 " > 0.35 * $::lum::width} {::vl::newline" + p2 + "}\n";
         s += "::lum::text" + p2 + "P0: 8\n::lum::text" + p2 + "P1: 8\n::lum::numeric" + p2 + "Pivot: -262144 262144\n";
         s += "::lum::choice" + p2 + "Phasing: {On Off}\n";
         s += "set ::lum::axisPath [::vl::message" + p2 + "{ }]\n$::lum::axisPath configure -width 16";

@@ -125,6 +125,13 @@ void showStatus() {
 // One draw cycle of the view with its axes, slices and status line. With
 // VL_DRAW_TIME in the environment the time from its start until the server
 // has taken its last request goes to stderr.
+// The peak labels over a picture just made: none of them is on it yet.
+void drawPeakLabels() {
+    if (!ps.interaction || !ps.interaction->hooks.pkDraw) return;
+    ps.draw.noPeaksOnScreen = 1;
+    ps.interaction->hooks.pkDraw(0);
+}
+
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -144,6 +151,7 @@ int redraw() {
         updateSliceList(ps.draw, 1);
         updateSliceList(ps.draw, 2);
         drawOverlays(ps.draw, 0);
+        drawPeakLabels();
     }
     showStatus();
     ps.drawn = true;
@@ -183,7 +191,7 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
+    // The panel's message, location and level fields show the data just read.
     followPanel(true);
     return status;
 }
@@ -343,6 +351,7 @@ int set_up_canvas() {
                     eraseSliceList(ps.draw);
                     draw2DAxis(ps.draw, 1, 0, 0);
                     drawOverlays(ps.draw, 0);
+                    drawPeakLabels();
                     showStatus();
                 } else {
                     redraw();
@@ -426,15 +435,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
@@ -682,6 +684,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     set_up_link_panel(processing.get());

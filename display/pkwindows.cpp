@@ -223,6 +223,7 @@ int PeakWindows::peak_parse(const std::string &label) {
     } else if (label == "Edit") {
         if (in_.view.dataExists) mouseOff(in_, 11);
     } else if (label == "Settings ...") {
+        if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peak2", 1);
         frameOn("peak2");
         p.setPeakVals();
     } else if (label == "Save Script") {
@@ -315,6 +316,26 @@ void PeakWindows::set_up() {
                                    return TCL_OK;
                                }}});
     defineWindows();
+    // Opened by its command, the window shows the values of the data on
+    // show; new data bring their own noise, thresholds and axis defaults.
+    in_.commands.install("K) Peak Detection", [this](int) {
+        if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peak1", 1);
+        const int status = frameOn("peak1");
+        pull();
+        peaks->setPeakVals();
+        push();
+        return status;
+    });
+    auto read = in_.hooks.readData;
+    if (read)
+        in_.hooks.readData = [this, read] {
+            const int status = read();
+            pull();
+            peaks->setPeakVals();
+            peaks->setPeakNoise();
+            push();
+            return status;
+        };
     peaks->set_up_pk();
 }
 

@@ -153,6 +153,147 @@ int writeCalibration(const std::string &path, const float *calHdr, std::string &
     return result;
 }
 
+// ---- Function-table entries and the text pop-ups ------------------------------------------
+
+FuncEntryText funcEntryText(const std::vector<std::string> &table, size_t first, const std::string &textDir) {
+    FuncEntryText out;
+    std::string *target = &out.macro;
+    for (size_t i = first; i < table.size(); i++) {
+        const std::string &line = table[i];
+        if (line.empty()) {
+            *target += "\n";
+            continue;
+        }
+        switch (line[0]) {
+        case '#':
+        case '<':
+        case '>':
+            // The next entry, or the end of a menu.
+            out.scrollHelp = true;
+            return out;
+        case '?': target = &out.help; continue;
+        case '@': {
+            const std::string path = textDir + "/" + line.substr(1);
+            std::string text;
+            if (FILE *file = std::fopen(path.c_str(), "r")) {
+                char buffer[4096];
+                size_t n = 0;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+                const bool failed = std::ferror(file) != 0;
+                std::fclose(file);
+                if (failed) {
+                    out.unreadable.push_back(path);
+                    continue;
+                }
+            } else {
+                out.unreadable.push_back(path);
+                continue;
+            }
+            // Each line of the file with its line end.
+            for (size_t start = 0; start < text.size();) {
+                const size_t end = text.find('\n', start);
+                *target += text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+                start = end == std::string::npos ? text.size() : end + 1;
+            }
+            continue;
+        }
+        default: *target += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string macroHeader(const std::array<float, 4> &p0, const std::array<float, 4> &p1, const std::string &inName) {
+    std::string header = "#!/bin/csh\n\n";
+    const char axes[] = "XYZA";
+    char text[64];
+    for (int k = 0; k < 2; k++)
+        for (size_t i = 0; i < 4; i++) {
+            std::snprintf(text, sizeof text, "set %cP%d = % 6.2f%s", axes[i], k, static_cast<double>((k ? p1 : p0)[i]),
+                          i < 3 ? "; "
+                          : k   ? "\n\n"
+                                : "\n");
+            header += text;
+        }
+    // The name as one word of the script, whatever it holds.
+    header += "set INNAME  = " + cshWord(inName) + "\n";
+    header += "set OUTNAME = " + cshWord(inName) + "\n\n";
+    return header;
+}
+
+int func_parse2(Interaction &in, const std::vector<std::string> &table, size_t first, const std::string &editor) {
+    if (!in.app) return 0;
+    tk::App &app = *in.app;
+    auto insert = [&app](const std::string &widget, const std::string &at, const std::string &text) {
+        return text.empty() || (!widget.empty() && app.eval(widget + " insert " + at + " " + tclWord(text)));
+    };
+    if (first == 0) {
+        if (!insert(editor, "insert", macroHeader(in.draw.p0List, in.draw.p1List, in.view.inName)))
+            showError("Error inserting help text.");
+        return 0;
+    }
+    // An item past the table's end has no entry.
+    if (first > table.size()) return 0;
+    const FuncEntryText entry = funcEntryText(table, first, in.v.textDir);
+    for (const auto &path : entry.unreadable) fprintf(stderr, "Error reading %s\n", path.c_str());
+    std::string help;
+    if (DisplayServices *services = displayServices();
+        services && services->popups && services->popups->defined("help"))
+        services->popups->frame("help");
+    app.eval("::vl::find {Help Text}", &help);
+    if (!help.empty()) app.eval(help + " delete 1.0 end");
+    if (!insert(editor, "insert", entry.macro) || (!entry.help.empty() && !insert(help, "end", entry.help))) {
+        showError("Error inserting help text.");
+        return 0;
+    }
+    if (entry.scrollHelp && !help.empty()) app.eval(help + " yview moveto 0\n" + help + " mark set insert 1.0");
+    return 0;
+}
+
+void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServices &services) {
+    if (!services.vars || services.vars->altTextFlag) return;
+    // A text window below a panel of buttons, sized in cells of the
+    // display's font and coloured; the right button in the text posts the
+    // window's file and edit menus.
+    auto define = [&popups, &windows, &services](const std::string &name, const std::string &title,
+                                                 const std::string &buttons, const std::string &background,
+                                                 int widthCells, int heightCells, bool info) {
+        popups.define(name, "." + name, title,
+                      [&windows, &services, name, buttons, background, widthCells, heightCells, info](
+                          tk::App &app, const std::string &path) {
+                          tk::TextWindow *w = windows.create(path + ".tw", name);
+                          if (!w) return false;
+                          const DisplayVars &v = *services.vars;
+                          const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
+                          const int xMax = services.draw ? std::max(services.draw->dataXMax, 100) : 100;
+                          const int x = info ? 4 * cellX : xMax / 3, y = (info ? 12 : 20) * cellY;
+                          const std::string t = w->text(), tw = path + ".tw";
+                          std::string script = "::vl::panel " + path + ".p\npack " + path + ".p -side top -fill x\n";
+                          for (const char *label : {"Clear", "Done"})
+                              if (buttons.find(label) != std::string::npos)
+                                  script += "::vl::button " + path + ".p " + label + " {lum::onPopup " + name + "}\n";
+                          script += "pack " + tw + " -side top -fill both -expand 1 -padx 1 -pady 1\n";
+                          script += "menu " + t + ".pop -tearoff 0\n";
+                          script += "foreach {l m} {File file Edit edit Extras extras} {" + t +
+                                    ".pop add cascade -label $l -menu " + t + ".pop.$m; menu " + t +
+                                    ".pop.$m -tearoff 0 -postcommand [list ::lum::copyMenu " + tw + ".bar.$m.m " + t +
+                                    ".pop.$m]}\n";
+                          script += "bind " + t + " <3> [list tk_popup " + t + ".pop %X %Y]\n";
+                          if (!info) script += "::vl::register {Help Text} " + t + "\n";
+                          script += "::lum::colour " + path + " black " + background + "\n";
+                          script += "wm geometry " + path + " " + std::to_string(widthCells * cellX) + "x" +
+                                    std::to_string(heightCells * cellY) + "+" + std::to_string(x) + "+" +
+                                    std::to_string(y);
+                          if (info) services.infoText = t;
+                          return app.eval(script);
+                      });
+    };
+    const std::string prog = services.vars->progName;
+    define("info", prog + " Information    Use Right Mouse Button in Edit Window for Menu", "Clear Done", "yellow", 84,
+           28, true);
+    define("help", "Help Text", "Done", "green", 80, 26, false);
+}
+
 // ---- Definitions of the pop-ups and the commands that open them -------------------------
 
 void CommandPanel::definePopups() {
@@ -234,13 +375,6 @@ void CommandPanel::definePopups() {
                "::lum::text $p.p Command: 32 system\n::lum::presets $p.p Commands {Command: system} "
                "{{xterm {xterm -bg cyan -fg black}} {xcalc {xcalc -bg green -fg black}}}\n"
                "foreach b {Execute Done} {::vl::button $p.p $b {lum::onPopup sys}}\n");
-    if (!v.altTextFlag)
-        define("help", "Help Text",
-               at(xMax / 3, 20 * cellY) +
-                   "::vl::button $p.p Done {lum::onPopup help}\ntext $p.t -width 80 -height 26\n"
-                   "pack $p.t -side top -fill both -expand 1\n::vl::register {Help Text} $p.t\n" +
-                   colourScript("$p", "black", "green"));
-
     // The settings windows.
     std::string colours;
     for (int i = 0; i < COLOR_COUNT; i++) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/inquire.h"
+#include "display/cmdpanel.h"
 #include "display/genfile.h"
 #include "display/notices.h"
 #include "display/peaktab.h"
@@ -856,17 +857,10 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
         {"vl::proc::fragment",
          [this](const tk::Words &w, std::string &) {
-             // A fragment's body: the lines after its entry up to the next
-             // entry line, put in at the insertion point.
+             // The entry's lines into the macro text and its help into
+             // the help window; line 0 is the macro header.
              if (w.size() < 2) return TCL_ERROR;
-             size_t line = static_cast<size_t>(std::max(atoi(w[1].c_str()), 0));
-             std::string body = line == 0 ? "#!/bin/csh\n\n" : "";
-             for (; line > 0 && line < funcTable.size(); line++) {
-                 const std::string &l = funcTable[line];
-                 if (!l.empty() && (l[0] == '#' || l[0] == '>' || l[0] == '<')) break;
-                 body += l + "\n";
-             }
-             eval(".procmacro.t insert insert " + quoted(body));
+             func_parse2(in_, funcTable, static_cast<size_t>(std::max(atoi(w[1].c_str()), 0)), ".procmacro.t");
              return TCL_OK;
          }},
     });

@@ -158,3 +158,20 @@ proc ::lum::place {w x y} {
     set y [expr {max(0, min($y, [winfo screenheight $w] - [winfo reqheight $w]))}]
     wm geometry $w +$x+$y
 }
+
+# Fills a menu with the command entries and separators of another (after
+# that one's own post command has filled it), as a right-button menu
+# offers a menu bar's entries.
+proc ::lum::copyMenu {from to} {
+    set post [$from cget -postcommand]
+    if {$post ne ""} {uplevel #0 $post}
+    $to delete 0 end
+    set last [$from index end]
+    if {$last eq "none"} return
+    for {set i 0} {$i <= $last} {incr i} {
+        switch [$from type $i] {
+            separator {$to add separator}
+            command {$to add command -label [$from entrycget $i -label] -command [$from entrycget $i -command]}
+        }
+    }
+}

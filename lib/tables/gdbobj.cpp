@@ -277,6 +277,7 @@ bool makeCellsFor(uint64_t number, bool byHandle) {
     GdbState &s = gdbState();
     std::vector<GdbTableNode *> tables;
     for (const auto &store : s.rowStores) {
+        if (store->entryIDs.empty()) continue;
         const uint64_t offset = byHandle ? store->handleOffset : 0;
         if (number >= static_cast<uint64_t>(store->firstID) + offset &&
             number <= static_cast<uint64_t>(store->lastID) + offset)

@@ -1,7 +1,10 @@
 // Rows kept compactly: a table's values in column arrays until something
 // needs its entries and cells as objects, which are then made with the IDs
 // and handles reserved for them.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -77,10 +80,10 @@ bool makeRow(GdbTableNode *table, const GdbRowStore &store, size_t row, std::vec
     }
     GdbState &s = gdbState();
     for (size_t i = 0; i < k; i++) {
-        if (!store.present[i][row]) continue;
+        if (!store.has(i, row)) continue;
         GdbCellNode *c = cells[k - 1 - i];
         auto *d = new (gdbCellValueRoom(c)) GdbDataNode{};
-        d->value = store.values[i][row];
+        d->value = store.value(i, row);
         if (c->var->type == GDB_VAR_TEXT) {
             const char *text = store.textAt(d->value);
             const int64_t bytes = static_cast<int64_t>(strlen(text)) + 1;
@@ -100,7 +103,34 @@ bool makeRow(GdbTableNode *table, const GdbRowStore &store, size_t row, std::vec
     return true;
 }
 
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t mappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
 }  // namespace
+
+void *gdbArrayTake(size_t bytes) {
+    if (bytes < kHugePage / 2) return std::malloc(bytes ? bytes : 1);
+    const size_t length = mappedLength(bytes);
+    // One huge page more, so that an aligned start lies inside.
+    void *mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) munmap(reinterpret_cast<void *>(aligned + length), end - aligned - length);
+    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+}
+
+void gdbArrayGive(void *block, size_t bytes) {
+    if (!block) return;
+    if (bytes < kHugePage / 2)
+        std::free(block);
+    else
+        munmap(block, mappedLength(bytes));
+}
 
 GdbRowStore *gdbStartRows(GdbTableNode *table) {
     if (!table) return nullptr;
@@ -111,11 +141,23 @@ GdbRowStore *gdbStartRows(GdbTableNode *table) {
     store->table = table;
     for (GdbVarNode *v = table->var; v; v = v->next) store->vars.push_back(v);
     const size_t k = store->vars.size();
-    store->values.resize(k);
-    store->present.resize(k);
+    store->columns.resize(k);
+    for (size_t i = 0; i < k; i++) store->columns[i].narrow = store->varOf(i)->type == GDB_VAR_FLOAT;
     table->rows = store.get();
     s.rowStores.push_back(std::move(store));
     return table->rows;
+}
+
+void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes) {
+    store.entryIDs.reserve(rows);
+    for (GdbRowStore::Column &c : store.columns) (c.narrow ? c.floats.reserve(rows) : c.words.reserve(rows));
+    store.presence.reserve((rows * store.columnCount() + 63) / 64);
+    // Address space only: the pages that stay unwritten cost nothing.
+    for (const GdbVarNode *v : store.vars)
+        if (v->type == GDB_VAR_TEXT) {
+            store.text.reserve(textBytes);
+            break;
+        }
 }
 
 void gdbRowsAddEntry(GdbRowStore &store) {
@@ -127,38 +169,45 @@ void gdbRowsAddEntry(GdbRowStore &store) {
         store.handleOffset = s.handles.nextHandle() - 1 - static_cast<uint64_t>(id);
     }
     store.entryIDs.push_back(id);
-    for (size_t j = 0; j < store.vars.size(); j++) store.lastID = takeNumber(gdbObjectBytes(kCellBytes));
-    if (store.vars.empty()) store.lastID = id;
-    for (size_t i = 0; i < store.columnCount(); i++) {
-        store.values[i].push_back(GdbValue{.p = 0});
-        store.present[i].push_back(0);
+    // The cells' numbers, all at once.
+    const int k = static_cast<int>(store.vars.size());
+    for (int j = 0; j < k; j++) s.handles.skip();
+    s.objectCount += k;
+    s.bytesUsed += k * gdbObjectBytes(kCellBytes);
+    s.currentID += k;
+    store.lastID = s.currentID;
+    for (GdbRowStore::Column &c : store.columns) {
+        if (c.narrow)
+            c.floats.push_back(0);
+        else
+            c.words.push_back(GdbValue{.p = 0});
     }
+    const size_t bits = store.rowCount() * store.columnCount();
+    while (store.presence.size() * 64 < bits) store.presence.push_back(0);
     store.table->entryCount++;
 }
 
 bool gdbRowsSetValue(GdbRowStore &store, size_t row, size_t column, const GdbValue &value, int64_t size) {
     GdbState &s = gdbState();
-    const bool text = store.vars[store.columnCount() - 1 - column]->type == GDB_VAR_TEXT;
+    const bool text = store.varOf(column)->type == GDB_VAR_TEXT;
     const char *characters = text ? (value.text ? value.text : "") : nullptr;
     const int64_t length = text ? static_cast<int64_t>(strnlen(characters, GDB_TEXTLEN)) : 0;
     if (text && size != length + 1) return false;
-    GdbValue &at = store.values[column][row];
-    uint8_t &has = store.present[column][row];
-    if (has) {
+    if (store.has(column, row)) {
         // The old value goes as gdbDestroyData takes it.
-        if (text) s.bytesUsed -= static_cast<int64_t>(strlen(store.textAt(at))) + 1;
+        if (text) s.bytesUsed -= static_cast<int64_t>(strlen(store.textAt(store.value(column, row)))) + 1;
         s.objectCount--;
         s.cellValues--;
         store.valueCount--;
     }
     if (text) {
-        at.i = static_cast<int64_t>(store.text.size());
+        store.setValue(column, row, GdbValue{.i = static_cast<int64_t>(store.text.size())});
         store.text.insert(store.text.end(), characters, characters + length);
         store.text.push_back('\0');
     } else {
-        at = value;
+        store.setValue(column, row, value);
     }
-    has = 1;
+    store.setHas(column, row);
     store.valueCount++;
     s.cellValues++;
     store.lastID = std::max(store.lastID, takeNumber(size > 0 && text ? size : 0));
@@ -183,14 +232,11 @@ void GdbRowView::load(const GdbRowStore &store, size_t row) {
         c.west = j ? &cells[j - 1] : nullptr;
         c.east = j + 1 < k ? &cells[j + 1] : nullptr;
         const size_t i = k - 1 - j;
-        if (!store.present[i][row]) continue;
+        if (!store.has(i, row)) continue;
         GdbDataNode &d = data[j];
         d = GdbDataNode{};
-        d.value = store.values[i][row];
-        if (c.var->type == GDB_VAR_TEXT) {
-            d.value.text = const_cast<char *>(store.textAt(d.value));
-            d.ownedSize = static_cast<int64_t>(strlen(d.value.text)) + 1;
-        }
+        d.value = store.valueWithText(i, row);
+        if (c.var->type == GDB_VAR_TEXT) d.ownedSize = static_cast<int64_t>(strlen(d.value.text)) + 1;
         d.owner = &c;
         c.data = &d;
     }
@@ -211,11 +257,11 @@ void gdbNeedCells(GdbTableNode *table) {
             s.bytesUsed -= gdbObjectBytes(sizeof(GdbEntryNode)) + static_cast<int64_t>(k) * gdbObjectBytes(kCellBytes);
             table->entryCount--;
             for (size_t i = 0; i < k; i++) {
-                if (!store->present[i][r]) continue;
+                if (!store->has(i, r)) continue;
                 s.objectCount--;
                 s.cellValues--;
-                if (store->vars[k - 1 - i]->type == GDB_VAR_TEXT)
-                    s.bytesUsed -= static_cast<int64_t>(strlen(store->textAt(store->values[i][r]))) + 1;
+                if (store->varOf(i)->type == GDB_VAR_TEXT)
+                    s.bytesUsed -= static_cast<int64_t>(strlen(store->valueWithText(i, r).text)) + 1;
             }
         }
         break;
@@ -238,9 +284,9 @@ void gdbDropRows(GdbTableNode *table) {
     s.cellValues -= static_cast<int>(store->valueCount);
     int64_t bytes = n * (gdbObjectBytes(sizeof(GdbEntryNode)) + k * gdbObjectBytes(kCellBytes));
     for (size_t i = 0; i < store->columnCount(); i++) {
-        if (store->vars[store->columnCount() - 1 - i]->type != GDB_VAR_TEXT) continue;
+        if (store->varOf(i)->type != GDB_VAR_TEXT) continue;
         for (size_t r = 0; r < store->rowCount(); r++)
-            if (store->present[i][r]) bytes += static_cast<int64_t>(strlen(store->textAt(store->values[i][r]))) + 1;
+            if (store->has(i, r)) bytes += static_cast<int64_t>(strlen(store->valueWithText(i, r).text)) + 1;
     }
     s.bytesUsed -= bytes;
     table->entryCount -= static_cast<int>(n);

@@ -81,13 +81,9 @@ bool copyStoredRow(GdbRowStore &to, const GdbRowStore &from, size_t row) {
     gdbRowsAddEntry(to);
     const size_t at = to.rowCount() - 1;
     for (size_t i = 0; i < from.columnCount(); i++) {
-        if (!from.present[i][row]) continue;
-        GdbValue value = from.values[i][row];
-        int64_t size = 0;
-        if (from.vars[from.columnCount() - 1 - i]->type == GDB_VAR_TEXT) {
-            value.text = const_cast<char *>(from.textAt(value));
-            size = static_cast<int64_t>(strlen(value.text)) + 1;
-        }
+        if (!from.has(i, row)) continue;
+        const GdbValue value = from.valueWithText(i, row);
+        const int64_t size = from.varOf(i)->type == GDB_VAR_TEXT ? static_cast<int64_t>(strlen(value.text)) + 1 : 0;
         if (!gdbRowsSetValue(to, at, i, value, size)) return false;
     }
     return true;
@@ -138,6 +134,8 @@ int gdbSelectEntries(GdbDBaseNode *database, GdbTableNode *table, GdbTableNode *
         // Each row is read through cells on the stack; the result keeps its
         // rows in column arrays too where the caller handles such tables.
         GdbRowStore *out = result && s.keepRows ? gdbStartRows(result) : nullptr;
+        // Address space for every row: only the pages filled are used.
+        if (out) gdbRowsReserve(*out, store->rowCount(), store->text.size());
         GdbRowView view;
         for (size_t r = 0; r < store->rowCount(); r++) {
             setEntryCounter(static_cast<int>(r));

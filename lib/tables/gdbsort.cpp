@@ -157,13 +157,11 @@ bool sortStored(GdbRowStore &store, GdbVarNode *const *keys, const int *directio
                 continue;
             }
             const size_t c = static_cast<size_t>(columnOf[i]);
-            if (!store.present[c][r]) {
+            if (!store.has(c, r)) {
                 keyData.push_back({false, GdbValue{.i = 0}});
                 continue;
             }
-            GdbValue v = store.values[c][r];
-            if (keys[i]->type == GDB_VAR_TEXT) v.text = const_cast<char *>(store.textAt(v));
-            keyData.push_back({true, v});
+            keyData.push_back({true, store.valueWithText(c, r)});
         }
     }
     std::vector<Item> items(n);
@@ -179,10 +177,20 @@ bool sortStored(GdbRowStore &store, GdbVarNode *const *keys, const int *directio
         array.swap(sorted);
     };
     permute(store.entryIDs);
-    for (size_t c = 0; c < store.columnCount(); c++) {
-        permute(store.values[c]);
-        permute(store.present[c]);
+    for (GdbRowStore::Column &c : store.columns) {
+        if (c.narrow)
+            permute(c.floats);
+        else
+            permute(c.words);
     }
+    const size_t columns = store.columnCount();
+    GdbArray<uint64_t> presence(store.presence.size());
+    for (size_t r = 0; r < n; r++)
+        for (size_t c = 0; c < columns; c++) {
+            const size_t bit = r * columns + c;
+            if (store.has(c, order[r])) presence[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+    store.presence.swap(presence);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,31 @@ private:
     FreeBlock *free_[kLargest / kGrain + 1] = {};
 };
 
+// The memory of the column arrays: from a megabyte on a block lies on
+// huge pages where the system has them, so that filling it costs few page
+// faults. None when memory is short.
+void *gdbArrayTake(size_t bytes);
+void gdbArrayGive(void *block, size_t bytes);
+template <typename T>
+struct GdbArrayAllocator {
+    using value_type = T;
+    GdbArrayAllocator() = default;
+    template <typename U>
+    GdbArrayAllocator(const GdbArrayAllocator<U> &) {}
+    T *allocate(size_t n) {
+        void *block = gdbArrayTake(n * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T *>(block);
+    }
+    void deallocate(T *block, size_t n) { gdbArrayGive(block, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const GdbArrayAllocator<U> &) const {
+        return true;
+    }
+};
+template <typename T>
+using GdbArray = std::vector<T, GdbArrayAllocator<T>>;
+
 // The rows of a table kept compactly: the values of each column in one
 // array, without a record for any entry, cell or value. Every such object
 // still took its ID and handle when it was made, as gdbCreateEntry and
@@ -98,19 +124,56 @@ struct GdbRowStore {
     // variable j in the row of entry ID e has ID e + 1 + j.
     std::vector<GdbVarNode *> vars;
     // Natural order (oldest row first).
-    std::vector<int> entryIDs;
+    GdbArray<int> entryIDs;
     // Per column in natural order (the file's order: vars reversed): the
-    // values, a text's as its offset in `text`, and whether a row has one.
-    std::vector<std::vector<GdbValue>> values;
-    std::vector<std::vector<uint8_t>> present;
-    std::vector<char> text;     // texts with their terminators
+    // values, floats in four bytes and a text as its offset in `text`.
+    struct Column {
+        bool narrow = false;
+        GdbArray<float> floats;
+        GdbArray<GdbValue> words;
+    };
+    std::vector<Column> columns;
+    // Whether a row has a value in a column: bit row * columnCount + column.
+    GdbArray<uint64_t> presence;
+    GdbArray<char> text;        // texts with their terminators
     uint64_t handleOffset = 0;  // handle minus ID of every object here
     int firstID = 0, lastID = 0;
     int64_t valueCount = 0;
 
-    size_t columnCount() const { return values.size(); }
+    size_t columnCount() const { return columns.size(); }
     size_t rowCount() const { return entryIDs.size(); }
+    // The variable and type of a column in natural order.
+    GdbVarNode *varOf(size_t column) const { return vars[columns.size() - 1 - column]; }
+    bool has(size_t column, size_t row) const {
+        const size_t bit = row * columns.size() + column;
+        return (presence[bit / 64] >> (bit % 64)) & 1;
+    }
+    void setHas(size_t column, size_t row) {
+        const size_t bit = row * columns.size() + column;
+        presence[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    // The value as kept (a text's offset for a text).
+    GdbValue value(size_t column, size_t row) const {
+        const Column &c = columns[column];
+        if (!c.narrow) return c.words[row];
+        GdbValue v{.p = 0};
+        v.f = c.floats[row];
+        return v;
+    }
+    void setValue(size_t column, size_t row, const GdbValue &v) {
+        Column &c = columns[column];
+        if (c.narrow)
+            c.floats[row] = v.f;
+        else
+            c.words[row] = v;
+    }
     const char *textAt(const GdbValue &v) const { return text.data() + v.i; }
+    // The value with a text's pointer into `text`.
+    GdbValue valueWithText(size_t column, size_t row) const {
+        GdbValue v = value(column, row);
+        if (varOf(column)->type == GDB_VAR_TEXT) v.text = const_cast<char *>(textAt(v));
+        return v;
+    }
 };
 
 // Rows kept compactly: starts a table's store when the table has no entries
@@ -119,6 +182,9 @@ GdbRowStore *gdbStartRows(GdbTableNode *table);
 // A new row at the end of the natural order, its entry and cells numbered
 // as gdbCreateEntry numbers them.
 void gdbRowsAddEntry(GdbRowStore &store);
+// Room for this many rows in all, and for texts of this many characters
+// (terminators included) where a column holds texts.
+void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes);
 // Sets the value of a row in a column (natural order) as gdbSetCellValueL
 // would; false when the value cannot be kept here (a text of another size
 // than its length and terminator): the caller makes the cells and sets it

@@ -28,8 +28,9 @@ using namespace gdbtcl;
 namespace {
 
 // Commands that walk entries and cells get every table's made first; the
-// others (reading, writing, selecting, sorting, finding, destroying) handle
-// tables that keep their rows in column arrays themselves.
+// others (reading, writing, selecting, sorting, finding, destroying,
+// information, creating and notes) handle tables that keep their rows in
+// column arrays themselves, or make the cells of the one table they need.
 template <Tcl_ObjCmdProc *Proc>
 int withCells(ClientData code, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     gdbNeedAllCells();
@@ -41,9 +42,9 @@ int withCells(ClientData code, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 // clang-format off
 const CmndEntry gdbCmndList[] = {
     {"gdbInit",          tcl_gdbInit,                     CODE_INIT},
-    {"gdbFirst",         withCells<tcl_gdbGetInfo>,       CODE_FIRST},
-    {"gdbLast",          withCells<tcl_gdbGetInfo>,       CODE_LAST},
-    {"gdbGetInfo",       withCells<tcl_gdbGetInfo>,       CODE_GETINFO},
+    {"gdbFirst",         tcl_gdbGetInfo,                  CODE_FIRST},
+    {"gdbLast",          tcl_gdbGetInfo,                  CODE_LAST},
+    {"gdbGetInfo",       tcl_gdbGetInfo,                  CODE_GETINFO},
     {"gdbSetInfo",       withCells<tcl_gdbSetInfo>,       CODE_SETINFO},
     {"gdbGetVal",        withCells<tcl_gdbGetVal>,        CODE_GETVAL},
     {"gdbSetVal",        withCells<tcl_gdbSetVal>,        CODE_SETVAL},

@@ -165,6 +165,62 @@ TEST(FilePopup, HeadingsAndDoubleClicks) {
     EXPECT_EQ(unitIndex("WL-nm"), 9);
 }
 
+// ---- Function-table entries ------------------------------------------------------------
+
+// An entry's lines go into the macro text up to a "?" line and into the
+// help after it; the next entry's line (or a menu's end) ends it and shows
+// the help from its start, the table's end ends it without; "@" lines
+// bring in a file of the text folder, line by line.
+TEST(FunctionTable, EntryLinesGoToTheMacroAndAfterAQuestionMarkToTheHelp) {
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("scheme.com"), "vorlund -in a \\\n\n| vorlund -fn FT");  // no last line end
+    const std::vector<std::string> table = {"#Transform", "| vorlund -fn FT -auto \\",
+                                            "?",          "Fourier transform.",
+                                            "#Next",  // 0 to 4
+                                            "#Include",   "@scheme.com",
+                                            "?",          "@scheme.com",
+                                            "<",  // 5 to 9
+                                            "#Missing",   "@nothing.com",
+                                            "after",      ">Group",  // 10 to 13
+                                            "#Blank",     "a",
+                                            "",           "b"};  // 14 to 17, the end
+    const std::string scheme = "vorlund -in a \\\n\n| vorlund -fn FT\n";
+    const struct {
+        size_t first;
+        std::string macro, help;
+        bool scroll;
+        std::vector<std::string> unreadable;
+    } cases[] = {
+        {1, "| vorlund -fn FT -auto \\\n", "Fourier transform.\n", true, {}},
+        {6, scheme, scheme, true, {}},
+        {11, "after\n", "", true, {dir.file("nothing.com")}},
+        {15, "a\n\nb\n", "", false, {}},
+        {4, "", "", true, {}},  // an entry without lines
+    };
+    for (const auto &c : cases) {
+        const FuncEntryText got = funcEntryText(table, c.first, dir.path());
+        EXPECT_EQ(got.macro, c.macro) << c.first;
+        EXPECT_EQ(got.help, c.help) << c.first;
+        EXPECT_EQ(got.scrollHelp, c.scroll) << c.first;
+        EXPECT_EQ(got.unreadable, c.unreadable) << c.first;
+    }
+}
+
+// The macro header: the phases of the four axes in "% 6.2f", and a name
+// that the script takes as one word whatever it holds, as csh reads it.
+TEST(FunctionTable, MacroHeaderSetsThePhasesAndTheNamesForCsh) {
+    const std::string name = "odd name;`touch hacked`$x.ft2";
+    const std::string header = macroHeader({1.5f, -2.0f, 123.456f, 0.0f}, {0.25f, 0.0f, 0.0f, -90.0f}, name);
+    EXPECT_EQ(header.substr(0, header.find("set INNAME")),
+              "#!/bin/csh\n\nset XP0 =   1.50; set YP0 =  -2.00; set ZP0 =  123.46; set AP0 =   0.00\n"
+              "set XP1 =   0.25; set YP1 =   0.00; set ZP1 =   0.00; set AP1 = -90.00\n\n");
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("header.csh"), header + "printf '%s|%s|%s|%s\\n' $XP0 $AP1 $INNAME:q $OUTNAME:q\n");
+    const auto run = vltest::runIn(dir, "csh -f header.csh");
+    EXPECT_EQ(run.out, "1.50|-90.00|" + name + "|" + name + "\n");
+    EXPECT_NE(access(dir.file("hacked").c_str(), F_OK), 0);
+}
+
 // ---- The running display -------------------------------------------------------------
 
 class PanelRun : public vltest::XServerTest {

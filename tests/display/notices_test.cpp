@@ -123,7 +123,9 @@ TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
         XSync(dpy, False);
         EXPECT_EQ(command('e'), "okay\n");
         EXPECT_EQ(stackPlace(dpy, file), -1);
-        if (autoRaise) EXPECT_LT(stackPlace(dpy, frame), stackPlace(dpy, plot));
+        if (autoRaise) {
+            EXPECT_LT(stackPlace(dpy, frame), stackPlace(dpy, plot));
+        }
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }

@@ -8,32 +8,40 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "background.h"
 #include "capture.h"
 #include "display/peaktab.h"
 #include "format/fdatap.h"
+#include "lumhand.h"
 #include "numpyref.h"
+#include "readback.h"
 #include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
+#include "tkpeer.h"
 #include "vlfile.h"
 #include "xvfb.h"
 
 using namespace vl::lumsket;
 using namespace vltest;
+using namespace lumhand;
+using namespace readback;
 
 namespace {
 
-struct Display {
+struct Shown {
     DisplayVars vars;
     ViewState view;
     SliceTable slices;
     SliceGeometry geometry{0, 400, 0, 300, 0.0f, 0.1f};
     DisplayPeaks peaks{vars, view, slices, geometry};
 
-    explicit Display(const std::string &file) {
+    explicit Shown(const std::string &file) {
         vars.fileName = file;
         EXPECT_EQ(set_up_data(vars, view), 0);
         peaks.set_peak_popup();
@@ -68,6 +76,31 @@ void expectSamePicks(const std::vector<Pick> &got, const std::vector<Pick> &want
     }
 }
 
+// The strict extrema of a plane's 3 by 3 boxes beyond the thresholds
+// +-level, the boxes inside the plane, by numpy: points counted from 1.
+std::vector<Pick> numpyExtrema(const TempDir &dir, const std::string &file, double level) {
+    const VlData s = readVl(dir.file(file));
+    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
+    writeDoubles(dir.file("plane.f64"), std::vector<double>(s.data.begin(), s.data.end()));
+    const std::vector<double> extrema =
+        numpyResult(dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) +
+                             ")\nlevel = " + std::to_string(level) + R"py(
+c = a[1:-1, 1:-1]
+top = np.abs(c) >= level
+for dy in (-1, 0, 1):
+    for dx in (-1, 0, 1):
+        if dy or dx:
+            n = a[1 + dy:a.shape[0] - 1 + dy, 1 + dx:a.shape[1] - 1 + dx]
+            top &= np.where(c > 0, n <= c, n >= c)
+ys, xs = np.nonzero(top)
+np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64')
+)py");
+    std::vector<Pick> peaks;
+    for (size_t k = 0; k + 1 < extrema.size(); k += 2)
+        peaks.push_back({static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])});
+    return peaks;
+}
+
 class WithDisplay {
 public:
     explicit WithDisplay(const std::string &display) {
@@ -99,7 +132,7 @@ TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrem
     InDir in(dir.path());
     PathFirst path({binDir()});
 
-    Display d("cosy.ft2");
+    Shown d("cosy.ft2");
     d.vars.firstHi = 2e6;
     d.vars.pkTabName = "whole.tab";
     DisplayPeaks &p = d.peaks;
@@ -131,24 +164,7 @@ TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrem
 
     // The spectrum's own strict extrema beyond the thresholds, away from
     // the edges, by numpy.
-    const VlData s = readVl(dir.file("cosy.ft2"));
-    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
-    writeDoubles(dir.file("plane.f64"), std::vector<double>(s.data.begin(), s.data.end()));
-    const std::vector<double> extrema = numpyResult(
-        dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) + R"py()
-c = a[1:-1, 1:-1]
-top = np.abs(c) >= 2e6
-for dy in (-1, 0, 1):
-    for dx in (-1, 0, 1):
-        if dy or dx:
-            n = a[1 + dy:a.shape[0] - 1 + dy, 1 + dx:a.shape[1] - 1 + dx]
-            top &= np.where(c > 0, n <= c, n >= c)
-ys, xs = np.nonzero(top)
-np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64')
-)py");
-    std::vector<Pick> peaks;
-    for (size_t k = 0; k + 1 < extrema.size(); k += 2)
-        peaks.push_back({static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])});
+    const std::vector<Pick> peaks = numpyExtrema(dir, "cosy.ft2", 2e6);
     expectSamePicks(whole, peaks, 1.0f);
 
     // In overlapping pieces of 64 by 32 points: the same peaks.
@@ -159,6 +175,114 @@ np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64'
     ASSERT_EQ(p.pkDetect(1, 0), 0);
     EXPECT_TRUE(has(readText("pk.tcl"), "-mask -append -verb"));
     expectSamePicks(picks(p.table), whole, 1e-3f);
+}
+
+// ---- The display itself: its "Peak Detection" window, driven by hand ----
+
+// The word after a flag in a text.
+std::string wordAfter(const std::string &text, const std::string &flag) {
+    const size_t at = text.find(flag + " ");
+    if (at == std::string::npos) return "";
+    const size_t from = at + flag.size() + 1;
+    return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+class LumsketPeaks : public vltest::XServerTest {
+protected:
+    // Error notices are answered as they come, and kept.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    TempDir dir;
+};
+
+TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const RunResult made = cosyByReadme(dir, set);
+    ASSERT_EQ(made.status, 0) << made.err;
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+    ASSERT_NE(canvas, 0u);
+    const Picture before = grab(dpy, canvas);
+    const Box b = before.whiteBox();
+    ASSERT_LT(b.x1 + 200, b.x2);
+
+    // The window opened by its key shows the values of the data on show.
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
+    Hand hand(dpy, x.display());
+    ASSERT_TRUE(hand.fill("Peak Table:", "win.tab"));
+    ASSERT_TRUE(hand.click("Settings ..."));
+    ASSERT_TRUE(hand.fill("High:", "2e6"));
+    ASSERT_TRUE(hand.fill("Low:", "-2e6"));
+    ASSERT_TRUE(hand.click("Detect"));
+    ASSERT_TRUE(waitForFile(dir.file("win.tab"))) << display.errors();
+    const std::string script = readText(dir.file("pk.tcl"));
+    const std::string sigma = wordAfter(script, "-sigma");
+    EXPECT_NE(sigma, "1") << "the noise of the data on show";
+    EXPECT_EQ(wordAfter(script, "-plus"), "2e6");
+
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    Shown d("cosy.ft2");
+    DisplayPeaks &p = d.peaks;
+    d.vars.pkTabName = "win.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> whole = picks(p.table);
+    ASSERT_GT(whole.size(), 20u) << script;
+
+    // The picker run in the shell by hand with the values that the window
+    // gave the script (one point around each extremum on both axes).
+    writeText("direct.tcl", "readROI -in cosy.ft2 -x X_AXIS -y Y_AXIS -roi 1\npkFindROI -roi 1 -sigma " + sigma +
+                                " -pChi 0.0001 -plus 2e6 -minus -2e6 -dx 1 1 -idx 1 1 -tol 2.00 2.00 -hiAdj 1.20 1.80"
+                                " -lw 15.00 5.00 -sinc -mask -out direct.tab\nexit 0\n");
+    EXPECT_TRUE(has(script, "      -dx        1     1 \\\n      -idx       1     1 \\\n")) << script;
+    const RunResult r = run("cd " + shellQuote(dir.path().string()) + " && env -u DISPLAY brannel direct.tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    d.vars.pkTabName = "direct.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    expectSamePicks(whole, picks(p.table), 1e-3f);
+    expectSamePicks(whole, numpyExtrema(dir, "cosy.ft2", 2e6), 1.0f);
+
+    // The table read back is drawn: a label at each peak, where the zoom
+    // region (the whole plane) puts it, once the windows are put away.
+    ASSERT_TRUE(hand.click("Done", "Peak Detection Settings"));
+    ASSERT_TRUE(hand.click("Done", "Peak Detection"));
+    const VlData cosy = readVl(dir.file("cosy.ft2"));
+    const float nx = cosy.axis(AxisWord::SIZE, 1), ny = cosy.axis(AxisWord::SIZE, 2);
+    Picture after;
+    auto labelled = [&](const Pick &pk) {
+        const int px = b.x1 + static_cast<int>((b.x2 - b.x1) * (pk.x - 1) / (nx - 1));
+        const int py = b.y2 - static_cast<int>((b.y2 - b.y1) * (pk.y - 1) / (ny - 1));
+        int now = 0, was = 0;
+        for (int y = std::max(b.y1, py - 5); y <= std::min(b.y2, py + 5); y++)
+            for (int x = std::max(b.x1, px - 5); x <= std::min(b.x2, px + 5); x++) {
+                now += after.at(x, y) == Rgb{255, 255, 0};
+                was += before.at(x, y) == Rgb{255, 255, 0};
+            }
+        return now > was;
+    };
+    size_t drawn = 0;
+    for (int i = 0; i < 50 && drawn < whole.size(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = grab(dpy, canvas);
+        drawn = static_cast<size_t>(std::count_if(whole.begin(), whole.end(), labelled));
+    }
+    EXPECT_EQ(drawn, whole.size());
+
+    // In overlapping pieces of 64 by 32 points: the same peaks, each once.
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
+    ASSERT_TRUE(hand.click("Settings ..."));
+    ASSERT_TRUE(hand.fill("High:", "2e6"));
+    ASSERT_TRUE(hand.fill("Low:", "-2e6"));
+    ASSERT_TRUE(hand.fill("IncX:", "64"));
+    ASSERT_TRUE(hand.fill("IncY:", "32"));
+    ASSERT_TRUE(hand.fill("Peak Table:", "pieces.tab"));
+    ASSERT_TRUE(hand.click("Detect"));
+    ASSERT_TRUE(waitForFile(dir.file("pieces.tab"))) << display.errors();
+    EXPECT_TRUE(has(readText(dir.file("pk.tcl")), "set xInc    64\n"));
+    d.vars.pkTabName = "pieces.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    expectSamePicks(picks(p.table), whole, 1e-3f);
+    EXPECT_EQ(notices.seen(), "");
 }
 
 // Narrow peaks on zero, each centred on a point. Pieces of 32 by 16 points
@@ -201,7 +325,7 @@ TEST(PeakDetection, PeaksOnPieceBoundariesAreFoundOnceAsByTheWholeRegionAndByNum
     InDir in(dir.path());
     PathFirst path({binDir()});
     const int nx = 192, ny = 96;
-    Display d(boundarySpectrum(nx, ny));
+    Shown d(boundarySpectrum(nx, ny));
     DisplayPeaks &p = d.peaks;
     p.items.noiseVal = "1";
     p.items.plusVal = "10";
@@ -267,8 +391,8 @@ np.asarray(out, float).tofile('result.f64')
 }
 
 // A display of 3D data made here, 32 by 16 points on 4 planes, zoomed.
-struct Shown3D : Display {
-    Shown3D() : Display(make()) {}
+struct Shown3D : Shown {
+    Shown3D() : Shown(make()) {}
     static std::string make() {
         Shape shape;
         shape.x = 32;
