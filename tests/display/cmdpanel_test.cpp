@@ -329,7 +329,8 @@ TEST_F(PanelRun, ButtonsMenusAndTheFilePopup) {
     t.hdr = vltest::makeHeader(t.shape);
     t.data = plane(32, 8);
     vltest::writeVl(dir.file("data/b.ft2"), t.hdr, t.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in data/a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -356,7 +357,8 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     Spectrum s;
     ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
     vltest::writeVl(dir.file("data/a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in data/a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     ASSERT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8");
@@ -420,7 +422,7 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
 TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -471,7 +473,7 @@ int countColour(Display *dpy, unsigned r, unsigned g, unsigned b) {
 TEST_F(PanelRun, GridLinesFromThe2DDrawingWindow) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 600 440 -hi 100 -in a.ft2", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     usleep(500000);

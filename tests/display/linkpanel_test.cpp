@@ -2,6 +2,7 @@
 // the fields, so that the user's next edit of a field keeps it, and what
 // the user types in a field is what the script reads back.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -102,6 +103,34 @@ TEST_F(LinkPanel, VerbsShowInTheFieldsAndFieldsAnswerTheVerbs) {
     }
     EXPECT_EQ(notices.seen(), "");
     EXPECT_FALSE(display.ended());
+}
+
+}  // namespace
+
+namespace {
+
+// A file named at start is read by the canvas's repaints only with -read,
+// on the repaint that -frp numbers; without -read nothing is read.
+TEST_F(LinkPanel, TheFileNamedAtStartIsReadOnlyWithRead) {
+    vltest::Shape plane;
+    plane.stream = false;
+    vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
+    struct Case {
+        const char *options;
+        const char *zoom;  // "0": no data read
+    };
+    for (const Case c : {Case{"-in two.ft2", "0"}, Case{"-in two.ft2 -draw", "0"},
+                         Case{"-in two.ft2 -read", "2 X 1 8 Y 1 4"}, Case{"-in two.ft2 -read -draw -noread", "0"},
+                         Case{"-in two.ft2 -read -frp 9999", "0"}, Case{"-read -draw", "0"}}) {
+        SCOPED_TRACE(c.options);
+        vltest::Background display(dir, x.display(), std::string("lumsket -tk disp -size 600 440 ") + c.options, "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        // The repaints of the new window come within the first second.
+        usleep(1000000);
+        EXPECT_EQ(ask("getZoom"), c.zoom) << display.errors();
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
 }
 
 }  // namespace

@@ -172,11 +172,11 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
             vltest::TempDir dir;
             writeCone(dir.file("cone.ft2"));
             tkdriver::NoticeAnswerer notices(x.display());
-            vltest::Background display(
-                dir, x.display(),
-                "timeout -s KILL 60 lumsket -tk disp -size 600 440 -in cone.ft2 -draw -plev 6 -nlev 0 -hi 10 -verb " +
-                    c.options,
-                "lum");
+            vltest::Background display(dir, x.display(),
+                                       "timeout -s KILL 60 lumsket -read -draw -tk disp -size 600 440 -in cone.ft2 "
+                                       "-draw -plev 6 -nlev 0 -hi 10 -verb " +
+                                           c.options,
+                                       "lum");
             ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
             const Window w = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
             ASSERT_NE(w, 0u);
@@ -269,8 +269,8 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(
-            dir, x.display(), "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -verb -nostatic -virt Always",
-            "lum");
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -verb -nostatic -virt Always", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(vltest::has(display.errors(), "Succeeded with virtual dynamic colormap.")) << display.errors();
         const Window root = DefaultRootWindow(dpy);

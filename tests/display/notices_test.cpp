@@ -84,10 +84,10 @@ TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
     for (const bool autoRaise : {true, false}) {
         SCOPED_TRACE(autoRaise ? "-autoRaise" : "without -autoRaise");
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(
-            dir, x.display(),
-            std::string("timeout -s KILL 60 lumsket -tk disp -in two.ft2 -draw") + (autoRaise ? " -autoRaise" : ""),
-            "lum");
+        vltest::Background display(dir, x.display(),
+                                   std::string("timeout -s KILL 60 lumsket -read -draw -tk disp -in two.ft2 -draw") +
+                                       (autoRaise ? " -autoRaise" : ""),
+                                   "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
         ASSERT_NE(canvas, 0u);
