@@ -155,11 +155,6 @@ int CommandPanel::set_up_panel(const std::string &before) {
     eval("update idletasks\nset ::lum::width " + std::to_string(userWidth) +
          "\nif {$::lum::width < 2} {set ::lum::width [winfo width [winfo toplevel" + p +
          "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
-    // The message right of the menu buttons, or on the next row when it
-    // would not fit there (never when scrolled).
-    if (!v.useScrollPanel)
-        eval("if {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(40 * cellX) +
-             " > $::lum::width} {::vl::newline" + p + "}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
     eval("::vl::newline" + p);
@@ -215,6 +210,11 @@ int CommandPanel::set_up_panel(const std::string &before) {
                            return eval(s);
                        });
     }
+    // The command frame of its own is fitted to its panel's height.
+    if (v.useRemotePanel && !v.useScrollPanel)
+        eval(
+            "update idletasks\nwm geometry .cmdframe [expr {[winfo screenwidth .] - 4}]x[winfo reqheight "
+            ".cmdframe]+0+0");
     if (v.debugFlag) fprintf(stderr, "Done setting main panel layout.\n");
     definePopups();
     installCommands();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/tkapp.h"
+
 namespace vl::lumsket {
 
 namespace {
@@ -62,6 +64,19 @@ void makeGC(DrawContext &c) {
     }
     c.gc = XCreateGC(c.display, c.window, mask, &values);
     c.currentFG = 13;
+}
+
+// The window's ancestor that is a child of the root (the window itself
+// when it is one).
+Window topLevelWindow(Display *display, Window window) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+        if (children) XFree(children);
+        if (parent == root || !parent) return window;
+        window = parent;
+    }
 }
 
 std::string hexColour(const XColor &colour) {
@@ -151,24 +166,88 @@ int set_colormap(DrawContext &c, Window window) {
         }
         return 0;
     }
-    Window top = window;
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(c.display, top, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        if (parent == root || !parent) break;
-        top = parent;
-    }
+    const Window top = topLevelWindow(c.display, window);
     Atom list = XInternAtom(c.display, "WM_COLORMAP_WINDOWS", False);
     XChangeProperty(c.display, top, list, XA_WINDOW, 32, PropModeAppend, reinterpret_cast<unsigned char *>(&window), 1);
     XSetWindowColormap(c.display, window, c.cmap);
     return 0;
 }
 
-TextColours textColours(const DrawContext &c) {
+tk::TextColours textColours(const DrawContext &c) {
     auto colour = [&c](int i) { return hexColour(c.xColors[static_cast<size_t>(i)]); };
-    return {colour(3), colour(0), colour(7), colour(4)};
+    tk::TextColours t;
+    t.background = colour(3);
+    t.foreground = t.selectForeground = t.insert = colour(0);
+    t.selectBackground = colour(7);
+    return t;
+}
+
+// ---- Swatches ---------------------------------------------------------------------
+
+int set_up_palette(DrawContext &c, tk::App &app) {
+    DisplayVars &v = *c.vars;
+    if (!v.useServerImages || !c.display || !c.window) return 0;
+    // Made once: the images stay with the interpreter.
+    if (app.getVar("::vl::paletteMade") == "1") return 0;
+    app.setVar("::vl::paletteMade", "1");
+    const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
+    const int width = 14 * cellX, height = cellY * 3 / 2 + 4;
+    const unsigned long background = c.colors[0], foreground = c.colors[13];
+    // A figure drawn in the colour shows as the colour combined with the
+    // background (XOR) or as the overlay planes lit.
+    auto transient = [&](unsigned long pixel) {
+        return v.useXOR != 0 ? pixel ^ c.bgXColor.pixel : pixel | c.overlay1DMask;
+    };
+    XGCValues values;
+    values.graphics_exposures = False;
+    unsigned long mask = GCGraphicsExposures;
+    if (c.font) {
+        values.font = c.font->fid;
+        mask |= GCFont;
+    }
+    GC gc = XCreateGC(c.display, c.window, mask, &values);
+    for (int set = 0; set < 2; set++)
+        for (int i = 0; i < COLOR_COUNT; i++) {
+            const std::string &name = colourName(v, i);
+            const unsigned long pixel =
+                set == 0 ? c.colors[static_cast<size_t>(i)] : transient(c.colors[static_cast<size_t>(i)]);
+            const Pixmap pixmap = XCreatePixmap(c.display, c.window, static_cast<unsigned>(width),
+                                                static_cast<unsigned>(height), static_cast<unsigned>(c.depth));
+            const std::string image = (set == 0 ? "progColorImage" : "progXORColorImage") + std::to_string(i);
+            if (!pixmap) {
+                fprintf(stderr, "Failed to create color palette.\n");
+                v.useServerImages = 0;
+                XFreeGC(c.display, gc);
+                return 0;
+            }
+            XSetForeground(c.display, gc, background);
+            XFillRectangle(c.display, pixmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            XSetForeground(c.display, gc, foreground);
+            XDrawRectangle(c.display, pixmap, gc, 0, 0, static_cast<unsigned>(width - 1),
+                           static_cast<unsigned>(height - 1));
+            XDrawString(c.display, pixmap, gc, cellX / 2, height - cellY / 2, name.c_str(),
+                        static_cast<int>(name.size()));
+            const int sx = 11 * cellX, sy = 4, sw = 3 * cellX - 4, sh = cellY + 3;
+            XSetForeground(c.display, gc, pixel);
+            XFillRectangle(c.display, pixmap, gc, sx, sy, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+            XSetForeground(c.display, gc, foreground);
+            XDrawRectangle(c.display, pixmap, gc, sx, sy, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+            if (!app.pixmapImage(image, pixmap, width, height)) {
+                XFreePixmap(c.display, pixmap);
+                fprintf(stderr, "Failed to create color palette.\n");
+                v.useServerImages = 0;
+                XFreeGC(c.display, gc);
+                return 0;
+            }
+            if (v.verbose) {
+                if (set == 0)
+                    fprintf(stderr, "Created image %s.\n", name.c_str());
+                else
+                    fprintf(stderr, "Created image (bg)^(%s).\n", name.c_str());
+            }
+        }
+    XFreeGC(c.display, gc);
+    return 0;
 }
 
 // ---- Listings ---------------------------------------------------------------------
@@ -377,6 +456,11 @@ int set_up_colors(DrawContext &c) {
         }
     }
     if (c.virtColorFlag) set_colormap(c, c.window);
+    if (v.debugFlag) {
+        dump_colors(c);
+        // The frame's windows: from the top-level window that holds the canvas.
+        show_win_tree(c.display, topLevelWindow(c.display, c.window), 0);
+    }
     if (v.verbose) {
         fprintf(stderr, "Succeeded with %s %s colormap.\n", c.virtColorFlag ? "virtual" : "default",
                 v.dynamicColors ? "dynamic" : "static");

@@ -11,9 +11,7 @@
 
 #include "display/lumdraw.h"
 
-namespace vl::tk {
-class App;
-}
+#include "display/textwin.h"
 
 namespace vl::lumsket {
 
@@ -42,12 +40,10 @@ void storeUnderPlanes(DrawContext &c, const XColor *colours, int n);
 // manager on its top-level window; 0.
 int set_colormap(DrawContext &c, Window window);
 
-// The colours of the text windows: background, foreground, selection and
-// insertion cursor, as Tk colours of the program colours' values.
-struct TextColours {
-    std::string background, foreground, select, insert;
-};
-TextColours textColours(const DrawContext &c);
+// The colours of the text windows, from program colours 3, 4, 7 and 0:
+// text in 0 on 3 (the help window has 4 for its background), selected text
+// on 7.
+tk::TextColours textColours(const DrawContext &c);
 
 // The swatch images of the program colours for the colour menus, made
 // once (with -svri): Tk images "progColorImage0" .. 13 and

@@ -366,8 +366,10 @@ int reset1D(Interaction &in) {
     in.draw.p0List.fill(0);
     in.draw.p1List.fill(0);
     in.draw.pivotList.fill(1);
-    setPhaseText(in.link, 0, "0.0");
-    setPhaseText(in.link, 1, "0.0");
+    in.link.p0Value.fill(0);
+    in.link.p1Value.fill(0);
+    putPhaseText(in.link, 0, "0.0");
+    putPhaseText(in.link, 1, "0.0");
     return 0;
 }
 

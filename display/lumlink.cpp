@@ -145,7 +145,11 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     }
     if (is("query") || is("queryOnly")) {
         std::string answer;
-        if (set_up_query(v, link, argc, argv, answer) != 0) return failNear("Error setting query option near line %d.");
+        if (set_up_query(v, link, argc, argv, answer) != 0) {
+            snprintf(message, sizeof message, "Error setting query option near line %d: %s", lineNumber,
+                     answer.c_str());
+            return fail(message);
+        }
         return Verb::Done;
     }
     if (is("notice")) {
@@ -182,8 +186,6 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     if (is("setCont")) {
         if (given(argc, argv, 1)) v.plusLevels = std::clamp(atoi(argv[1]), 0, MAX_LEVELS);
         if (given(argc, argv, 2)) v.minusLevels = std::clamp(atoi(argv[2]), 0, MAX_LEVELS);
-        showField(link, "Plus:", std::to_string(v.plusLevels));
-        showField(link, "Minus:", std::to_string(v.minusLevels));
         return Verb::Done;
     }
     if (is("getHi")) {
@@ -194,9 +196,6 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (given(argc, argv, 1)) v.firstHi = static_cast<float>(atof(argv[1]));
         if (given(argc, argv, 2)) v.lastHi = static_cast<float>(atof(argv[2]));
         if (given(argc, argv, 3)) v.levelFactor = static_cast<float>(atof(argv[3]));
-        showField(link, "First:", formatG(v.firstHi));
-        showField(link, "Last:", formatG(v.lastHi));
-        showField(link, "Factor:", formatG(v.levelFactor));
         return Verb::Done;
     }
     if (is("getZoom") && link.view) {
@@ -248,27 +247,29 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     if (is("getPhase")) {
-        reply = phaseText(link, 0) + " " + phaseText(link, 1);
+        reply = getPhaseText(link, 0) + " " + getPhaseText(link, 1);
         return Verb::Done;
     }
     if (is("setPhase")) {
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
-        const size_t axis = static_cast<size_t>(link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0);
-        setPhaseText(link, 0, argv[1]);
-        setPhaseText(link, 1, argv[2]);
+        const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
+        putPhaseText(link, 0, argv[1]);
+        putPhaseText(link, 1, argv[2]);
+        link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
+        link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
         if (DrawContext *c = link.draw) {
-            c->p0List[axis] = static_cast<float>(atof(argv[1]));
-            c->p1List[axis] = static_cast<float>(atof(argv[2]));
-            if (c->slices && c->slices->count > 0) {
-                const bool shown = c->window && c->gc;
-                if (shown) drawSliceList(*c, 1);
-                const int status = psSliceList(*c, static_cast<int>(axis) + 1, c->p0List[axis], c->p1List[axis]);
-                updateSliceList(*c, static_cast<int>(axis) + 1);
-                if (shown) drawSliceList(*c, 0);
+            c->p0List[static_cast<size_t>(axis)] = link.p0Value[static_cast<size_t>(axis)];
+            c->p1List[static_cast<size_t>(axis)] = link.p1Value[static_cast<size_t>(axis)];
+            if (c->slices && c->slices->count > 0 && c->window) {
+                drawSliceList(*c, 1);
+                const int status = psSliceList(*c, axis + 1, c->p0List[static_cast<size_t>(axis)],
+                                               c->p1List[static_cast<size_t>(axis)]);
+                updateSliceList(*c, axis + 1);
+                drawSliceList(*c, 0);
                 if (status) return fail("Error in Hilbert Transform.");
             }
         }
-        if (link.hooks.updateAutoProcPhase) link.hooks.updateAutoProcPhase(static_cast<int>(axis));
+        if (link.hooks.updateAutoProcPhase) link.hooks.updateAutoProcPhase(axis);
         return Verb::Done;
     }
     if (is("setZoom") && link.view) {
@@ -322,25 +323,6 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
 }
 
 }  // namespace
-
-std::string phaseText(const LinkState &link, int which) {
-    if (link.hooks.field) return link.hooks.field(which ? "P1:" : "P0:");
-    return which ? link.p1Text : link.p0Text;
-}
-
-void setPhaseText(LinkState &link, int which, const std::string &text) {
-    if (!link.hooks.setField) {
-        (which ? link.p1Text : link.p0Text) = text;
-        return;
-    }
-    // The sliders count whole degrees and tenths.
-    const float value = static_cast<float>(atof(text.c_str()));
-    const int whole = static_cast<int>(value);
-    const int tenths = static_cast<int>((value - static_cast<float>(whole)) * 10.0f);
-    link.hooks.setField(which ? "P1:" : "P0:", text);
-    link.hooks.setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
-    link.hooks.setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
-}
 
 int set_up_wish(DisplayVars &v, LinkState &link, Display *display, Window canvas, int argc, char **argv) {
     bool start = false;
@@ -657,6 +639,19 @@ std::string keyAnswer(KeyList &keys, int nth, const std::string &name) {
 
 }  // namespace
 
+std::string getPhaseText(const LinkState &link, int which) {
+    if (link.hooks.phaseText) {
+        std::string text = link.hooks.phaseText(which);
+        if (!text.empty()) return text;
+    }
+    return which ? link.p1Text : link.p0Text;
+}
+
+void putPhaseText(LinkState &link, int which, const std::string &text) {
+    (which ? link.p1Text : link.p0Text) = text;
+    if (link.hooks.setPhaseText) link.hooks.setPhaseText(which, text);
+}
+
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer) {
     std::string type = "None";
     if (int at = flagLoc(argc, argv, "-type"); at && at + 1 < argc) type = argv[at + 1];
@@ -893,7 +888,9 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     } else if (mode == 10) {
         if (intFlag(argc, argv, "-group") == v.broadcastGroup && samePlane) {
             v.firstHi = fltFlag(argc, argv, "-hi", v.firstHi);
-            showField(link, "First:", formatG(v.firstHi));
+            char first[64];
+            snprintf(first, sizeof first, "%g", static_cast<double>(v.firstHi));
+            showField(link, "First:", first);
             if (link.hooks.redraw) link.hooks.redraw();
         }
     } else if (mode == 11) {
@@ -901,6 +898,7 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     } else if (mode == 13) {
         updateBroadcastList(v, link);
     }
+    (void)oneDim;
     return 0;
 }
 
@@ -908,13 +906,23 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
     if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
     if (updateBroadcastList(v, link) == 0) return 0;
     const ViewState &view = *link.view;
+    const float *xHdr = view.fdata.data();
+    int xSize = view.size;
+    // A received or processed 1D spectrum on 1D data describes the X axis
+    // with its own header.
+    if (const DrawContext *c = link.draw; c && c->fdataX && c->slices && c->slices->count > 0 &&
+                                          c->slices->list[0].ownHeader && (view.dimCount == 1 || view.specnum == 1)) {
+        xHdr = c->fdataX;
+        xSize = getParmI(xHdr, NDSIZE, 1);
+    }
     if (v.verbose) fprintf(stderr, "Updating Status Text, Mode %d\n", mode);
     link.tkSendID++;
     const int mouseMode = link.draw ? link.draw->mouseMode : 0;
     char text[1024];
     std::string m;
+    const bool drag = link.hooks.dragging && link.hooks.dragging();
     snprintf(text, sizeof text, "updateStatus -tkID %d -tkSendID %d -updateMode %d -mouseMode %d %s", link.tkInterpLoc,
-             link.tkSendID, mode, mouseMode, link.hooks.dragging && link.hooks.dragging() ? "-drag" : "-nodrag");
+             link.tkSendID, mode, mouseMode, drag ? "-drag" : "-nodrag");
     m += text;
     snprintf(text, sizeof text, " -group %d -cwd %s -in %s -ndim %d -hi %.3e %s %s", v.broadcastGroup,
              link.cwdName.c_str(), view.inName.c_str(), view.dimCount, static_cast<double>(v.firstHi),
@@ -926,23 +934,15 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
                  c.dataYMin, c.dataYMax);
         m += text;
     }
-    if (link.hooks.cursorGroups) m += link.hooks.cursorGroups();
-    int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
-    // 1D data whose active slice has a header of its own: that header
-    // describes the X axis.
-    const float *xHdr = view.fdata.data();
-    if (oneDim(view) && link.draw && link.draw->fdataX && link.draw->slices && link.draw->slices->count > 0 &&
-        link.draw->slices->list[0].ownHeader) {
-        xHdr = link.draw->fdataX;
-        sizes[0] = getParmI(xHdr, NDSIZE, 1);
-    }
+    if (link.hooks.cursorGroup) m += link.hooks.cursorGroup();
+    const int sizes[4] = {xSize, view.specnum, view.zSize, view.aSize};
     const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
     const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
     for (int d = 1; d <= view.dimCount && d <= 4; d++) {
         const char a = "xyza"[d - 1], A = "XYZA"[d - 1];
         const int i = d - 1;
-        const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
         const float *hdr = d == 1 ? xHdr : view.fdata.data();
+        const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
         const auto ppm = [&](int p) { return static_cast<double>(iPnt2spec(hdr, d, p, "ppm")); };
         if (d <= 2) {
             const int first = d == 1 ? view.izX1 : view.izY1, last = d == 1 ? view.izX3 : view.izY3;

@@ -36,21 +36,23 @@ struct LinkHooks {
     // set: the handler of the peer's mouse mode (3 Z trace, 4 A trace, else
     // the location), without a broadcast.
     std::function<int(int mouseMode, int px, int py)> dragAt;
+    // For status messages: whether the pointer is being dragged, and the
+    // cursor group " -hCursor ... -vCursor ..." of the display's readouts
+    // (refreshed first outside the location mode).
+    std::function<bool()> dragging;
+    std::function<std::string()> cursorGroup;
+    // The phasing controls' P0 (0) and P1 (1) texts where the display shows
+    // them; putting a text also sets its coarse and fine sliders.
+    std::function<std::string(int which)> phaseText;
+    std::function<void(int which, const std::string &text)> setPhaseText;
 
-    // The panel's fields by label ("Plus:", "X:", "P0:", "P0 Coarse", the
-    // file pop-up's "File:" ...); empty where the display has no panel.
+    // The panel's fields by label ("Plus:", "X:", the file pop-up's "File:"
+    // ...); empty where the display has no panel.
     std::function<std::string(const std::string &label)> field;
     std::function<void(const std::string &label, const std::string &text)> setField;
     std::function<bool()> haveFilePopup;                // the file pop-up's fields exist
     std::function<void()> showLimits;                   // the limits pop-up shows the zoom region
     std::function<void(int axis)> updateAutoProcPhase;  // the phase of the axis (0-based) into the processing panel
-
-    // The cursor group of a status message, " -hCursor ... -vCursor ...":
-    // the readouts along both screen axes, refreshed first unless the mouse
-    // mode is the location mode, which keeps its own. And whether the mouse
-    // is being dragged.
-    std::function<std::string()> cursorGroups;
-    std::function<bool()> dragging;
 };
 
 // One pop-up menu of the ROI scripts.
@@ -74,8 +76,9 @@ struct LinkState {
     Display *display = nullptr;
     DrawContext *draw = nullptr;  // the drawing the commands change, when there is one
 
-    // The phase fields P0 and P1 where the display has no panel.
+    // The phase fields: P0 and P1 as typed, and the values of each axis.
     std::string p0Text = "0.0", p1Text = "0.0";
+    std::array<float, 4> p0Value{}, p1Value{};
 
     // Correlated displays: flag i when tkName formatted with i is registered.
     std::array<int, 33> tkInterpList{};
@@ -88,12 +91,6 @@ struct LinkState {
 
     LinkHooks hooks;
 };
-
-// The phase field "P0:" (which 0) or "P1:" (which 1) as shown: the panel's
-// when there is one. Setting it sets its coarse slider to the whole
-// degrees and its fine slider to the tenths as well.
-std::string phaseText(const LinkState &link, int which);
-void setPhaseText(LinkState &link, int which, const std::string &text);
 
 // The link options; starts the link when asked.
 int set_up_wish(DisplayVars &v, LinkState &link, Display *display, Window canvas, int argc, char **argv);
@@ -114,6 +111,11 @@ int execROIFile(DisplayVars &v, LinkState &link);
 int set_up_log(LinkState &link, int argc, char **argv);
 int set_up_menu(const DisplayVars &v, LinkState &link, int argc, char **argv);
 int remove_menu(LinkState &link, int argc, char **argv);
+// The P0 (0) or P1 (1) text of the phasing controls, or the link's own
+// when the display shows none; and the same put into both.
+std::string getPhaseText(const LinkState &link, int which);
+void putPhaseText(LinkState &link, int which, const std::string &text);
+
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer);
 
 // The menu of the highest serial whose graphics cell holds the pixel; null

@@ -23,6 +23,7 @@
 #include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/lumdraw.h"
 #include "display/lumint.h"
 #include "display/lumlink.h"
@@ -533,6 +534,7 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    ps.textWindows->setColours(textColours(ps.draw));
     // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
     ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
@@ -683,6 +685,37 @@ void set_up_interaction() {
             mouse_proc_loc(i, 2, nullptr, 0);
         return 0;
     };
+    link.phaseText = [](int which) { return ps.panel ? ps.panel->field(which ? "P1:" : "P0:") : std::string(); };
+    link.setPhaseText = [](int which, const std::string &text) {
+        if (!ps.panel) return;
+        // The sliders: whole degrees and tenths.
+        const float value = static_cast<float>(atof(text.c_str()));
+        const int whole = static_cast<int>(value),
+                  tenths = static_cast<int>(10.0f * (value - static_cast<float>(whole)));
+        ps.panel->setField(which ? "P1:" : "P0:", text);
+        ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
+        ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
+    };
+    link.dragging = [] { return ps.interaction->dragFlag != 0; };
+    link.cursorGroup = [] {
+        Interaction &i = *ps.interaction;
+        // The location mode keeps the readouts of its own cursors; any other
+        // mode reads them at the pointer's last pixel.
+        const bool location = ps.draw.mouseMode == MOUSE_2D_LOC;
+        const int row = location ? i.hCursorLoc : i.currentPixY, column = location ? i.vCursorLoc : i.currentPixX;
+        if (!location) {
+            updateHVLimits(i);
+            updateHVal(i, row);
+            updateVVal(i, column);
+        }
+        char text[512];
+        snprintf(text, sizeof text, " -hCursor %d %e %e %e %e %e %s -vCursor %d %e %e %e %e %e %s", row,
+                 static_cast<double>(i.hVal), static_cast<double>(i.hVal1), static_cast<double>(i.hValN),
+                 static_cast<double>(i.hOrigin), static_cast<double>(i.hEndpoint), i.hUnits.c_str(), column,
+                 static_cast<double>(i.vVal), static_cast<double>(i.vVal1), static_cast<double>(i.vValN),
+                 static_cast<double>(i.vOrigin), static_cast<double>(i.vEndpoint), i.vUnits.c_str());
+        return std::string(text);
+    };
     link.fullView = [] {
         if (!ps.view.dataExists) return 0;
         set2DFull(*ps.interaction, 0);
@@ -701,24 +734,6 @@ void set_up_link_panel(ProcessingWindows *processing) {
     link.setField = [](const std::string &label, const std::string &text) { ps.panel->setField(label, text); };
     link.haveFilePopup = [] { return displayServices() && displayServices()->popups->built("file"); };
     link.showLimits = [] { ps.panel->showLimits(); };
-    link.dragging = [] { return ps.interaction->dragFlag != 0; };
-    link.cursorGroups = [] {
-        Interaction &i = *ps.interaction;
-        const bool location = ps.draw.mouseMode == MOUSE_2D_LOC;
-        const int row = location ? i.hCursorLoc : i.currentPixY, column = location ? i.vCursorLoc : i.currentPixX;
-        if (!location) {
-            updateHVLimits(i);
-            updateHVal(i, row);
-            updateVVal(i, column);
-        }
-        char text[512];
-        snprintf(text, sizeof text, " -hCursor %d %e %e %e %e %e %s -vCursor %d %e %e %e %e %e %s", row,
-                 static_cast<double>(i.hVal), static_cast<double>(i.hVal1), static_cast<double>(i.hValN),
-                 static_cast<double>(i.hOrigin), static_cast<double>(i.hEndpoint), i.hUnits.c_str(), column,
-                 static_cast<double>(i.vVal), static_cast<double>(i.vVal1), static_cast<double>(i.vValN),
-                 static_cast<double>(i.vOrigin), static_cast<double>(i.vEndpoint), i.vUnits.c_str());
-        return std::string(text);
-    };
     if (processing)
         link.updateAutoProcPhase = [processing](int axis) {
             processing->pull();

@@ -18,6 +18,7 @@
 #include "display/genfile.h"
 #include "display/getdirlist.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/notices.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
@@ -281,9 +282,13 @@ void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServi
                           script += "bind " + t + " <3> [list tk_popup " + t + ".pop %X %Y]\n";
                           if (!info) script += "::vl::register {Help Text} " + t + "\n";
                           script += "::lum::colour " + path + " black " + background + "\n";
-                          script += "wm geometry " + path + " " + std::to_string(widthCells * cellX) + "x" +
-                                    std::to_string(heightCells * cellY) + "+" + std::to_string(x) + "+" +
-                                    std::to_string(y);
+                          // Its size and place, kept on the screen.
+                          script += "set w [expr {min(" + std::to_string(widthCells * cellX) + ", [winfo screenwidth " +
+                                    path + "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
+                                    ", [winfo screenheight " + path + "])}]\nwm geometry " + path +
+                                    " ${w}x${h}+[expr {max(0, min(" + std::to_string(x) + ", [winfo screenwidth " +
+                                    path + "] - $w))}]+[expr {max(0, min(" + std::to_string(y) +
+                                    ", [winfo screenheight " + path + "] - $h))}]";
                           if (info) services.infoText = t;
                           return app.eval(script);
                       });
@@ -403,7 +408,12 @@ void CommandPanel::definePopups() {
                "  foreach l [list $a $b] {::lum::menuChoice $p.p $l {" +
                colours +
                "} lum::onToggle; [::vl::find $l].l configure -width 18 -anchor w}}\n"
-               "::vl::newline $p.p\n::vl::button $p.p Done {lum::onPopup set1d}\n");
+               "::vl::newline $p.p\n::vl::button $p.p Done {lum::onPopup set1d}\n"
+               "foreach {l x} {{Cursor Bar Color} 1 {Zero Line Color} 1 {Grid Line Color} 0 {Axis Label Color} 0 "
+               "{Erase Color} 0 {Peak Label Color 1D} 0 {Active 1D Color} " +
+               std::to_string(v.useXOR == 2 ? 1 : 0) +
+               " {X-Axis 1D Color} 1 {Y-Axis 1D Color} 1 {Z-Axis 1D Color} 1 {A-Axis 1D Color} 1 "
+               "{Peak Label Color 2D} 1} {::vl::swatches $l $x}\n");
     define("set2d", "2D Drawing",
            at(xMax / 5, 11 * cellY) +
                "foreach l {{Auto Read} {Auto Clear} {Auto Draw} {Grid Lines} Transpose {Auto Scale}} "
@@ -506,6 +516,7 @@ void CommandPanel::installCommands() {
     c.install("s) 1D Settings", [this, open](int) {
         const DisplayVars &v = in_.v;
         if (!displayServices()->popups->built("set1d")) {
+            set_up_palette(in_.draw, *in_.app);
             const std::pair<const char *, int> flags[] = {
                 {"Vertical 1D Plots", v.drawVertical}, {"Relative Scaling", v.use1DOffset},
                 {"Cursor Bars", v.drawCursor},         {"Zero Line", v.drawZero},

@@ -142,8 +142,10 @@ ProcessingWindows::ProcessingWindows(Interaction &in, FidState &fid, SliceGeomet
         std::string path;
         const char *keys[] = {"", "fid", "mask", "sched", "", "nusfid"};
         if (!eval("tk_getOpenFile -title " + quoted(key == 3 ? "NUS Schedule Selection" : "File Selection"), &path) ||
-            path.empty())
+            path.empty()) {
+            if (key == 3 && in_.v.verbose) fprintf(stderr, " Canceling File Chooser for NUS Schedule.\n");
             return;
+        }
         if (key == 3) {
             nusfile_parse(path);
             return;
@@ -550,6 +552,16 @@ int ProcessingWindows::extra_toggle_proc(const std::string &label, const std::st
 
 int ProcessingWindows::extra_num_item_proc(const std::string &label, const std::string &key) {
     pull();
+    if (in_.v.verbose && key.size() > 2 && (key.substr(1) == ".q3" || key.substr(1) == ".zf")) {
+        const size_t axis = static_cast<size_t>(std::clamp(static_cast<int>(std::string(AXES).find(key[0])), 0, 3));
+        const AxisItems &items = panel.axis[axis];
+        if (key.substr(1) == ".q3")
+            fprintf(stderr, "Updating Window Power Key: %zu Cmnd: %s Value: %d\n", axis + 1, label.c_str(),
+                    items.q3.value_or(0));
+        else
+            fprintf(stderr, "Updating Zero Fill: %zu Cmnd: %s Value: %d\n", axis + 1, label.c_str(),
+                    items.zf.value_or(0));
+    }
     if (key.size() > 2 && key.substr(1) == ".lpord") {
         const size_t axis = static_cast<size_t>(std::clamp(static_cast<int>(std::string(AXES).find(key[0])), 0, 3));
         if (in_.v.verbose)
@@ -567,16 +579,28 @@ int ProcessingWindows::extra_num_item_proc(const std::string &label, const std::
 }
 
 int ProcessingWindows::extra_text_item_proc(const std::string &label, const std::string &key) {
-    if (in_.v.verbose) fprintf(stderr, "Extra Text Item Key: %s Cmnd: %s\n", key.c_str(), label.c_str());
+    const bool verbose = in_.v.verbose;
+    if (verbose) {
+        // The fields' key numbers: FID 1, mask 2, schedule 3, resampled FID 5, scripts 6 and 7.
+        const std::pair<const char *, int> numbers[] = {{"fid", 1},    {"mask", 2},     {"sched", 3},
+                                                        {"nusfid", 5}, {"ftScript", 6}, {"nusScript", 7}};
+        int number = 0;
+        for (const auto &[name, n] : numbers)
+            if (key == name) number = n;
+        fprintf(stderr, "Extra Text Item Event.\nExtra Text Item Key: %d Cmnd: %s\n", number, label.c_str());
+    }
     pull();
     if (key == "sched") {
+        if (verbose) fprintf(stderr, "Updating AutoProcOutNames (Key NUS Schedule).\n");
         in_.v.nusResampleValid = 0;
         in_.v.schedName = var("sched");
         scripts->updateAutoProcOutNames();
         setVar("out", in_.v.nusFlag ? scripts->nusOutName : scripts->ftOutName);
     } else if (key == "ftScript") {
+        if (verbose) fprintf(stderr, "Updating FT Script Name.\n");
         scripts->ftScriptName = var("ftScript");
     } else if (key == "nusScript") {
+        if (verbose) fprintf(stderr, "Updating NUS Script Name.\n");
         scripts->nusScriptName = var("nusScript");
     } else if (key == "mask") {
         in_.v.maskName = var("mask");
@@ -630,6 +654,10 @@ void ProcessingWindows::chosenName(const std::string &path, const char *what, st
 int ProcessingWindows::nusfile_parse(const std::string &path) {
     std::string name;
     chosenName(path, "NUS File", name);
+    if (in_.v.verbose)
+        fprintf(stderr,
+                name == path ? "Updating scriptSchedVal with path %s\n" : "Updating scriptSchedVal with file %s\n",
+                name.c_str());
     setVar("sched", name);
     in_.v.schedName = name;
     scripts->items.schedVal = name;
@@ -897,6 +925,17 @@ bool ProcessingWindows::set_up(const std::string &path) {
         scripts->showScriptUpdateStatus();
     }
     return true;
+}
+
+int errProc(Display *display, XErrorEvent *event) {
+    // X_SetInputFocus and X_GetInputFocus: a window gone before its focus.
+    if (!event || event->request_code == 42 || event->request_code == 43) return 0;
+    char text[1024] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n Serial Number %d, Operation %d/%d, Resource ID %d.\n",
+            event->error_code, text, static_cast<int>(event->serial), event->request_code, event->minor_code,
+            static_cast<int>(event->resourceid));
+    return 0;
 }
 
 std::unique_ptr<ProcessingWindows> set_up_processing(Interaction &in, FidState &fid, SliceGeometry &geometry) {

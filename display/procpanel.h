@@ -85,6 +85,11 @@ private:
     int pendingValue_ = 0;
 };
 
+// The display's X error handler: errors of the requests that set or get the
+// input focus pass in silence; any other is reported on standard error and
+// the program goes on. 0.
+int errProc(Display *display, XErrorEvent *event);
+
 // Sets up the processing windows of the display started with the
 // interaction; null without a toolkit.
 std::unique_ptr<ProcessingWindows> set_up_processing(Interaction &in, FidState &fid, SliceGeometry &geometry);

@@ -77,6 +77,11 @@ public:
     // the windows made before already had are taken again from it.
     void useColormap(Colormap colormap);
 
+    // Makes a Tk image of the name that shows the X pixmap as it is, pixel
+    // for pixel (menus and labels show it like any image); the image owns
+    // the pixmap from then on. False when the image cannot be made.
+    bool pixmapImage(const std::string &name, Pixmap pixmap, int width, int height);
+
     // Registers the commands; a command whose name holds "::" goes into
     // that namespace, which is made when missing.
     void addCommands(const std::vector<Command> &commands);

@@ -175,3 +175,4 @@ proc ::lum::copyMenu {from to} {
         }
     }
 }
+

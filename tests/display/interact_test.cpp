@@ -491,7 +491,8 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
 // The command panel's X and Y fields follow the location as it moves: a
 // click and a drag in the location mode, and a script's "setLoc"; its level
 // fields follow a script's "setCont" and "setHi", and an edit of one field
-// afterwards keeps the others. Each field is read as a user copies it: a
+// afterwards keeps the others; its phase fields are those that "setPhase"
+// and "getPhase" set and read. Each field is read as a user copies it: a
 // triple click selects its text, which a peer then takes from the
 // selection.
 TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
@@ -562,6 +563,12 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
     EXPECT_EQ(ask("getCont"), "5 3");
     EXPECT_EQ(words(ask("getHi"))[0], "2500");
     EXPECT_EQ(words(ask("getHi"))[2], "1.4");
+
+    // A script's phase is the panel's, and the panel's the script's.
+    EXPECT_EQ(ask("setPhase 12.5 -3.25"), "okay");
+    EXPECT_EQ(field("P0:") + " " + field("P1:"), "12.5 -3.25");
+    field("P0:", "30");
+    EXPECT_EQ(ask("getPhase"), "30 -3.25");
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -613,6 +620,78 @@ findDisplay
     EXPECT_EQ(lines[2].rfind("EVENT MOUSE_SEL {200 150} ", 0), 0u) << lines[2];
     kill(display.pid(), SIGTERM);
     display.ended(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Two correlated displays of one plane side by side on a larger screen: a
+// zoom box drawn on one is drawn on the other, and zooming to it zooms
+// both to the same points; the other's location follows a drag.
+TEST(LumsketPeers, ZoomBoxAndDragFollowOnTheOtherDisplay) {
+    vltest::Xvfb x({"-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    vltest::TempDir dir;
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    const std::string options = " -broadcast -size 600 440 -in bump.ft2 -read -draw -hi 100";
+    vltest::Background one(dir, x.display(), timeLimited("lumsket -tk 'lum%d' -position 0 0" + options), "one");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "lum1")) << one.errors();
+    vltest::Background two(dir, x.display(), timeLimited("lumsket -tk 'lum%d' -position 640 0" + options), "two");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "lum2")) << two.errors();
+    const auto reply = [&](const char *to, const std::string &script) {
+        std::string out = replies(x.display(), {script}, to);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    // The first display's canvas: the one left of the middle of the screen.
+    Window canvas = 0;
+    std::vector<std::pair<Window, std::string>> named;
+    vltest::namedDescendants(dpy, DefaultRootWindow(dpy), named);
+    int left = 0, top = 0;
+    for (const auto &[w, name] : named) {
+        int rx = 0, ry = 0;
+        Window child;
+        if (name == "canvas" && XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child) &&
+            rx < 640)
+            canvas = w, left = rx, top = ry;
+    }
+    ASSERT_NE(canvas, 0u);
+    const Box box = grab(dpy, canvas).whiteBox();
+    ASSERT_LT(box.x1 + 100, box.x2);
+    const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+    const auto xdo = [&](const std::string &words) {
+        return vltest::run("DISPLAY=" + x.display() + " xdotool " + words).status;
+    };
+    const auto at = [&](int px, int py) { return std::to_string(left + px) + " " + std::to_string(top + py); };
+
+    // The location: a drag on the first display, held and then let go.
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " key l"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 5, box.y1 + h / 2) + " mousedown 1 mousemove " +
+                  at(box.x1 + w / 3, box.y1 + h / 3) + " mousemove " + at(box.x1 + w / 2, box.y1 + h / 4)),
+              0);
+    const std::string held = reply("lum1", "getLoc");
+    EXPECT_EQ(reply("lum2", "getLoc"), held);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_EQ(reply("lum2", "getLoc"), reply("lum1", "getLoc"));
+
+    // The zoom box: its corner dragged, then a right click inside zooms.
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " key z"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + 2 * w / 3, box.y1 + h / 3) + " mousedown 1 mousemove " +
+                  at(box.x1 + 3 * w / 4, box.y1 + h / 5) + " mousemove " + at(box.x1 + 4 * w / 5, box.y1 + h / 6) +
+                  " mouseup 1"),
+              0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " click 3"), 0);
+    const std::string zoom = reply("lum1", "getZoom");
+    EXPECT_NE(zoom, "2 X 1 64 Y 1 48");
+    EXPECT_EQ(reply("lum2", "getZoom"), zoom);
+    kill(one.pid(), SIGTERM);
+    kill(two.pid(), SIGTERM);
+    one.ended(true);
+    two.ended(true);
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "background.h"
+#include "readback.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
@@ -132,14 +136,7 @@ std::array<int, 3> rgbOf(Display *dpy, Colormap colormap, unsigned long pixel) {
 
 // A link verb's reply; its round trip also waits until the display has
 // served every event sent before it.
-std::string ask(const std::string &display, const std::string &script) {
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display,
-                      "wm withdraw .\nafter 20000 exit\nif {[catch {send disp {" + script +
-                          "}} m]} {puts \"ERROR: $m\"} else {puts $m}\nexit\n");
-    wish.ended(true);
-    return wish.output();
-}
+std::string ask(const std::string &display, const std::string &script) { return readback::replies(display, {script}); }
 
 void xdotool(const std::string &display, const std::string &words) {
     ASSERT_EQ(vltest::run("DISPLAY=" + display + " xdotool " + words).status, 0) << words;
@@ -244,18 +241,6 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
     }
 }
 
-// The top-level window (a child of the root) that holds the window.
-Window topLevelOf(Display *dpy, Window w) {
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
-        if (children) XFree(children);
-        if (parent == root || !parent) return w;
-        w = parent;
-    }
-}
-
 // With a colormap of the display's own, the frame's panel and a pop-up
 // made later (the file pop-up, black on cyan) show their colours through
 // that colormap: the window manager installs it for all of them at once.
@@ -286,14 +271,14 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
             XGetWindowAttributes(dpy, w, &wa);
             return wa.colormap;
         };
-        EXPECT_EQ(colormapOf(topLevelOf(dpy, canvas)), own);
+        EXPECT_EQ(colormapOf(tkdriver::topLevelOf(dpy, canvas)), own);
         xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
         ask(x.display(), "getZoom");
         Window update = 0;
         for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
         ASSERT_NE(update, 0u);
-        const Window popup = topLevelOf(dpy, update);
-        ASSERT_NE(popup, topLevelOf(dpy, canvas));
+        const Window popup = tkdriver::topLevelOf(dpy, update);
+        ASSERT_NE(popup, tkdriver::topLevelOf(dpy, canvas));
         EXPECT_EQ(colormapOf(popup), own);
         EXPECT_EQ(colormapOf(update), own);
         // The cyan of its button row, read through the colormap it shows with.
@@ -310,6 +295,203 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
             cyan += found->second == std::array<int, 3>{0, 255, 255};
         }
         EXPECT_GT(cyan, p.values.size() / 4) << cyan << " of " << p.values.size();
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
+    XCloseDisplay(dpy);
+}
+
+// With -svri the colour menus of "1D Drawing" show swatches: each colour
+// as drawn, or, for the colours of transient figures, as such a figure
+// shows it (here XORed with the erase colour, white).
+TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
+    vltest::Xvfb x({"-screen", "0", "1024x768x24"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    {
+        vltest::TempDir dir;
+        writeCone(dir.file("cone.ft2"));
+        tkdriver::NoticeAnswerer notices(x.display());
+        vltest::Background display(dir, x.display(),
+                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -svri -colorE white -verb",
+                                   "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        ASSERT_EQ(ask(x.display(), "cmndKey s"), "okay\n");
+        EXPECT_TRUE(vltest::has(display.errors(), "Created image orange.\n")) << display.errors();
+        EXPECT_TRUE(vltest::has(display.errors(), "Created image (bg)^(orange).\n"));
+        const Window root = DefaultRootWindow(dpy);
+        // The menu posted by a click on the choice: the window that shows.
+        auto posted = [&](const std::string &choice) -> Pixels {
+            Window button = 0;
+            for (int i = 0; i < 100 && !button; i++, usleep(50000)) button = tkdriver::findShown(dpy, root, choice);
+            if (!button) {
+                ADD_FAILURE() << "no " << choice;
+                return {};
+            }
+            auto viewable = [&](Window w) {
+                XWindowAttributes wa;
+                return XGetWindowAttributes(dpy, w, &wa) && wa.map_state == IsViewable;
+            };
+            std::vector<Window> before;
+            for (Window w : vltest::childWindows(dpy, root))
+                if (viewable(w)) before.push_back(w);
+            XWindowAttributes a;
+            XGetWindowAttributes(dpy, button, &a);
+            int bx = 0, by = 0;
+            Window child;
+            XTranslateCoordinates(dpy, button, root, a.width / 2, a.height / 2, &bx, &by, &child);
+            xdotool(x.display(), "mousemove --sync " + std::to_string(bx) + " " + std::to_string(by + 30) +
+                                     " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
+            for (int i = 0; i < 100; i++, usleep(50000))
+                for (Window w : vltest::childWindows(dpy, root)) {
+                    if (std::find(before.begin(), before.end(), w) != before.end() || !viewable(w)) continue;
+                    usleep(200000);
+                    Pixels p = grabPixels(dpy, w);
+                    xdotool(x.display(), "key Escape");
+                    return p;
+                }
+            ADD_FAILURE() << "no menu for " << choice;
+            return {};
+        };
+        auto count = [](const Pixels &p, unsigned long pixel) {
+            return static_cast<size_t>(std::count(p.values.begin(), p.values.end(), pixel));
+        };
+        // Orange, violet, dim gray, and the same XORed with white.
+        const unsigned long plain[] = {0xffa500, 0xee82ee, 0x696969};
+        const Pixels grid = posted("Grid Line Color dimGray");
+        const Pixels cursor = posted("Cursor Bar Color magenta");
+        ASSERT_FALSE(grid.values.empty());
+        ASSERT_FALSE(cursor.values.empty());
+        for (unsigned long pixel : plain) {
+            SCOPED_TRACE(pixel);
+            const size_t swatch = 20;  // pixels of a swatch at the least
+            EXPECT_GT(count(grid, pixel), swatch);
+            EXPECT_EQ(count(grid, pixel ^ 0xffffff), 0u);
+            EXPECT_GT(count(cursor, pixel ^ 0xffffff), swatch);
+            EXPECT_EQ(count(cursor, pixel), 0u);
+        }
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
+    XCloseDisplay(dpy);
+}
+
+// The information window's text takes the program colours: black on
+// yellow, selected text on colour 7 (cyan, here renamed to pink).
+TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
+    vltest::Xvfb x({"-screen", "0", "1024x768x24"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    {
+        vltest::TempDir dir;
+        writeCone(dir.file("cone.ft2"));
+        tkdriver::NoticeAnswerer notices(x.display());
+        vltest::Background display(dir, x.display(),
+                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw "
+                                   "-colors black red orange yellow green blue violet pink magenta lightGray "
+                                   "dimGray gray30 gray20 white",
+                                   "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        ASSERT_EQ(ask(x.display(), "cmndKey I"), "okay\n");
+        const Window root = DefaultRootWindow(dpy);
+        Window text = 0;
+        for (int i = 0; i < 100 && !text; i++, usleep(50000)) text = tkdriver::findShown(dpy, root, "text");
+        ASSERT_NE(text, 0u);
+        int tx = 0, ty = 0;
+        Window child;
+        XTranslateCoordinates(dpy, text, root, 20, 20, &tx, &ty, &child);
+        // Text typed in and all of it selected.
+        xdotool(x.display(), "mousemove --sync " + std::to_string(tx) + " " + std::to_string(ty) +
+                                 " click 1 type --delay 2 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        xdotool(x.display(), "key ctrl+slash");
+        ask(x.display(), "getZoom");
+        const Pixels p = grabPixels(dpy, text);
+        std::map<unsigned long, size_t> counts;
+        for (unsigned long pixel : p.values) counts[pixel]++;
+        EXPECT_GT(counts[0xffff00], p.values.size() / 2);  // yellow all round the text
+        EXPECT_GT(counts[0xffc0cb], 100u);                 // pink behind the selected letters
+        EXPECT_GT(counts[0x000000], 50u);                  // the letters
+        EXPECT_EQ(counts[0x00ffff], 0u);
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
+    XCloseDisplay(dpy);
+}
+
+// With -dbg the display lists its cells, each under its overlay plane
+// first, and the windows of its frame: the pixels as the server has them.
+TEST(LumsketColours, DebugListingsShowTheCellsAndWindowsAsTheServerHasThem) {
+    vltest::Xvfb x({"-screen", "0", "640x480x8"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    {
+        vltest::TempDir dir;
+        writeCone(dir.file("cone.ft2"));
+        tkdriver::NoticeAnswerer notices(x.display());
+        vltest::Background display(dir, x.display(),
+                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
+                                   "-XOR Never -pcc 5 -ncc 3",
+                                   "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        const std::string err = display.errors();
+        const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+        ASSERT_NE(canvas, 0u);
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, canvas, &a);
+        const size_t at = err.find("1D Overlay Mask: ");
+        ASSERT_NE(at, std::string::npos) << err;
+        const unsigned long plane = std::stoul(err.substr(at + 17));
+
+        // "Color %3d (bits) Mask(n)   R=.. G=.. B=..": the bits are the
+        // pixel's eight bytes in memory order, each highest bit first.
+        std::istringstream lines(err);
+        std::vector<std::pair<unsigned long, std::string>> listed;  // pixel and the mask word
+        int groups = 0, lastNumber = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Color ", 0) != 0 || line.find(" Mask(") == std::string::npos) continue;
+            const int number = std::stoi(line.substr(6, 3));
+            const size_t open = line.find('('), close = line.find(')');
+            const std::string bits = line.substr(open + 1, close - open - 1);
+            ASSERT_EQ(bits.size(), 8 * 9 - 1) << line;
+            unsigned char bytes[8];
+            for (size_t b = 0; b < 8; b++)
+                bytes[b] = static_cast<unsigned char>(std::stoul(bits.substr(9 * b, 8), nullptr, 2));
+            unsigned long pixel = 0;
+            std::memcpy(&pixel, bytes, sizeof pixel);
+            int r = 0, g = 0, bl = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + line.find("R="), "R=%d G=%d B=%d", &r, &g, &bl), 3) << line;
+            XColor cell;
+            cell.pixel = pixel;
+            XQueryColor(dpy, a.colormap, &cell);
+            EXPECT_EQ(r, cell.red) << line;
+            EXPECT_EQ(g, cell.green) << line;
+            EXPECT_EQ(bl, cell.blue) << line;
+            const std::string mask = line.substr(line.find(" Mask(") + 1, 7);
+            if (number != lastNumber) groups++, lastNumber = number;
+            listed.emplace_back(pixel, mask);
+        }
+        // Both ramps and the 14 program colours, each under the plane (in
+        // the overlay colour, yellow) and then as it is.
+        EXPECT_EQ(groups, 5 + 3 + 14) << err;
+        ASSERT_EQ(listed.size(), 2u * (5 + 3 + 14));
+        for (size_t i = 0; i + 1 < listed.size(); i += 2) {
+            EXPECT_EQ(listed[i].second, "Mask(1)");
+            EXPECT_EQ(listed[i + 1].second, "Mask(0)");
+            EXPECT_EQ(listed[i].first, listed[i + 1].first | plane);
+            EXPECT_EQ(rgbOf(dpy, a.colormap, listed[i].first), (std::array<int, 3>{255, 255, 0}));
+        }
+
+        // The frame's window tree: its top-level window and its children.
+        const Window top = tkdriver::topLevelOf(dpy, canvas);
+        const std::vector<Window> children = vltest::childWindows(dpy, top);
+        EXPECT_TRUE(vltest::has(
+            err, "Window " + std::to_string(top) + " has " + std::to_string(children.size()) + " children;\n"))
+            << err;
+        ASSERT_FALSE(children.empty());
+        EXPECT_TRUE(vltest::has(err, "|   1. " + std::to_string(children[0]) + "\n")) << err;
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }

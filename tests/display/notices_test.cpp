@@ -14,24 +14,13 @@
 #include <vector>
 
 #include "background.h"
+#include "readback.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
 #include "xdisplay.h"
 
 namespace {
-
-// The top-level window (a child of the root) that holds the window.
-Window topLevelOf(Display *dpy, Window w) {
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
-        if (children) XFree(children);
-        if (parent == root || !parent) return w;
-        w = parent;
-    }
-}
 
 // A window's place among the root's children, bottom first; -1 when it is
 // not shown.
@@ -43,23 +32,17 @@ int stackPlace(Display *dpy, Window top) {
     return found == all.end() ? -1 : static_cast<int>(found - all.begin());
 }
 
-class LumsketFrames : public vltest::XServerTest {
+class LumsketFrames : public vltest::XServerTest, public ::testing::WithParamInterface<bool> {
 protected:
     // A key's command through the link, as the canvas runs it; its round
     // trip also waits until the display has served everything before it.
     std::string command(char key) { return ask(std::string("cmndKey ") + key); }
-    std::string ask(const std::string &script) {
-        vltest::TempDir wishDir;
-        tkpeer::Wish wish(wishDir, x.display(),
-                          "wm withdraw .\nafter 20000 exit\ncatch {send disp {" + script + "}} m\nputs $m\nexit\n");
-        wish.ended(true);
-        return wish.output();
-    }
+    std::string ask(const std::string &script) { return readback::replies(x.display(), {script}); }
     // The top-level window of the pop-up holding the shown window of that
     // name, waiting for it a while.
     Window popupWith(const std::string &name) {
         for (int i = 0; i < 100; i++, usleep(50000))
-            if (Window w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)) return topLevelOf(dpy, w);
+            if (Window w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)) return tkdriver::topLevelOf(dpy, w);
         return 0;
     }
     // Closes the top-level window as a window manager's close box does.
@@ -77,21 +60,21 @@ protected:
     vltest::TempDir dir;
 };
 
-TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
+TEST_P(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
+    const bool autoRaise = GetParam();
     vltest::Shape plane;
     plane.stream = false;
     vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
-    for (const bool autoRaise : {true, false}) {
-        SCOPED_TRACE(autoRaise ? "-autoRaise" : "without -autoRaise");
+    {
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
                                    std::string("timeout -s KILL 60 lumsket -read -draw -tk disp -in two.ft2 -draw") +
                                        (autoRaise ? " -autoRaise" : ""),
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-        const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+        const Window canvas = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "canvas");
         ASSERT_NE(canvas, 0u);
-        const Window frame = topLevelOf(dpy, canvas);
+        const Window frame = tkdriver::topLevelOf(dpy, canvas);
         // The file pop-up first, then the hard copy: each shows on top.
         EXPECT_EQ(command('S'), "okay\n");
         const Window file = popupWith("Update");
@@ -130,5 +113,8 @@ TEST_F(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
         display.ended(true);
     }
 }
+
+// With -autoRaise, and without it.
+INSTANTIATE_TEST_SUITE_P(AutoRaise, LumsketFrames, ::testing::Values(true, false));
 
 }  // namespace

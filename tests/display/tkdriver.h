@@ -44,6 +44,18 @@ inline Window findShown(Display *dpy, Window w, const std::string &name) {
     return 0;
 }
 
+// The top-level window (a child of the root) that holds the window.
+inline Window topLevelOf(Display *dpy, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root || !parent) return w;
+        w = parent;
+    }
+}
+
 inline std::string shellWord(const std::string &text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

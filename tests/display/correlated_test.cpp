@@ -22,7 +22,7 @@
 
 namespace {
 
-class LumsketPeers : public ::testing::Test {
+class CorrelatedDisplays : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.running());
@@ -75,7 +75,7 @@ protected:
 // is copied into the second as the drag goes (through the values of the
 // box's edges), and the first one's zoom to its box zooms the second to
 // the same region.
-TEST_F(LumsketPeers, AZoomBoxDrawnInOneZoomsTheOther) {
+TEST_F(CorrelatedDisplays, AZoomBoxDrawnInOneZoomsTheOther) {
     vltest::Shape shape;
     shape.x = 64;
     shape.y = 48;
