@@ -314,7 +314,7 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -svri -colorE white -verb",
+                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -svri -colorE white -verb",
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_EQ(ask(x.display(), "cmndKey s"), "okay\n");
@@ -389,7 +389,7 @@ TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw "
+                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw "
                                    "-colors black red orange yellow green blue violet pink magenta lightGray "
                                    "dimGray gray30 gray20 white",
                                    "lum");
@@ -432,7 +432,7 @@ TEST(LumsketColours, DebugListingsShowTheCellsAndWindowsAsTheServerHasThem) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
+                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
                                    "-XOR Never -pcc 5 -ncc 3",
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
