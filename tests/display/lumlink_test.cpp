@@ -12,6 +12,8 @@
 #include "display/lumlink.h"
 #include "display/slice.h"
 #include "display/tkipc.h"
+#include "roi/roi.h"
+#include "roi/roicmd.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -212,6 +214,53 @@ TEST_F(DisplayLinkTest, StatusCarriesCursorsDragAndTheSliceHeader) {
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_NE(plain[0].find(" -xSIZE 16 "), std::string::npos) << plain[0];
     EXPECT_EQ(plain[0].find(" -xLAB N "), std::string::npos) << plain[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate report of a pixel, against points, Hz and ppm worked out
+// from the ROI's calibration: point = 1 + (size - 1) (offset in the cell) /
+// (cell extent), Hz = origin + sw (size - point) / size, ppm = Hz / obs.
+TEST(ROICoord, ThePixelInTheNewestCellAndTheROIsDrawnThere) {
+    initROI(1);
+    RoiSystem &sys = roiSystem();
+    vltest::Shape shape;
+    shape.x = 65;
+    shape.y = 41;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    const float sw[2] = {6500, 4100}, obs[2] = {100, 50}, orig[2] = {0, 100};
+    for (int d = 1; d <= 2; d++) {
+        vltest::setAxisWord(hdr, vltest::AxisWord::SW, d, sw[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::OBS, d, obs[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, d, orig[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+    }
+    ROIRecord &roi = sys.roiList.emplace_back();
+    roi.id = 903, roi.stamp = 90041;
+    ASSERT_TRUE(roi.header.allocate("roi", 512));
+    std::copy(hdr.begin(), hdr.end(), roi.header.get());
+    // A cell with the ROI and a stale stamp, and a newer small cell inside it.
+    CellRecord &big = sys.cellList.emplace_back();
+    big.id = 902, big.stamp = 90005, big.x1 = 100, big.x2 = 300, big.y1 = 250, big.y2 = 50;
+    big.roiStamps = {90041, 90099, -1, -1, -1, -1, -1, -1};
+    big.roiCount = 2;
+    CellRecord &small = sys.cellList.emplace_back();
+    small.id = 907, small.stamp = 90009, small.x1 = 190, small.x2 = 210, small.y1 = 160, small.y2 = 140;
+
+    std::string out;
+    // X point 1 + 64 * 100 / 200 = 33: 3200 Hz, 32 ppm; Y point 1 + 40 * 50 / 200 = 11: 100 + 3000 Hz, 62 ppm.
+    EXPECT_EQ(buildROICoord(200, 200, out), 0);
+    EXPECT_EQ(out, "PIX 200 200 CELL 902 ROICOUNT 1 ROI 903 X 33.000 3200.000 32.000 Y 11.000 3100.000 62.000");
+    buildROICoord(200, 150, out);
+    EXPECT_EQ(out, "PIX 200 150 CELL 907 ROICOUNT 0");
+    buildROICoord(5, 5, out);
+    EXPECT_EQ(out, "PIX 5 5 CELL -1 ROICOUNT 0");
+
+    sys.cellList.pop_back();
+    sys.cellList.pop_back();
+    sys.roiList.pop_back();
 }
 
 }  // namespace
