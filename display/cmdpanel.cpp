@@ -94,6 +94,14 @@ void CommandPanel::pushLocation() {
     }
 }
 
+void CommandPanel::pushLimits() {
+    DisplayServices *services = displayServices();
+    if (!services || !services->popups || !services->popups->built("limits")) return;
+    readLimits(limits_);
+    setLimitVals(in_.v, in_.view, limits_);
+    writeLimits(limits_);
+}
+
 // ---- The command panel -----------------------------------------------------------------
 
 int CommandPanel::set_up_panel(const std::string &before) {
@@ -157,6 +165,14 @@ int CommandPanel::set_up_panel(const std::string &before) {
          "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
+    // Scrolled, the message takes the main frame's width less the place of
+    // "Proc", twice its width and a cell.
+    if (v.useScrollPanel)
+        eval(
+            "update idletasks\nset b [::vl::find Proc]\nset n [expr {($::lum::width - [winfo x $b] - 2 * "
+            "[winfo reqwidth $b] - " +
+            std::to_string(cellX) + ") / " + std::to_string(cellX) +
+            "}]\nif {$n > 0} {$::lum::msgPath configure -width $n}");
     eval("::vl::newline" + p);
     for (const char *label : {"X:", "Y:", "Z:"}) eval("::lum::numeric" + p + w(label) + " 0 134217728");
     if (!v.imageFlag) eval("::lum::numeric" + p + "A: 0 134217728");
@@ -200,8 +216,12 @@ int CommandPanel::set_up_panel(const std::string &before) {
     if (popups) {
         const bool image = v.imageFlag != 0;
         popups->define("aux", ".aux", "Auxillary Frame",
-                       [this, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
+                       [this, &v, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
                            std::string s = "::vl::panel " + path + ".p\npack " + path + ".p -side top -fill x\n";
+                           // At 3 cells from the left and 8 from the top.
+                           s += "after idle [list ::lum::place " + path + " " +
+                                std::to_string(3 * std::max(v.globalCellX, 1)) + " " +
+                                std::to_string(8 * std::max(v.globalCellY, 1)) + "]\n";
                            const std::string p2 = " " + path + ".p ";
                            if (image) s += "::lum::numeric" + p2 + "A: 0 134217728\n";
                            if (!image) s += "::lum::text" + p2 + "Last: 12\n";
@@ -538,6 +558,8 @@ int CommandPanel::num_item_proc(const std::string &label, const std::string &tex
     } else if (label == "Y:") {
         setYLoc(in_, value, 1, 1);
     } else if (label == "Z:" || label == "A:") {
+        // The labels of the plane left go before those of the new one come.
+        if (in_.hooks.pkDraw) in_.hooks.pkDraw(1);
         if (label == "Z:")
             setZPlane(in_, value, 1);
         else
@@ -601,7 +623,7 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
         updateBroadcastList(v, in_.link);
         updateStatusText(v, in_.link, 10);
     }
-    if (v.debugFlag) fprintf(stderr, "Done with Text Item Event.\n");
+    if (v.debugFlag) fprintf(stderr, "Calling default text notifier.\nDone with Text Item Event.\n");
     return 0;
 }
 
@@ -617,12 +639,6 @@ void CommandPanel::writeLimits(const LimitFields &f) {
     setField("Z", f.z), setField("A", f.a);
     if (displayServices() && displayServices()->popups->built("limits") && !f.title.empty())
         eval("wm title .limits " + w(f.title));
-}
-
-void CommandPanel::showLimits() {
-    readLimits(limits_);
-    setLimitVals(in_.v, in_.view, limits_);
-    writeLimits(limits_);
 }
 
 int CommandPanel::key_item_proc(const std::string &key, const std::string &) {

@@ -108,8 +108,8 @@ public:
     void pullLevels();
     void pushLevels();
     void pushLocation();
-    // The limits pop-up's fields from the zoom region and planes.
-    void showLimits();
+    // The limits pop-up's fields from the zoom region, once it is built.
+    void pushLimits();
 
     // The shared item handlers, by label (or key text).
     int toggle_proc(const std::string &label, int value);

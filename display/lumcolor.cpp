@@ -151,25 +151,33 @@ int set_up_overlay(DrawContext &c) {
     return 0;
 }
 
-int set_colormap(DrawContext &c, Window window) {
-    // A Tk window takes the colormap through Tk, so that the colours Tk
-    // gives its widgets come from the same colormap, and Tk lists it for
-    // the window manager.
-    if (Tk_Window tkwin = Tk_IdToWindow(c.display, window)) {
-        Tk_SetWindowColormap(tkwin, c.cmap);
-        // The top-level window that the window manager looks at.
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (Tk_IsTopLevel(tkwin) && XQueryTree(c.display, window, &root, &parent, &children, &count)) {
-            if (children) XFree(children);
-            if (parent && parent != root) XSetWindowColormap(c.display, parent, c.cmap);
-        }
-        return 0;
+void mirrorDefaultColours(DrawContext &c) {
+    if (c.mirrorCells.empty()) return;
+    const Colormap standard = DefaultColormap(c.display, DefaultScreen(c.display));
+    std::vector<XColor> copies(c.mirrorCells.size());
+    for (size_t i = 0; i < copies.size(); i++) {
+        copies[i].pixel = c.mirrorCells[i];
+        copies[i].flags = DoRed | DoGreen | DoBlue;
     }
-    const Window top = topLevelWindow(c.display, window);
-    Atom list = XInternAtom(c.display, "WM_COLORMAP_WINDOWS", False);
-    XChangeProperty(c.display, top, list, XA_WINDOW, 32, PropModeAppend, reinterpret_cast<unsigned char *>(&window), 1);
+    XQueryColors(c.display, standard, copies.data(), static_cast<int>(copies.size()));
+    XStoreColors(c.display, c.cmap, copies.data(), static_cast<int>(copies.size()));
+}
+
+int set_colormap(DrawContext &c, Window window) {
+    // The toolkit may have taken new colours for the window: they show the
+    // same under this colormap.
+    mirrorDefaultColours(c);
     XSetWindowColormap(c.display, window, c.cmap);
+    // The window manager reads the colormap of the top-level window, and
+    // a list of the windows below it that have colormaps of their own.
+    const Window top = topLevelWindow(c.display, window);
+    if (top != window) {
+        XSetWindowColormap(c.display, top, c.cmap);
+        Atom list = XInternAtom(c.display, "WM_COLORMAP_WINDOWS", False);
+        XChangeProperty(c.display, top, list, XA_WINDOW, 32, PropModeAppend, reinterpret_cast<unsigned char *>(&window),
+                        1);
+    }
+    XFlush(c.display);
     return 0;
 }
 
@@ -321,29 +329,24 @@ int try_colors(DrawContext &c) {
     const bool overlay = v.overlayColorCount > 0;
     const int ramps = v.minusColorCount + v.plusColorCount;
     const int cells = ramps + (overlay ? COLOR_COUNT : 0);
-    // A colormap of the program's own starts with the default colormap's
-    // first cells, so that other windows keep their colours over it.
-    std::vector<unsigned long> offsetCells;
-    if (c.virtColorFlag && v.virtColorOffset > 0) {
-        const Colormap standard = DefaultColormap(c.display, DefaultScreen(c.display));
-        // The first 256 cells, or all of a shallower screen's.
-        const int known = c.depth > 0 && c.depth < 8 ? 1 << c.depth : 256;
-        const int n = std::min(v.virtColorOffset, known);
-        std::vector<XColor> copies(static_cast<size_t>(known));
-        for (int i = 0; i < known; i++) {
-            copies[static_cast<size_t>(i)].pixel = static_cast<unsigned long>(i);
-            copies[static_cast<size_t>(i)].flags = DoRed | DoGreen | DoBlue;
-        }
-        XQueryColors(c.display, standard, copies.data(), known);
-        offsetCells.assign(static_cast<size_t>(n), 0);
-        if (!XXAllocColorCells(c, True, nullptr, 0, offsetCells.data(), static_cast<unsigned>(n))) {
+    // A colormap of the program's own shows the default colormap's colours
+    // at the same pixels everywhere but in the display's own cells, which
+    // take the top of the map: the toolkit's windows, whose colours come
+    // from the default colormap, look the same under either.
+    const int planes = std::clamp(v.overlayPlaneCount, 0, 32);
+    std::vector<unsigned long> mirror;
+    if (c.virtColorFlag) {
+        XWindowAttributes a;
+        XGetWindowAttributes(c.display, c.window, &a);
+        const long needed = static_cast<long>(cells) << planes;
+        const long count = static_cast<long>(a.visual->map_entries) - needed;
+        mirror.assign(static_cast<size_t>(std::max(count, 0L)), 0);
+        if (count < v.virtColorOffset ||
+            (count > 0 && !XXAllocColorCells(c, False, nullptr, 0, mirror.data(), static_cast<unsigned>(count)))) {
             fprintf(stderr, "Failed to allocate offset colors.\n");
             return 1;
         }
-        for (int i = 0; i < n; i++) copies[static_cast<size_t>(i)].pixel = offsetCells[static_cast<size_t>(i)];
-        XXStoreColors(c, copies.data(), n);
     }
-    const int planes = std::clamp(v.overlayPlaneCount, 0, 32);
     c.overlay1DMask = 0;
     c.overlayMask.fill(0);
     c.storeColors.assign(static_cast<size_t>(cells), 0);
@@ -353,8 +356,7 @@ int try_colors(DrawContext &c) {
         if (!XXAllocColorCells(c, False, c.overlayMask.data(), static_cast<unsigned>(planes), c.storeColors.data(),
                                static_cast<unsigned>(cells))) {
             // A later attempt starts again from a colormap without these.
-            if (!offsetCells.empty())
-                XFreeColors(c.display, c.cmap, offsetCells.data(), static_cast<int>(offsetCells.size()), 0);
+            if (!mirror.empty()) XFreeColors(c.display, c.cmap, mirror.data(), static_cast<int>(mirror.size()), 0);
             c.storeColors.clear();
             return 1;
         }
@@ -385,6 +387,8 @@ int try_colors(DrawContext &c) {
         if (v.verbose) fprintf(stderr, "Creating Generic CMS.\n");
         staticProgramColours(c);
     }
+    c.mirrorCells = std::move(mirror);
+    mirrorDefaultColours(c);
     set_up_auxcolors(c);
     set_up_color2d(c);
     set_up_overlay(c);

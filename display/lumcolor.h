@@ -36,9 +36,12 @@ int set_up_overlay(DrawContext &c);
 // under the second plane alone, so that one plane lit shows them still.
 void storeUnderPlanes(DrawContext &c, const XColor *colours, int n);
 
-// Gives the window the display's colormap and lists it for the window
-// manager on its top-level window; 0.
+// Gives the window (and its top-level window) the display's colormap and
+// lists it for the window manager; 0. The cells of a private colormap that
+// show the default colormap's colours are brought up to date first.
 int set_colormap(DrawContext &c, Window window);
+// Those cells brought up to date with the default colormap.
+void mirrorDefaultColours(DrawContext &c);
 
 // The colours of the text windows, from program colours 3, 4, 7 and 0:
 // text in 0 on 3 (the help window has 4 for its background), selected text

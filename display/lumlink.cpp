@@ -45,19 +45,6 @@ std::string formatG(double value) {
 
 enum class Verb { Done, Failed, Exit };
 
-void showField(LinkState &link, const char *label, const std::string &text) {
-    if (link.hooks.setField) link.hooks.setField(label, text);
-}
-
-// The number fields of the location and planes.
-void showLocation(const DisplayVars &v, LinkState &link) {
-    if (!link.view) return;
-    showField(link, "X:", std::to_string(link.view->currentXLoc));
-    showField(link, "Y:", std::to_string(link.view->currentYLoc));
-    showField(link, "Z:", std::to_string(v.zPlane));
-    showField(link, "A:", std::to_string(v.aPlane));
-}
-
 // The Z and A words of setZoom and setLoc: their number fields, and the
 // plane they name is read.
 void setPlanes(DisplayVars &v, LinkState &link, int argc, char **argv, int first) {
@@ -226,24 +213,15 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         reply = text;
         return Verb::Done;
     }
-    // The file pop-up's fields are the names while it exists.
-    const bool filePopup = link.hooks.haveFilePopup && link.hooks.haveFilePopup() && link.hooks.field;
     if (is("getFile")) {
-        if (filePopup) {
-            v.fileName = link.hooks.field("File:");
-            v.dirName = link.hooks.field("Directory:");
-            if (v.dirName.empty()) v.dirName.assign(1, '.');
-        }
+        if (link.hooks.takeFileFields) link.hooks.takeFileFields();
         reply = v.dirName + " " + v.fileName;
         return Verb::Done;
     }
     if (is("setFile")) {
         if (given(argc, argv, 1)) v.dirName = argv[1];
         if (given(argc, argv, 2)) v.fileName = argv[2];
-        if (filePopup) {
-            showField(link, "Directory:", v.dirName);
-            showField(link, "File:", v.fileName);
-        }
+        if (link.hooks.showFileNames) link.hooks.showFileNames();
         return Verb::Done;
     }
     if (is("getPhase")) {
@@ -280,8 +258,6 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         for (int i = 0; i < 4; i++)
             if (given(argc, argv, i + 1)) *targets[i] = atoi(argv[i + 1]);
         setPlanes(v, link, argc, argv, 5);
-        showLocation(v, link);
-        if (link.hooks.showLimits) link.hooks.showLimits();
         return Verb::Done;
     }
     if (is("setLoc") && link.view) {
@@ -307,7 +283,6 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
                                      static_cast<float>(c->dataYMax - c->dataYMin + 1) *
                                          static_cast<float>(w - vFirst) / static_cast<float>(vLast - vFirst + 1));
         }
-        showLocation(v, link);
         return Verb::Done;
     }
 
@@ -934,9 +909,6 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     } else if (mode == 10) {
         if (intFlag(argc, argv, "-group") == v.broadcastGroup && samePlane) {
             v.firstHi = fltFlag(argc, argv, "-hi", v.firstHi);
-            char first[64];
-            snprintf(first, sizeof first, "%g", static_cast<double>(v.firstHi));
-            showField(link, "First:", first);
             if (link.hooks.redraw) link.hooks.redraw();
         }
     } else if (mode == 11) {

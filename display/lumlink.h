@@ -45,14 +45,12 @@ struct LinkHooks {
     // them; putting a text also sets its coarse and fine sliders.
     std::function<std::string(int which)> phaseText;
     std::function<void(int which, const std::string &text)> setPhaseText;
-
-    // The panel's fields by label ("Plus:", "X:", the file pop-up's "File:"
-    // ...); empty where the display has no panel.
-    std::function<std::string(const std::string &label)> field;
-    std::function<void(const std::string &label, const std::string &text)> setField;
-    std::function<bool()> haveFilePopup;                // the file pop-up's fields exist
-    std::function<void()> showLimits;                   // the limits pop-up shows the zoom region
-    std::function<void(int axis)> updateAutoProcPhase;  // the phase of the axis (0-based) into the processing panel
+    // The file pop-up's "File:" and "Directory:" fields, once it exists:
+    // taken into the names, and the names written into them.
+    std::function<void()> takeFileFields;
+    std::function<void()> showFileNames;
+    // The phase of the axis (0-based) copied into the processing panel.
+    std::function<void(int axis)> updateAutoProcPhase;
 };
 
 // One pop-up menu of the ROI scripts.

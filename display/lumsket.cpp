@@ -95,14 +95,16 @@ struct ProgramState {
     std::unique_ptr<CommandPanel> panel;
     std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
     std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
+    std::array<int, 4> panelZoom{};      // the zoom region the limits pop-up last showed
 };
 
 ProgramState ps;
 
-// The panel's location and level fields follow the values as they change,
-// whatever changed them (the pointer, keys, the wheel, a script of the
-// link, a data read); they are written only when their values have
-// changed, so that a field being typed into keeps its text until then.
+// The panel's location and level fields and the limits pop-up follow the
+// values as they change, whatever changed them (the pointer, keys, the
+// wheel, a script of the link, a data read); they are written only when
+// their values have changed, so that a field being typed into keeps its
+// text until then.
 void followPanel(bool always = false) {
     if (!ps.panel) return;
     const DisplayVars &v = ps.vars;
@@ -116,6 +118,11 @@ void followPanel(bool always = false) {
     if (always || levels != ps.panelLevels) {
         ps.panelLevels = levels;
         ps.panel->pushLevels();
+    }
+    const std::array<int, 4> zoom = {ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3};
+    if (always || zoom != ps.panelZoom) {
+        ps.panelZoom = zoom;
+        ps.panel->pushLimits();
     }
 }
 
@@ -293,7 +300,9 @@ int set_up_frame() {
     }
     Display *display = ps.app->display();
     // The frame's colours, inherited by every window of the program.
-    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
+    // The indicators of choices and check boxes keep the background, so that
+    // the mark of the one chosen shows.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff selectColor #141414");
     ps.globalDisplay = display;
     ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
@@ -512,8 +521,12 @@ int set_up_drawing() {
     c.depth = attributes.depth;
     setDrawContext(&c);
     set_up_colors(c);
-    // The frame, its panels and every pop-up take a private colormap too.
-    if (c.virtColorFlag) ps.app->useColormap(c.cmap);
+    // Every pop-up and notice takes a private colormap too.
+    if (c.virtColorFlag)
+        ps.app->onTopLevelShown([](const std::string &path) {
+            if (Tk_Window w = Tk_NameToWindow(ps.app->interp(), path.c_str(), ps.app->mainWindow()))
+                set_colormap(ps.draw, Tk_WindowId(w));
+        });
     setDataBox(c, attributes.width, attributes.height);
     installBackEnd();
     return 0;
@@ -696,6 +709,20 @@ void set_up_interaction() {
         ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
         ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
     };
+    link.takeFileFields = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        const std::string dir = ps.panel->field("Directory:");
+        ps.vars.fileName = ps.panel->field("File:");
+        if (dir.empty())
+            ps.vars.dirName.assign(1, '.');
+        else
+            ps.vars.dirName = dir;
+    };
+    link.showFileNames = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        ps.panel->setField("File:", ps.vars.fileName);
+        ps.panel->setField("Directory:", ps.vars.dirName);
+    };
     link.dragging = [] { return ps.interaction->dragFlag != 0; };
     link.cursorGroup = [] {
         Interaction &i = *ps.interaction;
@@ -726,14 +753,9 @@ void set_up_interaction() {
     if (canDraw()) setCursor(in, 1);
 }
 
-// The link's verbs show what they change in the panel's fields and read
-// the fields that the user edits.
+// A phase set by a script goes on into the processing panel.
 void set_up_link_panel(ProcessingWindows *processing) {
     LinkHooks &link = ps.link.hooks;
-    link.field = [](const std::string &label) { return ps.panel->field(label); };
-    link.setField = [](const std::string &label, const std::string &text) { ps.panel->setField(label, text); };
-    link.haveFilePopup = [] { return displayServices() && displayServices()->popups->built("file"); };
-    link.showLimits = [] { ps.panel->showLimits(); };
     if (processing)
         link.updateAutoProcPhase = [processing](int axis) {
             processing->pull();
@@ -822,6 +844,13 @@ int main(int argc, char **argv) {
     // repaints, with -read.
     ps.namedInput = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     ps.app->showNow();
+    // The first repaints, and the reading and drawing they start, before the
+    // link lets scripts in: a script never finds the window half set up.
+    for (int i = 0; i < 50 && ps.repaintCount < std::max(v.firstRepaint, 1); i++) {
+        ps.app->update();
+        if (ps.repaintCount < v.firstRepaint) usleep(10000);
+    }
+    ps.app->update();
     set_up_signal();
     set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
 

@@ -243,7 +243,11 @@ int func_parse2(Interaction &in, const std::vector<std::string> &table, size_t f
         services->popups->frame("help");
     app.eval("::vl::find {Help Text}", &help);
     if (!help.empty()) app.eval(help + " delete 1.0 end");
-    if (!insert(editor, "insert", entry.macro) || (!entry.help.empty() && !insert(help, "end", entry.help))) {
+    // Without a help window (the alternative editor) the help has nowhere to go.
+    const bool helpWindow =
+        !help.empty() || (displayServices() && displayServices()->popups && displayServices()->popups->defined("help"));
+    if (!insert(editor, "insert", entry.macro) ||
+        (helpWindow && !entry.help.empty() && !insert(help, "end", entry.help))) {
         showError("Error inserting help text.");
         return 0;
     }
@@ -283,8 +287,9 @@ void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServi
                           if (!info) script += "::vl::register {Help Text} " + t + "\n";
                           script += "::lum::colour " + path + " black " + background + "\n";
                           // Its size and place, kept on the screen.
-                          script += "set w [expr {min(" + std::to_string(widthCells * cellX) + ", [winfo screenwidth " +
-                                    path + "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
+                          script += "update idletasks\nset w [expr {min(max(" + std::to_string(widthCells * cellX) +
+                                    ", [winfo reqwidth " + path + "]), [winfo screenwidth " + path +
+                                    "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
                                     ", [winfo screenheight " + path + "])}]\nwm geometry " + path +
                                     " ${w}x${h}+[expr {max(0, min(" + std::to_string(x) + ", [winfo screenwidth " +
                                     path + "] - $w))}]+[expr {max(0, min(" + std::to_string(y) +
@@ -307,18 +312,20 @@ void CommandPanel::definePopups() {
     tk::Popups &popups = *services->popups;
     DisplayVars &v = in_.v;
     const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
-    auto at = [](int x, int y) {
-        return "after idle [list ::lum::place $p " + std::to_string(x) + " " + std::to_string(y) + "]\n";
+    // A place on the screen; x may be a share of the drawing area's right
+    // edge as it is when the pop-up is first shown.
+    auto at = [](const std::string &x, int y) {
+        return "after idle [list ::lum::place $p [expr {" + x + "}] " + std::to_string(y) + "]\n";
     };
     auto define = [&](const std::string &name, const std::string &title, const std::string &script) {
         popups.define(name, "." + name, title, [this, script](tk::App &, const std::string &path) {
-            return eval("set p " + path + "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
+            return eval("set ::lum::xMax " + std::to_string(std::max(in_.draw.dataXMax, 100)) + "\nset p " + path +
+                        "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
         });
     };
-    const int xMax = std::max(in_.draw.dataXMax, 100);
 
     define("file", cwdName.empty() ? "./" : cwdName,
-           at(4 * cellX, 11 * cellY) +
+           at(std::to_string(4 * cellX), 11 * cellY) +
                "::lum::text $p.p File: 32\n::vl::newline $p.p\n"
                "::lum::listItem $p.p {File List} {No Files} 7 37\n"
                "::lum::listItem $p.p {Template List} {No Templates} 3 37\n"
@@ -330,7 +337,7 @@ void CommandPanel::definePopups() {
                colourScript("$p", "black", "cyan"));
 
     define("cal", "Spectral Calibration",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "set ::lum::calMsg [::vl::message $p.p {No File} -bold]\n::vl::newline $p.p\n"
                "::lum::choice $p.p {Calibrate Axis:} {X Y Z A}\n"
                "foreach l {{Axis Label:} {Frequency Size:} {Point Location:} {New ppm Value:} "
@@ -350,7 +357,7 @@ void CommandPanel::definePopups() {
             papers += " " + w(entry);
         }
     define("plot", "Hard Copy",
-           at(xMax / 4, 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
+           at("$::lum::xMax / 4", 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::numeric $p.p Tray: 0 1048576\n::lum::text $p.p {Page Width:} 10\n"
                "::lum::text $p.p {Page Height:} 10\n::vl::newline $p.p\n"
@@ -372,11 +379,11 @@ void CommandPanel::definePopups() {
             presets +=
                 " {{Print Cell " + std::to_string(i) + "} {MAC -macro xfig.M -var cell " + std::to_string(i) + "}}";
     define("nmr", "Vorlund Command",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 vorlund\n::lum::presets $p.p Functions {Command: vorlund} {" + presets +
                "}\nforeach b {Execute Done} {::vl::button $p.p $b {lum::onPopup nmr}}\n");
     define("sys", v.progName + " System Command PID " + std::to_string(getpid()),
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 system\n::lum::presets $p.p Commands {Command: system} "
                "{{xterm {xterm -bg cyan -fg black}} {xcalc {xcalc -bg green -fg black}}}\n"
                "foreach b {Execute Done} {::vl::button $p.p $b {lum::onPopup sys}}\n");
@@ -387,7 +394,7 @@ void CommandPanel::definePopups() {
         colours += " " + w(name.empty() ? builtInColorNames[static_cast<size_t>(i)] : name);
     }
     define("color2d", "2D Colors",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach {head keys} {{  Positive Level Color Origin:} {+Hue1 +Sat1 +Val1} "
                "{  Positive Level Color Endpoint:} {+Hue2 +Sat2 +Val2} {  Negative Level Color Origin:} "
                "{-Hue1 -Sat1 -Val1} {  Negative Level Color Endpoint:} {-Hue2 -Sat2 -Val2}} {\n"
@@ -396,7 +403,7 @@ void CommandPanel::definePopups() {
                "[::vl::find $k].l configure -text $l -width 5; ::vl::newline $p.p}\n}\n"
                "::vl::button $p.p Done {lum::onPopup color2d}\n");
     define("set1d", "1D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "::vl::message $p.p {     1D Drawing Modes:} -bold\n"
                "foreach l {{Vertical 1D Plots} {Relative Scaling} {Cursor Bars} {Zero Line} {Phase Pivot Bar} "
                "{1D Compression}} {::vl::newline $p.p; ::lum::choice $p.p $l {On Off}; "
@@ -415,7 +422,7 @@ void CommandPanel::definePopups() {
                " {X-Axis 1D Color} 1 {Y-Axis 1D Color} 1 {Z-Axis 1D Color} 1 {A-Axis 1D Color} 1 "
                "{Peak Label Color 2D} 1} {::vl::swatches $l $x}\n");
     define("set2d", "2D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach l {{Auto Read} {Auto Clear} {Auto Draw} {Grid Lines} Transpose {Auto Scale}} "
                "{::lum::choice $p.p $l {On Off}; [::vl::find $l].l configure -width 13 -anchor w; "
                "::vl::newline $p.p}\n"
@@ -426,7 +433,8 @@ void CommandPanel::definePopups() {
                std::string(kUnitEntries) + "} lum::onToggle; ::lum::menuChoice $p.p $b {" + kUnitEntries +
                "} lum::onToggle; ::vl::newline $p.p}\n::vl::button $p.p Done {lum::onPopup set2d}\n");
     define("limits", "Display Limits",
-           at(4 * cellX, 11 * cellY) + "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
+           at(std::to_string(4 * cellX), 11 * cellY) +
+               "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
                "::lum::menuChoice $p.p {H Units} {" + kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::keyField $p.p Vert: V1 12\n::lum::keyField $p.p {} V3 12\n::lum::menuChoice $p.p {V Units} {" +
@@ -436,7 +444,8 @@ void CommandPanel::definePopups() {
                kUnitEntries + "} lum::onToggle\n::lum::keyField $p.p A: A 12\n::lum::menuChoice $p.p {A Units} {" +
                kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
-               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n");
+               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n"
+               "foreach k {{H Units} {V Units} {Z Units} {A Units}} {pack forget [::vl::find $k].l}\n");
     (void)cellX;
 }
 
@@ -692,6 +701,7 @@ int CommandPanel::readAndDraw(bool draw) {
 int CommandPanel::file_parse(const std::string &label) {
     DisplayVars &v = in_.v;
     if (label == "Deferred Update") {
+        if (v.verbose) fprintf(stderr, "Custom notify event.\n");
         if (doDirUpdate) updateDir();
         doDirUpdate = 0;
     } else if (label == "Done") {

@@ -148,7 +148,13 @@ bool App::openFrame(const std::string &label, int visualClass, int depth) {
     main_ = Tk_MainWindow(interp_);
     display_ = Tk_Display(main_);
     withdrawFromRegistry();
-    addCommands({{"vl::nameWindow", [this](const Words &words, std::string &result) {
+    addCommands({{"vl::topLevelShown",
+                  [this](const Words &words, std::string &) {
+                      if (words.size() != 2) return TCL_ERROR;
+                      topLevelShown(words[1]);
+                      return TCL_OK;
+                  }},
+                 {"vl::nameWindow", [this](const Words &words, std::string &result) {
                       if (words.size() != 3) {
                           result = "usage: vl::nameWindow path text";
                           return TCL_ERROR;
@@ -264,32 +270,8 @@ bool App::pixmapImage(const std::string &name, Pixmap pixmap, int width, int hei
     return made;
 }
 
-void App::useColormap(Colormap colormap) {
-    if (!main_) return;
-    Tk_MakeWindowExist(main_);
-    Tk_SetWindowColormap(main_, colormap);
-    // The window the window manager looks at: Tk's wrapper around the frame.
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, Tk_WindowId(main_), &root, &parent, &children, &count)) {
-        if (children) XFree(children);
-        if (parent && parent != root) XSetWindowColormap(display_, parent, colormap);
-    }
-    // Windows take their parent's colormap when they are made; those made
-    // before are given it now, and their colours again from it.
-    std::string paths;
-    if (!source("popup.tcl") || !eval("::vl::windowsBelow .", &paths)) return;
-    Tcl_Obj *list = Tcl_NewStringObj(paths.c_str(), -1);
-    Tcl_IncrRefCount(list);
-    int n = 0;
-    Tcl_Obj **items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, list, &n, &items) == TCL_OK)
-        for (int i = 0; i < n; i++)
-            if (Tk_Window w = Tk_NameToWindow(interp_, Tcl_GetString(items[i]), main_))
-                Tk_SetWindowColormap(w, colormap);
-    Tcl_DecrRefCount(list);
-    eval("::vl::recolour {" + paths + "}");
-    XFlush(display_);
+void App::topLevelShown(const std::string &path) {
+    if (topLevelShown_) topLevelShown_(path);
 }
 
 // Tk registers every interpreter for its send command under the program's

@@ -71,11 +71,10 @@ public:
     Tk_Window mainWindow() const { return main_; }
     const ToolkitFlags &flags() const { return flags_; }
 
-    // Gives the base frame a colormap of the program's own: the frame's
-    // windows, and every window made after, take their colours from it,
-    // and the window manager installs it with the frame. The colours that
-    // the windows made before already had are taken again from it.
-    void useColormap(Colormap colormap);
+    // Called with the Tk path of each top-level window as it is shown (the
+    // pop-ups and notices), so that the program can give it its colormap.
+    void onTopLevelShown(std::function<void(const std::string &path)> hook) { topLevelShown_ = std::move(hook); }
+    void topLevelShown(const std::string &path);
 
     // Makes a Tk image of the name that shows the X pixmap as it is, pixel
     // for pixel (menus and labels show it like any image); the image owns
@@ -167,6 +166,7 @@ private:
     std::map<int, std::unique_ptr<FileWatch>> fileWatches_;
     std::function<void(int)> signalHandler_;
     std::function<void(Display *, XErrorEvent *)> xErrorHandler_;
+    std::function<void(const std::string &)> topLevelShown_;
     Tk_ErrorHandler xErrorToken_ = nullptr;
     std::chrono::microseconds interval_{0};
     std::function<void()> timerCall_;

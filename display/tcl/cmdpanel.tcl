@@ -176,3 +176,21 @@ proc ::lum::copyMenu {from to} {
     }
 }
 
+
+# A press on a menu button posts that button's menu, and a press on a menu
+# entry makes that entry the active one, whatever crossing and motion
+# events came before. Tk's own bindings post the button that the last
+# Enter named and choose the entry that the last Motion activated; when
+# the pointer came to rest on a button or an entry as a window above it
+# went (a menu unposted, a pop-up hidden) those events are not all seen,
+# and the click then only ended the old menu's grab or chose nothing, so
+# that a second click was needed.
+bind Menubutton <1> {
+    if {$tk::Priv(inMenubutton) ne "%W"} {tk::MbEnter %W}
+    tk::MbPost %W %X %Y
+}
+bind Menu <ButtonPress> {
+    if {[%W cget -type] ne "menubar"} {set tk::Priv(window) %W}
+    tk::MenuMotion %W %x %y %s
+    tk::MenuButtonDown %W
+}

@@ -27,6 +27,7 @@ proc ::vl::popupShow {path raise} {
     wm deiconify $path
     if {$raise} {raise $path}
     update idletasks
+    ::vl::topLevelShown $path
 }
 
 proc ::vl::popupHide {path} {
@@ -73,6 +74,7 @@ proc ::vl::notice::ask {lines buttons bell} {
     if {$bell} {bell}
     set answer($depth) -2
     tkwait visibility $w
+    ::vl::topLevelShown $w
     catch {grab set $w}
     focus $w.buttons.b0
     # Each notice waits for its own answer: a notice raised while another
@@ -87,21 +89,3 @@ proc ::vl::notice::ask {lines buttons bell} {
     return $chosen
 }
 
-# The windows below a window (itself first), depth first.
-proc ::vl::windowsBelow {w} {
-    set all [list $w]
-    foreach child [winfo children $w] {lappend all {*}[::vl::windowsBelow $child]}
-    return $all
-}
-
-# Each window's colours given again, so that they come from the colormap
-# it has now.
-proc ::vl::recolour {windows} {
-    foreach w $windows {
-        foreach option {-background -foreground -activebackground -activeforeground -highlightbackground
-            -highlightcolor -selectbackground -selectforeground -insertbackground -troughcolor
-            -disabledforeground -selectcolor -readonlybackground} {
-            if {![catch {$w cget $option} value] && $value ne ""} {catch {$w configure $option $value}}
-        }
-    }
-}

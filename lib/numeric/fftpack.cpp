@@ -1,7 +1,8 @@
 // Mixed-radix FFT after Swarztrauber's FFTPACK: n is factored by trial divisors
 // (3, 4, 2, 5 for the complex transform, 4, 2, 3, 5 for the real one, then 7, 9,
 // 11, ...), and one self-sorting pass runs per factor, ping-ponging between the
-// data and the table's scratch area.
+// data and the table's scratch area. The complex passes of counts with a
+// power-of-two part of eight or more take the 2 and the 4s last.
 //
 // Pass structure (l1 = product of the factors before this one, ip = this factor,
 // ido = n / (l1 ip)): block k of ip * ido points is cut into ip runs of ido
@@ -14,6 +15,7 @@
 // compiled with -O3 so that the compiler unswitches their loops.
 #include "numeric/fftpack.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -225,6 +227,9 @@ VL_FFT_INLINE void collect(float *p, const Vec<L> (&in)[S]) {
 
 // ---- factor list -----------------------------------------------------------
 
+constexpr int kComplexTries[4] = {3, 4, 2, 5};
+constexpr int kRealTries[4] = {4, 2, 3, 5};
+
 void putInt(float *slot, int v) { std::memcpy(slot, &v, sizeof v); }
 int getInt(const float *slot) {
     int v;
@@ -258,8 +263,29 @@ int factorize(int n, const int (&tries)[4], int *fac) {
     return nf;
 }
 
+// The complex passes run best when the last two have one and four (or two)
+// offsets per block: the last goes across blocks with a power-of-two deal,
+// the one before on pairs of blocks, and every earlier pass along offsets
+// whose count is a multiple of eight. Counts with at least eight as their
+// power-of-two part get that order: the other factors first, as found, then
+// the 2 and the 4s. Otherwise a 5 would run last on five offsets per block
+// and across blocks on a deal of five, neither of which fills the vectors.
+// Counts with a factor from 7 on keep the order found: those radices run on
+// vectors only with split input, which the first pass does not have.
+void powersOfTwoLast(int nf, int *fac) {
+    int twos = 1;
+    for (int f = 0; f < nf; ++f) {
+        if (fac[f] > 5) return;
+        twos *= fac[f] == 2 || fac[f] == 4 ? fac[f] : 1;
+    }
+    if (twos < 8) return;
+    std::stable_partition(fac, fac + nf, [](int p) { return p != 2 && p != 4; });
+    std::stable_partition(fac, fac + nf, [](int p) { return p != 4; });
+}
+
 int storeFactors(int n, const int (&tries)[4], float *list, int *fac) {
     int nf = n > 1 ? factorize(n, tries, fac) : 0;
+    if (&tries == &kComplexTries) powersOfTwoLast(nf, fac);
     putInt(list, n);
     putInt(list + 1, nf);
     for (int i = 0; i < nf; ++i) putInt(list + 2 + i, fac[i]);
@@ -629,11 +655,11 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
         return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
     } else {
         if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
-        if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
         if constexpr (InSplit) {
             if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
             if (ido == L / 2 && l1 >= 2) return passAlongBlockPairs<L, IP, Sign>(l1, in, out, tw);
         }
+        if (L > 4 && ido >= 4) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
         passByPoints<IP, Sign>(IP, ido, l1, in, out, tw);
     }
 }
@@ -1164,9 +1190,6 @@ constexpr int kLargestDirectCount = 16;
 // m stays below 2^31 for every n up to this.
 constexpr int kLargestChirpSize = 1 << 29;
 constexpr int kChirpMark = kMaxFactors + 1;  // the factor count of a chirp-z table
-
-constexpr int kComplexTries[4] = {3, 4, 2, 5};
-constexpr int kRealTries[4] = {4, 2, 3, 5};
 
 // The smallest count >= least whose only factors are 2, 3 and 5.
 int smoothLength(int least) {

@@ -195,15 +195,16 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
     // The rows go to column arrays while they can.
     GdbRowStore *store = gdbStartRows(table);
     if (store) gdbRowsReserve(*store, dataLines, dataBytes + dataLines);
-    std::vector<int> types;
-    if (store)
-        for (size_t i = 0; i < columnCount; i++) types.push_back(store->vars[columnCount - 1 - i]->type);
     std::vector<const char *> plain;
     std::vector<std::string> held;
     while (char *line = reader.next(stream, true)) {
         if (!dataLine(line)) continue;
         if (store) {
-            gdbRowsAddEntry(*store);
+            if (!gdbRowsAddEntry(*store)) {
+                if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
+                ok = false;
+                break;
+            }
             const size_t r = store->rowCount() - 1;
             lineWords(line, plain, words, held);
             for (size_t i = 0; i < columnCount; i++) {
@@ -214,7 +215,7 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
                 const char *w = plain[i];
                 if (w[0] == '(' && strcasecmp(w, "(Null)") == 0) continue;
                 GdbValue value;
-                const int64_t size = gdbStr2Val(w, &value, types[i]);
+                const int64_t size = gdbStr2Val(w, &value, columns[i]->type);
                 if (!gdbRowsSetValue(*store, r, i, value, size)) {
                     if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
                     ok = false;
@@ -397,31 +398,9 @@ int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int wr
     for (GdbVarNode *v : columns) formats.emplace_back(v->format, v->type);
 
     char buffer[GDB_TEXTLEN];
-    if (const GdbRowStore *store = table->rows) {
-        // Rows in column arrays: each row's cells on the stack.
-        GdbRowView view;
-        const size_t k = store->columnCount();
-        for (size_t r = 0; r < store->rowCount(); r++) {
-            view.load(*store, r);
-            for (size_t i = 0; i < k; i++) {
-                if (i) fputc(' ', stream);
-                GdbCellNode *c = &view.cells[k - 1 - i];
-                if (writeQuotedText(c, stream, i == 0)) continue;
-                if (!c->data || i >= formats.size() || c->var != columns[i]) {
-                    fputs(gdbFmtCell(c, buffer), stream);
-                    continue;
-                }
-                formats[i].apply(buffer, c->data->value);
-                fputs(buffer, stream);
-            }
-            fputc('\n', stream);
-        }
-        return 0;
-    }
     std::vector<GdbCellNode *> row;
-    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
-        row.clear();
-        for (GdbCellNode *c = gdbGetEasternCell(e->cell); c; c = c->west) row.push_back(c);
+    // One row, its cells in natural order.
+    auto writeRow = [&] {
         for (size_t i = 0; i < row.size(); i++) {
             if (i) fputc(' ', stream);
             GdbCellNode *c = row[i];
@@ -434,6 +413,22 @@ int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int wr
             fputs(buffer, stream);
         }
         fputc('\n', stream);
+    };
+    if (const GdbRowStore *store = table->rows) {
+        // Rows in column arrays: each row's cells on the stack.
+        GdbRowView view;
+        for (size_t r = 0; r < store->rowCount(); r++) {
+            view.load(*store, r);
+            row.clear();
+            for (size_t j = view.cells.size(); j-- > 0;) row.push_back(&view.cells[j]);
+            writeRow();
+        }
+        return 0;
+    }
+    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
+        row.clear();
+        for (GdbCellNode *c = gdbGetEasternCell(e->cell); c; c = c->west) row.push_back(c);
+        writeRow();
     }
     return 0;
 }

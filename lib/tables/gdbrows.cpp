@@ -149,18 +149,39 @@ GdbRowStore *gdbStartRows(GdbTableNode *table) {
 }
 
 void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes) {
-    store.entryIDs.reserve(rows);
-    for (GdbRowStore::Column &c : store.columns) (c.narrow ? c.floats.reserve(rows) : c.words.reserve(rows));
-    store.presence.reserve((rows * store.columnCount() + 63) / 64);
-    // Address space only: the pages that stay unwritten cost nothing.
-    for (const GdbVarNode *v : store.vars)
-        if (v->type == GDB_VAR_TEXT) {
-            store.text.reserve(textBytes);
-            break;
-        }
+    // Address space only: the pages that stay unwritten cost nothing. Where
+    // there is not so much, the arrays grow as the rows come.
+    try {
+        store.entryIDs.reserve(rows);
+        for (GdbRowStore::Column &c : store.columns) (c.narrow ? c.floats.reserve(rows) : c.words.reserve(rows));
+        store.presence.reserve((rows * store.columnCount() + 63) / 64);
+        for (const GdbVarNode *v : store.vars)
+            if (v->type == GDB_VAR_TEXT) {
+                store.text.reserve(textBytes);
+                break;
+            }
+    } catch (const std::bad_alloc &) {}
 }
 
-void gdbRowsAddEntry(GdbRowStore &store) {
+bool gdbRowsAddEntry(GdbRowStore &store) {
+    // Room first, so that a row that cannot be kept takes no numbers.
+    const size_t n = store.rowCount();
+    try {
+        store.entryIDs.push_back(0);
+        for (GdbRowStore::Column &c : store.columns) {
+            if (c.narrow)
+                c.floats.push_back(0);
+            else
+                c.words.push_back(GdbValue{.p = 0});
+        }
+        const size_t bits = (n + 1) * store.columnCount();
+        while (store.presence.size() * 64 < bits) store.presence.push_back(0);
+    } catch (const std::bad_alloc &) {
+        store.entryIDs.resize(n);
+        for (GdbRowStore::Column &c : store.columns) (c.narrow ? c.floats.resize(n) : c.words.resize(n));
+        fputs("GDB Error allocating Entry structure.\n", stderr);
+        return false;
+    }
     GdbState &s = gdbState();
     const int id = takeNumber(gdbObjectBytes(sizeof(GdbEntryNode)));
     if (store.entryIDs.empty()) {
@@ -168,7 +189,7 @@ void gdbRowsAddEntry(GdbRowStore &store) {
         // The handle this ID was given: the last one handed out.
         store.handleOffset = s.handles.nextHandle() - 1 - static_cast<uint64_t>(id);
     }
-    store.entryIDs.push_back(id);
+    store.entryIDs.back() = id;
     // The cells' numbers, all at once.
     const int k = static_cast<int>(store.vars.size());
     for (int j = 0; j < k; j++) s.handles.skip();
@@ -176,15 +197,8 @@ void gdbRowsAddEntry(GdbRowStore &store) {
     s.bytesUsed += k * gdbObjectBytes(kCellBytes);
     s.currentID += k;
     store.lastID = s.currentID;
-    for (GdbRowStore::Column &c : store.columns) {
-        if (c.narrow)
-            c.floats.push_back(0);
-        else
-            c.words.push_back(GdbValue{.p = 0});
-    }
-    const size_t bits = store.rowCount() * store.columnCount();
-    while (store.presence.size() * 64 < bits) store.presence.push_back(0);
     store.table->entryCount++;
+    return true;
 }
 
 bool gdbRowsSetValue(GdbRowStore &store, size_t row, size_t column, const GdbValue &value, int64_t size) {
@@ -192,18 +206,18 @@ bool gdbRowsSetValue(GdbRowStore &store, size_t row, size_t column, const GdbVal
     const bool text = store.varOf(column)->type == GDB_VAR_TEXT;
     const char *characters = text ? (value.text ? value.text : "") : nullptr;
     const int64_t length = text ? static_cast<int64_t>(strnlen(characters, GDB_TEXTLEN)) : 0;
-    if (text && size != length + 1) return false;
-    if (store.has(column, row)) {
-        // The old value goes as gdbDestroyData takes it.
-        if (text) s.bytesUsed -= static_cast<int64_t>(strlen(store.textAt(store.value(column, row)))) + 1;
-        s.objectCount--;
-        s.cellValues--;
-        store.valueCount--;
-    }
+    if (store.has(column, row) || (text && size != length + 1)) return false;
     if (text) {
-        store.setValue(column, row, GdbValue{.i = static_cast<int64_t>(store.text.size())});
-        store.text.insert(store.text.end(), characters, characters + length);
-        store.text.push_back('\0');
+        const size_t at = store.text.size();
+        try {
+            store.text.insert(store.text.end(), characters, characters + length);
+            store.text.push_back('\0');
+        } catch (const std::bad_alloc &) {
+            store.text.resize(at);
+            fputs("GDB Error allocating data.\n", stderr);
+            return false;
+        }
+        store.setValue(column, row, GdbValue{.i = static_cast<int64_t>(at)});
     } else {
         store.setValue(column, row, value);
     }

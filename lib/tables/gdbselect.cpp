@@ -75,16 +75,15 @@ void setEntryCounter(int index) {
 }
 
 // Copies a row between column arrays of the same columns, as gdbCopyEntry
-// copies it; false when the destination cannot keep a value there (the row
-// is then made and waits for its values).
+// copies it; false after the message when memory is short.
 bool copyStoredRow(GdbRowStore &to, const GdbRowStore &from, size_t row) {
-    gdbRowsAddEntry(to);
+    if (!gdbRowsAddEntry(to)) return failWith("GDB Error (entry) during select.\n");
     const size_t at = to.rowCount() - 1;
     for (size_t i = 0; i < from.columnCount(); i++) {
         if (!from.has(i, row)) continue;
         const GdbValue value = from.valueWithText(i, row);
         const int64_t size = from.varOf(i)->type == GDB_VAR_TEXT ? static_cast<int64_t>(strlen(value.text)) + 1 : 0;
-        if (!gdbRowsSetValue(to, at, i, value, size)) return false;
+        if (!gdbRowsSetValue(to, at, i, value, size)) return failWith("GDB Error (copy entry) during select.\n");
     }
     return true;
 }
@@ -143,14 +142,9 @@ int gdbSelectEntries(GdbDBaseNode *database, GdbTableNode *table, GdbTableNode *
             const int selected = gdbTestEntry(&view.entry, querySuffix, condition, mode);
             if (selected < 0) return 0;
             if (!selected) continue;
-            if (out && !copyStoredRow(*out, *store, r)) {
-                gdbNeedCells(result);
-                out = nullptr;
-                if (!gdbCopyEntry(result->entry, &view.entry))
-                    return failWith("GDB Error (copy entry) during select.\n");
-            } else if (!out && result && !copyRow(result, &view.entry, "GDB Error (copy entry) during select.\n")) {
+            if (out ? !copyStoredRow(*out, *store, r)
+                    : result && !copyRow(result, &view.entry, "GDB Error (copy entry) during select.\n"))
                 return 0;
-            }
             s.querySelectCount++;
         }
         handOut(resultList, count);

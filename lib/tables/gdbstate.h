@@ -181,14 +181,15 @@ struct GdbRowStore {
 GdbRowStore *gdbStartRows(GdbTableNode *table);
 // A new row at the end of the natural order, its entry and cells numbered
 // as gdbCreateEntry numbers them.
-void gdbRowsAddEntry(GdbRowStore &store);
+// False when memory is short (after the message).
+bool gdbRowsAddEntry(GdbRowStore &store);
 // Room for this many rows in all, and for texts of this many characters
 // (terminators included) where a column holds texts.
 void gdbRowsReserve(GdbRowStore &store, size_t rows, size_t textBytes);
-// Sets the value of a row in a column (natural order) as gdbSetCellValueL
-// would; false when the value cannot be kept here (a text of another size
-// than its length and terminator): the caller makes the cells and sets it
-// there.
+// Sets the value of a row in a column (natural order) that has none yet, as
+// gdbSetCellValueL would set it; false when it cannot be kept here (memory
+// short, after the message; a value there already; a text of another size
+// than its length and terminator).
 bool gdbRowsSetValue(GdbRowStore &store, size_t row, size_t column, const GdbValue &value, int64_t size);
 // Drops a store without making its objects, as if they were destroyed.
 void gdbDropRows(GdbTableNode *table);

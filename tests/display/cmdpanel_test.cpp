@@ -600,7 +600,8 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
     vltest::writeText(dir.file("func.tab"),
                       "#Transform\n| vorlund -fn FT -auto \\\n?\nFourier transform.\n"
                       "#Zero Fill\n| vorlund -fn ZF -auto \\\n?\nZero fill to a power of two.\n<\n");
-    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 620 440 -hi 100 -text . -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 620 440 -hi 100 -text . -in a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -651,7 +652,8 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
 TEST_F(PanelRun, PanelInAFrameOfItsOwn) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -panel -size 600 300 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -panel -size 600 300 -hi 100 -in a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Lumsket Command Panel")) << display.errors();
     Window frame = 0;
@@ -691,9 +693,9 @@ TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
         bool levelsBesideLocation;
     } forms[] = {{"-scroll", true}, {"", false}};
     for (const auto &form : forms) {
-        vltest::Background display(dir, x.display(),
-                                   std::string("lumsket -read -draw -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            std::string("lumsket -read -draw -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(shown("Plus:")) << display.errors();
         int xx = 0, xy = 0, px = 0, py = 0;

@@ -62,6 +62,37 @@ protected:
         }
     }
 
+    // The text of the shown field with the X name, read as a user copies
+    // it: a triple click selects it, and a peer takes it from the
+    // selection. With a text, the selection is typed over instead, and
+    // entered with Return when `enter` is set.
+    std::string field(const std::string &label, const std::string &typed = "", bool enter = true) {
+        const Window f = tkdriver::findShown(dpy, DefaultRootWindow(dpy), label);
+        if (!f) return "(no field " + label + ")";
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, f, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        // The text lies right of the label, left of the spin arrows of the
+        // number fields.
+        const int share = typed.empty() ? 55 : 85;
+        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * share / 100, a.height / 2, &rx, &ry, &child);
+        act("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click --repeat 3 --delay 60 1");
+        if (!typed.empty()) {
+            act("type --delay 20 " + tkdriver::shellWord(typed));
+            if (enter) act("key Return");
+            return "";
+        }
+        vltest::TempDir wishDir;
+        tkpeer::Wish wish(wishDir, x.display(),
+                          "wm withdraw .\nafter 10000 exit\nif {[catch {selection get} m]} {puts \"ERROR: $m\"} "
+                          "else {puts $m}\nexit\n");
+        wish.ended(true);
+        std::string out = wish.output();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
     std::vector<std::string> words(const std::string &text) {
         std::istringstream in(text);
         std::vector<std::string> out;
@@ -504,33 +535,6 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
     const auto [x1, x2, y1, y2] = box;
     ASSERT_LT(x1 + 100, x2);
     const int w = x2 - x1, h = y2 - y1;
-    const auto field = [&](const std::string &label, const std::string &typed = "") {
-        const Window f = tkdriver::findShown(dpy, DefaultRootWindow(dpy), label);
-        if (!f) return std::string("(no field " + label + ")");
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, f, &a);
-        int rx = 0, ry = 0;
-        Window child;
-        // The text lies right of the label, left of the spin arrows of the
-        // number fields.
-        const int share = typed.empty() ? 55 : 85;
-        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * share / 100, a.height / 2, &rx, &ry, &child);
-        act("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click --repeat 3 --delay 60 1");
-        // Typed text replaces the selection; Return enters it.
-        if (!typed.empty()) {
-            act("type --delay 20 " + tkdriver::shellWord(typed));
-            act("key Return");
-            return std::string();
-        }
-        vltest::TempDir wishDir;
-        tkpeer::Wish wish(wishDir, x.display(),
-                          "wm withdraw .\nafter 10000 exit\nif {[catch {selection get} m]} {puts \"ERROR: $m\"} "
-                          "else {puts $m}\nexit\n");
-        wish.ended(true);
-        std::string out = wish.output();
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    };
     const auto fields = [&] { return field("X:") + " " + field("Y:"); };
     ASSERT_EQ(fields(), "32 24") << "the middle of new data";
 
@@ -569,6 +573,47 @@ TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
     EXPECT_EQ(field("P0:") + " " + field("P1:"), "12.5 -3.25");
     field("P0:", "30");
     EXPECT_EQ(ask("getPhase"), "30 -3.25");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// The file pop-up's fields are the names of the link: "setFile" writes
+// them, and "getFile" takes what the user typed there first.
+TEST_F(LumsketInteract, FilePopupFieldsAreTheNamesOfTheLink) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(ask("cmndKey S"), "okay");
+    ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Expressions:")) << display.errors();
+    EXPECT_EQ(field("File:"), "bump.ft2");
+    EXPECT_EQ(ask("setFile /tmp other.ft2"), "okay");
+    EXPECT_EQ(field("File:") + " " + field("Directory:"), "other.ft2 /tmp");
+    field("File:", "typed.ft2", false);
+    EXPECT_EQ(ask("getFile"), "/tmp typed.ft2");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// The limits pop-up follows the zoom region however it changes, by a
+// script's "setZoom" or by the "f" key: its title names the region.
+TEST_F(LumsketInteract, LimitsPopupFollowsTheZoom) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto limitsTitle = [&] {
+        ask("getLoc");
+        for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            if (const std::string name = vltest::windowName(dpy, top); name.rfind("Display Limits", 0) == 0)
+                return name;
+        return std::string("(no limits pop-up)");
+    };
+    EXPECT_EQ(ask("cmndKey L"), "okay");
+    EXPECT_EQ(ask("setZoom 10 40 5 30"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(10->40) V(5->30)");
+    EXPECT_EQ(ask("cmndKey f"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(1->64) V(1->48)");
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

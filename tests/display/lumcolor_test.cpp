@@ -241,9 +241,10 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
     }
 }
 
-// With a colormap of the display's own, the frame's panel and a pop-up
-// made later (the file pop-up, black on cyan) show their colours through
-// that colormap: the window manager installs it for all of them at once.
+// With a colormap of the display's own, the frame and a pop-up made later
+// (the file pop-up, black on cyan) take it, and the toolkit's colours,
+// which come from the default colormap, show the same under it: the
+// window manager installs it for all of them at once.
 TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
     vltest::Xvfb x({"-screen", "0", "1024x768x8"});
     ASSERT_TRUE(x.running());
@@ -280,21 +281,28 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
         const Window popup = tkdriver::topLevelOf(dpy, update);
         ASSERT_NE(popup, tkdriver::topLevelOf(dpy, canvas));
         EXPECT_EQ(colormapOf(popup), own);
-        EXPECT_EQ(colormapOf(update), own);
-        // The cyan of its button row, read through the colormap it shows with.
+        // Its button row and the frame's panel, read through either colormap.
+        const Colormap standard = DefaultColormap(dpy, DefaultScreen(dpy));
         Window rootOut = 0, row = 0, *children = nullptr;
         unsigned n = 0;
         ASSERT_TRUE(XQueryTree(dpy, update, &rootOut, &row, &children, &n));
         if (children) XFree(children);
-        const Pixels p = grabPixels(dpy, row);
-        size_t cyan = 0;
-        std::map<unsigned long, std::array<int, 3>> known;
-        for (unsigned long pixel : p.values) {
-            auto found = known.find(pixel);
-            if (found == known.end()) found = known.emplace(pixel, rgbOf(dpy, own, pixel)).first;
-            cyan += found->second == std::array<int, 3>{0, 255, 255};
+        const Window file = tkdriver::findShown(dpy, root, "File");
+        ASSERT_NE(file, 0u);
+        for (const Window w : {row, file}) {
+            const Pixels p = grabPixels(dpy, w);
+            size_t cyan = 0, differing = 0;
+            std::map<unsigned long, bool> seen;
+            for (unsigned long pixel : p.values) {
+                const auto colour = rgbOf(dpy, own, pixel);
+                cyan += colour == std::array<int, 3>{0, 255, 255};
+                if (seen.emplace(pixel, true).second) differing += colour != rgbOf(dpy, standard, pixel);
+            }
+            EXPECT_EQ(differing, 0u) << w;
+            if (w == row) {
+                EXPECT_GT(cyan, p.values.size() / 4) << cyan << " of " << p.values.size();
+            }
         }
-        EXPECT_GT(cyan, p.values.size() / 4) << cyan << " of " << p.values.size();
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }
@@ -313,9 +321,9 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
         vltest::TempDir dir;
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -svri -colorE white -verb",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -svri -colorE white -verb", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_EQ(ask(x.display(), "cmndKey s"), "okay\n");
         EXPECT_TRUE(vltest::has(display.errors(), "Created image orange.\n")) << display.errors();
@@ -431,10 +439,11 @@ TEST(LumsketColours, DebugListingsShowTheCellsAndWindowsAsTheServerHasThem) {
         vltest::TempDir dir;
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
-                                   "-XOR Never -pcc 5 -ncc 3",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
+            "-XOR Never -pcc 5 -ncc 3",
+            "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         const std::string err = display.errors();
         const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");

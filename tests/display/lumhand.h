@@ -90,12 +90,19 @@ private:
     std::string display_;
 };
 
+// Waits (up to a minute) for a file that a child writes: there, not empty,
+// and of the same size for a second.
 inline bool waitForFile(const std::string &path) {
-    for (int i = 0; i < 600 && !std::filesystem::exists(path); i++)
+    std::error_code error;
+    uintmax_t last = 0;
+    for (int i = 0, still = 0; i < 600; i++) {
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        still = !error && size > 0 && size == last ? still + 1 : 0;
+        if (still == 10) return true;
+        last = error ? 0 : size;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Written whole once the script that writes it has ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return std::filesystem::exists(path);
+    }
+    return false;
 }
 
 }  // namespace lumhand

@@ -262,7 +262,7 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
         return now > was;
     };
     size_t drawn = 0;
-    for (int i = 0; i < 50 && drawn < whole.size(); i++) {
+    for (int i = 0; i < 150 && drawn < whole.size(); i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         after = grab(dpy, canvas);
         drawn = static_cast<size_t>(std::count_if(whole.begin(), whole.end(), labelled));

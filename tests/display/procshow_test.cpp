@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -108,6 +109,59 @@ TEST_F(LumsketShown, HueSlidersRecolourThePositiveContoursOnly) {
     // The first level takes the ramp's origin.
     EXPECT_EQ(plusAfter.count({204, 0, 0}), 1u);
     EXPECT_EQ(inkColours(after, b, false), minusBefore);
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// Peak labels of a 3D table on the planes of its region bounds: peak 1
+// centred on plane 5 and reaching from plane 4 to 6, a true peak; peak 2
+// the same but classed as noise. Each label is drawn on planes 4 to 6 only,
+// with the side of the centre in front off plane 5.
+TEST_F(LumsketShown, PeakLabelsOfA3DTableShowOnThePlanesOfTheirRegion) {
+    Shape shape;
+    shape.x = 64;
+    shape.y = 32;
+    shape.z = 8;
+    shape.stream = false;
+    std::vector<float> hdr = makeHeader(shape);
+    for (int axis = 1; axis <= 3; axis++) setAxisWord(hdr, AxisWord::FTFLAG, axis, 1);
+    writeVl(dir.file("cube.ft3"), hdr, std::vector<float>(64 * 32 * 8, 0.0f));
+    writeText(dir.file("cube.tab"),
+              "VARS INDEX X_AXIS Y_AXIS Z_AXIS X1 X3 Y1 Y3 Z1 Z3 TYPE\n"
+              "FORMAT %5d %9.3f %9.3f %9.3f %4d %4d %4d %4d %4d %4d %d\n\n"
+              "    1    16.000    16.000     5.000   14   18   14   18    4    6 1\n"
+              "    2    44.000    16.000     5.000   42   46   14   18    4    6 2\n");
+    Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cube.ft3 -tab cube.tab", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window w = canvas();
+    ASSERT_NE(w, 0u);
+    const Box b = grab(dpy, w).whiteBox();
+    ASSERT_LT(b.x1 + 200, b.x2);
+    // The label ink right of a peak's place, in the label colour.
+    auto ink = [&](const Picture &p, float px, float py) {
+        const int x0 = b.x1 + static_cast<int>((b.x2 - b.x1) * (px - 1) / 63);
+        const int y0 = b.y2 - static_cast<int>((b.y2 - b.y1) * (py - 1) / 31);
+        int n = 0;
+        for (int y = std::max(b.y1 + 1, y0 - 25); y <= std::min(b.y2 - 1, y0 + 15); y++)
+            for (int x = std::max(b.x1 + 1, x0 - 2); x <= std::min(b.x2 - 1, x0 + 40); x++) n += p.at(x, y) == yellow;
+        return n;
+    };
+    Hand hand(dpy, x.display());
+    std::map<int, std::pair<int, int>> seen;  // plane: ink of peak 1, of peak 2
+    for (int plane : {5, 4, 6, 7}) {
+        ASSERT_TRUE(hand.fill("Z:", std::to_string(plane)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Picture p = grab(dpy, w);
+        seen[plane] = {ink(p, 16, 16), ink(p, 44, 16)};
+    }
+    EXPECT_GT(seen[5].first, 0);
+    EXPECT_GT(seen[5].second, 0);
+    // "<1" and ">1" off the centre plane: one mark more than "1"; the noise
+    // peak's "*" takes no mark.
+    EXPECT_GT(seen[4].first, seen[5].first);
+    EXPECT_GT(seen[6].first, seen[5].first);
+    EXPECT_EQ(seen[4].second, seen[5].second);
+    EXPECT_EQ(seen[7].first, 0);
+    EXPECT_EQ(seen[7].second, 0);
     EXPECT_EQ(notices.seen(), "");
 }
 

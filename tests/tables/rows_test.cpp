@@ -171,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         SameWayCase{"selectEntryCounter",
                     "gdbWrite [gdbSelect -from $t -cond {_entry % 4 == 1} -new -vars ID NAME] stdout -notext"},
         SameWayCase{"selectList", "puts [gdbSelect -from $t -cond {K == 2}]\ngdbWrite $t stdout -notext"},
+        SameWayCase{"destroyColumnAddRow",
+                    "gdbDestroy [gdbFind $t K]\nputs [gdbCreate entry -parent $t]\n"
+                    "gdbWrite $t stdout -notext"},
         SameWayCase{"cellsByInformation",
                     "puts [gdbGetInfo $t -parms entryCount varNames]\n"
                     "puts [gdbLast [gdbFind $t X]]/[gdbFirst $t]\ngdbWrite $t stdout -notext"}),
