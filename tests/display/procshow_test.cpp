@@ -130,7 +130,8 @@ TEST_F(LumsketShown, PeakLabelsOfA3DTableShowOnThePlanesOfTheirRegion) {
               "FORMAT %5d %9.3f %9.3f %9.3f %4d %4d %4d %4d %4d %4d %d\n\n"
               "    1    16.000    16.000     5.000   14   18   14   18    4    6 1\n"
               "    2    44.000    16.000     5.000   42   46   14   18    4    6 2\n");
-    Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cube.ft3 -tab cube.tab", "lum");
+    Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cube.ft3 -tab cube.tab",
+                       "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
