@@ -80,9 +80,9 @@ struct ProgramState {
     int globalCellXBig = 0, globalCellYBig = 0;
     DrawContext draw;
     bool drawn = false;
-    // The canvas's repaints so far, and its resizes still to be passed over
-    // at start-up; whether a file was named to be read at start.
-    int repaintCount = 0, resizeSkip = 2;
+    // The canvas's repaints so far; whether a file was named to be read at
+    // start.
+    int repaintCount = 0;
     bool namedInput = false;
     Paint pendingPaint = Paint::Nothing;
     SliceTable slices;
@@ -128,6 +128,7 @@ void followPanel(bool always = false) {
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
+void canvasResized();
 
 // The status line: the kind of data, its name and the details.
 void showStatus() {
@@ -432,44 +433,6 @@ void canvas_repaint_proc() {
     ps.pendingPaint = paint;
 }
 
-// A new size of the canvas: a new data area, cleared, the mouse state
-// reset, and drawn again with -read and -draw. The resizes that come from
-// building the window are passed over: those before its first repaint and
-// then one more, or two with the processing panel. A configure event that
-// leaves the size as it was only moved the canvas.
-void canvas_resize_proc() {
-    DisplayVars &v = ps.vars;
-    if (v.verbose)
-        fprintf(stderr, "Resize Event from Canvas %ld (Global canvas is %ld).\n", static_cast<long>(ps.canvas),
-                static_cast<long>(ps.canvas));
-    if (!ps.draw.window || ps.repaintCount == 0) return;
-    if (ps.resizeSkip > 0) {
-        ps.resizeSkip = v.extraPanelFlag ? ps.resizeSkip - 1 : 0;
-        return;
-    }
-    XWindowAttributes attributes;
-    XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
-    if (attributes.width == ps.draw.displayXMax + 1 && attributes.height == ps.draw.displayYMax + 1) return;
-    setDataBoxFromCanvas();
-    if (!roomToDraw("Resize draw")) return;
-    clear_screen(ps.draw, 0);
-    if (ps.interaction) {
-        Interaction &in = *ps.interaction;
-        in.prevMouseMode = 0;
-        if (ps.view.dataExists) {
-            reset1D(in);
-            resetMouse(in);
-        }
-    }
-    if (v.autoRead && v.autoDraw) {
-        if (v.verbose) fprintf(stderr, "Resize Auto-Draw.\n");
-        redraw();
-    } else {
-        showStatus();
-    }
-    if (v.verbose) fprintf(stderr, "Done Handling Resize Event. Size Changed: %s.\n", "yes");
-}
-
 // The drawing canvas: its property changes carry the link's records.
 int set_up_canvas() {
     if (!ps.framed) return 1;
@@ -482,7 +445,7 @@ int set_up_canvas() {
             return;
         }
         if (event.kind == tk::CanvasEventKind::CanvasResize) {
-            canvas_resize_proc();
+            if (ps.draw.window) canvasResized();
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
@@ -533,6 +496,41 @@ int set_up_drawing() {
 }
 
 // The data box of the canvas as it is now.
+// A canvas of a new size: the data box follows it, and once a picture was
+// drawn the screen is cleared, the slices and the mouse mode start afresh
+// and, with automatic reading and drawing, the view is drawn again. The
+// configure events of the start-up and of moves, which keep the size,
+// keep the picture.
+void canvasResized() {
+    DrawContext &c = ps.draw;
+    const DisplayVars &v = ps.vars;
+    if (v.verbose)
+        fprintf(stderr, "Resize Event from Canvas %ld (Global canvas is %ld).\n", static_cast<long>(ps.canvas),
+                static_cast<long>(c.window));
+    const int oldWidth = c.displayXMax, oldHeight = c.displayYMax;
+    setDataBoxFromCanvas();
+    const bool changed = c.displayXMax != oldWidth || c.displayYMax != oldHeight;
+    if (!changed || !ps.drawn || !canDraw() || !ps.interaction) return;
+    if (c.dataXMax - c.dataXMin <= 9 || c.dataYMax - c.dataYMin <= 9) {
+        if (v.verbose)
+            fprintf(stderr, "Resize draw skipped. Limits X: %d %d Y: %d %d\n", c.dataXMin, c.dataXMax, c.dataYMin,
+                    c.dataYMax);
+        return;
+    }
+    Interaction &in = *ps.interaction;
+    clear_screen(c, 0);
+    in.prevMouseMode = 0;
+    if (ps.view.dataExists) {
+        reset1D(in);
+        resetMouse(in);
+    }
+    if (v.autoRead && v.autoDraw) {
+        if (v.verbose) fprintf(stderr, "Resize Auto-Draw.\n");
+        redraw();
+    }
+    if (v.verbose) fprintf(stderr, "Done Handling Resize Event. Size Changed: %s.\n", changed ? "yes" : "no");
+}
+
 void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
