@@ -37,9 +37,12 @@ trap 'rm -rf "$work"' EXIT
 
 source "$here/timing.sh"
 
+# The machine's load: eight cores are shared, so ratios move with it.
+load() { cut -d' ' -f1 /proc/loadavg; }
+
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '2D scheme, 10 stages, wall time in s, best of %d; ratios: median of %d pairs\n' "$runs" "$runs"
+printf '2D scheme, 10 stages, wall time in s, best of %d; ratios: median of %d pairs; load %s\n' "$runs" "$runs" "$(load)"
 if [ -n "$other" ]; then
     printf '%-12s %9s %9s %9s %11s %10s\n' size numpy other this this/numpy this/other
 else
@@ -72,4 +75,5 @@ for size in $sizes; do
             printf "%-12s %9.3f %9.3f %11.2f\n", s, tp, tn, rp }'
     fi
 done
+printf 'load at the end %s\n' "$(load)"
 rm -f "$work/fid" "$work/new" "$work/old" "$work/numpy"

@@ -4,6 +4,10 @@
 # on a stream of 8 vectors of 16 points, less that of one NULL stage on the
 # same stream, per child; and the script's own share of it, that per-child
 # time less one NULL stage (the child's worker costs what any stage costs).
+# The same with one child shows what a child costs when no other starts at
+# the same time (starting processes side by side costs each of them more on
+# a virtual machine); a NULL stage alone is the worker's own start-up, and
+# /bin/true what starting any program costs here.
 # As a yardstick, sh's share of running the same stage (sh -c "vorlund -fn
 # NULL", less that stage) is timed in the same rounds, and so is the share
 # of csh running a script of THREAD's form with that stage, started with the
@@ -70,6 +74,9 @@ def csh_share(bin_dir, limit):
         resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
 
 per_child = {name: [] for name, _ in builds}
+one_child = {name: [] for name, _ in builds}
+stage = {name: [] for name, _ in builds}
+floor = []
 csh = {"csh, this shell's limit": [], "csh, limit 64": []}
 script = {name: [] for name, _ in builds}
 shell = []
@@ -82,21 +89,26 @@ for r in range(runs):
         got[name] = (cpu(bin_dir, thread, f"thread.{name}") - plain) / children
         per_child[name].append(got[name])
         script[name].append(got[name] - plain)
+        one_child[name].append(cpu(bin_dir, thread[:2] + ["-threadCount", "1"] + thread[4:], f"one.{name}") - plain)
+        stage[name].append(plain)
     if len(builds) == 2:
         ratios.append(got["this"] / got["other"])
     this_dir = builds[0][1]
+    floor.append(cpu(this_dir, [], "true.out", "/bin/true"))
     plain = cpu(this_dir, ["-fn", "NULL"], "plain.sh")
     shell.append(cpu(this_dir, ["-c", "vorlund -fn NULL"], "sh.out", "/bin/sh") - plain)
     csh["csh, this shell's limit"].append(csh_share(this_dir, 1 << 30) - plain)
     csh["csh, limit 64"].append(csh_share(this_dir, 64) - plain)
 
-outputs = {open(f"{kind}.{name}", "rb").read() for name, _ in builds for kind in ("plain", "thread")}
+outputs = {open(f"{kind}.{name}", "rb").read() for name, _ in builds for kind in ("plain", "thread", "one")}
 print("outputs:", "the same" if len(outputs) == 1 else "DIFFERENT")
 print(f"THREAD child start-up, CPU ms per child ({children} children), {runs} rounds")
-print(f"{'':8} {'q1':>7} {'median':>7} {'script':>7}")
+print(f"{'':8} {'q1':>7} {'median':>7} {'script':>7} {'1 child':>7} {'stage':>7}")
 for name, _ in builds:
     t = sorted(per_child[name])
-    print(f"{name:8} {t[len(t) // 4]:7.2f} {statistics.median(t):7.2f} {statistics.median(script[name]):7.2f}")
+    print(f"{name:8} {t[len(t) // 4]:7.2f} {statistics.median(t):7.2f} {statistics.median(script[name]):7.2f}"
+          f" {statistics.median(one_child[name]):7.2f} {statistics.median(stage[name]):7.2f}")
+print(f"{'true':8} {'':7} {'':7} {'':7} {'':7} {statistics.median(floor):7.2f}  (/bin/true, any program's start)")
 print(f"{'sh':8} {'':7} {'':7} {statistics.median(shell):7.2f}  (sh -c running the same stage)")
 for name, t in csh.items():
     print(f"{'csh':8} {'':7} {'':7} {statistics.median(t):7.2f}  ({name})")

@@ -12,6 +12,7 @@
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
 #include "display/notices.h"
+#include "display/phasing.h"
 #include "display/slicedraw.h"
 #include "display/tkapp.h"
 #include "display/tkpopup.h"
@@ -93,6 +94,14 @@ void CommandPanel::pushLocation() {
     }
 }
 
+void CommandPanel::pushLimits() {
+    DisplayServices *services = displayServices();
+    if (!services || !services->popups || !services->popups->built("limits")) return;
+    readLimits(limits_);
+    setLimitVals(in_.v, in_.view, limits_);
+    writeLimits(limits_);
+}
+
 // ---- The command panel -----------------------------------------------------------------
 
 int CommandPanel::set_up_panel(const std::string &before) {
@@ -119,6 +128,7 @@ int CommandPanel::set_up_panel(const std::string &before) {
             "0\n"
             "scrollbar .cmdscroll.x -orient horizontal -command {.cmdscroll.c xview}\n"
             "pack .cmdscroll.x -side bottom -fill x\npack .cmdscroll.c -side top -fill x\n"
+            "::vl::nameWindow .cmdscroll.x {Panel Scroll Bar}\n"
             "pack .cmdscroll -side top -fill x -before " +
             before +
             "\n::vl::panel .cmdscroll.c.panel\n.cmdscroll.c create window 0 0 -anchor nw -window "
@@ -147,19 +157,35 @@ int CommandPanel::set_up_panel(const std::string &before) {
         for (const auto &label : menuLabels(menu, pixFirst, v.imageFlag != 0)) entries += " " + w(label);
         eval("::vl::menu" + p + w(menu) + " {" + entries + "} lum::onMenu");
     }
+    // The width that the rows are fitted to: the user's width, else the
+    // frame's own.
+    const int cellX = std::max(v.globalCellX, 1);
+    eval("update idletasks\nset ::lum::width " + std::to_string(userWidth) +
+         "\nif {$::lum::width < 2} {set ::lum::width [winfo width [winfo toplevel" + p +
+         "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
+    // Forty cells right of the menu buttons; when that passes the user's
+    // width the message takes a row of its own (never when scrolled).
+    if (!v.useScrollPanel && userWidth > 0)
+        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(40 * cellX) + " > " +
+             std::to_string(userWidth) + "} {::vl::newline" + p + "}");
     eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
          " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
+    // Scrolled, the message takes the main frame's width less the place of
+    // "Proc", twice its width and a cell.
+    if (v.useScrollPanel)
+        eval(
+            "update idletasks\nset b [::vl::find Proc]\nset n [expr {($::lum::width - [winfo x $b] - 2 * "
+            "[winfo reqwidth $b] - " +
+            std::to_string(cellX) + ") / " + std::to_string(cellX) +
+            "}]\nif {$n > 0} {$::lum::msgPath configure -width $n}");
     eval("::vl::newline" + p);
     for (const char *label : {"X:", "Y:", "Z:"}) eval("::lum::numeric" + p + w(label) + " 0 134217728");
     if (!v.imageFlag) eval("::lum::numeric" + p + "A: 0 134217728");
     // The level fields take the next row when the location fields already
     // fill much of a frame of the user's size (never when scrolled).
     if (!v.useScrollPanel)
-        eval(
-            "update idletasks\nset ::lum::width [lindex [split [wm geometry .] x+] 0]\n"
-            "if {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}\n"
-            "if {[winfo reqwidth [::vl::row" +
-            p + "]] > 0.3 * $::lum::width} {::vl::newline" + p + "}");
+        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(cellX) +
+             " > 0.45 * $::lum::width} {::vl::newline" + p + "}");
     eval("::lum::numeric" + p + "Plus: 0 64\n::lum::numeric" + p + "Minus: 0 64\n::lum::text" + p + "First: 12");
     if (v.imageFlag) eval("::lum::text" + p + "Last: 12");
     const bool phaseHere = v.phaseMenuFlag && !v.imageFlag;
@@ -168,15 +194,20 @@ int CommandPanel::set_up_panel(const std::string &before) {
     if (v.rephaseFlag) eval("::vl::button" + p + "{Update Phase} lum::onButton");
 
     // The phase controls: on the panel, or on the auxiliary frame.
-    auto phaseItems = [](const std::string &p2, bool aux) {
+    auto phaseItems = [cellX](const std::string &p2, bool aux) {
         std::string s = "::vl::newline" + p2 + "\n";
         s += "::lum::slider" + p2 + "{P0 Coarse} -360 360\n::lum::slider" + p2 + "{P0 Fine} -100 100\n";
         s += "::lum::slider" + p2 + "{P1 Coarse} -360 360\n::lum::slider" + p2 + "{P1 Fine} -100 100\n";
         // Neither range nor value shown; each fine slider half as wide.
         s += "foreach {k l n} {{P0 Coarse} P0: 160 {P0 Fine} {} 80 {P1 Coarse} P1: 160 {P1 Fine} {} 80} {"
              "[::vl::find $k].l configure -text $l; [::vl::find $k].s configure -showvalue 0 -length $n}\n";
-        (void)aux;
-        s += "::vl::newline" + p2 + "\n";
+        // The fields: on the sliders' row unless it already fills much of
+        // the width (always the next row on the auxiliary frame).
+        if (aux)
+            s += "::vl::newline" + p2 + "\n";
+        else
+            s += "update idletasks\nif {[winfo reqwidth [::vl::row" + p2 + "]] + " + std::to_string(cellX) +
+                 " > 0.35 * $::lum::width} {::vl::newline" + p2 + "}\n";
         s += "::lum::text" + p2 + "P0: 8\n::lum::text" + p2 + "P1: 8\n::lum::numeric" + p2 + "Pivot: -262144 262144\n";
         s += "::lum::choice" + p2 + "Phasing: {On Off}\n";
         s += "set ::lum::axisPath [::vl::message" + p2 + "{ }]\n$::lum::axisPath configure -width 16";
@@ -190,8 +221,12 @@ int CommandPanel::set_up_panel(const std::string &before) {
     if (popups) {
         const bool image = v.imageFlag != 0;
         popups->define("aux", ".aux", "Auxillary Frame",
-                       [this, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
+                       [this, &v, image, phaseHere, phaseItems](tk::App &, const std::string &path) {
                            std::string s = "::vl::panel " + path + ".p\npack " + path + ".p -side top -fill x\n";
+                           // At 3 cells from the left and 8 from the top.
+                           s += "after idle [list ::lum::place " + path + " " +
+                                std::to_string(3 * std::max(v.globalCellX, 1)) + " " +
+                                std::to_string(8 * std::max(v.globalCellY, 1)) + "]\n";
                            const std::string p2 = " " + path + ".p ";
                            if (image) s += "::lum::numeric" + p2 + "A: 0 134217728\n";
                            if (!image) s += "::lum::text" + p2 + "Last: 12\n";
@@ -200,6 +235,11 @@ int CommandPanel::set_up_panel(const std::string &before) {
                            return eval(s);
                        });
     }
+    // The command frame of its own is fitted to its panel's height.
+    if (v.useRemotePanel && !v.useScrollPanel)
+        eval(
+            "update idletasks\nwm geometry .cmdframe [expr {[winfo screenwidth .] - 4}]x[winfo reqheight "
+            ".cmdframe]+0+0");
     if (v.debugFlag) fprintf(stderr, "Done setting main panel layout.\n");
     definePopups();
     installCommands();
@@ -258,23 +298,14 @@ void CommandPanel::registerCommands() {
          [this, one](const tk::Words &words, std::string &) {
              const std::string key = one(words, 1);
              const float value = static_cast<float>(std::atof(one(words, 2).c_str()));
-             DisplayVars &v = in_.v;
-             // The colour ramp ends, in hundredths.
-             const struct {
-                 const char *key;
-                 float HsvRamp::*field;
-                 bool plus;
-             } ramp[] = {
-                 {"+Hue1", &HsvRamp::hue1, true},  {"+Sat1", &HsvRamp::sat1, true},  {"+Val1", &HsvRamp::val1, true},
-                 {"+Hue2", &HsvRamp::hue2, true},  {"+Sat2", &HsvRamp::sat2, true},  {"+Val2", &HsvRamp::val2, true},
-                 {"-Hue1", &HsvRamp::hue1, false}, {"-Sat1", &HsvRamp::sat1, false}, {"-Val1", &HsvRamp::val1, false},
-                 {"-Hue2", &HsvRamp::hue2, false}, {"-Sat2", &HsvRamp::sat2, false}, {"-Val2", &HsvRamp::val2, false}};
-             for (const auto &r : ramp)
-                 if (key == r.key) {
-                     (r.plus ? v.plusRamp : v.minusRamp).*r.field = value / 100.0f;
-                     if (in_.draw.gc) set_up_color2d(in_.draw);
-                     return TCL_OK;
-                 }
+             // The colour sliders of "2D Colors", by their key and shown label.
+             if (rampSetting(in_.v, key)) {
+                 std::string label;
+                 in_.app->eval("[::vl::find " + w(key) + "].l cget -text", &label);
+                 slide_parse(in_.draw, label, key, static_cast<int>(std::lround(value)));
+                 return TCL_OK;
+             }
+             if (in_.hooks.phaseSlider) return in_.hooks.phaseSlider(key, static_cast<int>(std::lround(value)));
              // The phase sliders: whole degrees and tenths.
              if (key.rfind("P0", 0) == 0 || key.rfind("P1", 0) == 0) {
                  const bool p0 = key[1] == '0';
@@ -532,6 +563,8 @@ int CommandPanel::num_item_proc(const std::string &label, const std::string &tex
     } else if (label == "Y:") {
         setYLoc(in_, value, 1, 1);
     } else if (label == "Z:" || label == "A:") {
+        // The labels of the plane left go before those of the new one come.
+        if (in_.hooks.pkDraw) in_.hooks.pkDraw(1);
         if (label == "Z:")
             setZPlane(in_, value, 1);
         else
@@ -595,7 +628,7 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
         updateBroadcastList(v, in_.link);
         updateStatusText(v, in_.link, 10);
     }
-    if (v.debugFlag) fprintf(stderr, "Done with Text Item Event.\n");
+    if (v.debugFlag) fprintf(stderr, "Calling default text notifier.\nDone with Text Item Event.\n");
     return 0;
 }
 

@@ -16,6 +16,8 @@
 
 #include "display/lumint.h"
 #include "display/lumplot.h"
+#include "display/notices.h"
+#include "display/textwin.h"
 
 namespace vl::lumsket {
 
@@ -66,6 +68,32 @@ struct ListClicks {
     bool select(const std::string &list, const std::string &text, long long ms, int dblClickTime);
 };
 
+// What an entry of the function table (the macro table) gives: the lines
+// for the processing-macro editor, the help lines (those after the entry's
+// "?" line) for the help window, whether the entry ended at the next entry
+// (the help window then shows its start), and the "@" files that could not
+// be read. `first` is the line after the entry's own "#" or ">" line.
+struct FuncEntryText {
+    std::string macro, help;
+    bool scrollHelp = false;
+    std::vector<std::string> unreadable;
+};
+FuncEntryText funcEntryText(const std::vector<std::string> &table, size_t first, const std::string &textDir);
+
+// The csh header of a processing macro: the phases of the four axes and the
+// input name as the input and output names.
+std::string macroHeader(const std::array<float, 4> &p0, const std::array<float, 4> &p1, const std::string &inName);
+
+// Puts an entry of the function table into the processing-macro editor (a
+// Tk text at `editor`) and the help window; `first` 0 is the item "Macro
+// Header". An error notice when the text cannot go in. 0.
+int func_parse2(Interaction &in, const std::vector<std::string> &table, size_t first, const std::string &editor);
+
+// Defines the information and help pop-ups (text windows; none with the
+// alternative text editor). The information window's text path goes into
+// the services once it is built.
+void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServices &services);
+
 class CommandPanel {
 public:
     CommandPanel(Interaction &in, PlotState &plot, ProcessingSession *session)
@@ -80,6 +108,8 @@ public:
     void pullLevels();
     void pushLevels();
     void pushLocation();
+    // The limits pop-up's fields from the zoom region, once it is built.
+    void pushLimits();
 
     // The shared item handlers, by label (or key text).
     int toggle_proc(const std::string &label, int value);
@@ -110,6 +140,8 @@ public:
     std::string field(const std::string &label) const;
     void setField(const std::string &label, const std::string &value);
 
+    // The first value of -size (0: none): the rows wrap to it.
+    int userWidth = 0;
     int doDirUpdate = 0, dirUpdateCount = 0, file_select_mode = 0, filePopupSelectFlag = 0;
     int zField = 3, aField = 2;
     std::string listDir = ".", cwdName;

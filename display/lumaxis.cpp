@@ -21,6 +21,11 @@ int whole(float v) { return static_cast<int>(v + 0.5f); }
 struct PageTarget {
     FILE *file = nullptr;
     PageBoxes boxes;
+    // The stacked title of a side axis is laid out for a screen, its
+    // characters going down as y grows: on the page y grows upwards, so its
+    // places are mirrored about the axis middle, the first character on top.
+    bool mirrorTitle = false;
+    float titleMirror = 0;  // twice the axis middle
 };
 PageTarget *page = nullptr;
 bool undrawGrid = false;
@@ -106,11 +111,12 @@ int plotAxisVec(int grid, float x1, float y1, float x2, float y2) {
     return 0;
 }
 
-int plotAxisTxt(const char *text, int, float x, float y) {
+int plotAxisTxt(const char *text, int big, float x, float y) {
     const PageBoxes &p = page->boxes;
+    if (big && page->mirrorTitle) y = page->titleMirror - y;
     if (x < 720 * p.pageXMin || x > 720 * p.pageXMax || y < 720 * p.pageYMin || y > 720 * p.pageYMax) return 0;
     fprintf(page->file, "%d %d M\n", whole(x), whole(y));
-    fprintf(page->file, "Font1 setfont (%s) show\n", psText(text));
+    fprintf(page->file, "%s setfont (%s) show\n", big ? "Font2" : "Font1", psText(text));
     return 0;
 }
 
@@ -295,6 +301,8 @@ int plot2DAxis(DrawContext &c, FILE *file, const PageBoxes &boxes) {
              720 * p.plotYMax, 0.0f, 1.0f, 1.0f, h.start, h.end, 1, c.vars->drawGrid, nullptr);
     if (!oneD) {
         const AxisRange w = axisRange(hdr, vDim, vFirst, vLast, c.vars->unitStr[static_cast<size_t>(vDim - 1)]);
+        target.mirrorTitle = true;
+        target.titleMirror = 720 * (p.plotYMin + p.plotYMax);
         drawAxis("right", w.label.c_str(), plotAxisVec, plotAxisTxt, plotAxisTxt, plotTextSize, 720 * p.plotXMax,
                  720 * p.plotYMin, 720 * p.pageXMax, 720 * p.plotYMax, 720 * p.plotXMin, 720 * p.plotYMin,
                  720 * p.plotXMax, 720 * p.plotYMax, 0.0f, 1.0f, 1.0f, w.start, w.end, 1, c.vars->drawGrid, nullptr);

@@ -252,6 +252,11 @@ int updatePhaseCommand(Interaction &in) {
         showError("Only Rephasing of 1D Data is Supported.\n");
         return 0;
     }
+    // Data that a command wrote have no file to save them back into.
+    if (isCommandName(view.inName)) {
+        showError("Error saving spectrum " + view.inName);
+        return 1;
+    }
     if (!getOkay("Save Spectrum with New Phase?", "Continue", "Cancel")) return 0;
     const std::string tmpName = view.inName + ".rephase";
     const SliceRecord &s = in.slices.list[0];

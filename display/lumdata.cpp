@@ -35,6 +35,12 @@ std::string formatted(const std::string &nameTemplate, int fmtCount, long first,
     return out;
 }
 
+// Reads and drops the floats from an open stream; 0, or 1 when it ends first.
+int skipFloats(int fd, long long count) {
+    std::vector<char> scratch(1 << 16);
+    return count > 0 ? DataPos2(fd, 4 * count, scratch.data(), static_cast<int64_t>(scratch.size())) : 0;
+}
+
 int clampDims(float value) { return std::clamp(static_cast<int>(value), 1, 4); }
 
 std::string kindOf(const ViewState &view) {
@@ -115,8 +121,12 @@ std::string set_up_msg(const std::string &kind, const std::string &name, const s
     return kind + " " + shown + " " + details;
 }
 
+bool isCommandName(const std::string &name) { return !name.empty() && name[0] == '!'; }
+
 int setFullName(DisplayVars &v, ViewState &view) {
-    if (!v.fileName.empty() && v.fileName[0] == '/') {
+    if (isCommandName(v.fileName)) {
+        view.inName = v.fileName;
+    } else if (!v.fileName.empty() && v.fileName[0] == '/') {
         v.dirName.assign(1, '/');
         view.inName = v.fileName;
     } else {
@@ -145,6 +155,35 @@ long long planeOffset(const ViewState &view, int zPlane, int aPlane) {
     return 512;
 }
 
+namespace {
+
+// The file of the planes asked for: the trial header of plane 1 tells the
+// dimension count that picks it; a plane beyond the series goes back to
+// the first plane. False when the trial header cannot be read.
+bool findPlaneFile(DisplayVars &v, ViewState &view, const std::string &nameTemplate, std::string &fileToRead) {
+    const std::string trialName = formatted(nameTemplate, view.fmtCount, 1, 1);
+    float trial[512];
+    if (rdFDATA(trialName.c_str(), trial) != 0) {
+        notice("Error reading trial header in " + trialName);
+        return false;
+    }
+    view.dimCount = clampDims(getParm(trial, FDDIMCOUNT, 0));
+    fileToRead = planeFile(nameTemplate, view, v.zPlane, v.aPlane);
+    if (!fileExists(fileToRead.c_str()) && (v.zPlane != 1 || v.aPlane != 1)) {
+        setFullName(v, view);
+        v.zPlane = v.aPlane = view.currentPlane = 1;
+        view.newDataFile = 1;
+        view.dataCount++;
+        if (v.verbose)
+            fprintf(stderr, "Reseting Template: %s (old: %s) Data ID: %d.\n", nameTemplate.c_str(),
+                    view.prevInName.c_str(), view.dataCount);
+        fileToRead = planeFile(nameTemplate, view, 1, 1);
+    }
+    return true;
+}
+
+}  // namespace
+
 int set_up_data2(DisplayVars &v, ViewState &view) {
     setAutoSwapFlag(1);
     setByteSwapFlag(0);
@@ -170,27 +209,13 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
         view.prevInName = nameTemplate;
     }
 
-    view.fmtCount = getFmtCount(v.fileName.c_str());
-    const std::string trialName = formatted(nameTemplate, view.fmtCount, 1, 1);
-    float trial[512];
-    if (rdFDATA(trialName.c_str(), trial) != 0) {
-        notice("Error reading trial header in " + trialName);
-        return fail(1);
-    }
-    view.dimCount = clampDims(getParm(trial, FDDIMCOUNT, 0));
-
-    std::string fileToRead = planeFile(nameTemplate, view, v.zPlane, v.aPlane);
-    if (!fileExists(fileToRead.c_str()) && (v.zPlane != 1 || v.aPlane != 1)) {
-        setFullName(v, view);
-        v.zPlane = v.aPlane = view.currentPlane = 1;
-        view.newDataFile = 1;
-        view.dataCount++;
-        if (v.verbose)
-            fprintf(stderr, "Reseting Template: %s (old: %s) Data ID: %d.\n", nameTemplate.c_str(),
-                    view.prevInName.c_str(), view.dataCount);
-        fileToRead = planeFile(nameTemplate, view, 1, 1);
-    }
-    if (!fileExists(fileToRead.c_str())) {
+    // A command is run once for each read, as the user typed it: it has no
+    // plane fields, and its output is read in one pass, header first.
+    const bool command = isCommandName(nameTemplate);
+    view.fmtCount = command ? 0 : getFmtCount(v.fileName.c_str());
+    std::string fileToRead = nameTemplate;
+    if (!command && !findPlaneFile(v, view, nameTemplate, fileToRead)) return fail(1);
+    if (!command && !fileExists(fileToRead.c_str())) {
         notice("Error: file " + fileToRead + " not found.");
         return 1;
     }
@@ -203,7 +228,9 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
     if (v.verbose) fprintf(stderr, "Reading tmp header from %s\n", view.inName.c_str());
     float hdr[512];
     int swapped = 0;
-    if (rdFDATAS(view.inName.c_str(), hdr, &swapped) != 0) {
+    if (command
+            ? dataOpen(view.inName.c_str(), &fd, DATA_READ) != 0 || fd <= 0 || readHdrB(fd, hdr, 0, 0, &swapped) != 0
+            : rdFDATAS(view.inName.c_str(), hdr, &swapped) != 0) {
         notice("Error reading header in " + view.inName);
         return fail(1);
     }
@@ -275,8 +302,12 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
     // The sizes come from the file: a plane that the file cannot hold is
     // refused before its memory is asked for.
     struct stat record {};
-    if (view.inName[0] != '!' && stat(view.inName.c_str(), &record) == 0 && S_ISREG(record.st_mode) &&
-        (planeFloats > (1LL << 40) || 4 * (offset + planeFloats) > static_cast<long long>(record.st_size))) {
+    if (planeFloats > (1LL << 40)) {
+        notice("Error allocating matrix memory.");
+        return fail(1);
+    }
+    if (!command && stat(view.inName.c_str(), &record) == 0 && S_ISREG(record.st_mode) &&
+        4 * (offset + planeFloats) > static_cast<long long>(record.st_size)) {
         char text[512];
         snprintf(text, sizeof text,
                  "Error Reading File %s: its header gives a plane of %d x %d x %d points, "
@@ -291,11 +322,13 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
         notice("Error allocating matrix memory.");
         return fail(1);
     }
-    if (dataOpen(view.inName.c_str(), &fd, DATA_READ) != 0 || fd == 0) {
+    if (!command && (dataOpen(view.inName.c_str(), &fd, DATA_READ) != 0 || fd == 0)) {
         notice("Error Opening File " + view.inName);
         return fail(1);
     }
-    if (DataPos(fd, 4 * offset) != 0) {
+    // A command's output is passed over up to the plane: it is read once,
+    // after its header.
+    if (command ? skipFloats(fd, offset - 512) != 0 : DataPos(fd, 4 * offset) != 0) {
         notice("Error Positioning File " + view.inName);
         return fail(1);
     }
@@ -337,8 +370,10 @@ struct VectorRead {
 
 // One float at a float position of an open file; the notice names the
 // failing step.
-bool readAt(int fd, long long position, float *value, const std::string &name) {
-    if (DataPos(fd, 4 * position) != 0) {
+bool readAt(int fd, long long position, float *value, const std::string &name, long long *streamAt = nullptr) {
+    // A command's output is read forwards only: from where the stream
+    // stands, the floats up to the position are passed over.
+    if (streamAt ? position < *streamAt || skipFloats(fd, position - *streamAt) != 0 : DataPos(fd, 4 * position) != 0) {
         notice("Error Positioning File " + name);
         return false;
     }
@@ -346,6 +381,7 @@ bool readAt(int fd, long long position, float *value, const std::string &name) {
         notice("Error Reading File " + name);
         return false;
     }
+    if (streamAt) *streamAt = position + 1;
     return true;
 }
 
@@ -358,7 +394,7 @@ bool openWithHeader(int *fd, const std::string &name, bool header) {
     if (!header) return true;
     float hdr[512];
     int swapped = 0;
-    if (readHdr(*fd, hdr, &swapped) != 0) {
+    if (readHdrB(*fd, hdr, 0, 0, &swapped) != 0) {
         notice("Error Reading File " + name);
         return false;
     }
@@ -380,7 +416,8 @@ int planeVector(DisplayVars &v, ViewState &view, int axis, int x, int y, std::ve
     setByteSwapFlag(0);
     setFullName(v, view);
     const std::string nameTemplate = view.inName;
-    const int fields = getFmtCount(v.fileName.c_str());
+    const bool command = isCommandName(nameTemplate);
+    const int fields = command ? 0 : getFmtCount(v.fileName.c_str());
     const int count = z ? view.zSize : view.aSize;
     const int quad = view.axisQuad[static_cast<size_t>(axis - 1)] == 2 ? 2 : 1;
     const long long row = static_cast<long long>(view.size) * view.quadState;
@@ -401,6 +438,7 @@ int planeVector(DisplayVars &v, ViewState &view, int axis, int x, int y, std::ve
     if (oneFile) {
         const std::string name = fields == 0 ? nameTemplate : formatted(nameTemplate, 1, v.aPlane, 0);
         if (!openWithHeader(&guard.fd, name, true)) return 0;
+        long long streamAt = 512;
         for (int i = 1; i <= count; i++) {
             long long at = 0;
             if (z) {
@@ -410,7 +448,7 @@ int planeVector(DisplayVars &v, ViewState &view, int axis, int x, int y, std::ve
                 at = 512 + plane * ((i - 1) * static_cast<long long>(view.zSize) + (v.zPlane - 1)) + inPlane;
             }
             float value = 0;
-            if (!readAt(guard.fd, at, &value, name)) break;
+            if (!readAt(guard.fd, at, &value, name, command ? &streamAt : nullptr)) break;
             keep(i, value);
         }
         return 0;
@@ -577,7 +615,7 @@ std::string ext2dCommand(const DisplayVars &v, const ViewState &view, int mode) 
     if (view.effectiveDimCount == 3 && mode > 2) return "";
     // The names come from the user and the file: they go to the shell as
     // single words.
-    const std::string in = shellWord(v.dirName + "/" + v.fileName);
+    const std::string in = shellWord(isCommandName(v.fileName) ? v.fileName : v.dirName + "/" + v.fileName);
     std::string command = "readROI -in " + in + " -out ext.dat -ndim 2 -ov -x " + shellWord(p.x) + " -y " +
                           shellWord(p.y) + " -dz " + shellWord(p.drop1) + " " + std::to_string(p.loc1) + " 0";
     if (view.effectiveDimCount >= 4) command += " -da " + shellWord(p.drop2) + " " + std::to_string(p.loc2) + " 0";
@@ -610,6 +648,8 @@ int set_up_ext2d(DisplayVars &v, ViewState &view, int mode) {
 // ---- The plane of largest signal --------------------------------------------------------
 
 int updateZPlaneLoc(DisplayVars &v, ViewState &view, const std::string &nameTemplate) {
+    // Only a series of plane files is searched; a command is not run for it.
+    if (isCommandName(nameTemplate)) return 0;
     const int fields = getFmtCount(nameTemplate.c_str());
     const std::string first = formatted(nameTemplate, fields, 1, 1);
     float hdr[512];

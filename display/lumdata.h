@@ -42,7 +42,10 @@ struct ViewState {
 std::string set_up_msg(const std::string &kind, const std::string &name, const std::string &details, int room);
 
 // inName from fileName and dirName; an absolute fileName sets dirName "/".
+// A name that begins with "!" is a command whose output is the data: it is
+// inName as it stands.
 int setFullName(DisplayVars &v, ViewState &view);
+bool isCommandName(const std::string &name);
 
 // Reads the data named by the settings at their Z and A planes.
 int set_up_data(DisplayVars &v, ViewState &view);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "display/lumcolor.h"
 #include "display/notices.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
@@ -55,8 +56,20 @@ DrawContext *drawContext() { return current; }
 // ---- Colours --------------------------------------------------------------------
 
 int set_up_bg(DrawContext &c) {
-    const int erase = c.vars->eraseColor;
-    c.bgXColor = c.xColors[static_cast<size_t>(erase % COLOR_COUNT)];
+    const DisplayVars &v = *c.vars;
+    const int erase = v.eraseColor;
+    const XColor colour = c.xColors[static_cast<size_t>(erase % COLOR_COUNT)];
+    // With overlay colours the background has a cell of its own, which
+    // takes the erase colour.
+    const size_t cell = static_cast<size_t>(v.minusColorCount + v.plusColorCount);
+    if (v.dynamicColors && v.overlayColorCount && cell < c.storeColors.size()) {
+        c.bgXColor = colour;
+        c.bgXColor.pixel = c.storeColors[cell];
+        c.bgXColor.flags = DoRed | DoGreen | DoBlue;
+        XStoreColor(c.display, c.cmap, &c.bgXColor);
+        return 0;
+    }
+    c.bgXColor = colour;
     c.bgXColor.pixel = c.colors[static_cast<size_t>(erase % COLOR_COUNT)];
     return 0;
 }
@@ -90,6 +103,8 @@ int set_up_color2d(DrawContext &c) {
     c.no2DColorTable = 0;
     fillRamp(c, c.plusXColors.data(), v.plusColorCount, v.plusRamp);
     fillRamp(c, c.minusXColors.data(), v.minusColorCount, v.minusRamp);
+    storeUnderPlanes(c, c.plusXColors.data(), v.plusColorCount);
+    storeUnderPlanes(c, c.minusXColors.data(), v.minusColorCount);
     if (v.verbose) {
         for (int i = 0; i < v.plusColorCount; i++)
             fprintf(stderr, "Plus Color  %2d: R: %3d G: %3d B: %3d\n", i + 1, c.plusXColors[i].red / 257,
@@ -225,10 +240,20 @@ static int applyPlaneMask(DrawContext &c, unsigned long mask) {
 }
 
 int setOverlay(DrawContext &c, int undraw, int overlay, int xorFlag) {
-    if (c.vars->useXOR == 2) xorFlag = 1;
+    const DisplayVars &v = *c.vars;
+    if (v.useXOR == 2) xorFlag = 1;
     int mode = GXcopy;
     unsigned long mask = ~0UL;
-    if (overlay) mode = GXxor;  // without overlay planes every transient figure is XORed
+    // On overlay planes a figure lights the planes (set) and is taken off
+    // by clearing them, or inverts them; elsewhere, and without a plane to
+    // draw on, every transient figure is XORed.
+    const bool planes = v.overlayColorCount != 0 && c.overlay1DMask != 0;
+    if (overlay && planes && xorFlag && v.useXOR == 0)
+        mode = GXinvert, mask = c.overlay1DMask;
+    else if (overlay && planes && !xorFlag)
+        mode = undraw ? GXclear : GXset, mask = c.overlay1DMask;
+    else if (overlay)
+        mode = GXxor;
     c.overlayON = overlay ? 1 : 0;
     if (mask != c.xPlaneMask) applyPlaneMask(c, mask);
     if (mode != c.xDrawMode) applyDrawMode(c, mode);

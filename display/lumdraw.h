@@ -47,6 +47,9 @@ struct DrawContext {
     std::array<unsigned long, 32> overlayMask{};
     unsigned long overlay1DMask = 0;
     int virtColorFlag = 0;
+    // The cells of a private colormap that show the default colormap's
+    // colours at the same pixels (all but the display's own).
+    std::vector<unsigned long> mirrorCells;
 
     // Raster and foreground caches.
     int currentFG = -1;

@@ -368,7 +368,8 @@ int reset1D(Interaction &in) {
     in.draw.pivotList.fill(1);
     in.link.p0Value.fill(0);
     in.link.p1Value.fill(0);
-    in.link.p0Text = in.link.p1Text = "0.0";
+    putPhaseText(in.link, 0, "0.0");
+    putPhaseText(in.link, 1, "0.0");
     return 0;
 }
 

@@ -36,6 +36,7 @@ struct InteractionHooks {
     std::function<int()> plot;                               // writes the view as a plot file
     std::function<int(int code)> setUpExt2d;                 // extracts a plane through the location
     std::function<int(int erase)> pkDraw;                    // draws or erases the peak labels
+    std::function<int(const std::string &key, int value)> phaseSlider;  // a phase slider moved
     std::function<void()> quit;
 };
 

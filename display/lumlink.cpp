@@ -214,23 +214,27 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     if (is("getFile")) {
+        if (link.hooks.takeFileFields) link.hooks.takeFileFields();
         reply = v.dirName + " " + v.fileName;
         return Verb::Done;
     }
     if (is("setFile")) {
         if (given(argc, argv, 1)) v.dirName = argv[1];
         if (given(argc, argv, 2)) v.fileName = argv[2];
+        if (link.hooks.showFileNames) link.hooks.showFileNames();
         return Verb::Done;
     }
     if (is("getPhase")) {
-        reply = link.p0Text + " " + link.p1Text;
+        reply = getPhaseText(link, 0) + " " + getPhaseText(link, 1);
         return Verb::Done;
     }
     if (is("setPhase")) {
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
         const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
-        link.p0Text = argv[1], link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
-        link.p1Text = argv[2], link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
+        putPhaseText(link, 0, argv[1]);
+        putPhaseText(link, 1, argv[2]);
+        link.p0Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[1]));
+        link.p1Value[static_cast<size_t>(axis)] = static_cast<float>(atof(argv[2]));
         if (DrawContext *c = link.draw) {
             c->p0List[static_cast<size_t>(axis)] = link.p0Value[static_cast<size_t>(axis)];
             c->p1List[static_cast<size_t>(axis)] = link.p1Value[static_cast<size_t>(axis)];
@@ -609,6 +613,19 @@ std::string keyAnswer(KeyList &keys, int nth, const std::string &name) {
 
 }  // namespace
 
+std::string getPhaseText(const LinkState &link, int which) {
+    if (link.hooks.phaseText) {
+        std::string text = link.hooks.phaseText(which);
+        if (!text.empty()) return text;
+    }
+    return which ? link.p1Text : link.p0Text;
+}
+
+void putPhaseText(LinkState &link, int which, const std::string &text) {
+    (which ? link.p1Text : link.p0Text) = text;
+    if (link.hooks.setPhaseText) link.hooks.setPhaseText(which, text);
+}
+
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer) {
     std::string type = "None";
     if (int at = flagLoc(argc, argv, "-type"); at && at + 1 < argc) type = argv[at + 1];
@@ -634,9 +651,8 @@ int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, s
         CellRecord *record = findCell(cell);
         answer = record ? keyAnswer(record->keys, nth, key) : "KEY 0 0";
     } else {
+        // The asking script learns it from the answer "None".
         fprintf(stderr, "Error: Unknown Query %s.\n", type.c_str());
-        answer = "Error: Unknown Query " + type + ".";
-        return 1;
     }
     sendROIEvent(v, link, getROIEventID("RESPONSE"), answer.c_str());
     return 0;
@@ -861,14 +877,23 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
     if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
     if (updateBroadcastList(v, link) == 0) return 0;
     const ViewState &view = *link.view;
-    const float *hdr = view.fdata.data();
+    const float *xHdr = view.fdata.data();
+    int xSize = view.size;
+    // A received or processed 1D spectrum on 1D data describes the X axis
+    // with its own header.
+    if (const DrawContext *c = link.draw; c && c->fdataX && c->slices && c->slices->count > 0 &&
+                                          c->slices->list[0].ownHeader && (view.dimCount == 1 || view.specnum == 1)) {
+        xHdr = c->fdataX;
+        xSize = getParmI(xHdr, NDSIZE, 1);
+    }
     if (v.verbose) fprintf(stderr, "Updating Status Text, Mode %d\n", mode);
     link.tkSendID++;
     const int mouseMode = link.draw ? link.draw->mouseMode : 0;
     char text[1024];
     std::string m;
+    const bool drag = link.hooks.dragging && link.hooks.dragging();
     snprintf(text, sizeof text, "updateStatus -tkID %d -tkSendID %d -updateMode %d -mouseMode %d %s", link.tkInterpLoc,
-             link.tkSendID, mode, mouseMode, "-nodrag");
+             link.tkSendID, mode, mouseMode, drag ? "-drag" : "-nodrag");
     m += text;
     snprintf(text, sizeof text, " -group %d -cwd %s -in %s -ndim %d -hi %.3e %s %s", v.broadcastGroup,
              link.cwdName.c_str(), view.inName.c_str(), view.dimCount, static_cast<double>(v.firstHi),
@@ -880,12 +905,14 @@ int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
                  c.dataYMin, c.dataYMax);
         m += text;
     }
-    const int sizes[4] = {view.size, view.specnum, view.zSize, view.aSize};
+    if (link.hooks.cursorGroup) m += link.hooks.cursorGroup();
+    const int sizes[4] = {xSize, view.specnum, view.zSize, view.aSize};
     const int locs[4] = {view.currentXLoc, view.currentYLoc, v.zPlane, v.aPlane};
     const int both = view.axisQuad[0] == 2 && view.axisQuad[1] == 2;
     for (int d = 1; d <= view.dimCount && d <= 4; d++) {
         const char a = "xyza"[d - 1], A = "XYZA"[d - 1];
         const int i = d - 1;
+        const float *hdr = d == 1 ? xHdr : view.fdata.data();
         const int lastPoint = d == 2 && both ? sizes[i] / 2 : d >= 3 ? sizes[i] / view.axisQuad[i] : sizes[i];
         const auto ppm = [&](int p) { return static_cast<double>(iPnt2spec(hdr, d, p, "ppm")); };
         if (d <= 2) {

@@ -36,6 +36,19 @@ struct LinkHooks {
     // set: the handler of the peer's mouse mode (3 Z trace, 4 A trace, else
     // the location), without a broadcast.
     std::function<int(int mouseMode, int px, int py)> dragAt;
+    // For status messages: whether the pointer is being dragged, and the
+    // cursor group " -hCursor ... -vCursor ..." of the display's readouts
+    // (refreshed first outside the location mode).
+    std::function<bool()> dragging;
+    std::function<std::string()> cursorGroup;
+    // The phasing controls' P0 (0) and P1 (1) texts where the display shows
+    // them; putting a text also sets its coarse and fine sliders.
+    std::function<std::string(int which)> phaseText;
+    std::function<void(int which, const std::string &text)> setPhaseText;
+    // The file pop-up's "File:" and "Directory:" fields, once it exists:
+    // taken into the names, and the names written into them.
+    std::function<void()> takeFileFields;
+    std::function<void()> showFileNames;
 };
 
 // One pop-up menu of the ROI scripts.
@@ -94,6 +107,11 @@ int execROIFile(DisplayVars &v, LinkState &link);
 int set_up_log(LinkState &link, int argc, char **argv);
 int set_up_menu(const DisplayVars &v, LinkState &link, int argc, char **argv);
 int remove_menu(LinkState &link, int argc, char **argv);
+// The P0 (0) or P1 (1) text of the phasing controls, or the link's own
+// when the display shows none; and the same put into both.
+std::string getPhaseText(const LinkState &link, int which);
+void putPhaseText(LinkState &link, int which, const std::string &text);
+
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer);
 
 // The menu of the highest serial whose graphics cell holds the pixel; null

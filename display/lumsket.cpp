@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "display/cmdpanel.h"
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/lumdraw.h"
 #include "display/lumint.h"
 #include "display/lumlink.h"
@@ -81,12 +83,42 @@ struct ProgramState {
     CommandInterpreter commands;
     std::unique_ptr<Interaction> interaction;
     std::unique_ptr<CommandPanel> panel;
+    std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
+    std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
+    std::array<int, 4> panelZoom{};      // the zoom region the limits pop-up last showed
 };
 
 ProgramState ps;
 
+// The panel's location and level fields and the limits pop-up follow the
+// values as they change, whatever changed them (the pointer, keys, the
+// wheel, a script of the link, a data read); they are written only when
+// their values have changed, so that a field being typed into keeps its
+// text until then.
+void followPanel(bool always = false) {
+    if (!ps.panel) return;
+    const DisplayVars &v = ps.vars;
+    const std::array<int, 4> location = {ps.view.currentXLoc, ps.view.currentYLoc, v.zPlane, v.aPlane};
+    const std::array<float, 5> levels = {static_cast<float>(v.plusLevels), static_cast<float>(v.minusLevels), v.firstHi,
+                                         v.lastHi, v.levelFactor};
+    if (always || location != ps.panelLocation) {
+        ps.panelLocation = location;
+        ps.panel->pushLocation();
+    }
+    if (always || levels != ps.panelLevels) {
+        ps.panelLevels = levels;
+        ps.panel->pushLevels();
+    }
+    const std::array<int, 4> zoom = {ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3};
+    if (always || zoom != ps.panelZoom) {
+        ps.panelZoom = zoom;
+        ps.panel->pushLimits();
+    }
+}
+
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
+void canvasResized();
 
 // The status line: the kind of data, its name and the details.
 void showStatus() {
@@ -101,6 +133,13 @@ void showStatus() {
 // One draw cycle of the view with its axes, slices and status line. With
 // VL_DRAW_TIME in the environment the time from its start until the server
 // has taken its last request goes to stderr.
+// The peak labels over a picture just made: none of them is on it yet.
+void drawPeakLabels() {
+    if (!ps.interaction || !ps.interaction->hooks.pkDraw) return;
+    ps.draw.noPeaksOnScreen = 1;
+    ps.interaction->hooks.pkDraw(0);
+}
+
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
@@ -120,6 +159,7 @@ int redraw() {
         updateSliceList(ps.draw, 1);
         updateSliceList(ps.draw, 2);
         drawOverlays(ps.draw, 0);
+        drawPeakLabels();
     }
     showStatus();
     ps.drawn = true;
@@ -159,8 +199,8 @@ int readData() {
     ps.draw.currentQuad = ps.view.axisQuad[static_cast<size_t>(std::clamp(ps.view.currentDim, 1, 4) - 1)];
     if (!status && !ps.draw.matPtr) set_up_cont(ps.draw);
     showStatus();
-    // The panel's message and location fields show the data just read.
-    if (ps.panel) ps.panel->pushLocation();
+    // The panel's message, location and level fields show the data just read.
+    followPanel(true);
     return status;
 }
 
@@ -178,13 +218,6 @@ const KeywordList fontScales[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}, {"E
 
 // Pixel sizes of the fixed-width bold fonts by scale.
 constexpr int scalePixels[] = {10, 13, 15, 20};
-
-int errProc(Display *display, XErrorEvent *error) {
-    char text[256];
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    fprintf(stderr, "%s Notice: X Error: %s.\n", ps.vars.progName.c_str(), text);
-    return 0;
-}
 
 XFontStruct *fixedBoldFont(int scale) {
     if (scale < 0) scale = 0;
@@ -253,7 +286,9 @@ int set_up_frame() {
     }
     Display *display = ps.app->display();
     // The frame's colours, inherited by every window of the program.
-    ps.app->eval("tk_setPalette background #141414 foreground #ffffff");
+    // The indicators of choices and check boxes keep the background, so that
+    // the mark of the one chosen shows.
+    ps.app->eval("tk_setPalette background #141414 foreground #ffffff selectColor #141414");
     ps.globalDisplay = display;
     ps.app->setXErrorHandler([](Display *d, XErrorEvent *error) { errProc(d, error); });
 
@@ -326,6 +361,7 @@ int set_up_canvas() {
                     eraseSliceList(ps.draw);
                     draw2DAxis(ps.draw, 1, 0, 0);
                     drawOverlays(ps.draw, 0);
+                    drawPeakLabels();
                     showStatus();
                 } else {
                     redraw();
@@ -335,10 +371,13 @@ int set_up_canvas() {
             return;
         }
         if (event.kind == tk::CanvasEventKind::CanvasResize) {
-            if (ps.draw.window) setDataBoxFromCanvas();
+            if (ps.draw.window) canvasResized();
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
+        // Pointer, keys and wheel, and the scripts of the link, which come
+        // as property changes: the location and levels may have changed.
+        followPanel();
     });
     if (!ps.canvasWin) return 1;
     ps.app->eval("update idletasks");
@@ -367,12 +406,53 @@ int set_up_drawing() {
     c.depth = attributes.depth;
     setDrawContext(&c);
     set_up_colors(c);
+    // Every pop-up and notice takes a private colormap too.
+    if (c.virtColorFlag)
+        ps.app->onTopLevelShown([](const std::string &path) {
+            if (Tk_Window w = Tk_NameToWindow(ps.app->interp(), path.c_str(), ps.app->mainWindow()))
+                set_colormap(ps.draw, Tk_WindowId(w));
+        });
     setDataBox(c, attributes.width, attributes.height);
     installBackEnd();
     return 0;
 }
 
 // The data box of the canvas as it is now.
+// A canvas of a new size: the data box follows it, and once a picture was
+// drawn the screen is cleared, the slices and the mouse mode start afresh
+// and, with automatic reading and drawing, the view is drawn again. The
+// configure events of the start-up and of moves, which keep the size,
+// keep the picture.
+void canvasResized() {
+    DrawContext &c = ps.draw;
+    const DisplayVars &v = ps.vars;
+    if (v.verbose)
+        fprintf(stderr, "Resize Event from Canvas %ld (Global canvas is %ld).\n", static_cast<long>(ps.canvas),
+                static_cast<long>(c.window));
+    const int oldWidth = c.displayXMax, oldHeight = c.displayYMax;
+    setDataBoxFromCanvas();
+    const bool changed = c.displayXMax != oldWidth || c.displayYMax != oldHeight;
+    if (!changed || !ps.drawn || !canDraw() || !ps.interaction) return;
+    if (c.dataXMax - c.dataXMin <= 9 || c.dataYMax - c.dataYMin <= 9) {
+        if (v.verbose)
+            fprintf(stderr, "Resize draw skipped. Limits X: %d %d Y: %d %d\n", c.dataXMin, c.dataXMax, c.dataYMin,
+                    c.dataYMax);
+        return;
+    }
+    Interaction &in = *ps.interaction;
+    clear_screen(c, 0);
+    in.prevMouseMode = 0;
+    if (ps.view.dataExists) {
+        reset1D(in);
+        resetMouse(in);
+    }
+    if (v.autoRead && v.autoDraw) {
+        if (v.verbose) fprintf(stderr, "Resize Auto-Draw.\n");
+        redraw();
+    }
+    if (v.verbose) fprintf(stderr, "Done Handling Resize Event. Size Changed: %s.\n", changed ? "yes" : "no");
+}
+
 void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);
@@ -387,6 +467,7 @@ void setDataBoxFromCanvas() {
 void set_up_services() {
     ps.popups = std::make_unique<tk::Popups>(*ps.app);
     ps.textWindows = std::make_unique<tk::TextWindows>(*ps.app);
+    ps.textWindows->setColours(textColours(ps.draw));
     // Toolkit warnings only with -xvwarn; the prefix is the same in every mode.
     ps.app->setToolkitWarnings(ps.vars.xvWarnFlag != 0, "(Lumsket)");
     DisplayServices &s = ps.services;
@@ -404,15 +485,8 @@ void set_up_services() {
                               frameOff(words[1]);
                               return TCL_OK;
                           }}});
-    if (!ps.vars.altTextFlag)
-        ps.popups->define("info", ".info", ps.vars.progName + " Info", [](tk::App &app, const std::string &path) {
-            tk::TextWindow *w = ps.textWindows->create(path + ".tw", "info");
-            if (!w) return false;
-            ps.services.infoText = w->text();
-            return app.eval("button " + path + ".done -text Done -command {vl::frameDone info}\npack " + path +
-                            ".done -side bottom\npack " + path + ".tw -side top -fill both -expand 1\n" +
-                            "vl::nameWindow " + path + ".done Done");
-        });
+    // The information and help windows.
+    defineTextPopups(*ps.popups, *ps.textWindows, s);
     setDisplayServices(&s);
 }
 
@@ -544,6 +618,51 @@ void set_up_interaction() {
             mouse_proc_loc(i, 2, nullptr, 0);
         return 0;
     };
+    link.phaseText = [](int which) { return ps.panel ? ps.panel->field(which ? "P1:" : "P0:") : std::string(); };
+    link.setPhaseText = [](int which, const std::string &text) {
+        if (!ps.panel) return;
+        // The sliders: whole degrees and tenths.
+        const float value = static_cast<float>(atof(text.c_str()));
+        const int whole = static_cast<int>(value),
+                  tenths = static_cast<int>(10.0f * (value - static_cast<float>(whole)));
+        ps.panel->setField(which ? "P1:" : "P0:", text);
+        ps.panel->setField(which ? "P1 Coarse" : "P0 Coarse", std::to_string(whole));
+        ps.panel->setField(which ? "P1 Fine" : "P0 Fine", std::to_string(tenths));
+    };
+    link.takeFileFields = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        const std::string dir = ps.panel->field("Directory:");
+        ps.vars.fileName = ps.panel->field("File:");
+        if (dir.empty())
+            ps.vars.dirName.assign(1, '.');
+        else
+            ps.vars.dirName = dir;
+    };
+    link.showFileNames = [] {
+        if (!ps.panel || !ps.popups || !ps.popups->built("file")) return;
+        ps.panel->setField("File:", ps.vars.fileName);
+        ps.panel->setField("Directory:", ps.vars.dirName);
+    };
+    link.dragging = [] { return ps.interaction->dragFlag != 0; };
+    link.cursorGroup = [] {
+        Interaction &i = *ps.interaction;
+        // The location mode keeps the readouts of its own cursors; any other
+        // mode reads them at the pointer's last pixel.
+        const bool location = ps.draw.mouseMode == MOUSE_2D_LOC;
+        const int row = location ? i.hCursorLoc : i.currentPixY, column = location ? i.vCursorLoc : i.currentPixX;
+        if (!location) {
+            updateHVLimits(i);
+            updateHVal(i, row);
+            updateVVal(i, column);
+        }
+        char text[512];
+        snprintf(text, sizeof text, " -hCursor %d %e %e %e %e %e %s -vCursor %d %e %e %e %e %e %s", row,
+                 static_cast<double>(i.hVal), static_cast<double>(i.hVal1), static_cast<double>(i.hValN),
+                 static_cast<double>(i.hOrigin), static_cast<double>(i.hEndpoint), i.hUnits.c_str(), column,
+                 static_cast<double>(i.vVal), static_cast<double>(i.vVal1), static_cast<double>(i.vValN),
+                 static_cast<double>(i.vOrigin), static_cast<double>(i.vEndpoint), i.vUnits.c_str());
+        return std::string(text);
+    };
     link.fullView = [] {
         if (!ps.view.dataExists) return 0;
         set2DFull(*ps.interaction, 0);
@@ -626,6 +745,7 @@ int main(int argc, char **argv) {
     set_up_session();
     set_up_interaction();
     ps.panel = std::make_unique<CommandPanel>(*ps.interaction, ps.plot, ps.session.get());
+    ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
     // A data set named on the command line is read and drawn at once.

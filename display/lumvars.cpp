@@ -428,7 +428,7 @@ int showHelp(const DisplayVars &v, int argc, char **argv) {
         " -altText                  Use Alternative Text Editor.",
         " -noaltText                Use Built-In Text Window.",
         " -infoName name [nmr_info.txt] Information Text File.",
-        " -editCmnd cmnd [textedit] Text Editor Command.",
+        " -editCmnd cmnd [gedit]    Text Editor Command.",
         "Correlated Command and Cursor Set-Up:",
         " -broadcast                Correlate Other Displays.",
         " -group  gID [-PID]        Correlation Group.",

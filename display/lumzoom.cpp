@@ -605,8 +605,8 @@ int newAxis(Interaction &in, int axis) {
     ViewState &view = in.view;
     const size_t leaving = static_cast<size_t>(std::clamp(c.axisLoc, 0, 3));
     float p0 = c.p0List[leaving], p1 = c.p1List[leaving];
-    sscanf(in.link.p0Text.c_str(), "%f", &p0);
-    sscanf(in.link.p1Text.c_str(), "%f", &p1);
+    sscanf(getPhaseText(in.link, 0).c_str(), "%f", &p0);
+    sscanf(getPhaseText(in.link, 1).c_str(), "%f", &p1);
     c.p0List[leaving] = p0;
     c.p1List[leaving] = p1;
     if (axis < 1 || axis > 4) {
@@ -622,10 +622,11 @@ int newAxis(Interaction &in, int axis) {
     if (view.currentYLoc > view.izY3) view.currentYLoc = view.izY1;
     placeMarks(in);
     char text[64];
+    // The controls show the phase of the new axis.
     snprintf(text, sizeof text, "%g", static_cast<double>(c.p0List[static_cast<size_t>(c.axisLoc)]));
-    in.link.p0Text = text;
+    putPhaseText(in.link, 0, text);
     snprintf(text, sizeof text, "%g", static_cast<double>(c.p1List[static_cast<size_t>(c.axisLoc)]));
-    in.link.p1Text = text;
+    putPhaseText(in.link, 1, text);
     if (view.dataExists) c.phaseFlag = getParmI(view.fdata.data(), NDFTFLAG, axis) ? 1 : 0;
     return 0;
 }

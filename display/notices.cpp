@@ -55,10 +55,9 @@ void markBusy(bool busy) {
 }
 
 // The pop-ups that automatic raising shows, in order.
-const char *const raiseOrder[] = {"color2d",      "set1d", "set2d", "phase", "apod",           "proc",
-                                  "nmr",          "file",  "cal",   "exec",  "plot",           "limits",
-                                  "peak1",        "peak2", "info",  "help",  "extra_settings", "procparmfileR",
-                                  "procparmfileW"};
+const char *const raiseOrder[] = {
+    "color2d", "set1d",  "set2d", "phase", "apod", "proc", "nmr",           "file",          "cal",          "exec",
+    "plot",    "limits", "peak1", "peak2", "info", "help", "extraSettings", "procparmfileR", "procparmfileW"};
 
 // The file whose header or region is listed: the input name with its
 // plane fields filled for the plane on show.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "core/inquire.h"
 #include "display/genfile.h"
@@ -346,6 +347,21 @@ int DisplayPeaks::setPeakMem() {
     }
     items.memText = format1("Current settings require %.1f Mb of memory.", megabytes);
     return 0;
+}
+
+std::string DisplayPeaks::labelText(int row, int labelColumn, int zOffset, int aOffset) const {
+    const PeakTable &t = table;
+    if (row < 0 || row >= t.count || labelColumn < 0 || labelColumn >= t.varCount) return "";
+    const bool typeLabels = strcasecmp(t.vars[labelColumn].name, "TYPE") == 0;
+    if (!typeLabels && t.cell(row, t.column("TYPE"), 1) != 1) return "*";
+    char cell[8192] = "";
+    getTabVal(t.row(row), t.vars, labelColumn, cell);
+    std::istringstream words(cell);
+    std::string text;
+    words >> text;
+    if (zOffset) text = (zOffset > 0 ? "<" : ">") + text;
+    if (aOffset) text += aOffset > 0 ? "<" : ">";
+    return text;
 }
 
 }  // namespace vl::lumsket

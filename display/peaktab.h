@@ -150,6 +150,13 @@ public:
     // The scatter plot's lines, without drawing them; 1 without two equal slices.
     int scatterLines(std::vector<ScatterLine> &lines) const;
 
+    // The text drawn for a row with the label column: the first word of its
+    // cell in the column's format, with "<" or ">" in front for a peak
+    // whose centre lies on a Z plane before or after the one shown (offset
+    // = plane shown - centre) and behind for the A planes; "*" for a row
+    // that is not a true peak (TYPE other than 1) unless TYPE is the label.
+    std::string labelText(int row, int labelColumn, int zOffset, int aOffset) const;
+
     // A pixel as a point of the data (the first slice's for 1D tables).
     std::array<float, 2> pixelToPoint(int pixelX, int pixelY) const;
 

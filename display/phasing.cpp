@@ -1,5 +1,8 @@
 #include "display/phasing.h"
 
+#include "display/lumdraw.h"
+#include "display/lumvars.h"
+
 namespace vl::lumsket {
 
 int *phaseRange(PhaseRanges &r, const std::string &label) {
@@ -28,6 +31,30 @@ std::optional<std::pair<float, float>> phaseFromSlider(const std::string &key, i
     const int coarse = key == "P1 Coarse" ? value : s.p1Coarse, fine = key == "P1 Fine" ? value : s.p1Fine;
     const float newP1 = static_cast<float>(coarse) + static_cast<float>(fine) / 10.0f;
     return std::pair{atPivot + static_cast<float>(1 - pivot) * newP1 / count, newP1};
+}
+
+float *rampSetting(DisplayVars &v, const std::string &key) {
+    if (key.size() != 5 || (key[0] != '+' && key[0] != '-') || (key[4] != '1' && key[4] != '2')) return nullptr;
+    HsvRamp &r = key[0] == '+' ? v.plusRamp : v.minusRamp;
+    const bool origin = key[4] == '1';
+    const std::string what = key.substr(1, 3);
+    if (what == "Hue") return origin ? &r.hue1 : &r.hue2;
+    if (what == "Sat") return origin ? &r.sat1 : &r.sat2;
+    if (what == "Val") return origin ? &r.val1 : &r.val2;
+    return nullptr;
+}
+
+int slide_parse(DrawContext &c, const std::string &label, const std::string &key, int value) {
+    if (!c.vars || (label != "Hue:" && label != "Sat:" && label != "Val:")) return 0;
+    float *setting = rampSetting(*c.vars, key);
+    if (!setting) return 0;
+    *setting = static_cast<float>(value) / 100.0f;
+    // The colours need the server; without it the first drawing makes them.
+    if (c.display && c.gc)
+        set_up_color2d(c);
+    else
+        c.no2DColorTable = 1;
+    return 0;
 }
 
 }  // namespace vl::lumsket

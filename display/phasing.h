@@ -12,6 +12,9 @@
 
 namespace vl::lumsket {
 
+struct DisplayVars;
+struct DrawContext;
+
 struct PhaseSliders {
     int p0Coarse = 0, p0Fine = 0, p1Coarse = 0, p1Fine = 0;
 };
@@ -39,5 +42,15 @@ std::pair<std::string, std::string> phaseRangeSlider(const std::string &label);
 // count n. None for any other key.
 std::optional<std::pair<float, float>> phaseFromSlider(const std::string &key, int value, const PhaseSliders &sliders,
                                                        float p0, float p1, int pivot, int n);
+
+// The ramp end that a colour slider's key names: "+Hue1", "+Sat1", "+Val1"
+// (origin) and "+Hue2" ... "+Val2" (end point) of the positive ramp, the
+// same with '-' of the negative one; null for any other key.
+float *rampSetting(DisplayVars &v, const std::string &key);
+
+// Notify procedure of the colour sliders (values 0 to 100): for a slider
+// labelled "Hue:", "Sat:" or "Val:" the ramp end of its key takes value /
+// 100 and the contour colours are rebuilt; other labels do nothing. 0.
+int slide_parse(DrawContext &c, const std::string &label, const std::string &key, int value);
 
 }  // namespace vl::lumsket

@@ -1,12 +1,14 @@
 #include "display/pkwindows.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "core/inquire.h"
 #include "display/genfile.h"
 #include "display/lumdraw.h"
 #include "display/notices.h"
@@ -122,72 +124,109 @@ int PeakWindows::pkDraw2(int erase, int first, int last) {
     DrawContext &c = in_.draw;
     const PeakTable &t = peaks->table;
     const ViewState &view = in_.view;
+    const DisplayVars &v = in_.v;
     if (t.count < 1 || !view.dataExists || !c.window || !c.gc) return 0;
-    const int mode = in_.v.labDrawMode;
-    if (mode == 1 && ((erase && c.noPeaksOnScreen) || (!erase && !c.noPeaksOnScreen))) return 0;
+    const int mode = v.labDrawMode;
+    const int tableDims = t.dimCount;
+    auto ending = [&] {
+        c.noPeaksOnScreen = erase;
+        setOverlay(c, 0, 0, 0);
+        XFlush(c.display);
+        return 0;
+    };
+    int colour = erase ? v.eraseColor : v.labelColor;
+    if (mode == 1) {
+        colour = tableDims == 1 ? v.pkLabColor1 : v.pkLabColor2;
+        if (erase == c.noPeaksOnScreen) return ending();
+        setOverlay(c, erase, 1, 1);
+    } else if (mode == 2) {
+        colour = v.ovColor;
+        setOverlay(c, erase, 1, 0);
+    }
     const int lab = t.column(peaks->items.labVal.c_str());
     if (lab < 0) {
         showError("Error: missing variable " + peaks->items.labVal + ".");
-        return 0;
+        return ending();
     }
+    // The dimension count of the region-bound columns present.
     int dims = 0;
     if (t.column("X1") >= 0 && t.column("X3") >= 0) dims = 1;
     if (dims == 1 && t.column("Y1") >= 0 && t.column("Y3") >= 0) dims = 2;
     if (dims == 2 && t.column("Z1") >= 0 && t.column("Z3") >= 0) dims = 3;
     if (dims == 3 && t.column("A1") >= 0 && t.column("A3") >= 0) dims = 4;
-    if (dims == 0) return 0;
-    if (mode == 0)
-        setForeground(c, erase ? in_.v.eraseColor : in_.v.labelColor);
-    else if (mode == 1)
-        setOverlay(c, erase, 1, 1), setForeground(c, dims == 1 ? in_.v.pkLabColor1 : in_.v.pkLabColor2);
-    else
-        setOverlay(c, erase, 1, 0), setForeground(c, in_.v.ovColor);
+    peaks->table.dimCount = dims;
+    if (dims == 0) return ending();
+
     const SliceRecord *slice = in_.slices.count > 0 ? &in_.slices.list[0] : nullptr;
-    const int id = t.column("INDEX"), x = t.column("X_AXIS"), y = t.column("Y_AXIS");
+    const int id = t.column("INDEX");
+    const int xc = t.column("X_AXIS"), yc = t.column("Y_AXIS"), zc = t.column("Z_AXIS"), ac = t.column("A_AXIS");
     const int z1 = t.column("Z1"), z3 = t.column("Z3"), a1 = t.column("A1"), a3 = t.column("A3");
-    const bool swap = (in_.v.drawTransposed != 0) != (view.transposed != 0);
+    const bool swap = (v.drawTransposed != 0) != (view.transposed != 0);
+    const float xMin = static_cast<float>(c.dataXMin), xMax = static_cast<float>(c.dataXMax);
+    const float yMin = static_cast<float>(c.dataYMin), yMax = static_cast<float>(c.dataYMax);
+    // A share of a range as a pixel between two ends; the first end for an
+    // empty range.
+    auto along = [](float value, float from, float to, float pixelFrom, float pixelTo) {
+        return to == from ? pixelFrom : pixelFrom + (pixelTo - pixelFrom) * (value - from) / (to - from);
+    };
+    if (mode != 0) setForeground(c, colour);
     for (int r = std::max(first, 0); r <= last && r < t.count; r++) {
         if (t.cell(r, id, 0) < 1) continue;
         float px = 0, py = 0;
+        int zOffset = 0, aOffset = 0;
         if (dims == 1) {
             if (!slice || slice->count < 1) continue;
-            const float X = wrap(t.cell(r, x), slice->count);
+            const float X = wrap(t.cell(r, xc), slice->count);
             const int i = static_cast<int>(std::floor(X + 0.5f));
-            if (i < slice->first || i > slice->last || slice->last == slice->first) continue;
+            if (i < slice->first || i > slice->last) continue;
             const float height = slice->rdata[static_cast<size_t>(i - 1)], scale = slice->scale ? slice->scale : 1;
-            px = static_cast<float>(c.dataXMin) + static_cast<float>(c.dataXMax - c.dataXMin) * (X - slice->first) /
-                                                      static_cast<float>(slice->last - slice->first);
-            py = static_cast<float>(slice->zeroPixel) - height * scale - static_cast<float>(in_.v.globalCellY);
+            const float first1 = static_cast<float>(slice->first), last1 = static_cast<float>(slice->last);
+            const float level = static_cast<float>(slice->zeroPixel) - height * scale;
+            if (slice->vertical) {
+                py = along(X, first1, last1, yMax, yMin);
+                px = static_cast<float>(slice->zeroPixel) - height * scale - static_cast<float>(v.globalCellX);
+                if (slice->maxVal == slice->minVal) px = xMax;
+            } else {
+                px = along(X, first1, last1, xMin, xMax);
+                py = level - static_cast<float>(v.globalCellY);
+                if (slice->maxVal == slice->minVal) py = yMax;
+            }
         } else {
-            const float X = wrap(t.cell(r, x), view.size), Y = wrap(t.cell(r, y), view.specnum);
+            const float X = wrap(t.cell(r, xc), view.size), Y = wrap(t.cell(r, yc), view.specnum);
             if (X < view.izX1 || X > view.izX3 || Y < view.izY1 || Y > view.izY3) continue;
-            if (dims >= 3 && (in_.v.zPlane < t.cell(r, z1) || in_.v.zPlane > t.cell(r, z3))) continue;
-            if (dims >= 4 && (in_.v.aPlane < t.cell(r, a1) || in_.v.aPlane > t.cell(r, a3))) continue;
-            const float fx = view.izX3 > view.izX1 ? (X - view.izX1) / static_cast<float>(view.izX3 - view.izX1) : 0;
-            const float fy = view.izY3 > view.izY1 ? (Y - view.izY1) / static_cast<float>(view.izY3 - view.izY1) : 0;
-            const float w = static_cast<float>(c.dataXMax - c.dataXMin),
-                        h = static_cast<float>(c.dataYMin - c.dataYMax);
-            px = static_cast<float>(c.dataXMin) + w * (swap ? fy : fx);
-            py = static_cast<float>(c.dataYMax) + h * (swap ? fx : fy);
+            if (dims >= 3) {
+                const float Z = wrap(t.cell(r, zc), view.zSize);
+                if (v.zPlane < t.cell(r, z1) || v.zPlane > t.cell(r, z3)) continue;
+                zOffset = v.zPlane - static_cast<int>(std::floor(Z + 0.5f));
+            }
+            if (dims >= 4) {
+                const float A = wrap(t.cell(r, ac), view.aSize);
+                if (v.aPlane < t.cell(r, a1) || v.aPlane > t.cell(r, a3)) continue;
+                aOffset = v.aPlane - static_cast<int>(std::floor(A + 0.5f));
+            }
+            const float x1 = static_cast<float>(view.izX1), x3 = static_cast<float>(view.izX3);
+            const float y1 = static_cast<float>(view.izY1), y3 = static_cast<float>(view.izY3);
+            px = swap ? along(Y, y1, y3, xMin, xMax) : along(X, x1, x3, xMin, xMax);
+            py = swap ? along(X, x1, x3, yMax, yMin) : along(Y, y1, y3, yMax, yMin);
         }
-        char text[64];
-        const float value = t.cell(r, lab);
-        if (value == std::floor(value))
-            snprintf(text, sizeof text, "%d", static_cast<int>(value));
-        else
-            snprintf(text, sizeof text, "%g", static_cast<double>(value));
-        const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-        XDrawLine(c.display, c.window, c.gc, ix - 2, iy, ix + 2, iy);
-        XDrawLine(c.display, c.window, c.gc, ix, iy - 2, ix, iy + 2);
-        XDrawString(c.display, c.window, c.gc, ix + 3, iy - 3, text, static_cast<int>(strlen(text)));
+        const int x = static_cast<int>(px), y = static_cast<int>(py) + v.globalCellY / 2;
+
+        const std::string text = peaks->labelText(r, lab, zOffset, aOffset);
+        const int length = static_cast<int>(text.size());
+        if (mode == 0) {
+            // A shadow in the background colour under the label.
+            setForeground(c, v.eraseColor);
+            XDrawString(c.display, c.window, c.gc, x, y, text.c_str(), length);
+            setForeground(c, colour);
+        }
+        XDrawString(c.display, c.window, c.gc, x + 1, y + 1, text.c_str(), length);
     }
-    if (mode != 0) setOverlay(c, 0, 0, 0);
-    c.noPeaksOnScreen = erase;
-    XFlush(c.display);
-    return 0;
+    return ending();
 }
 
 int PeakWindows::peak_menu_proc(const std::string &item) {
+    if (in_.v.verbose)
+        fprintf(stderr, "%s Peak Menu '%s', Option '%s'.\n", in_.v.progName.c_str(), "Peak Labels", item.c_str());
     pkDraw2(1, 0, peaks->table.count - 1);
     if (peaks->table.varCount > 0) setVar("lab", item);
     pull();
@@ -223,11 +262,14 @@ int PeakWindows::peak_parse(const std::string &label) {
     } else if (label == "Edit") {
         if (in_.view.dataExists) mouseOff(in_, 11);
     } else if (label == "Settings ...") {
+        if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peak2", 1);
         frameOn("peak2");
         p.setPeakVals();
     } else if (label == "Save Script") {
         p.getPeakVals();
         p.pkDetect(0, 1);
+    } else if (label == "...") {
+        set_peakfile_popup();
     } else if (label == "Detect") {
         p.getPeakVals();
         p.pkReset(1);
@@ -235,6 +277,38 @@ int PeakWindows::peak_parse(const std::string &label) {
         p.pkFindAvg();
     }
     push();
+    return 0;
+}
+
+int PeakWindows::set_peakfile_popup() {
+    auto *popups = displayServices() ? displayServices()->popups : nullptr;
+    if (popups) popups->setFlag("peakfile", 1);
+    std::string path;
+    if (!in_.app || !in_.app->eval("tk_getOpenFile -title {Peak Table Selection}", &path) || path.empty())
+        return peakfile_cancel_proc();
+    char file[4096] = "";
+    getFileName(path.c_str(), file);
+    return peakfile_parse(path, file);
+}
+
+int PeakWindows::peakfile_parse(const std::string &path, const std::string &file) {
+    if (in_.v.verbose) fprintf(stderr, "Peak File Event: %s %s\n", path.c_str(), file.c_str());
+    char dir[4096] = ".";
+    getDirName(path.c_str(), dir);
+    const std::string &cwd = in_.link.cwdName;
+    char here[4096] = ".";
+    const bool inCwd =
+        strcmp(dir, ".") == 0 || dir == cwd || (cwd == "." && getcwd(here, sizeof here) && strcmp(dir, here) == 0);
+    pull();
+    peaks->items.tabVal = inCwd ? file : path;
+    push();
+    if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peakfile", 0);
+    return 0;
+}
+
+int PeakWindows::peakfile_cancel_proc() {
+    if (in_.v.verbose) fprintf(stderr, " Canceling File Chooser for peakfile.\n");
+    if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peakfile", 0);
     return 0;
 }
 
@@ -246,7 +320,7 @@ void PeakWindows::defineWindows() {
         push();
         std::ostringstream s;
         s << "set p [vl::panel " << path << ".p]\npack $p -fill both -expand 1\n"
-          << "vl::text $p {Peak Table:} ::vlpk(tab) 40 {}\nvl::newline $p\n"
+          << "vl::text $p {Peak Table:} ::vlpk(tab) 40 {}\nvl::button $p ... vl::pk::press\nvl::newline $p\n"
           << "vl::text $p Labels: ::vlpk(lab) 18 {}\nvl::menu $p Variables {INDEX CLUSTID} vl::pk::menu\n"
           << "vl::button $p Reset vl::pk::press\nvl::newline $p\n"
           << "foreach b {Read Save Clear Edit Draw UnDraw} {vl::button $p $b vl::pk::press}\nvl::newline $p\n"
@@ -315,6 +389,26 @@ void PeakWindows::set_up() {
                                    return TCL_OK;
                                }}});
     defineWindows();
+    // Opened by its command, the window shows the values of the data on
+    // show; new data bring their own noise, thresholds and axis defaults.
+    in_.commands.install("K) Peak Detection", [this](int) {
+        if (auto *popups = displayServices() ? displayServices()->popups : nullptr) popups->setFlag("peak1", 1);
+        const int status = frameOn("peak1");
+        pull();
+        peaks->setPeakVals();
+        push();
+        return status;
+    });
+    auto read = in_.hooks.readData;
+    if (read)
+        in_.hooks.readData = [this, read] {
+            const int status = read();
+            pull();
+            peaks->setPeakVals();
+            peaks->setPeakNoise();
+            push();
+            return status;
+        };
     peaks->set_up_pk();
 }
 

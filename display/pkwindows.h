@@ -24,6 +24,13 @@ public:
     int pkDraw2(int erase, int first, int last);
     int peak_parse(const std::string &label);
     int peak_menu_proc(const std::string &item);
+    // The "Peak Table Selection" chooser, shown by "..." (modal; its
+    // choice goes to peakfile_parse, its Cancel to peakfile_cancel_proc).
+    int set_peakfile_popup();
+    // A table chosen: its bare name into "Peak Table:" when it lies in the
+    // display's directory, else its full path; the table is read by "Read".
+    int peakfile_parse(const std::string &path, const std::string &file);
+    int peakfile_cancel_proc();
 
     // The windows' fields into the table's items, and back.
     void pull();

@@ -18,6 +18,7 @@
 #include "display/genfile.h"
 #include "display/getdirlist.h"
 #include "display/lumaxis.h"
+#include "display/lumcolor.h"
 #include "display/notices.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
@@ -153,6 +154,156 @@ int writeCalibration(const std::string &path, const float *calHdr, std::string &
     return result;
 }
 
+// ---- Function-table entries and the text pop-ups ------------------------------------------
+
+FuncEntryText funcEntryText(const std::vector<std::string> &table, size_t first, const std::string &textDir) {
+    FuncEntryText out;
+    std::string *target = &out.macro;
+    for (size_t i = first; i < table.size(); i++) {
+        const std::string &line = table[i];
+        if (line.empty()) {
+            *target += "\n";
+            continue;
+        }
+        switch (line[0]) {
+        case '#':
+        case '<':
+        case '>':
+            // The next entry, or the end of a menu.
+            out.scrollHelp = true;
+            return out;
+        case '?': target = &out.help; continue;
+        case '@': {
+            const std::string path = textDir + "/" + line.substr(1);
+            std::string text;
+            if (FILE *file = std::fopen(path.c_str(), "r")) {
+                char buffer[4096];
+                size_t n = 0;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+                const bool failed = std::ferror(file) != 0;
+                std::fclose(file);
+                if (failed) {
+                    out.unreadable.push_back(path);
+                    continue;
+                }
+            } else {
+                out.unreadable.push_back(path);
+                continue;
+            }
+            // Each line of the file with its line end.
+            for (size_t start = 0; start < text.size();) {
+                const size_t end = text.find('\n', start);
+                *target += text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+                start = end == std::string::npos ? text.size() : end + 1;
+            }
+            continue;
+        }
+        default: *target += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string macroHeader(const std::array<float, 4> &p0, const std::array<float, 4> &p1, const std::string &inName) {
+    std::string header = "#!/bin/csh\n\n";
+    const char axes[] = "XYZA";
+    char text[64];
+    for (int k = 0; k < 2; k++)
+        for (size_t i = 0; i < 4; i++) {
+            std::snprintf(text, sizeof text, "set %cP%d = % 6.2f%s", axes[i], k, static_cast<double>((k ? p1 : p0)[i]),
+                          i < 3 ? "; "
+                          : k   ? "\n\n"
+                                : "\n");
+            header += text;
+        }
+    // The name as one word of the script, whatever it holds.
+    header += "set INNAME  = " + cshWord(inName) + "\n";
+    header += "set OUTNAME = " + cshWord(inName) + "\n\n";
+    return header;
+}
+
+int func_parse2(Interaction &in, const std::vector<std::string> &table, size_t first, const std::string &editor) {
+    if (!in.app) return 0;
+    tk::App &app = *in.app;
+    auto insert = [&app](const std::string &widget, const std::string &at, const std::string &text) {
+        return text.empty() || (!widget.empty() && app.eval(widget + " insert " + at + " " + tclWord(text)));
+    };
+    if (first == 0) {
+        if (!insert(editor, "insert", macroHeader(in.draw.p0List, in.draw.p1List, in.view.inName)))
+            showError("Error inserting help text.");
+        return 0;
+    }
+    // An item past the table's end has no entry.
+    if (first > table.size()) return 0;
+    const FuncEntryText entry = funcEntryText(table, first, in.v.textDir);
+    for (const auto &path : entry.unreadable) fprintf(stderr, "Error reading %s\n", path.c_str());
+    std::string help;
+    if (DisplayServices *services = displayServices();
+        services && services->popups && services->popups->defined("help"))
+        services->popups->frame("help");
+    app.eval("::vl::find {Help Text}", &help);
+    if (!help.empty()) app.eval(help + " delete 1.0 end");
+    // Without a help window (the alternative editor) the help has nowhere to go.
+    const bool helpWindow =
+        !help.empty() || (displayServices() && displayServices()->popups && displayServices()->popups->defined("help"));
+    if (!insert(editor, "insert", entry.macro) ||
+        (helpWindow && !entry.help.empty() && !insert(help, "end", entry.help))) {
+        showError("Error inserting help text.");
+        return 0;
+    }
+    if (entry.scrollHelp && !help.empty()) app.eval(help + " yview moveto 0\n" + help + " mark set insert 1.0");
+    return 0;
+}
+
+void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServices &services) {
+    if (!services.vars || services.vars->altTextFlag) return;
+    // A text window below a panel of buttons, sized in cells of the
+    // display's font and coloured; the right button in the text posts the
+    // window's file and edit menus.
+    auto define = [&popups, &windows, &services](const std::string &name, const std::string &title,
+                                                 const std::string &buttons, const std::string &background,
+                                                 int widthCells, int heightCells, bool info) {
+        popups.define(name, "." + name, title,
+                      [&windows, &services, name, buttons, background, widthCells, heightCells, info](
+                          tk::App &app, const std::string &path) {
+                          tk::TextWindow *w = windows.create(path + ".tw", name);
+                          if (!w) return false;
+                          const DisplayVars &v = *services.vars;
+                          const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
+                          const int xMax = services.draw ? std::max(services.draw->dataXMax, 100) : 100;
+                          const int x = info ? 4 * cellX : xMax / 3, y = (info ? 12 : 20) * cellY;
+                          const std::string t = w->text(), tw = path + ".tw";
+                          std::string script = "::vl::panel " + path + ".p\npack " + path + ".p -side top -fill x\n";
+                          for (const char *label : {"Clear", "Done"})
+                              if (buttons.find(label) != std::string::npos)
+                                  script += "::vl::button " + path + ".p " + label + " {lum::onPopup " + name + "}\n";
+                          script += "pack " + tw + " -side top -fill both -expand 1 -padx 1 -pady 1\n";
+                          script += "menu " + t + ".pop -tearoff 0\n";
+                          script += "foreach {l m} {File file Edit edit Extras extras} {" + t +
+                                    ".pop add cascade -label $l -menu " + t + ".pop.$m; menu " + t +
+                                    ".pop.$m -tearoff 0 -postcommand [list ::lum::copyMenu " + tw + ".bar.$m.m " + t +
+                                    ".pop.$m]}\n";
+                          script += "bind " + t + " <3> [list tk_popup " + t + ".pop %X %Y]\n";
+                          if (!info) script += "::vl::register {Help Text} " + t + "\n";
+                          script += "::lum::colour " + path + " black " + background + "\n";
+                          // Its size and place, kept on the screen.
+                          script += "update idletasks\nset w [expr {min(max(" + std::to_string(widthCells * cellX) +
+                                    ", [winfo reqwidth " + path + "]), [winfo screenwidth " + path +
+                                    "])}]\nset h [expr {min(" + std::to_string(heightCells * cellY) +
+                                    ", [winfo screenheight " + path + "])}]\nwm geometry " + path +
+                                    " ${w}x${h}+[expr {max(0, min(" + std::to_string(x) + ", [winfo screenwidth " +
+                                    path + "] - $w))}]+[expr {max(0, min(" + std::to_string(y) +
+                                    ", [winfo screenheight " + path + "] - $h))}]";
+                          if (info) services.infoText = t;
+                          return app.eval(script);
+                      });
+    };
+    const std::string prog = services.vars->progName;
+    define("info", prog + " Information    Use Right Mouse Button in Edit Window for Menu", "Clear Done", "yellow", 84,
+           28, true);
+    define("help", "Help Text", "Done", "green", 80, 26, false);
+}
+
 // ---- Definitions of the pop-ups and the commands that open them -------------------------
 
 void CommandPanel::definePopups() {
@@ -161,18 +312,20 @@ void CommandPanel::definePopups() {
     tk::Popups &popups = *services->popups;
     DisplayVars &v = in_.v;
     const int cellX = std::max(v.globalCellX, 1), cellY = std::max(v.globalCellY, 1);
-    auto at = [](int x, int y) {
-        return "after idle [list ::lum::place $p " + std::to_string(x) + " " + std::to_string(y) + "]\n";
+    // A place on the screen; x may be a share of the drawing area's right
+    // edge as it is when the pop-up is first shown.
+    auto at = [](const std::string &x, int y) {
+        return "after idle [list ::lum::place $p [expr {" + x + "}] " + std::to_string(y) + "]\n";
     };
     auto define = [&](const std::string &name, const std::string &title, const std::string &script) {
         popups.define(name, "." + name, title, [this, script](tk::App &, const std::string &path) {
-            return eval("set p " + path + "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
+            return eval("set ::lum::xMax " + std::to_string(std::max(in_.draw.dataXMax, 100)) + "\nset p " + path +
+                        "\n::vl::panel $p.p\npack $p.p -side top -fill both -expand 1\n" + script);
         });
     };
-    const int xMax = std::max(in_.draw.dataXMax, 100);
 
     define("file", cwdName.empty() ? "./" : cwdName,
-           at(4 * cellX, 11 * cellY) +
+           at(std::to_string(4 * cellX), 11 * cellY) +
                "::lum::text $p.p File: 32\n::vl::newline $p.p\n"
                "::lum::listItem $p.p {File List} {No Files} 7 37\n"
                "::lum::listItem $p.p {Template List} {No Templates} 3 37\n"
@@ -184,7 +337,7 @@ void CommandPanel::definePopups() {
                colourScript("$p", "black", "cyan"));
 
     define("cal", "Spectral Calibration",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "set ::lum::calMsg [::vl::message $p.p {No File} -bold]\n::vl::newline $p.p\n"
                "::lum::choice $p.p {Calibrate Axis:} {X Y Z A}\n"
                "foreach l {{Axis Label:} {Frequency Size:} {Point Location:} {New ppm Value:} "
@@ -204,7 +357,7 @@ void CommandPanel::definePopups() {
             papers += " " + w(entry);
         }
     define("plot", "Hard Copy",
-           at(xMax / 4, 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
+           at("$::lum::xMax / 4", 16 * cellY) + "::lum::menuChoice $p.p {Paper Type:} {" + papers +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::numeric $p.p Tray: 0 1048576\n::lum::text $p.p {Page Width:} 10\n"
                "::lum::text $p.p {Page Height:} 10\n::vl::newline $p.p\n"
@@ -226,21 +379,14 @@ void CommandPanel::definePopups() {
             presets +=
                 " {{Print Cell " + std::to_string(i) + "} {MAC -macro xfig.M -var cell " + std::to_string(i) + "}}";
     define("nmr", "Vorlund Command",
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 vorlund\n::lum::presets $p.p Functions {Command: vorlund} {" + presets +
                "}\nforeach b {Execute Done} {::vl::button $p.p $b {lum::onPopup nmr}}\n");
     define("sys", v.progName + " System Command PID " + std::to_string(getpid()),
-           at(xMax / 5, 12 * cellY) +
+           at("$::lum::xMax / 5", 12 * cellY) +
                "::lum::text $p.p Command: 32 system\n::lum::presets $p.p Commands {Command: system} "
                "{{xterm {xterm -bg cyan -fg black}} {xcalc {xcalc -bg green -fg black}}}\n"
                "foreach b {Execute Done} {::vl::button $p.p $b {lum::onPopup sys}}\n");
-    if (!v.altTextFlag)
-        define("help", "Help Text",
-               at(xMax / 3, 20 * cellY) +
-                   "::vl::button $p.p Done {lum::onPopup help}\ntext $p.t -width 80 -height 26\n"
-                   "pack $p.t -side top -fill both -expand 1\n::vl::register {Help Text} $p.t\n" +
-                   colourScript("$p", "black", "green"));
-
     // The settings windows.
     std::string colours;
     for (int i = 0; i < COLOR_COUNT; i++) {
@@ -248,7 +394,7 @@ void CommandPanel::definePopups() {
         colours += " " + w(name.empty() ? builtInColorNames[static_cast<size_t>(i)] : name);
     }
     define("color2d", "2D Colors",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach {head keys} {{  Positive Level Color Origin:} {+Hue1 +Sat1 +Val1} "
                "{  Positive Level Color Endpoint:} {+Hue2 +Sat2 +Val2} {  Negative Level Color Origin:} "
                "{-Hue1 -Sat1 -Val1} {  Negative Level Color Endpoint:} {-Hue2 -Sat2 -Val2}} {\n"
@@ -257,7 +403,7 @@ void CommandPanel::definePopups() {
                "[::vl::find $k].l configure -text $l -width 5; ::vl::newline $p.p}\n}\n"
                "::vl::button $p.p Done {lum::onPopup color2d}\n");
     define("set1d", "1D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "::vl::message $p.p {     1D Drawing Modes:} -bold\n"
                "foreach l {{Vertical 1D Plots} {Relative Scaling} {Cursor Bars} {Zero Line} {Phase Pivot Bar} "
                "{1D Compression}} {::vl::newline $p.p; ::lum::choice $p.p $l {On Off}; "
@@ -269,9 +415,14 @@ void CommandPanel::definePopups() {
                "  foreach l [list $a $b] {::lum::menuChoice $p.p $l {" +
                colours +
                "} lum::onToggle; [::vl::find $l].l configure -width 18 -anchor w}}\n"
-               "::vl::newline $p.p\n::vl::button $p.p Done {lum::onPopup set1d}\n");
+               "::vl::newline $p.p\n::vl::button $p.p Done {lum::onPopup set1d}\n"
+               "foreach {l x} {{Cursor Bar Color} 1 {Zero Line Color} 1 {Grid Line Color} 0 {Axis Label Color} 0 "
+               "{Erase Color} 0 {Peak Label Color 1D} 0 {Active 1D Color} " +
+               std::to_string(v.useXOR == 2 ? 1 : 0) +
+               " {X-Axis 1D Color} 1 {Y-Axis 1D Color} 1 {Z-Axis 1D Color} 1 {A-Axis 1D Color} 1 "
+               "{Peak Label Color 2D} 1} {::vl::swatches $l $x}\n");
     define("set2d", "2D Drawing",
-           at(xMax / 5, 11 * cellY) +
+           at("$::lum::xMax / 5", 11 * cellY) +
                "foreach l {{Auto Read} {Auto Clear} {Auto Draw} {Grid Lines} Transpose {Auto Scale}} "
                "{::lum::choice $p.p $l {On Off}; [::vl::find $l].l configure -width 13 -anchor w; "
                "::vl::newline $p.p}\n"
@@ -282,7 +433,8 @@ void CommandPanel::definePopups() {
                std::string(kUnitEntries) + "} lum::onToggle; ::lum::menuChoice $p.p $b {" + kUnitEntries +
                "} lum::onToggle; ::vl::newline $p.p}\n::vl::button $p.p Done {lum::onPopup set2d}\n");
     define("limits", "Display Limits",
-           at(4 * cellX, 11 * cellY) + "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
+           at(std::to_string(4 * cellX), 11 * cellY) +
+               "::lum::keyField $p.p Horiz: H1 12\n::lum::keyField $p.p {} H3 12\n" +
                "::lum::menuChoice $p.p {H Units} {" + kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
                "::lum::keyField $p.p Vert: V1 12\n::lum::keyField $p.p {} V3 12\n::lum::menuChoice $p.p {V Units} {" +
@@ -292,7 +444,8 @@ void CommandPanel::definePopups() {
                kUnitEntries + "} lum::onToggle\n::lum::keyField $p.p A: A 12\n::lum::menuChoice $p.p {A Units} {" +
                kUnitEntries +
                "} lum::onToggle\n::vl::newline $p.p\n"
-               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n");
+               "foreach b {Draw Reset Done} {::vl::button $p.p $b {lum::onPopup limits}}\n"
+               "foreach k {{H Units} {V Units} {Z Units} {A Units}} {pack forget [::vl::find $k].l}\n");
     (void)cellX;
 }
 
@@ -372,6 +525,7 @@ void CommandPanel::installCommands() {
     c.install("s) 1D Settings", [this, open](int) {
         const DisplayVars &v = in_.v;
         if (!displayServices()->popups->built("set1d")) {
+            set_up_palette(in_.draw, *in_.app);
             const std::pair<const char *, int> flags[] = {
                 {"Vertical 1D Plots", v.drawVertical}, {"Relative Scaling", v.use1DOffset},
                 {"Cursor Bars", v.drawCursor},         {"Zero Line", v.drawZero},
@@ -547,6 +701,7 @@ int CommandPanel::readAndDraw(bool draw) {
 int CommandPanel::file_parse(const std::string &label) {
     DisplayVars &v = in_.v;
     if (label == "Deferred Update") {
+        if (v.verbose) fprintf(stderr, "Custom notify event.\n");
         if (doDirUpdate) updateDir();
         doDirUpdate = 0;
     } else if (label == "Done") {

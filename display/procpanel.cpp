@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/inquire.h"
+#include "display/cmdpanel.h"
 #include "display/genfile.h"
 #include "display/notices.h"
 #include "display/peaktab.h"
@@ -43,6 +44,11 @@ constexpr AxisInt AXIS_INTS[] = {{"q3", &AxisItems::q3},         {"zf", &AxisIte
                                  {"zfa", &AxisItems::zfAuto},    {"lp", &AxisItems::lpFlag},
                                  {"lpmode", &AxisItems::lpMode}, {"lpord", &AxisItems::lpOrder},
                                  {"base", &AxisItems::base}};
+
+// The phase controls by their shown labels and their keys in vlproc.
+constexpr std::pair<const char *, const char *> PHASE_KEYS[] = {
+    {"P0 Coarse", "s.p0c"}, {"P0 Fine", "s.p0f"}, {"P1 Coarse", "s.p1c"}, {"P1 Fine", "s.p1f"},
+    {"P0:", "p0Val"},       {"P1:", "p1Val"},     {"Pivot:", "pivotVal"}};
 
 std::string axisKey(size_t axis, const char *key) { return std::string(1, AXES[axis]) + "." + key; }
 
@@ -120,8 +126,8 @@ ProcessingWindows::ProcessingWindows(Interaction &in, FidState &fid, SliceGeomet
         return 0;
     };
     hooks.phaseFields = [this]() -> std::optional<std::pair<std::string, std::string>> {
-        if (!phaseBuilt_) return std::nullopt;
-        return std::pair{var("p0Val"), var("p1Val")};
+        if (!phaseBuilt_ && !hasPanelPhase_) return std::nullopt;
+        return std::pair{phaseField("P0:"), phaseField("P1:")};
     };
     hooks.updateZPlaneLoc = [this](const std::string &name) { updateZPlaneLoc(in_.v, in_.view, name); };
     hooks.showSettings = [this](bool shown) {
@@ -136,8 +142,10 @@ ProcessingWindows::ProcessingWindows(Interaction &in, FidState &fid, SliceGeomet
         std::string path;
         const char *keys[] = {"", "fid", "mask", "sched", "", "nusfid"};
         if (!eval("tk_getOpenFile -title " + quoted(key == 3 ? "NUS Schedule Selection" : "File Selection"), &path) ||
-            path.empty())
+            path.empty()) {
+            if (key == 3 && in_.v.verbose) fprintf(stderr, " Canceling File Chooser for NUS Schedule.\n");
             return;
+        }
         if (key == 3) {
             nusfile_parse(path);
             return;
@@ -262,6 +270,33 @@ void ProcessingWindows::push() {
 void ProcessingWindows::markChanged() {
     scripts->scriptNeedsUpdateFlag = 1;
     scripts->showScriptUpdateStatus();
+}
+
+// The phase controls are the command panel's where it carries them, else
+// those of the strip of their own; both are found by the labels shown.
+std::string ProcessingWindows::phaseField(const std::string &label) const {
+    if (!phaseBuilt_) return app_ ? app_->getVar("::lum::f(" + label + ")") : std::string();
+    for (const auto &[shown, key] : PHASE_KEYS)
+        if (label == shown) return var(key);
+    return "";
+}
+
+void ProcessingWindows::setPhaseField(const std::string &label, const std::string &value) {
+    if (!phaseBuilt_) {
+        if (app_) app_->setVar("::lum::f(" + label + ")", value);
+        return;
+    }
+    for (const auto &[shown, key] : PHASE_KEYS)
+        if (label == shown) setVar(key, value);
+}
+
+void ProcessingWindows::phasingOff() {
+    in_.draw.phaseFlag = 0;
+    // The command panel's choice lists "On" first, the strip's "Off".
+    if (phaseBuilt_)
+        setVar("phasing", "0");
+    else if (app_)
+        app_->setVar("::lum::f(Phasing:)", "1");
 }
 
 int ProcessingWindows::pointCount() const {
@@ -421,11 +456,12 @@ void ProcessingWindows::buildPhaseControls(const std::string &path) {
 int ProcessingWindows::phase_parse(const std::string &label, int value) {
     const size_t axis = static_cast<size_t>(std::clamp(in_.draw.axisLoc, 0, 3));
     const int n = pointCount();
-    in_.draw.pivotList[axis] = std::clamp(atoi(var("pivotVal").c_str()), 1, std::max(n, 1));
-    const PhaseSliders sliders{atoi(var("s.p0c").c_str()), atoi(var("s.p0f").c_str()), atoi(var("s.p1c").c_str()),
-                               atoi(var("s.p1f").c_str())};
-    const auto phase = phaseFromSlider(label, value, sliders, static_cast<float>(atof(var("p0Val").c_str())),
-                                       static_cast<float>(atof(var("p1Val").c_str())), in_.draw.pivotList[axis], n);
+    in_.draw.pivotList[axis] = std::clamp(atoi(phaseField("Pivot:").c_str()), 1, std::max(n, 1));
+    const PhaseSliders sliders{atoi(phaseField("P0 Coarse").c_str()), atoi(phaseField("P0 Fine").c_str()),
+                               atoi(phaseField("P1 Coarse").c_str()), atoi(phaseField("P1 Fine").c_str())};
+    const auto phase =
+        phaseFromSlider(label, value, sliders, static_cast<float>(atof(phaseField("P0:").c_str())),
+                        static_cast<float>(atof(phaseField("P1:").c_str())), in_.draw.pivotList[axis], n);
     if (phase) {
         in_.draw.p0List[axis] = phase->first;
         in_.draw.p1List[axis] = phase->second;
@@ -436,9 +472,9 @@ int ProcessingWindows::phase_parse(const std::string &label, int value) {
         if (drawn) drawSliceList(in_.draw, 0);
         char t[64];
         snprintf(t, sizeof t, "%.1f", static_cast<double>(phase->first));
-        setVar("p0Val", t);
+        setPhaseField("P0:", t);
         snprintf(t, sizeof t, "%.1f", static_cast<double>(phase->second));
-        setVar("p1Val", t);
+        setPhaseField("P1:", t);
     }
     pull();
     scripts->updateAutoProcPhase(static_cast<int>(axis));
@@ -470,8 +506,7 @@ int ProcessingWindows::phase_range_parse(const std::string &label) {
     if (!range) return 0;
     for (int i = 0; i < 8; i++)
         if (label == PHASE_RANGE_LABELS[i]) *range = atoi(var("range" + std::to_string(i)).c_str());
-    in_.draw.phaseFlag = 0;
-    setVar("phasing", "0");
+    phasingOff();
     const auto [slider, end] = phaseRangeSlider(label);
     eval("set w [vl::find " + quoted(slider) + "]\nif {$w ne \"\"} {$w.s configure " + end + " " +
          std::to_string(*range) + "}");
@@ -517,6 +552,16 @@ int ProcessingWindows::extra_toggle_proc(const std::string &label, const std::st
 
 int ProcessingWindows::extra_num_item_proc(const std::string &label, const std::string &key) {
     pull();
+    if (in_.v.verbose && key.size() > 2 && (key.substr(1) == ".q3" || key.substr(1) == ".zf")) {
+        const size_t axis = static_cast<size_t>(std::clamp(static_cast<int>(std::string(AXES).find(key[0])), 0, 3));
+        const AxisItems &items = panel.axis[axis];
+        if (key.substr(1) == ".q3")
+            fprintf(stderr, "Updating Window Power Key: %zu Cmnd: %s Value: %d\n", axis + 1, label.c_str(),
+                    items.q3.value_or(0));
+        else
+            fprintf(stderr, "Updating Zero Fill: %zu Cmnd: %s Value: %d\n", axis + 1, label.c_str(),
+                    items.zf.value_or(0));
+    }
     if (key.size() > 2 && key.substr(1) == ".lpord") {
         const size_t axis = static_cast<size_t>(std::clamp(static_cast<int>(std::string(AXES).find(key[0])), 0, 3));
         if (in_.v.verbose)
@@ -534,16 +579,28 @@ int ProcessingWindows::extra_num_item_proc(const std::string &label, const std::
 }
 
 int ProcessingWindows::extra_text_item_proc(const std::string &label, const std::string &key) {
-    if (in_.v.verbose) fprintf(stderr, "Extra Text Item Key: %s Cmnd: %s\n", key.c_str(), label.c_str());
+    const bool verbose = in_.v.verbose;
+    if (verbose) {
+        // The fields' key numbers: FID 1, mask 2, schedule 3, resampled FID 5, scripts 6 and 7.
+        const std::pair<const char *, int> numbers[] = {{"fid", 1},    {"mask", 2},     {"sched", 3},
+                                                        {"nusfid", 5}, {"ftScript", 6}, {"nusScript", 7}};
+        int number = 0;
+        for (const auto &[name, n] : numbers)
+            if (key == name) number = n;
+        fprintf(stderr, "Extra Text Item Event.\nExtra Text Item Key: %d Cmnd: %s\n", number, label.c_str());
+    }
     pull();
     if (key == "sched") {
+        if (verbose) fprintf(stderr, "Updating AutoProcOutNames (Key NUS Schedule).\n");
         in_.v.nusResampleValid = 0;
         in_.v.schedName = var("sched");
         scripts->updateAutoProcOutNames();
         setVar("out", in_.v.nusFlag ? scripts->nusOutName : scripts->ftOutName);
     } else if (key == "ftScript") {
+        if (verbose) fprintf(stderr, "Updating FT Script Name.\n");
         scripts->ftScriptName = var("ftScript");
     } else if (key == "nusScript") {
+        if (verbose) fprintf(stderr, "Updating NUS Script Name.\n");
         scripts->nusScriptName = var("nusScript");
     } else if (key == "mask") {
         in_.v.maskName = var("mask");
@@ -597,6 +654,10 @@ void ProcessingWindows::chosenName(const std::string &path, const char *what, st
 int ProcessingWindows::nusfile_parse(const std::string &path) {
     std::string name;
     chosenName(path, "NUS File", name);
+    if (in_.v.verbose)
+        fprintf(stderr,
+                name == path ? "Updating scriptSchedVal with path %s\n" : "Updating scriptSchedVal with file %s\n",
+                name.c_str());
     setVar("sched", name);
     in_.v.schedName = name;
     scripts->items.schedVal = name;
@@ -734,6 +795,16 @@ int ProcessingWindows::proc_parse(const std::string &label) {
 
 // ---- Set-up -------------------------------------------------------------------------------
 
+// Drags come in bursts: only the last movement of a burst is applied, once
+// the events waiting have been served.
+int ProcessingWindows::phaseSlider(const std::string &key, int value) {
+    const bool scheduled = !pendingLabel_.empty();
+    pendingLabel_ = key;
+    pendingValue_ = value;
+    if (!scheduled) eval("after idle vl::proc::phaseApply");
+    return 0;
+}
+
 bool ProcessingWindows::set_up(const std::string &path) {
     if (!app_ || !app_->source("panel.tcl") || !app_->source("procpanel.tcl")) return false;
     app_->addCommands({
@@ -775,13 +846,8 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
         {"vl::proc::phase",
          [this](const tk::Words &w, std::string &) {
-             // Drags come in bursts: only the last movement of a burst is
-             // applied, once the events waiting have been served.
              if (w.size() != 3) return TCL_ERROR;
-             const bool scheduled = !pendingLabel_.empty();
-             pendingLabel_ = w[1];
-             pendingValue_ = atoi(w[2].c_str());
-             if (!scheduled) eval("after idle vl::proc::phaseApply");
+             phaseSlider(w[1], atoi(w[2].c_str()));
              return TCL_OK;
          }},
         {"vl::proc::phaseApply",
@@ -819,17 +885,10 @@ bool ProcessingWindows::set_up(const std::string &path) {
          }},
         {"vl::proc::fragment",
          [this](const tk::Words &w, std::string &) {
-             // A fragment's body: the lines after its entry up to the next
-             // entry line, put in at the insertion point.
+             // The entry's lines into the macro text and its help into
+             // the help window; line 0 is the macro header.
              if (w.size() < 2) return TCL_ERROR;
-             size_t line = static_cast<size_t>(std::max(atoi(w[1].c_str()), 0));
-             std::string body = line == 0 ? "#!/bin/csh\n\n" : "";
-             for (; line > 0 && line < funcTable.size(); line++) {
-                 const std::string &l = funcTable[line];
-                 if (!l.empty() && (l[0] == '#' || l[0] == '>' || l[0] == '<')) break;
-                 body += l + "\n";
-             }
-             eval(".procmacro.t insert insert " + quoted(body));
+             func_parse2(in_, funcTable, static_cast<size_t>(std::max(atoi(w[1].c_str()), 0)), ".procmacro.t");
              return TCL_OK;
          }},
     });
@@ -837,7 +896,11 @@ bool ProcessingWindows::set_up(const std::string &path) {
     // The command panel carries the phase controls where the display has
     // one; without it they get a strip of their own below the canvas.
     std::string panelSlider;
-    if (!eval("vl::find {P0 Coarse}", &panelSlider) || panelSlider.empty()) buildPhaseControls(".phasectl");
+    hasPanelPhase_ = eval("vl::find {P0 Coarse}", &panelSlider) && !panelSlider.empty();
+    if (hasPanelPhase_)
+        in_.hooks.phaseSlider = [this](const std::string &key, int value) { return phaseSlider(key, value); };
+    else
+        buildPhaseControls(".phasectl");
     set_phase_popup();
     set_proc_popup();
     if (in_.v.extraPanelFlag && fid_.fidDimCount >= 1) {
@@ -862,6 +925,17 @@ bool ProcessingWindows::set_up(const std::string &path) {
         scripts->showScriptUpdateStatus();
     }
     return true;
+}
+
+int errProc(Display *display, XErrorEvent *event) {
+    // X_SetInputFocus and X_GetInputFocus: a window gone before its focus.
+    if (!event || event->request_code == 42 || event->request_code == 43) return 0;
+    char text[1024] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    fprintf(stderr, "Intercepted XLib Error %d:\n%s\n Serial Number %d, Operation %d/%d, Resource ID %d.\n",
+            event->error_code, text, static_cast<int>(event->serial), event->request_code, event->minor_code,
+            static_cast<int>(event->resourceid));
+    return 0;
 }
 
 std::unique_ptr<ProcessingWindows> set_up_processing(Interaction &in, FidState &fid, SliceGeometry &geometry) {

@@ -67,6 +67,10 @@ private:
     void setVar(const std::string &key, const std::string &value);
     bool eval(const std::string &script, std::string *result = nullptr);
     int pointCount() const;
+    std::string phaseField(const std::string &label) const;
+    void setPhaseField(const std::string &label, const std::string &value);
+    void phasingOff();
+    int phaseSlider(const std::string &key, int value);
     void buildPanel(const std::string &path);
     void buildPhaseControls(const std::string &path);
     void chosenName(const std::string &path, const char *what, std::string &name) const;
@@ -76,10 +80,15 @@ private:
     FidState &fid_;
     SliceGeometry &geometry_;
     tk::App *app_ = nullptr;
-    bool built_ = false, phaseBuilt_ = false;
+    bool built_ = false, phaseBuilt_ = false, hasPanelPhase_ = false;
     std::string pendingLabel_;
     int pendingValue_ = 0;
 };
+
+// The display's X error handler: errors of the requests that set or get the
+// input focus pass in silence; any other is reported on standard error and
+// the program goes on. 0.
+int errProc(Display *display, XErrorEvent *event);
 
 // Sets up the processing windows of the display started with the
 // interaction; null without a toolkit.

@@ -245,6 +245,23 @@ int ProcessingSession::updateProcHeader() {
     return 0;
 }
 
+void ProcessingSession::sessionHeader(int quad) {
+    // Whatever the received header says of planes, counts and streams, the
+    // slice is one vector of its first dimension: processing it again sends
+    // it as a stream of that one vector with status bytes, as a slice cut
+    // from the plane is sent.
+    float *x = fdataX.data();
+    setFDATASliceCount64(x, -1);
+    x[FDDIMCOUNT] = 1;
+    x[FDFIRSTPLANE] = 1;
+    x[FDLASTPLANE] = 1;
+    x[FDPIPEFLAG] = 1;
+    x[FDTRANSPOSED] = 0;
+    x[FDQUADFLAG] = quad == 1 ? 1.0f : 0.0f;
+    setParm(x, NDQUADFLAG, 1, quad == 1 ? 1.0f : 0.0f);
+    setParm(x, NDQUADFLAG, 2, 1);
+}
+
 int ProcessingSession::sendProcHeader() {
     verboseLine("Sending Process Header.");
     if (int status = DataWriteB(procOutUnit, fdataX.data(), HDR_BYTES, 0, 0)) {
@@ -408,7 +425,11 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
     if (hdrDigits < 2 * HDR_BYTES) return fail("Error: bad recvSlice command.");
     std::array<float, 512> hdr{};
     hex2bin(hdr.data(), argv[2], HDR_BYTES);
-    const int quad = hdr[FDQUADFLAG] == 1.0f ? 1 : 2;
+    // The header of a plane or cube file marks its vectors complex when any
+    // of its axes is: the received points are those of its first dimension,
+    // complex only as that dimension is.
+    const int quad = getParmI(hdr.data(), FDDIMCOUNT, 0) > 1 ? getQuad(hdr.data(), NDQUADFLAG, 1)
+                                                             : (hdr[FDQUADFLAG] == 1.0f ? 1 : 2);
     const int n = getParmI(hdr.data(), NDSIZE, 1);
     if (vars_.verbose)
         fprintf(stderr, "recvSlice: %d fdata bytes, %d data bytes, %d points, quad %d.\n", static_cast<int>(hdrDigits),
@@ -416,6 +437,7 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
     if (n < 1 || static_cast<unsigned long long>(dataDigits) < 8ULL * static_cast<unsigned>(n) * quad)
         return fail("Error: bad recvSlice command.");
     fdataX = hdr;
+    sessionHeader(quad);
     if (workAlloc(n)) return fail(nullptr);
     std::fill(work1.begin(), work1.begin() + n, 0.0f);
     std::fill(work2.begin(), work2.begin() + n, 0.0f);

@@ -76,6 +76,9 @@ private:
     void verboseLine(const char *text) const;
     float sliceScale(float minVal, float maxVal, int vertical) const;
     void drawPoints(SliceRecord &slice) const;
+    // fdataX made the header of a one-vector stream with status bytes, of
+    // the quad state given.
+    void sessionHeader(int quad);
 
     DisplayVars &vars_;
     ViewState &view_;

@@ -428,6 +428,13 @@ TextWindow *TextWindows::create(const std::string &path, const std::string &titl
     if (!app_.source("panel.tcl") || !app_.source("popup.tcl") || !app_.source("textwin.tcl")) return nullptr;
     if (!app_.eval("::vl::textwin::build " + tclWord(path))) return nullptr;
     if (!title.empty()) app_.eval("::vl::nameWindow " + tclWord(path) + " " + tclWord(title));
+    const std::pair<const char *, const std::string &> colours[] = {{"-background", colours_.background},
+                                                                    {"-foreground", colours_.foreground},
+                                                                    {"-selectbackground", colours_.selectBackground},
+                                                                    {"-selectforeground", colours_.selectForeground},
+                                                                    {"-insertbackground", colours_.insert}};
+    for (const auto &[option, colour] : colours)
+        if (!colour.empty()) app_.eval(tclWord(path + ".text") + " configure " + option + " " + tclWord(colour));
     auto window = std::make_unique<TextWindow>(app_, path);
     TextWindow *w = window.get();
     w->onDirectory = [this, path](const std::string &) {

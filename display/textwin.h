@@ -113,17 +113,25 @@ private:
     std::string fileName_;
 };
 
+// The colours of a text window's text, as Tk colours; empty: Tk's own.
+struct TextColours {
+    std::string background, foreground, selectBackground, selectForeground, insert;
+};
+
 // The text windows of a program by path, with the Tcl commands that their
 // buttons call (vl::textwin::op path ...).
 class TextWindows {
 public:
     explicit TextWindows(App &app);
+    // The colours of the windows made from now on.
+    void setColours(const TextColours &colours) { colours_ = colours; }
     // Builds a text window into the frame at the path (made when missing).
     TextWindow *create(const std::string &path, const std::string &title);
     TextWindow *find(const std::string &path);
 
 private:
     App &app_;
+    TextColours colours_;
     std::map<std::string, std::unique_ptr<TextWindow>> windows_;
 };
 

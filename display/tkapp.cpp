@@ -148,7 +148,13 @@ bool App::openFrame(const std::string &label, int visualClass, int depth) {
     main_ = Tk_MainWindow(interp_);
     display_ = Tk_Display(main_);
     withdrawFromRegistry();
-    addCommands({{"vl::nameWindow", [this](const Words &words, std::string &result) {
+    addCommands({{"vl::topLevelShown",
+                  [this](const Words &words, std::string &) {
+                      if (words.size() != 2) return TCL_ERROR;
+                      topLevelShown(words[1]);
+                      return TCL_OK;
+                  }},
+                 {"vl::nameWindow", [this](const Words &words, std::string &result) {
                       if (words.size() != 3) {
                           result = "usage: vl::nameWindow path text";
                           return TCL_ERROR;
@@ -167,6 +173,105 @@ bool App::openFrame(const std::string &label, int visualClass, int depth) {
         script += "wm geometry . +" + std::to_string(flags_.x) + "+" + std::to_string(flags_.y) + "\n";
     eval(script);
     return true;
+}
+
+namespace {
+
+// Images of the type "vl::pixmap": an X pixmap of the program's, copied
+// as it is to wherever Tk shows the image. Its pixels are the program's
+// own, so a colour cell shows in a menu exactly as in the picture.
+struct PixmapModel {
+    Tk_ImageMaster model = nullptr;
+    Display *display = nullptr;
+    Pixmap pixmap = 0;
+    int width = 0, height = 0;
+};
+
+struct PixmapInstance {
+    PixmapModel *model;
+    Display *display;
+    GC gc;
+};
+
+int pixmapCreate(Tcl_Interp *interp, const char *, int objc, Tcl_Obj *const objv[], const Tk_ImageType *,
+                 Tk_ImageMaster model, ClientData *data) {
+    auto image = std::make_unique<PixmapModel>();
+    image->model = model;
+    // The frame's display: the pixmap's, also for an image never shown.
+    if (Tk_Window main = Tk_MainWindow(interp)) image->display = Tk_Display(main);
+    for (int i = 0; i + 1 < objc; i += 2) {
+        const std::string option = Tcl_GetString(objv[i]);
+        long value = 0;
+        if (Tcl_GetLongFromObj(interp, objv[i + 1], &value) != TCL_OK) return TCL_ERROR;
+        if (option == "-pixmap")
+            image->pixmap = static_cast<Pixmap>(value);
+        else if (option == "-width")
+            image->width = static_cast<int>(value);
+        else if (option == "-height")
+            image->height = static_cast<int>(value);
+    }
+    if (objc % 2 || !image->pixmap || image->width <= 0 || image->height <= 0) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: -pixmap id -width w -height h", -1));
+        return TCL_ERROR;
+    }
+    Tk_ImageChanged(model, 0, 0, image->width, image->height, image->width, image->height);
+    *data = image.release();
+    return TCL_OK;
+}
+
+ClientData pixmapGet(Tk_Window tkwin, ClientData data) {
+    auto *model = static_cast<PixmapModel *>(data);
+    XGCValues values;
+    values.graphics_exposures = False;
+    return new PixmapInstance{model, Tk_Display(tkwin), Tk_GetGC(tkwin, GCGraphicsExposures, &values)};
+}
+
+void pixmapDisplay(ClientData data, Display *display, Drawable drawable, int x, int y, int width, int height, int toX,
+                   int toY) {
+    auto *instance = static_cast<PixmapInstance *>(data);
+    XCopyArea(display, instance->model->pixmap, drawable, instance->gc, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height), toX, toY);
+}
+
+void pixmapFree(ClientData data, Display *display) {
+    auto *instance = static_cast<PixmapInstance *>(data);
+    Tk_FreeGC(display, instance->gc);
+    delete instance;
+}
+
+void pixmapDelete(ClientData data) {
+    auto *model = static_cast<PixmapModel *>(data);
+    if (model->display && model->pixmap) XFreePixmap(model->display, model->pixmap);
+    delete model;
+}
+
+// Tk keeps a pointer to the type for the life of the process.
+Tk_ImageType pixmapImageType = {const_cast<char *>("vl::pixmap"),
+                                pixmapCreate,
+                                pixmapGet,
+                                pixmapDisplay,
+                                pixmapFree,
+                                pixmapDelete,
+                                nullptr,
+                                nullptr,
+                                nullptr};
+
+}  // namespace
+
+bool App::pixmapImage(const std::string &name, Pixmap pixmap, int width, int height) {
+    if (!main_) return false;
+    static const bool registered = [] {
+        Tk_CreateImageType(&pixmapImageType);
+        return true;
+    }();
+    (void)registered;
+    const bool made = eval("image create vl::pixmap {" + name + "} -pixmap " + std::to_string(pixmap) + " -width " +
+                           std::to_string(width) + " -height " + std::to_string(height));
+    return made;
+}
+
+void App::topLevelShown(const std::string &path) {
+    if (topLevelShown_) topLevelShown_(path);
 }
 
 // Tk registers every interpreter for its send command under the program's

@@ -71,6 +71,16 @@ public:
     Tk_Window mainWindow() const { return main_; }
     const ToolkitFlags &flags() const { return flags_; }
 
+    // Called with the Tk path of each top-level window as it is shown (the
+    // pop-ups and notices), so that the program can give it its colormap.
+    void onTopLevelShown(std::function<void(const std::string &path)> hook) { topLevelShown_ = std::move(hook); }
+    void topLevelShown(const std::string &path);
+
+    // Makes a Tk image of the name that shows the X pixmap as it is, pixel
+    // for pixel (menus and labels show it like any image); the image owns
+    // the pixmap from then on. False when the image cannot be made.
+    bool pixmapImage(const std::string &name, Pixmap pixmap, int width, int height);
+
     // Registers the commands; a command whose name holds "::" goes into
     // that namespace, which is made when missing.
     void addCommands(const std::vector<Command> &commands);
@@ -156,6 +166,7 @@ private:
     std::map<int, std::unique_ptr<FileWatch>> fileWatches_;
     std::function<void(int)> signalHandler_;
     std::function<void(Display *, XErrorEvent *)> xErrorHandler_;
+    std::function<void(const std::string &)> topLevelShown_;
     Tk_ErrorHandler xErrorToken_ = nullptr;
     std::chrono::microseconds interval_{0};
     std::function<void()> timerCall_;

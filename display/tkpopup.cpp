@@ -20,6 +20,15 @@ std::string tclList(const std::vector<std::string> &words) {
 
 }  // namespace
 
+Popups::Popups(App &app) : app_(app) {
+    app_.addCommands({{"vl::popupClosed", [this](const Words &words, std::string &) {
+                           if (words.size() != 2) return TCL_ERROR;
+                           setFlag(words[1], 0);
+                           hide(words[1]);
+                           return TCL_OK;
+                       }}});
+}
+
 void Popups::define(const std::string &name, const std::string &path, const std::string &title, PopupBuilder build) {
     Popup &p = popups_[name];
     p.path = path;
@@ -33,7 +42,8 @@ std::string Popups::frame(const std::string &name) {
     Popup &p = found->second;
     if (p.built) return p.path;
     if (p.failed || !app_.source("popup.tcl")) return "";
-    if (!app_.eval(tclList({"::vl::popup", p.path, p.title, ""}))) {
+    if (!app_.eval(tclList({"::vl::popup", p.path, p.title, ""})) ||
+        !app_.eval(tclList({"wm", "protocol", p.path, "WM_DELETE_WINDOW", tclList({"vl::popupClosed", name})}))) {
         p.failed = true;
         return "";
     }

@@ -26,7 +26,9 @@ using PopupBuilder = std::function<bool(App &app, const std::string &path)>;
 
 class Popups {
 public:
-    explicit Popups(App &app) : app_(app) {}
+    // Closing a pop-up through the window manager hides it as its "Done"
+    // does: its shown flag is cleared, so that it stays closed.
+    explicit Popups(App &app);
 
     // Defines a pop-up under its name: the Tk path of its top-level
     // window, the title and the builder. Nothing is made yet.

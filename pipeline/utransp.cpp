@@ -98,12 +98,15 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 
 // ---- TP -------------------------------------------------------------------
 
-// The plane is gathered as it comes, row after row, and transposed on the way
-// out, a cache-sized run of output vectors at a time. Each run is filled in
-// square tiles of one cache line's worth of values along both rows and
-// columns, turned in a small local block: every line read from the plane and
-// every line written to the run is used whole at once, however the plane's
-// rows fall on the cache.
+// The plane is kept as it goes out, transposed: rows are placed as they come,
+// a group at a time, so that once the last row is in the plane only has to
+// be written. A group's rows whose places are neighbours in each output row
+// (all of them, or the even and the odd ones of a hypercomplex plane) are
+// placed in square tiles of one cache line's worth of values along both rows
+// and columns, turned in a small local block: every line read from a row and
+// every line written to the plane is used whole at once. The group is held
+// back in a buffer of no more than a run of output values (a row that alone
+// is larger is placed on its own, straight from the vector).
 constexpr int64_t RUN_FLOATS = 256 * 1024;
 constexpr int TILE = 16;
 
@@ -114,9 +117,11 @@ struct TpState {
     int hyperFlag = 0;
     int64_t length64 = 0;
     int sliceCount = 0;
+    int group = 1;   // rows placed together
+    int staged = 0;  // rows of the current group held back
     bool seen = false;
-    TalliedBuffer<float> plane;  // the input rows in their order
-    TalliedBuffer<float> run;    // output vectors on their way out
+    TalliedBuffer<float> plane;  // the output vectors of the plane, in their order
+    TalliedBuffer<float> rows;   // the rows of the current group
 };
 
 int tpArgs(DataInfo *d, TpState &tp) {
@@ -162,6 +167,7 @@ int tpInit(DataInfo *d, TpState &tp) {
 
     if (commonInit(d, tp.o, 2, FDDIMORDER2)) return 1;
     tp.sliceCount = 0;
+    tp.staged = 0;
     if (tp.hdrFlag) setParm(h, FDTRANSPOSED, 0, d->transposed ? 0.0 : 1.0);
 
     if (tp.hyperFlag) {
@@ -180,6 +186,8 @@ int tpInit(DataInfo *d, TpState &tp) {
     }
     if (!d->varCount) setFDATASliceCount64(h, int64_t{d->xSize} * d->sliceCount / d->outSize);
     tp.length64 = int64_t{d->xSize} * d->ySize * d->quadState;
+    const int64_t rowFloats = int64_t{d->xSize} * d->quadState;
+    tp.group = static_cast<int>(std::clamp<int64_t>(RUN_FLOATS / rowFloats, 1, (tp.hyperFlag ? 2 : 1) * TILE));
     return 0;
 }
 
@@ -187,33 +195,50 @@ int tpInit(DataInfo *d, TpState &tp) {
 // these, or two for complex output without -hyper) holds part o % q (real,
 // imaginary) of input point o / q from each input row in turn; in
 // hypercomplex mode the odd rows (real Y) come first, then the even ones.
-// This fills output rows first .. first + count - 1 into the run.
-void transposeRun(const DataInfo *d, const TpState &tp, int64_t first, int64_t count) {
+// This is the place of input row r (from 0) in each output row.
+int64_t placeOfRow(const DataInfo *d, const TpState &tp, int64_t r) {
+    if (!tp.hyperFlag) return r;
+    return r % 2 == 0 ? r / 2 : d->ySize / 2 + r / 2;
+}
+
+// Places `count` (up to TILE) rows whose places follow one another from
+// `place` on: real[j] and imag[j] are row j's parts (imag unused for real
+// rows).
+void placeRows(const DataInfo *d, TpState &tp, const float *const *real, const float *const *imag, int count,
+               int64_t place) {
     const int n = d->xSize, q = d->quadState;
-    const int64_t rows = d->ySize, rowFloats = int64_t{n} * q, half = rows / 2;
-    const int64_t firstPoint = first / q, points = count / q;
-    float *run = tp.run.get();
+    const int64_t rows = d->ySize;
+    float *plane = tp.plane.get() + place;
     float tile[TILE][TILE];
-    for (int64_t j0 = 0; j0 < rows; j0 += TILE) {
-        const int64_t height = std::min<int64_t>(TILE, rows - j0);
-        const float *from[TILE];
-        for (int64_t j = 0; j < height; j++) {
-            const int64_t row = !tp.hyperFlag ? j0 + j : j0 + j < half ? 2 * (j0 + j) : 2 * (j0 + j - half) + 1;
-            from[j] = tp.plane.get() + row * rowFloats + firstPoint;
-        }
-        for (int part = 0; part < q; part++) {
-            for (int64_t c0 = 0; c0 < points; c0 += TILE) {
-                const int64_t width = std::min<int64_t>(TILE, points - c0);
-                const int64_t at = int64_t{part} * n + c0;
-                for (int64_t j = 0; j < height; j++)
-                    for (int64_t c = 0; c < width; c++) tile[c][j] = from[j][at + c];
-                for (int64_t c = 0; c < width; c++) {
-                    float *to = run + ((c0 + c) * q + part) * rows + j0;
-                    for (int64_t j = 0; j < height; j++) to[j] = tile[c][j];
-                }
+    for (int part = 0; part < q; part++) {
+        const float *const *from = part ? imag : real;
+        for (int64_t c0 = 0; c0 < n; c0 += TILE) {
+            const int64_t width = std::min<int64_t>(TILE, n - c0);
+            for (int j = 0; j < count; j++)
+                for (int64_t c = 0; c < width; c++) tile[c][j] = from[j][c0 + c];
+            for (int64_t c = 0; c < width; c++) {
+                float *to = plane + ((c0 + c) * q + part) * rows;
+                for (int j = 0; j < count; j++) to[j] = tile[c][j];
             }
         }
     }
+}
+
+// Places the rows held back, the first of them input row `first`: the even
+// and the odd ones apart in hypercomplex mode.
+void placeGroup(const DataInfo *d, TpState &tp, int64_t first) {
+    const int64_t n = d->xSize, rowFloats = n * d->quadState;
+    const int step = tp.hyperFlag ? 2 : 1;
+    for (int start = 0; start < step && start < tp.staged; start++) {
+        const float *real[TILE], *imag[TILE];
+        int count = 0;
+        for (int j = start; j < tp.staged; j += step) {
+            real[count] = tp.rows.get() + j * rowFloats;
+            imag[count++] = tp.rows.get() + j * rowFloats + n;
+        }
+        placeRows(d, tp, real, imag, count, placeOfRow(d, tp, first + start));
+    }
+    tp.staged = 0;
 }
 
 int writePlane(DataInfo *d, TpState &tp) {
@@ -221,8 +246,7 @@ int writePlane(DataInfo *d, TpState &tp) {
     const int64_t perRun = std::max<int64_t>(1, RUN_FLOATS / rows / q) * q;
     for (int64_t first = 0; first < outRows; first += perRun) {
         const int64_t count = std::min(perRun, outRows - first);
-        transposeRun(d, tp, first, count);
-        if (int status = writeBlock(d, tp.o, tp.run.get(), count * rows, tp.o.minMaxFlag)) {
+        if (int status = writeBlock(d, tp.o, tp.plane.get() + first * rows, count * rows, tp.o.minMaxFlag)) {
             moduleError("YTP", " writing plane.\n");
             return status;
         }
@@ -232,13 +256,19 @@ int writePlane(DataInfo *d, TpState &tp) {
 
 int tpVector(DataInfo *d, TpState &tp) {
     const int64_t n = d->xSize, rowFloats = n * d->quadState;
-    const int64_t runFloats = std::min(tp.length64, std::max<int64_t>(RUN_FLOATS, int64_t{d->quadState} * d->ySize));
-    if (!ensure(tp.plane, "tp", tp.length64) || !ensure(tp.run, "tp", runFloats)) return 1;
+    if (!ensure(tp.plane, "tp", tp.length64)) return 1;
+    if (tp.group > 1 && !tp.rows && !tp.rows.allocate("tp", tp.group * rowFloats)) return 1;
     firstVector(d, tp.seen);
     const int k = ++tp.sliceCount;
-    float *row = tp.plane.get() + (k - 1) * rowFloats;
-    std::memcpy(row, d->rdata, sizeof(float) * n);
-    if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
+    if (tp.group == 1) {
+        const float *real[] = {d->rdata}, *imag[] = {d->idata};
+        placeRows(d, tp, real, imag, 1, placeOfRow(d, tp, k - 1));
+    } else {
+        float *row = tp.rows.get() + tp.staged++ * rowFloats;
+        std::memcpy(row, d->rdata, sizeof(float) * n);
+        if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
+        if (tp.staged == tp.group || k == d->ySize) placeGroup(d, tp, k - tp.staged);
+    }
 
     if (k < d->ySize) return 0;
     tp.sliceCount = 0;

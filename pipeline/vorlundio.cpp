@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/dataio.h"
 #include "core/inquire.h"
@@ -38,6 +40,82 @@ constexpr int64_t MIN_BLOCK_BYTES = 64 * 1024;
 constexpr int64_t MAX_BLOCK_BYTES = 1024 * 1024;
 constexpr int64_t BLOCKS_PER_STREAM = 64;
 
+// The read-ahead and write-behind blocks of a large stream lie in one region
+// that a huge page backs where the system gives one. A page touched for the
+// first time costs a fault, and on a virtual machine each costs tens of
+// microseconds: a block of 256K touched page by page took 64 of them, where
+// one huge page, cleared at once, serves both blocks. The blocks of smaller
+// streams are a few pages and come from the ordinary allocator.
+class BlockRegion {
+public:
+    static constexpr int64_t BYTES = 2 * 1024 * 1024;
+    static constexpr int64_t SMALLEST = 128 * 1024;  // blocks below this stay out
+
+    BlockRegion() = default;
+    BlockRegion(BlockRegion &&other) noexcept
+        : mapping_(std::exchange(other.mapping_, nullptr)), used_(std::exchange(other.used_, 0)) {}
+    BlockRegion &operator=(BlockRegion &&other) noexcept {
+        if (this != &other) {
+            release();
+            mapping_ = std::exchange(other.mapping_, nullptr);
+            used_ = std::exchange(other.used_, 0);
+        }
+        return *this;
+    }
+    ~BlockRegion() { release(); }
+
+    // A block of the given size in the region, or null when it is too small
+    // to belong there or no longer fits.
+    float *take(int64_t bytes) {
+        if (bytes < SMALLEST || used_ + bytes > BYTES || (!mapping_ && !map())) return nullptr;
+        char *block = static_cast<char *>(mapping_) + used_;
+        used_ += (bytes + 63) / 64 * 64;
+        return reinterpret_cast<float *>(block);
+    }
+
+private:
+    void release() {
+        if (mapping_) munmap(mapping_, BYTES);
+        mapping_ = nullptr;
+        used_ = 0;
+    }
+
+    // A mapping aligned to the huge page size, so that one huge page holds it.
+    bool map() {
+        void *wide = mmap(nullptr, 2 * BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (wide == MAP_FAILED) return false;
+        const auto start = reinterpret_cast<uintptr_t>(wide);
+        const uintptr_t aligned = (start + BYTES - 1) / BYTES * BYTES;
+        if (aligned > start) munmap(wide, aligned - start);
+        if (start + BYTES > aligned) munmap(reinterpret_cast<void *>(aligned + BYTES), start + BYTES - aligned);
+        mapping_ = reinterpret_cast<void *>(aligned);
+        madvise(mapping_, BYTES, MADV_HUGEPAGE);
+        return true;
+    }
+
+    void *mapping_ = nullptr;
+    int64_t used_ = 0;
+};
+
+// A block of floats in the region or of its own; its values are not cleared.
+class StreamBlock {
+public:
+    void make(BlockRegion &region, int64_t floats) {
+        own_.reset();
+        data_ = region.take(4 * floats);
+        if (!data_) {
+            own_ = std::make_unique_for_overwrite<float[]>(floats);
+            data_ = own_.get();
+        }
+    }
+    float *get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    float *data_ = nullptr;
+    std::unique_ptr<float[]> own_;
+};
+
 // What the stream layer keeps between calls during one run, among the
 // instance's driver records.
 struct StreamState {
@@ -54,11 +132,12 @@ struct StreamState {
     // of the next vector, never reading past the stream's end), and written
     // vectors collect until the block is full or the stage reads again.
     // Neither block is cleared: only what was read or written is used.
-    std::unique_ptr<float[]> ahead;
+    BlockRegion region;
+    StreamBlock ahead;
     int64_t aheadBytes = 0;                   // capacity, whole vectors
     int64_t aheadPos = 0, aheadLeft = 0;      // next vector (in floats), whole vectors not yet taken
     int64_t partialAt = 0, partialBytes = 0;  // the start of the next vector, read with the last block
-    std::unique_ptr<float[]> behind;
+    StreamBlock behind;
     int64_t behindFloats = 0;  // capacity
     int64_t behindUsed = 0;
 };
@@ -228,7 +307,7 @@ int refillAhead(DataInfo *d) {
     const int64_t streamBytes = std::max<int64_t>(d->slicesLeft, 1) * vectorBytes;
     if (!state.ahead) {
         state.aheadBytes = std::min(blockBytes(d->sliceCount, vectorBytes), streamBytes);
-        state.ahead = std::make_unique_for_overwrite<float[]>(state.aheadBytes / 4);
+        state.ahead.make(state.region, state.aheadBytes / 4);
     }
     if (drainBehind(d)) return 1;
 
@@ -651,7 +730,7 @@ int putSlice2(DataInfo *d) {
         if (state.behindFloats < vectorFloats) {
             if (drainBehind(d)) return 1;
             state.behindFloats = blockBytes(d->sliceCount, 4 * vectorFloats) / 4;
-            state.behind = std::make_unique_for_overwrite<float[]>(state.behindFloats);
+            state.behind.make(state.region, state.behindFloats);
         }
         if (state.behindUsed + vectorFloats > state.behindFloats && drainBehind(d)) return 1;
         float *slot = state.behind.get() + state.behindUsed;

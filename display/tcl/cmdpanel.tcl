@@ -158,3 +158,39 @@ proc ::lum::place {w x y} {
     set y [expr {max(0, min($y, [winfo screenheight $w] - [winfo reqheight $w]))}]
     wm geometry $w +$x+$y
 }
+
+# Fills a menu with the command entries and separators of another (after
+# that one's own post command has filled it), as a right-button menu
+# offers a menu bar's entries.
+proc ::lum::copyMenu {from to} {
+    set post [$from cget -postcommand]
+    if {$post ne ""} {uplevel #0 $post}
+    $to delete 0 end
+    set last [$from index end]
+    if {$last eq "none"} return
+    for {set i 0} {$i <= $last} {incr i} {
+        switch [$from type $i] {
+            separator {$to add separator}
+            command {$to add command -label [$from entrycget $i -label] -command [$from entrycget $i -command]}
+        }
+    }
+}
+
+
+# A press on a menu button posts that button's menu, and a press on a menu
+# entry makes that entry the active one, whatever crossing and motion
+# events came before. Tk's own bindings post the button that the last
+# Enter named and choose the entry that the last Motion activated; when
+# the pointer came to rest on a button or an entry as a window above it
+# went (a menu unposted, a pop-up hidden) those events are not all seen,
+# and the click then only ended the old menu's grab or chose nothing, so
+# that a second click was needed.
+bind Menubutton <1> {
+    if {$tk::Priv(inMenubutton) ne "%W"} {tk::MbEnter %W}
+    tk::MbPost %W %X %Y
+}
+bind Menu <ButtonPress> {
+    if {[%W cget -type] ne "menubar"} {set tk::Priv(window) %W}
+    tk::MenuMotion %W %x %y %s
+    tk::MenuButtonDown %W
+}

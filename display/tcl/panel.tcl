@@ -223,3 +223,15 @@ proc ::vl::value {var} {
     if {[info exists $var]} {return [set $var]}
     return ""
 }
+
+# The colour menu of a colour choice shows the swatch images of the
+# program colours, when the program made them: the colours as drawn, or
+# (style 1) as a transient figure shows them.
+proc ::vl::swatches {label style} {
+    set w [::vl::find $label]
+    if {$w eq "" || ![winfo exists $w.b.m] || "progColorImage0" ni [image names]} {return}
+    set set [expr {$style ? "progXORColorImage" : "progColorImage"}]
+    for {set i 0} {$i <= [$w.b.m index last]} {incr i} {
+        if {"$set$i" in [image names]} {$w.b.m entryconfigure $i -image $set$i}
+    }
+}

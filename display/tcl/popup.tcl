@@ -27,6 +27,7 @@ proc ::vl::popupShow {path raise} {
     wm deiconify $path
     if {$raise} {raise $path}
     update idletasks
+    ::vl::topLevelShown $path
 }
 
 proc ::vl::popupHide {path} {
@@ -73,6 +74,7 @@ proc ::vl::notice::ask {lines buttons bell} {
     if {$bell} {bell}
     set answer($depth) -2
     tkwait visibility $w
+    ::vl::topLevelShown $w
     catch {grab set $w}
     focus $w.buttons.b0
     # Each notice waits for its own answer: a notice raised while another
@@ -86,3 +88,4 @@ proc ::vl::notice::ask {lines buttons bell} {
     if {$depth > 0} {catch {grab set .vlnotice$depth}}
     return $chosen
 }
+

@@ -3,6 +3,7 @@
 #include "core/text2argv.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,10 +118,39 @@ struct ScriptStart {
     }
 };
 
+// In the child, between vfork and the exec: system calls only, as the child
+// still runs in this process's memory. A signal caught there must not run one
+// of this process's handlers, so those go back to their defaults before the
+// signals blocked around vfork are let through again.
+[[noreturn]] void runChild(const SplitCommand &split, int input[2], int output[2], const sigset_t &mask,
+                           const ScriptStart *script) {
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) != 0) continue;
+        if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigaction(number, &action, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!moveTo(input[0], STDIN_FILENO)) {
+        std::perror("Input Duplication Failed");
+        _exit(127);
+    }
+    if (!moveTo(output[1], STDOUT_FILENO)) {
+        std::perror("Output Duplication Failed");
+        _exit(127);
+    }
+    if (script) script->apply();
+    split.exec(script ? script->environment.data() : nullptr);
+}
+
 // Starts the command with two pipes; returns the id, or -1 with nothing left
-// open.
-int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *readFd, int *writeFd,
-               const ScriptStart *script = nullptr) {
+// open. The child is made with vfork: a fork would copy the page tables of
+// this process (a pipeline stage holding whole planes, say) only for the
+// exec to throw them away, and each of its pages written afterwards would be
+// copied once more.
+int startChild(const char *command, int *readFd, int *writeFd, const ScriptStart *script = nullptr) {
     *readFd = *writeFd = -1;
     const SplitCommand split(command);
     if (!split.ok()) return -1;
@@ -137,26 +167,19 @@ int startChild(const char *command, int unbufferedIn, int unbufferedOut, int *re
         closePair(output);
         return -1;
     }
-    const pid_t pid = fork();
+    sigset_t all, mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &mask);
+    const pid_t pid = vfork();
+    if (pid == 0) runChild(split, input, output, mask, script);
+    const int forkErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     if (pid < 0) {
+        errno = forkErrno;
         std::perror("Fork failed");
         closePair(output);
         closePair(input);
         return -1;
-    }
-    if (pid == 0) {
-        if (!moveTo(input[0], STDIN_FILENO)) {
-            std::perror("Input Duplication Failed");
-            _exit(127);
-        }
-        if (!moveTo(output[1], STDOUT_FILENO)) {
-            std::perror("Output Duplication Failed");
-            _exit(127);
-        }
-        if (unbufferedIn) setvbuf(stdin, nullptr, _IONBF, 0);
-        if (unbufferedOut) setvbuf(stdout, nullptr, _IONBF, 0);
-        if (script) script->apply();
-        split.exec(script ? script->environment.data() : nullptr);
     }
     close(output[1]);
     close(input[0]);
@@ -230,7 +253,7 @@ int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbuffer
     if (fromChild) *fromChild = nullptr;
     if (toChild) *toChild = nullptr;
     int readFd = -1, writeFd = -1;
-    const int pid = startChild(command, unbufferedIn, unbufferedOut, &readFd, &writeFd);
+    const int pid = startChild(command, &readFd, &writeFd);
     if (pid < 0) return -1;
 
     FILE *in = fdopen(readFd, "r");
@@ -262,9 +285,9 @@ int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbuffer
     return pid;
 }
 
-int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedIn, int unbufferedOut) {
+int pipeOpenU(const char *command, int *fromChild, int *toChild, int, int) {
     int readFd = -1, writeFd = -1;
-    const int pid = startChild(command, unbufferedIn, unbufferedOut, &readFd, &writeFd);
+    const int pid = startChild(command, &readFd, &writeFd);
     if (fromChild) *fromChild = pid > 0 ? readFd : 0;
     if (toChild) *toChild = pid > 0 ? writeFd : 0;
     return pid;
@@ -273,7 +296,7 @@ int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedI
 int pipeOpenScriptU(const char *command, int *fromChild, int *toChild) {
     ScriptStart script;
     int readFd = -1, writeFd = -1;
-    const int pid = startChild(command, 1, 1, &readFd, &writeFd, script.prepare() ? &script : nullptr);
+    const int pid = startChild(command, &readFd, &writeFd, script.prepare() ? &script : nullptr);
     if (fromChild) *fromChild = pid > 0 ? readFd : 0;
     if (toChild) *toChild = pid > 0 ? writeFd : 0;
     return pid;

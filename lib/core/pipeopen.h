@@ -17,7 +17,8 @@ namespace vl {
 // process id, or -1. unbufferedIn makes the read side unbuffered,
 // unbufferedOut the write side. The caller ends it with pipeClose.
 int pipeOpen(const char *command, FILE **fromChild, FILE **toChild, int unbufferedIn, int unbufferedOut);
-// The same with the two descriptors (both 0 unless the id is above 0).
+// The same with the two descriptors (both 0 unless the id is above 0); the
+// two flags are not read, as a descriptor has no buffer.
 int pipeOpenU(const char *command, int *fromChild, int *toChild, int unbufferedIn, int unbufferedOut);
 // As pipeOpenU (both sides unbuffered) for a generated csh script: the
 // script starts with a small soft open-file limit, as csh walks every

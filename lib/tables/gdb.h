@@ -59,6 +59,7 @@ struct GdbEntryNode;
 struct GdbCellNode;
 struct GdbDataNode;
 struct GdbTextNode;
+struct GdbRowStore;
 
 // One registry record. The handle is the number scripts see; it is never
 // given out twice in a process, so the handle of a destroyed object never
@@ -112,6 +113,10 @@ struct GdbTableNode {
     int tableKind;  // 0 plain; 1 read from a PDB file
     int firstDataLine;
     int lastDataLine;
+    // Rows kept in column arrays (entries, cells and values not yet made as
+    // objects, their IDs and handles reserved); none once the table's rows
+    // are objects. See gdbNeedCells.
+    GdbRowStore *rows;
 };
 
 struct GdbVarNode {
@@ -255,6 +260,15 @@ GdbCellNode *gdbGetEasternCell(GdbCellNode *cell);
 GdbCellNode *gdbGetCellByVarName(GdbEntryNode *entry, const char *name);
 // The entry's cell in a variable's column, or none.
 GdbCellNode *gdbGetCellByVar(GdbEntryNode *entry, const GdbVarNode *variable);
+
+// ---- Compact rows.
+// Makes the entries, cells and values of a table whose rows are kept in
+// column arrays, with the IDs and handles reserved for them, so that the
+// table's lists and cells can be walked; nothing for other tables. Every
+// function that walks a table's entries or cells calls it first.
+void gdbNeedCells(GdbTableNode *table);
+// The same for every table.
+void gdbNeedAllCells();
 
 // ---- Copying.
 int gdbCopyText(GdbTextNode **destinationHead, GdbTextNode *sourceFirst);

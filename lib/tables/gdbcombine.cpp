@@ -63,6 +63,8 @@ int gdbCopyNotesTo(GdbTableNode *table, GdbTextNode *source) {
 
 int gdbAppendTable(GdbTableNode **destination, GdbTableNode *source, int copyNotes) {
     if (!destination || !source) return 0;
+    gdbNeedCells(source);
+    gdbNeedCells(*destination);
     if (!makeDestination(destination, source)) return failWith("GDB Error appending tables.\n");
     GdbTableNode *dest = *destination;
     const std::vector<SourceColumn> columns = sourceColumns(source);
@@ -80,6 +82,8 @@ int gdbAppendTable(GdbTableNode **destination, GdbTableNode *source, int copyNot
 
 int gdbJoinTable(GdbTableNode **destination, GdbTableNode *source, int copyNotes) {
     if (!destination || !source) return 0;
+    gdbNeedCells(source);
+    gdbNeedCells(*destination);
     if (!makeDestination(destination, source)) return failWith("GDB Error (table) during join.\n");
     GdbTableNode *dest = *destination;
     const std::vector<SourceColumn> columns = sourceColumns(source);
@@ -98,7 +102,10 @@ int gdbJoinTable(GdbTableNode **destination, GdbTableNode *source, int copyNotes
 
 int gdbSelectVariables(GdbTableNode **destination, GdbTableNode *source, const char *const *patterns,
                        int patternCount) {
-    if (!destination || !source || !makeDestination(destination, source)) return 0;
+    if (!destination || !source) return 0;
+    gdbNeedCells(source);
+    gdbNeedCells(*destination);
+    if (!makeDestination(destination, source)) return 0;
     GdbTableNode *dest = *destination;
     const std::vector<SourceColumn> columns = sourceColumns(source);
     if (source->notes && !gdbCopyNotesTo(dest, source->notes)) return failWith("GDB Error (text) during select var.\n");

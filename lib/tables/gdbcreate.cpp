@@ -113,6 +113,7 @@ int gdbCreateTable(const char *name, GdbTableNode **table, GdbDBaseNode *databas
 int gdbCreateVariable(const char *name, int type, const char *format, GdbVarNode **variable, GdbTableNode *table) {
     *variable = nullptr;
     if (!table) return 0;
+    gdbNeedCells(table);
     GdbVarNode *v = gdbAllocVariable();
     if (!v) {
         fputs("GDB Error creating variable.\n", stderr);
@@ -165,6 +166,7 @@ int gdbCreateVariable(const char *name, int type, const char *format, GdbVarNode
 int gdbCreateEntry(GdbEntryNode **entry, GdbTableNode *table) {
     *entry = nullptr;
     if (!table) return 0;
+    gdbNeedCells(table);
     GdbEntryNode *e = gdbAllocEntry();
     if (!e) {
         fputs("GDB Error creating entry.\n", stderr);
@@ -569,6 +571,8 @@ int gdbCopyEntry(GdbEntryNode *destination, GdbEntryNode *source) {
 
 int gdbCopyVariable(GdbVarNode *destination, GdbVarNode *source) {
     if (!destination || !source || !destination->parent || !source->parent) return 0;
+    gdbNeedCells(destination->parent);
+    gdbNeedCells(source->parent);
     for (GdbCellNode *d = destination->cell, *s = source->cell; d && s; d = d->south, s = s->south) {
         if (s->data && !gdbCopyCellData(d, s)) {
             fputs("GDB Error copying variable.\n", stderr);

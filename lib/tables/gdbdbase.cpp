@@ -194,6 +194,7 @@ int gdbReadDBase(const char *directory, GdbDBaseNode **database) {
         return 0;
     }
     char name[GDB_TEXTLEN], file[GDB_TEXTLEN];
+    gdbNeedCells(master);
     for (GdbEntryNode *e = gdbGetLastEntry(master->entry); e; e = e->prev) {
         gdbFmtCell(gdbGetCellByVar(e, names), name);
         gdbFmtCell(gdbGetCellByVar(e, files), file);

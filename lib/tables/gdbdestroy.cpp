@@ -99,6 +99,7 @@ int gdbDestroyEntry(GdbEntryNode *entry) {
 int gdbDestroyVariable(GdbVarNode *variable) {
     if (!variable) return 0;
     GdbTableNode *t = variable->parent;
+    gdbNeedCells(t);
     if (t) unlinkMember(variable, t->var);
     gdbFreeText(variable->name);
     gdbFreeText(variable->format);
@@ -131,6 +132,7 @@ int gdbDestroyTable(GdbTableNode *table) {
     gdbDestroyText(table->notes);
     table->notes = nullptr;
     gdbFreeText(table->name);
+    gdbDropRows(table);
     while (table->entry) gdbDestroyEntry(table->entry);
     while (table->var) gdbDestroyVariable(table->var);
     gdbDestroyObject(table->obj);
@@ -193,6 +195,7 @@ int fault(const char *message) {
 
 int gdbCheckTable(GdbTableNode *table, int verbose) {
     if (!table) return 0;
+    gdbNeedCells(table);
     int faults = 0, length = 0;
     for (int i = badLinks(table->var, &length); i > 0; i--) faults += fault("GDB Check: bad variable list.\n");
     if (length != table->varCount) faults += fault("GDB Check: bad variable count.\n");
@@ -228,6 +231,7 @@ int gdbCheckTable(GdbTableNode *table, int verbose) {
 }
 
 int gdbCheckAll(int verbose) {
+    gdbNeedAllCells();
     GdbState &s = gdbState();
     if (verbose) fprintf(stderr, "\nREMARK Checking all data, %d Objects, %ld Bytes.\n", s.objectCount, s.bytesUsed);
     int faults = 0, records = 0, bad = 0;

@@ -2,6 +2,7 @@
 // writing a table back in the same layout.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/token.h"
 #include "format/rdtable.h"
 #include "tables/gdbfile.h"
+#include "tables/gdbstate.h"
 
 namespace vl {
 
@@ -20,6 +22,16 @@ namespace {
 constexpr size_t kMaxWord = GDB_TEXTLEN - 1;
 
 std::string wordText(std::string_view word) { return std::string(word.substr(0, kMaxWord)); }
+
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// isDataLine, answered at once for the lines that begin with neither a
+// letter nor "#" (the line classes' keywords are all words of letters).
+bool dataLine(const char *line) {
+    while (isWhite(*line)) line++;
+    if (*line && *line != '#' && !isalpha(static_cast<unsigned char>(*line))) return true;
+    return isDataLine(line) != 0;
+}
 
 bool isBlankLine(const char *line) {
     for (; *line; line++)
@@ -45,8 +57,22 @@ struct Header {
     bool hasVars = false, hasFormat = false;
     std::vector<std::string> vars, format;
     std::string varsLine, formatLine;
-    int maxWords = 0;
+    int maxWords = 0;  // of the lines that are not data lines
+    size_t dataLines = 0;
+    size_t dataBytes = 0;  // of the data lines, line ends not counted
 };
+
+// The largest word count of any line of the stream.
+int maxWordsOf(FILE *stream) {
+    LineReader reader;
+    std::vector<std::string_view> words;
+    int most = 0;
+    while (const char *line = reader.next(stream, true)) {
+        splitTokenS(line, words);
+        most = std::max(most, static_cast<int>(words.size()));
+    }
+    return most;
+}
 
 // Pass 1: notes and the column lines. False after a note failed.
 bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks, int keepBlank, Header &h) {
@@ -54,6 +80,13 @@ bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks
     std::vector<std::string_view> words;
     int lineNumber = 0;
     for (const char *line; (line = reader.next(stream, true)); lineNumber++) {
+        // Data lines are split in pass 2 (and counted only when the columns
+        // come from the widest line).
+        if (dataLine(line)) {
+            h.dataLines++;
+            h.dataBytes += strlen(line);
+            continue;
+        }
         splitTokenS(line, words);
         if (static_cast<int>(words.size()) > h.maxWords) h.maxWords = static_cast<int>(words.size());
         bool note = false;
@@ -117,16 +150,81 @@ bool makeColumns(const Header &h, GdbTableNode *table, int quiet, std::vector<Gd
     return true;
 }
 
+// The words of a data line as splitTokenS finds them, each a terminated
+// text cut to the longest word kept: split in place when no word begins
+// with a quote, else copied into `held`.
+void lineWords(char *line, std::vector<const char *> &out, std::vector<std::string_view> &views,
+               std::vector<std::string> &held) {
+    out.clear();
+    views.clear();
+    bool quoted = false;
+    for (char *p = line; *p;) {
+        while (*p && isWhite(*p)) p++;
+        if (!*p) break;
+        char *start = p;
+        quoted |= *p == '"' || *p == '\'';
+        while (*p && !isWhite(*p)) p++;
+        views.emplace_back(start, static_cast<size_t>(p - start));
+    }
+    if (!quoted) {
+        for (std::string_view w : views) {
+            char *start = const_cast<char *>(w.data());
+            start[std::min(w.size(), kMaxWord)] = '\0';
+            out.push_back(start);
+        }
+        return;
+    }
+    splitTokenS(line, views);
+    held.resize(views.size());
+    for (size_t i = 0; i < views.size(); i++) {
+        held[i] = wordText(views[i]);
+        out.push_back(held[i].c_str());
+    }
+}
+
 // Pass 2: one entry per data line. False after a failure.
-bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, size_t columnCount) {
+bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, const std::vector<GdbVarNode *> &columns,
+              size_t dataLines, size_t dataBytes) {
+    const size_t columnCount = columns.size();
     LineReader reader;
     std::vector<std::string_view> words;
     std::vector<GdbCellNode *> row;
     std::string word;
     int missing = 0;
     bool ok = true;
-    while (const char *line = reader.next(stream, true)) {
-        if (!isDataLine(line)) continue;
+    // The rows go to column arrays while they can.
+    GdbRowStore *store = gdbStartRows(table);
+    if (store) gdbRowsReserve(*store, dataLines, dataBytes + dataLines);
+    std::vector<const char *> plain;
+    std::vector<std::string> held;
+    while (char *line = reader.next(stream, true)) {
+        if (!dataLine(line)) continue;
+        if (store) {
+            if (!gdbRowsAddEntry(*store)) {
+                if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
+                ok = false;
+                break;
+            }
+            const size_t r = store->rowCount() - 1;
+            lineWords(line, plain, words, held);
+            for (size_t i = 0; i < columnCount; i++) {
+                if (i >= plain.size()) {
+                    missing++;
+                    continue;
+                }
+                const char *w = plain[i];
+                if (w[0] == '(' && strcasecmp(w, "(Null)") == 0) continue;
+                GdbValue value;
+                const int64_t size = gdbStr2Val(w, &value, columns[i]->type);
+                if (!gdbRowsSetValue(*store, r, i, value, size)) {
+                    if (!quiet) fputs("GDB Error (val) while reading table.\n", stderr);
+                    ok = false;
+                    break;
+                }
+            }
+            if (!ok) break;
+            continue;
+        }
         GdbEntryNode *e = nullptr;
         if (!gdbCreateEntry(&e, table)) {
             if (!quiet) fputs("GDB Error (entry) while reading table.\n", stderr);
@@ -232,12 +330,18 @@ int gdbReadTable(const char *path, const char *tableName, GdbTableNode **table, 
     }
     Header h;
     std::vector<GdbVarNode *> columns;
-    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h) && makeColumns(h, *table, quiet, columns);
+    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h);
+    if (ok && !(h.hasVars && h.hasFormat && h.vars.size() > 1 && h.format.size() > 1)) {
+        rewind(stream);
+        h.maxWords = maxWordsOf(stream);
+    }
+    ok = ok && makeColumns(h, *table, quiet, columns);
     if (ok) {
         rewind(stream);
-        ok = readRows(stream, path, *table, quiet, columns.size());
+        ok = readRows(stream, path, *table, quiet, columns, h.dataLines, h.dataBytes);
     }
     fclose(stream);
+    if (!gdbState().keepRows) gdbNeedCells(*table);
     return ok ? (*table)->obj->id : 0;
 }
 
@@ -295,9 +399,8 @@ int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int wr
 
     char buffer[GDB_TEXTLEN];
     std::vector<GdbCellNode *> row;
-    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
-        row.clear();
-        for (GdbCellNode *c = gdbGetEasternCell(e->cell); c; c = c->west) row.push_back(c);
+    // One row, its cells in natural order.
+    auto writeRow = [&] {
         for (size_t i = 0; i < row.size(); i++) {
             if (i) fputc(' ', stream);
             GdbCellNode *c = row[i];
@@ -310,6 +413,22 @@ int gdbShowTable(GdbTableNode *table, const char *fileName, FILE *stream, int wr
             fputs(buffer, stream);
         }
         fputc('\n', stream);
+    };
+    if (const GdbRowStore *store = table->rows) {
+        // Rows in column arrays: each row's cells on the stack.
+        GdbRowView view;
+        for (size_t r = 0; r < store->rowCount(); r++) {
+            view.load(*store, r);
+            row.clear();
+            for (size_t j = view.cells.size(); j-- > 0;) row.push_back(&view.cells[j]);
+            writeRow();
+        }
+        return 0;
+    }
+    for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
+        row.clear();
+        for (GdbCellNode *c = gdbGetEasternCell(e->cell); c; c = c->west) row.push_back(c);
+        writeRow();
     }
     return 0;
 }

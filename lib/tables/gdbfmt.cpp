@@ -217,12 +217,33 @@ int gdbFmtValue(char *buffer, const char *format, int type, const GdbValue &valu
     return 0;
 }
 
+namespace {
+
+// A word that is one number and nothing else, read as atof and atol read it
+// (both round correctly); other words (blanks, plus signs, hexadecimal,
+// trailing characters, values out of range) go to the C library.
+double wordToDouble(const char *text) {
+    double d = 0;
+    const char *end = text + strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, d);
+    return error == std::errc() && stop == end ? d : atof(text);
+}
+
+int64_t wordToInt(const char *text) {
+    long n = 0;
+    const char *end = text + strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, n);
+    return error == std::errc() && stop == end ? n : atol(text);
+}
+
+}  // namespace
+
 int64_t gdbStr2Val(const char *text, GdbValue *value, int type) {
     value->p = 0;
     switch (type) {
-    case GDB_VAR_INT: value->i = text ? atol(text) : 0; return 0;
-    case GDB_VAR_FLOAT: value->f = text ? static_cast<float>(atof(text)) : 0.0f; return 0;
-    case GDB_VAR_DOUBLE: value->d = text ? atof(text) : 0.0; return 0;
+    case GDB_VAR_INT: value->i = text ? wordToInt(text) : 0; return 0;
+    case GDB_VAR_FLOAT: value->f = text ? static_cast<float>(wordToDouble(text)) : 0.0f; return 0;
+    case GDB_VAR_DOUBLE: value->d = text ? wordToDouble(text) : 0.0; return 0;
     case GDB_VAR_PTR: {
         const char *p = text ? text : "";
         while (isspace(static_cast<unsigned char>(*p))) p++;

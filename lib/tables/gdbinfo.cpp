@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/cmndargs.h"
@@ -308,6 +309,16 @@ const GdbInfoParm *gdbInfoParms(int kind) {
 
 int gdbGetObjectInfo(const GdbObjNode *record, const char *parm, std::string &out) {
     const void *c = record->contents;
+    // Parameters that name entries or cells, or walk them, need them made.
+    auto any = [parm](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (is(parm, n)) return true;
+        return false;
+    };
+    if (record->kind == GDB_TABLE && any({"entry", "entryN", "entries"}))
+        gdbNeedCells(static_cast<GdbTableNode *>(record->contents));
+    if (record->kind == GDB_VARIABLE && any({"cell", "cellN", "cells", "values", "pvalues"}))
+        gdbNeedCells(static_cast<GdbVarNode *>(record->contents)->parent);
     switch (record->kind) {
     case GDB_ROOT: return getRootInfo(record, parm, out);
     case GDB_DBASE: return getDBaseInfo(static_cast<const GdbDBaseNode *>(c), parm, out);

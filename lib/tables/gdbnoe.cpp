@@ -93,6 +93,7 @@ void eachPair(const std::vector<NoeRow> &rows, Visit visit) {
 
 int findSymmetricNOE(GdbTableNode *table, float tol1, float tol2) {
     if (!table) return 0;
+    gdbNeedCells(table);
     fprintf(stderr, "Checking %d entries\n", table->entryCount);
     if (table->entryCount < 1) return 0;
     enum { ID, SUBID, PDB1, PDB2, INTENSITY, HI, CI, HJ, CJ, SYMNAME, SYMSHIFT };
@@ -117,6 +118,7 @@ int findSymmetricNOE(GdbTableNode *table, float tol1, float tol2) {
 
 int findSecondNOE(GdbTableNode *table) {
     if (!table) return 0;
+    gdbNeedCells(table);
     fprintf(stderr, "Checking %d entries\n", table->entryCount);
     if (table->entryCount < 1) return 0;
     enum { ID, RES1, RES2, PDB1, PDB2, PRODUCT, SECNOE };

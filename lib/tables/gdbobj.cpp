@@ -75,10 +75,23 @@ uint64_t GdbHandleTable::add(GdbObjNode *record) {
     const uint64_t handle = next_++;
     const uint64_t slot = handle - base_;
     const uint64_t block = slot / kBlockSlots;
-    while (blocks_.size() <= block) blocks_.push_back(std::make_unique<Block>());
+    // Blocks whose handles were all passed over are never made.
+    if (blocks_.size() <= block) blocks_.resize(block + 1);
+    if (!blocks_[block]) blocks_[block] = std::make_unique<Block>();
     blocks_[block]->slots[slot % kBlockSlots] = record;
     blocks_[block]->live++;
     return handle;
+}
+
+void GdbHandleTable::put(uint64_t handle, GdbObjNode *record) {
+    if (handle < base_ || handle >= next_) return;
+    const uint64_t slot = handle - base_;
+    const uint64_t block = slot / kBlockSlots;
+    if (blocks_.size() <= block) blocks_.resize(block + 1);
+    if (!blocks_[block]) blocks_[block] = std::make_unique<Block>();
+    GdbObjNode *&at = blocks_[block]->slots[slot % kBlockSlots];
+    if (!at) blocks_[block]->live++;
+    at = record;
 }
 
 void GdbHandleTable::remove(uint64_t handle) {
@@ -235,8 +248,52 @@ void *gdbMallocObject(GdbObjNode **record, int kind, int64_t size) {
     return r->contents;
 }
 
+void *gdbMallocObjectAt(GdbObjNode **record, int kind, int64_t size, int id, uint64_t handle) {
+    GdbState &s = gdbState();
+    *record = nullptr;
+    void *block = s.pool.take(kRecordBytes + size);
+    if (!block) {
+        fputs(size > 0 ? "GDB Error allocating object contents.\n" : "GDB Error allocating object.\n", stderr);
+        return nullptr;
+    }
+    auto *r = new (block) GdbObjNode{};
+    r->contents = size > 0 ? static_cast<char *>(block) + kRecordBytes : nullptr;
+    r->size = size;
+    r->kind = kind;
+    r->id = id;
+    r->handle = handle;
+    s.handles.put(handle, r);
+    *record = r;
+    return r->contents;
+}
+
+int64_t gdbObjectBytes(int64_t contents) { return kRecordBytes + contents; }
+
+namespace {
+
+// Makes the objects of the row stores whose numbers span a number (an ID,
+// or a handle when `byHandle`); whether there was one.
+bool makeCellsFor(uint64_t number, bool byHandle) {
+    GdbState &s = gdbState();
+    std::vector<GdbTableNode *> tables;
+    for (const auto &store : s.rowStores) {
+        if (store->entryIDs.empty()) continue;
+        const uint64_t offset = byHandle ? store->handleOffset : 0;
+        if (number >= static_cast<uint64_t>(store->firstID) + offset &&
+            number <= static_cast<uint64_t>(store->lastID) + offset)
+            tables.push_back(store->table);
+    }
+    for (GdbTableNode *t : tables) gdbNeedCells(t);
+    return !tables.empty();
+}
+
+}  // namespace
+
 GdbObjNode *gdbGetObjectByID(int id) {
-    return gdbState().handles.findNewest([id](const GdbObjNode *r) { return r->id == id; });
+    auto find = [id] { return gdbState().handles.findNewest([id](const GdbObjNode *r) { return r->id == id; }); };
+    GdbObjNode *r = find();
+    if (!r && id > 0 && makeCellsFor(static_cast<uint64_t>(id), false)) r = find();
+    return r;
 }
 
 GdbObjNode *gdbGetObjectByPtr(const void *contents) {
@@ -252,7 +309,9 @@ GdbObjNode *gdbGetObjectByObj(const GdbObjNode *record) {
 GdbObjNode *gdbGetObjectByHandle(uint64_t handle) {
     GdbState &s = gdbState();
     if (handle == s.rootObject.handle) return &s.rootObject;
-    return s.handles.find(handle);
+    GdbObjNode *r = s.handles.find(handle);
+    if (!r && makeCellsFor(handle, true)) r = s.handles.find(handle);
+    return r;
 }
 
 uint64_t gdbRootHandle() { return gdbState().rootObject.handle; }
@@ -450,6 +509,7 @@ int gdbDestroyAll(int verbose) {
     if (s.gdbInterp) Tcl_DeleteInterp(s.gdbInterp);
     s.gdbInterp = nullptr;
     if (verbose) fprintf(stderr, "\nREMARK GDB Exit Status: %d Objects, %ld Bytes\n", s.objectCount, s.bytesUsed);
+    s.rowStores.clear();
     // What no database owned (note lists handed out) goes with the registry.
     std::vector<GdbObjNode *> left;
     s.handles.findNewest([&left](GdbObjNode *r) {

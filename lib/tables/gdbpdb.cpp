@@ -230,6 +230,7 @@ int gdbShowPDBText2(GdbTextNode *firstNote, FILE *stream, int firstDataLine) {
 
 int gdbPDBCheck(GdbTableNode *table, int atom) {
     if (!table) return 0;
+    gdbNeedCells(table);
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev) {
         if (!written(e, atom) || AtomNumbers(e).fit) continue;
         fprintf(stderr, "GDB Error (write PDB): atom %ld (%s %s %s) does not fit the PDB columns.\n",
@@ -241,6 +242,7 @@ int gdbPDBCheck(GdbTableNode *table, int atom) {
 
 int gdbShowPDB(GdbTableNode *table, const char *, FILE *stream, int atom, int hetatm, int text) {
     if (!table) return 0;
+    gdbNeedCells(table);
     if (gdbPDBCheck(table, atom)) return 1;
     if (text) gdbShowPDBText1(table->notes, stream, table->firstDataLine);
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev)

@@ -20,7 +20,7 @@ namespace {
 // null cell reads as 0. A column that is missing or not numeric is none.
 class TableColumns {
 public:
-    explicit TableColumns(GdbTableNode *table) : table_(table) {}
+    explicit TableColumns(GdbTableNode *table) : table_(table) { gdbNeedCells(table); }
 
     const float *column(const char *name) {
         auto found = columns_.find(name);

@@ -74,6 +74,20 @@ void setEntryCounter(int index) {
     if (sym && sym->type == mlang::VAR) sym->val = index;
 }
 
+// Copies a row between column arrays of the same columns, as gdbCopyEntry
+// copies it; false after the message when memory is short.
+bool copyStoredRow(GdbRowStore &to, const GdbRowStore &from, size_t row) {
+    if (!gdbRowsAddEntry(to)) return failWith("GDB Error (entry) during select.\n");
+    const size_t at = to.rowCount() - 1;
+    for (size_t i = 0; i < from.columnCount(); i++) {
+        if (!from.has(i, row)) continue;
+        const GdbValue value = from.valueWithText(i, row);
+        const int64_t size = from.varOf(i)->type == GDB_VAR_TEXT ? static_cast<int64_t>(strlen(value.text)) + 1 : 0;
+        if (!gdbRowsSetValue(to, at, i, value, size)) return failWith("GDB Error (copy entry) during select.\n");
+    }
+    return true;
+}
+
 // Copies a selected row into the result table; false after the messages.
 bool copyRow(GdbTableNode *result, GdbEntryNode *source, const char *copyMessage) {
     GdbEntryNode *e = nullptr;
@@ -113,6 +127,29 @@ int gdbSelectEntries(GdbDBaseNode *database, GdbTableNode *table, GdbTableNode *
         return 0;
 
     GdbState &s = gdbState();
+    // A selection list names entries: they are made first.
+    if (s.querySaveFlag) gdbNeedCells(table);
+    if (const GdbRowStore *store = table->rows) {
+        // Each row is read through cells on the stack; the result keeps its
+        // rows in column arrays too where the caller handles such tables.
+        GdbRowStore *out = result && s.keepRows ? gdbStartRows(result) : nullptr;
+        // Address space for every row: only the pages filled are used.
+        if (out) gdbRowsReserve(*out, store->rowCount(), store->text.size());
+        GdbRowView view;
+        for (size_t r = 0; r < store->rowCount(); r++) {
+            setEntryCounter(static_cast<int>(r));
+            view.load(*store, r);
+            const int selected = gdbTestEntry(&view.entry, querySuffix, condition, mode);
+            if (selected < 0) return 0;
+            if (!selected) continue;
+            if (out ? !copyStoredRow(*out, *store, r)
+                    : result && !copyRow(result, &view.entry, "GDB Error (copy entry) during select.\n"))
+                return 0;
+            s.querySelectCount++;
+        }
+        handOut(resultList, count);
+        return table->obj->id;
+    }
     int index = 0;
     for (GdbEntryNode *e = gdbGetLastEntry(table->entry); e; e = e->prev, index++) {
         setEntryCounter(index);
@@ -131,6 +168,7 @@ int gdbSelectMSQL(GdbDBaseNode *database, GdbTableNode *table, GdbTableNode **re
                   int *count, const char *destSuffix, const char *, const char *useList, const char *condition) {
     startSelection(resultTable, resultList, count);
     if (!table) return 0;
+    gdbNeedCells(table);
     if (!database) database = table->parent;
     if (!makeResultTable(resultTable, table, database)) return 0;
     GdbTableNode *result = resultTable ? *resultTable : nullptr;
@@ -216,6 +254,7 @@ int gdbSelectEntriesN(GdbDBaseNode *database, GdbTableNode *const *tables, GdbTa
     if (!tables || tableCount <= 0) return 0;
     for (int i = 0; i < tableCount; i++)
         if (!tables[i]) return 0;
+    for (int i = 0; i < tableCount; i++) gdbNeedCells(tables[i]);
     if (!database) database = tables[0]->parent;
     if (!makeResultTable(resultTable, tables[0], database)) return 0;
     GdbTableNode *result = resultTable ? *resultTable : nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tables/gdbselect.h"
+#include "tables/gdbstate.h"
 
 namespace vl {
 
@@ -130,6 +131,69 @@ bool relink(GdbTableNode *table, const std::vector<Item> &items) {
     return true;
 }
 
+// Sorts rows kept in column arrays: the keys are read from the arrays and
+// every array is put in the new order.
+bool sortStored(GdbRowStore &store, GdbVarNode *const *keys, const int *directions, int keyCount, int absolute) {
+    const size_t n = store.rowCount();
+    const size_t k = static_cast<size_t>(keyCount);
+    if (n == 0) return true;
+    // The natural column of each key (none for the entry's ID).
+    std::vector<long> columnOf(k, -1);
+    for (size_t i = 0; i < k; i++) {
+        if (!keys[i]) continue;
+        for (size_t j = 0; j < store.vars.size(); j++)
+            if (store.vars[j] == keys[i]) columnOf[i] = static_cast<long>(store.columnCount() - 1 - j);
+        if (columnOf[i] < 0) {
+            fputs("GDB Error (sort) cell/variable mismatch.\n", stderr);
+            return false;
+        }
+    }
+    std::vector<Key> keyData;
+    keyData.reserve(n * k);
+    for (size_t r = 0; r < n; r++) {
+        for (size_t i = 0; i < k; i++) {
+            if (columnOf[i] < 0) {
+                keyData.push_back({true, GdbValue{.i = store.entryIDs[r]}});
+                continue;
+            }
+            const size_t c = static_cast<size_t>(columnOf[i]);
+            if (!store.has(c, r)) {
+                keyData.push_back({false, GdbValue{.i = 0}});
+                continue;
+            }
+            keyData.push_back({true, store.valueWithText(c, r)});
+        }
+    }
+    std::vector<Item> items(n);
+    for (size_t r = 0; r < n; r++) items[r] = {nullptr, keyData.data() + r * k};
+    const SortKeys sortKeys{keys, directions, keyCount, absolute};
+    mergeSort(items, [&](const Item &a, const Item &b) { return compareItems(sortKeys, a, b); });
+
+    std::vector<size_t> order(n);
+    for (size_t r = 0; r < n; r++) order[r] = static_cast<size_t>(items[r].keys - keyData.data()) / k;
+    auto permute = [&](auto &array) {
+        std::remove_reference_t<decltype(array)> sorted(n);
+        for (size_t r = 0; r < n; r++) sorted[r] = array[order[r]];
+        array.swap(sorted);
+    };
+    permute(store.entryIDs);
+    for (GdbRowStore::Column &c : store.columns) {
+        if (c.narrow)
+            permute(c.floats);
+        else
+            permute(c.words);
+    }
+    const size_t columns = store.columnCount();
+    GdbArray<uint64_t> presence(store.presence.size());
+    for (size_t r = 0; r < n; r++)
+        for (size_t c = 0; c < columns; c++) {
+            const size_t bit = r * columns + c;
+            if (store.has(c, order[r])) presence[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+    store.presence.swap(presence);
+    return true;
+}
+
 }  // namespace
 
 int gdbSortProc(const GdbEntryNode *a, const GdbEntryNode *b) {
@@ -156,6 +220,9 @@ int gdbSort(GdbTableNode *table, GdbVarNode *const *keys, const int *directions,
             return 0;
         }
     }
+    // A comparison of the script's own is handed entries.
+    if (compare) gdbNeedCells(table);
+    if (table->rows) return sortStored(*table->rows, keys, directions, keyCount, absoluteFlag) ? table->obj->id : 0;
     if (!table->entry) return table->obj->id;
 
     const size_t n = static_cast<size_t>(table->entryCount);

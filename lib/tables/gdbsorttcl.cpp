@@ -9,6 +9,7 @@
 #include "core/cmndargs.h"
 #include "tables/gdbfile.h"
 #include "tables/gdbselect.h"
+#include "tables/gdbstate.h"
 #include "tables/gdbtcl.h"
 
 namespace vl::gdbtcl {
@@ -239,6 +240,8 @@ int tcl_gdbSelect(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
                       " 10. Use variable _entry for entry ID (0 to entryCount-1)."});
     Tcl_ResetResult(interp);
     ResultVar resultVar(interp, w);
+    // A table made here keeps its rows in column arrays until first needed.
+    const GdbKeepRows keepRows;
     auto has = [&](const char *flag) { return flagLoc(w.argc(), w.cargv(), flag) != 0; };
     const bool asTable = has("-new");
     const int mode = has("-mSQL") ? GDB_QUERY_EQUAL : has("-tcl") && !has("-M") ? GDB_QUERY_TCL : GDB_QUERY_M;

@@ -25,47 +25,61 @@ int tcl_gdbSwap(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
 
 using namespace gdbtcl;
 
+namespace {
+
+// Commands that walk entries and cells get every table's made first; the
+// others (reading, writing, selecting, sorting, finding, destroying,
+// information, creating and notes) handle tables that keep their rows in
+// column arrays themselves, or make the cells of the one table they need.
+template <Tcl_ObjCmdProc *Proc>
+int withCells(ClientData code, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    gdbNeedAllCells();
+    return Proc(code, interp, objc, objv);
+}
+
+}  // namespace
+
 // clang-format off
 const CmndEntry gdbCmndList[] = {
-    {"gdbInit",        tcl_gdbInit,        CODE_INIT},
-    {"gdbFirst",       tcl_gdbGetInfo,     CODE_FIRST},
-    {"gdbLast",        tcl_gdbGetInfo,     CODE_LAST},
-    {"gdbGetInfo",     tcl_gdbGetInfo,     CODE_GETINFO},
-    {"gdbSetInfo",     tcl_gdbSetInfo,     CODE_SETINFO},
-    {"gdbGetVal",      tcl_gdbGetVal,      CODE_GETVAL},
-    {"gdbSetVal",      tcl_gdbSetVal,      CODE_SETVAL},
-    {"gdbTestVal",     tcl_gdbGetVal,      CODE_TEST},
-    {"gdbGet",         tcl_gdbGetValByVar, CODE_GETVVAL},
-    {"gdbSet",         tcl_gdbSetValByVar, CODE_SETVVAL},
-    {"gdbTest",        tcl_gdbGetValByVar, CODE_TEST},
-    {"gdbGetValByVar", tcl_gdbGetValByVar, CODE_GETVVAL},
-    {"gdbSetValByVar", tcl_gdbSetValByVar, CODE_SETVVAL},
-    {"gdbNext",        tcl_gdbLink,        CODE_NEXT},
-    {"gdbPrev",        tcl_gdbLink,        CODE_PREV},
-    {"gdbEast",        tcl_gdbLink,        CODE_EAST},
-    {"gdbWest",        tcl_gdbLink,        CODE_WEST},
-    {"gdbNorth",       tcl_gdbLink,        CODE_NORTH},
-    {"gdbSouth",       tcl_gdbLink,        CODE_SOUTH},
-    {"gdbCreate",      tcl_gdbCreate,      CODE_CREATE},
-    {"gdbDestroy",     tcl_gdbDestroy,     CODE_DESTROY},
-    {"gdbFree",        tcl_gdbDestroy,     CODE_DESTROY},
-    {"gdbRead",        tcl_gdbRead,        CODE_READ},
-    {"gdbWrite",       tcl_gdbWrite,       CODE_WRITE},
-    {"gdbAppend",      tcl_gdbAppend,      CODE_APPEND},
-    {"gdbJoin",        tcl_gdbAppend,      CODE_JOIN},
-    {"gdbSort",        tcl_gdbSort,        CODE_SORT},
-    {"gdbBilvosta",    tcl_gdbBilvosta,    CODE_SORT},
-    {"gdbSelect",      tcl_gdbSelect,      CODE_SELECT},
-    {"gdbFind",        tcl_gdbFind,        CODE_FIND},
-    {"gdbFindByName",  tcl_gdbFind,        CODE_FIND},
-    {"gdbSwap",        tcl_gdbSwap,        CODE_SWAP},
-    {"gdbReverse",     tcl_gdbSwap,        CODE_REVERSE},
-    {"gdbAddNote",     tcl_gdbAddNote,     CODE_ADDNOTE},
-    {"gdbDelNote",     tcl_gdbDelNote,     CODE_DELNOTE},
-    {"gdbSpecial",     tcl_gdbSpecial,     CODE_SPECIAL},
-    {"gdbCheck",       tcl_gdbCheck,       CODE_CHECK},
-    {"pkLabelROI",     tcl_pkLabelROI,     CODE_INIT},
-    {nullptr,          nullptr,            0},
+    {"gdbInit",          tcl_gdbInit,                     CODE_INIT},
+    {"gdbFirst",         tcl_gdbGetInfo,                  CODE_FIRST},
+    {"gdbLast",          tcl_gdbGetInfo,                  CODE_LAST},
+    {"gdbGetInfo",       tcl_gdbGetInfo,                  CODE_GETINFO},
+    {"gdbSetInfo",       withCells<tcl_gdbSetInfo>,       CODE_SETINFO},
+    {"gdbGetVal",        withCells<tcl_gdbGetVal>,        CODE_GETVAL},
+    {"gdbSetVal",        withCells<tcl_gdbSetVal>,        CODE_SETVAL},
+    {"gdbTestVal",       withCells<tcl_gdbGetVal>,        CODE_TEST},
+    {"gdbGet",           withCells<tcl_gdbGetValByVar>,   CODE_GETVVAL},
+    {"gdbSet",           withCells<tcl_gdbSetValByVar>,   CODE_SETVVAL},
+    {"gdbTest",          withCells<tcl_gdbGetValByVar>,   CODE_TEST},
+    {"gdbGetValByVar",   withCells<tcl_gdbGetValByVar>,   CODE_GETVVAL},
+    {"gdbSetValByVar",   withCells<tcl_gdbSetValByVar>,   CODE_SETVVAL},
+    {"gdbNext",          withCells<tcl_gdbLink>,          CODE_NEXT},
+    {"gdbPrev",          withCells<tcl_gdbLink>,          CODE_PREV},
+    {"gdbEast",          withCells<tcl_gdbLink>,          CODE_EAST},
+    {"gdbWest",          withCells<tcl_gdbLink>,          CODE_WEST},
+    {"gdbNorth",         withCells<tcl_gdbLink>,          CODE_NORTH},
+    {"gdbSouth",         withCells<tcl_gdbLink>,          CODE_SOUTH},
+    {"gdbCreate",        tcl_gdbCreate,                   CODE_CREATE},
+    {"gdbDestroy",       tcl_gdbDestroy,                  CODE_DESTROY},
+    {"gdbFree",          tcl_gdbDestroy,                  CODE_DESTROY},
+    {"gdbRead",          tcl_gdbRead,                     CODE_READ},
+    {"gdbWrite",         tcl_gdbWrite,                    CODE_WRITE},
+    {"gdbAppend",        withCells<tcl_gdbAppend>,        CODE_APPEND},
+    {"gdbJoin",          withCells<tcl_gdbAppend>,        CODE_JOIN},
+    {"gdbSort",          tcl_gdbSort,                     CODE_SORT},
+    {"gdbBilvosta",      tcl_gdbBilvosta,                 CODE_SORT},
+    {"gdbSelect",        tcl_gdbSelect,                   CODE_SELECT},
+    {"gdbFind",          tcl_gdbFind,                     CODE_FIND},
+    {"gdbFindByName",    tcl_gdbFind,                     CODE_FIND},
+    {"gdbSwap",          tcl_gdbSwap,                     CODE_SWAP},
+    {"gdbReverse",       tcl_gdbSwap,                     CODE_REVERSE},
+    {"gdbAddNote",       tcl_gdbAddNote,                  CODE_ADDNOTE},
+    {"gdbDelNote",       tcl_gdbDelNote,                  CODE_DELNOTE},
+    {"gdbSpecial",       withCells<tcl_gdbSpecial>,       CODE_SPECIAL},
+    {"gdbCheck",         withCells<tcl_gdbCheck>,         CODE_CHECK},
+    {"pkLabelROI",       withCells<tcl_pkLabelROI>,       CODE_INIT},
+    {nullptr,            nullptr,                         0},
 };
 // clang-format on
 

@@ -9,6 +9,7 @@
 #include "tables/gdbfile.h"
 #include "tables/gdbpdb.h"
 #include "tables/gdbselect.h"
+#include "tables/gdbstate.h"
 #include "tables/gdbtcl.h"
 
 namespace vl::gdbtcl {
@@ -140,6 +141,8 @@ int tcl_gdbRead(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
         return TCL_OK;
     }
     ResultVar result(interp, w);
+    // A table read here keeps its rows in column arrays until first needed.
+    const GdbKeepRows keepRows;
     const bool silent = flagPair(w, "-silent", "-nosilent", false);
     const bool verbose = flagPair(w, "-verb", "-noverb", false) && !silent;
     const bool pdb = flagPair(w, "-pdb", "-nopdb", false);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -139,6 +140,29 @@ TEST(PipeOpen, LaterChildrenDoNotHoldEarlierPipes) {
     EXPECT_EQ(got, "x");
     EXPECT_EQ(vl::pipeClose(a, fromA, nullptr), 0);
     EXPECT_EQ(vl::pipeClose(b, fromB, toB), 0);
+}
+
+// A child keeps the signals its caller blocks (an exec keeps the mask) and no
+// more, though every signal is blocked while it is being made; the caller's
+// mask is as it was afterwards. A child with everything blocked could not be
+// interrupted or ended.
+TEST(PipeOpen, ChildGetsTheCallersSignalMask) {
+    sigset_t usr1, saved, after;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &usr1, &saved), 0);
+    FILE *from = nullptr, *to = nullptr;
+    const int pid = vl::pipeOpen("grep SigBlk /proc/self/status", &from, &to, 1, 1);
+    sigprocmask(SIG_SETMASK, nullptr, &after);
+    const bool usr1Kept = sigismember(&after, SIGUSR1) == 1, termFree = sigismember(&after, SIGTERM) == 0;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    ASSERT_GT(pid, 0);
+    std::fclose(to);
+    // SIGUSR1 (10) is bit 9 of the mask.
+    EXPECT_EQ(readAll(from), "SigBlk:\t0000000000000200\n");
+    EXPECT_EQ(vl::pipeClose(pid, from, nullptr), 0);
+    EXPECT_TRUE(usr1Kept);
+    EXPECT_TRUE(termFree);
 }
 
 TEST(ChildProcess, BackgroundStart) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,62 @@ TEST(FilePopup, HeadingsAndDoubleClicks) {
     EXPECT_EQ(unitIndex("WL-nm"), 9);
 }
 
+// ---- Function-table entries ------------------------------------------------------------
+
+// An entry's lines go into the macro text up to a "?" line and into the
+// help after it; the next entry's line (or a menu's end) ends it and shows
+// the help from its start, the table's end ends it without; "@" lines
+// bring in a file of the text folder, line by line.
+TEST(FunctionTable, EntryLinesGoToTheMacroAndAfterAQuestionMarkToTheHelp) {
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("scheme.com"), "vorlund -in a \\\n\n| vorlund -fn FT");  // no last line end
+    const std::vector<std::string> table = {"#Transform", "| vorlund -fn FT -auto \\",
+                                            "?",          "Fourier transform.",
+                                            "#Next",  // 0 to 4
+                                            "#Include",   "@scheme.com",
+                                            "?",          "@scheme.com",
+                                            "<",  // 5 to 9
+                                            "#Missing",   "@nothing.com",
+                                            "after",      ">Group",  // 10 to 13
+                                            "#Blank",     "a",
+                                            "",           "b"};  // 14 to 17, the end
+    const std::string scheme = "vorlund -in a \\\n\n| vorlund -fn FT\n";
+    const struct {
+        size_t first;
+        std::string macro, help;
+        bool scroll;
+        std::vector<std::string> unreadable;
+    } cases[] = {
+        {1, "| vorlund -fn FT -auto \\\n", "Fourier transform.\n", true, {}},
+        {6, scheme, scheme, true, {}},
+        {11, "after\n", "", true, {dir.file("nothing.com")}},
+        {15, "a\n\nb\n", "", false, {}},
+        {4, "", "", true, {}},  // an entry without lines
+    };
+    for (const auto &c : cases) {
+        const FuncEntryText got = funcEntryText(table, c.first, dir.path());
+        EXPECT_EQ(got.macro, c.macro) << c.first;
+        EXPECT_EQ(got.help, c.help) << c.first;
+        EXPECT_EQ(got.scrollHelp, c.scroll) << c.first;
+        EXPECT_EQ(got.unreadable, c.unreadable) << c.first;
+    }
+}
+
+// The macro header: the phases of the four axes in "% 6.2f", and a name
+// that the script takes as one word whatever it holds, as csh reads it.
+TEST(FunctionTable, MacroHeaderSetsThePhasesAndTheNamesForCsh) {
+    const std::string name = "odd name;`touch hacked`$x.ft2";
+    const std::string header = macroHeader({1.5f, -2.0f, 123.456f, 0.0f}, {0.25f, 0.0f, 0.0f, -90.0f}, name);
+    EXPECT_EQ(header.substr(0, header.find("set INNAME")),
+              "#!/bin/csh\n\nset XP0 =   1.50; set YP0 =  -2.00; set ZP0 =  123.46; set AP0 =   0.00\n"
+              "set XP1 =   0.25; set YP1 =   0.00; set ZP1 =   0.00; set AP1 = -90.00\n\n");
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("header.csh"), header + "printf '%s|%s|%s|%s\\n' $XP0 $AP1 $INNAME:q $OUTNAME:q\n");
+    const auto run = vltest::runIn(dir, "csh -f header.csh");
+    EXPECT_EQ(run.out, "1.50|-90.00|" + name + "|" + name + "\n");
+    EXPECT_NE(access(dir.file("hacked").c_str(), F_OK), 0);
+}
+
 // ---- The running display -------------------------------------------------------------
 
 class PanelRun : public vltest::XServerTest {
@@ -258,6 +315,64 @@ protected:
             usleep(100000);
         }
         return got;
+    }
+    // The root position of a shown window's centre, with its size.
+    bool place(Window w, int &x, int &y, int &width, int &height) {
+        XWindowAttributes a;
+        if (!w || !XGetWindowAttributes(dpy, w, &a)) return false;
+        Window child;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        width = a.width, height = a.height;
+        return true;
+    }
+    // The override-redirect windows shown on the screen now (posted menus).
+    std::vector<Window> posted() {
+        std::vector<Window> menus;
+        for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy))) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, top, &a) && a.override_redirect && a.map_state == IsViewable)
+                menus.push_back(top);
+        }
+        return menus;
+    }
+    // Chooses entry `entry` of the `count` entries of a menu button's menu
+    // as a user does: one click on the button (coming in from outside it),
+    // one click on the entry of the menu that it posts. False when the
+    // menu did not show.
+    bool choose(const std::string &button, int entry, int count, Window within = 0) {
+        XSync(dpy, False);
+        const Window b = tkdriver::findShown(dpy, within ? within : DefaultRootWindow(dpy), button);
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!place(b, x, y, w, h)) return false;
+        const std::string d = "DISPLAY=" + x_.display() + " xdotool ";
+        if (system((d + "mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h + 30) +
+                    " mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1")
+                       .c_str()) != 0)
+            return false;
+        // The menu: shown just below the button.
+        Window menu = 0;
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        for (int i = 0; i < 100 && !menu; i++, usleep(20000)) {
+            XSync(dpy, False);
+            for (Window m : posted())
+                if (place(m, mx, my, mw, mh) && std::abs(mx - x) < 8) menu = m;
+        }
+        if (!menu) {
+            fprintf(stderr, "button %s at %d %d %d %d; posted:", button.c_str(), x, y, w, h);
+            for (Window m : posted())
+                if (place(m, mx, my, mw, mh)) fprintf(stderr, " %d %d %d %d", mx, my, mw, mh);
+            fprintf(stderr, "\n");
+            return false;
+        }
+        const int ey = my + (2 * entry + 1) * mh / (2 * count);
+        return system((d + "mousemove --sync " + std::to_string(mx + mw / 3) + " " + std::to_string(ey) + " click 1")
+                          .c_str()) == 0;
+    }
+    // The root position of a shown window found by name.
+    bool where(const std::string &name, int &x, int &y, Window within = 0) {
+        int w = 0, h = 0;
+        XSync(dpy, False);
+        return place(tkdriver::findShown(dpy, within ? within : DefaultRootWindow(dpy), name), x, y, w, h);
     }
     vltest::Xvfb &x_ = x;
     vltest::TempDir dir;
@@ -442,6 +557,162 @@ TEST_F(PanelRun, GridLinesFromThe2DDrawingWindow) {
     int after = 0;
     for (int i = 0; i < 40 && after <= before + 200; i++, usleep(50000)) after = countColour(dpy, 105, 105, 105);
     EXPECT_GT(after, before + 200) << before << " " << after << display.errors();
+}
+
+// Menu choices one after another, each by one click on a menu button and
+// one on the entry, across the command panel's menus and a pop-up's
+// abbreviated choice: each takes effect at once.
+TEST_F(PanelRun, MenuChoicesInARowEachTakeTheFirstClick) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 620 440 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    const int draw = 12, oneD = 13;  // entries of the menus
+    const struct {
+        const char *button;
+        int entry, count;
+        const char *shows;
+    } choices[] = {
+        {"Draw", 11, draw, "Grid Lines"},                      // "t) 2D Settings"
+        {"Freeze Zoom Sometimes", 0, 3, "Freeze Zoom Never"},  // "Never"
+        {"Freeze Levels Sometimes", 2, 3, "Freeze Levels Always"},
+        {"Freeze Zoom Never", 2, 3, "Freeze Zoom Always"},
+        {"Draw", 10, draw, "H Units Hz"},                       // "L) 2D Limits"
+        {"1D", 12, oneD, "     1D Drawing Modes:"},             // "s) 1D Settings"
+        {"Draw", 8, draw, "  Negative Level Color Endpoint:"},  // "k) 2D Colors"
+    };
+    for (const auto &c : choices) {
+        ASSERT_TRUE(choose(c.button, c.entry, c.count)) << c.button << " entry " << c.entry << display.errors();
+        EXPECT_TRUE(shown(c.shows, 50)) << c.button << " entry " << c.entry << " did not take" << display.errors();
+    }
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// A function-table entry clicked in the macro window puts its lines into
+// the macro and its help into the emptied help window; "Macro Header"
+// puts in the csh header. The information window's "Clear" empties it.
+TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::writeText(dir.file("func.tab"),
+                      "#Transform\n| vorlund -fn FT -auto \\\n?\nFourier transform.\n"
+                      "#Zero Fill\n| vorlund -fn ZF -auto \\\n?\nZero fill to a power of two.\n<\n");
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 620 440 -hi 100 -text . -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    ASSERT_TRUE(choose("File", 6, 12));  // "m) Macro Edit"
+    ASSERT_TRUE(shown("Macro Header")) << display.errors();
+    ASSERT_TRUE(clickLast("Clear"));
+    for (const char *button : {"Macro Header", "Transform", "Zero Fill"}) ASSERT_TRUE(clickLast(button));
+    ASSERT_TRUE(clickLast("Save"));
+    const std::string macro = dir.file("nmrproc.com");
+    for (int i = 0; i < 100 && vltest::readText(macro).find("ZF") == std::string::npos; i++) usleep(50000);
+    const std::string text = vltest::readText(macro);
+    EXPECT_EQ(text.substr(0, text.find("set INNAME")),
+              "#!/bin/csh\n\nset XP0 =   0.00; set YP0 =   0.00; set ZP0 =   0.00; set AP0 =   0.00\n"
+              "set XP1 =   0.00; set YP1 =   0.00; set ZP1 =   0.00; set AP1 =   0.00\n\n")
+        << text;
+    EXPECT_TRUE(vltest::has(text, "set INNAME  = ./a.ft2\nset OUTNAME = ./a.ft2\n\n")) << text;
+    EXPECT_TRUE(vltest::has(text, "\n\n| vorlund -fn FT -auto \\\n| vorlund -fn ZF -auto \\\n")) << text;
+    EXPECT_FALSE(vltest::has(text, "Fourier")) << text;
+
+    // The help of the last entry only, stored from the help window.
+    ASSERT_TRUE(clickLast("Help"));
+    ASSERT_TRUE(shown("Store as New File")) << display.errors();
+    ASSERT_TRUE(click("File:", "", "help.txt"));
+    ASSERT_TRUE(clickLast("Store as New File"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("help.txt")).empty(); i++) usleep(50000);
+    EXPECT_EQ(vltest::readText(dir.file("help.txt")), "Zero fill to a power of two.\n");
+    ASSERT_TRUE(clickLast("Done"));  // the help window
+    EXPECT_FALSE(shown("Store as New File", 25));
+    ASSERT_TRUE(clickLast("Done"));  // the macro window
+    EXPECT_FALSE(shown("Macro Header", 25));
+
+    // The information window: typed text, "Clear", more text, stored.
+    ASSERT_TRUE(choose("File", 8, 12));  // "I) Info Window"
+    ASSERT_TRUE(shown("Store as New File")) << display.errors();
+    ASSERT_TRUE(click("text", "", "before"));
+    ASSERT_TRUE(clickLast("Clear"));
+    ASSERT_TRUE(click("text", "", "after"));
+    ASSERT_TRUE(click("File:", "", "info.txt"));
+    ASSERT_TRUE(clickLast("Store as New File"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("info.txt")).empty(); i++) usleep(50000);
+    EXPECT_EQ(vltest::readText(dir.file("info.txt")), "after");
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// -panel: the command panel in a frame of its own at the screen's top
+// left, as wide as the screen less 4 pixels; its menus and buttons work
+// there, and the main window holds the canvas alone.
+TEST_F(PanelRun, PanelInAFrameOfItsOwn) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -panel -size 600 300 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Lumsket Command Panel")) << display.errors();
+    Window frame = 0;
+    for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+        if (vltest::windowName(dpy, top) == "Lumsket Command Panel") frame = top;
+    ASSERT_NE(frame, 0u);
+    int fx = -1, fy = -1, fw = 0, fh = 0;
+    ASSERT_TRUE(place(frame, fx, fy, fw, fh));
+    EXPECT_EQ(fx, 0);
+    EXPECT_EQ(fy, 0);
+    EXPECT_EQ(fw, DisplayWidth(dpy, DefaultScreen(dpy)) - 4);
+    for (const char *item : {"File", "Plus:", "First:", "P0 Coarse", "Phasing:"})
+        EXPECT_NE(tkdriver::findShown(dpy, frame, item), 0u) << item;
+    Window canvasTop = 0;
+    for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+        if (tkdriver::findShown(dpy, top, "canvas")) canvasTop = top;
+    ASSERT_NE(canvasTop, 0u);
+    EXPECT_NE(canvasTop, frame);
+    EXPECT_EQ(tkdriver::findShown(dpy, canvasTop, "Plus:"), 0u);
+
+    EXPECT_EQ(ask("setHi 1000 2000 2\ngetHi"), "1000 2000 2");
+    ASSERT_TRUE(click("+"));
+    EXPECT_EQ(waitFor("getHi", "2000 2000 2"), "2000 2000 2");
+    ASSERT_TRUE(choose("Draw", 11, 12, frame));  // "t) 2D Settings"
+    EXPECT_TRUE(shown("Grid Lines")) << display.errors();
+    EXPECT_FALSE(display.ended());
+}
+
+// -scroll: the panel scrolls sideways in the main window; its message and
+// level fields stay in their rows however narrow the window, where the
+// plain panel moves the levels to the next row.
+TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    const struct {
+        const char *options;
+        bool levelsBesideLocation;
+    } forms[] = {{"-scroll", true}, {"", false}};
+    for (const auto &form : forms) {
+        vltest::Background display(dir, x.display(),
+                                   std::string("lumsket -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2",
+                                   "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        ASSERT_TRUE(shown("Plus:")) << display.errors();
+        int xx = 0, xy = 0, px = 0, py = 0;
+        ASSERT_TRUE(where("X:", xx, xy));
+        ASSERT_TRUE(where("Plus:", px, py));
+        EXPECT_EQ(py == xy, form.levelsBesideLocation) << form.options << " X: at " << xy << ", Plus: at " << py;
+        if (form.levelsBesideLocation) {
+            // The scroll bar's right arrow moves the panel's items left.
+            int bx = 0, by = 0, bw = 0, bh = 0;
+            ASSERT_TRUE(place(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Panel Scroll Bar"), bx, by, bw, bh));
+            const std::string d = "DISPLAY=" + x.display() + " xdotool mousemove --sync " +
+                                  std::to_string(bx + bw - bh / 2) + " " + std::to_string(by + bh / 2);
+            ASSERT_EQ(system((d + " click --repeat 8 --delay 60 1").c_str()), 0);
+            int after = 0, ay = 0;
+            for (int i = 0; i < 50 && (where("Plus:", after, ay), after >= px); i++) usleep(40000);
+            EXPECT_LT(after, px) << display.errors();
+        }
+        ASSERT_EQ(kill(display.pid(), SIGTERM), 0);
+        display.ended(true);
+        for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Plus:"); i++) usleep(20000);
+    }
 }
 
 }  // namespace

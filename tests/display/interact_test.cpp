@@ -15,38 +15,16 @@
 #include <tuple>
 #include <vector>
 
+#include "readback.h"
 #include "readmecosy.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
-#include "xdisplay.h"
-// Xlib's image helpers, after GoogleTest:
-#include <X11/Xutil.h>
 
 namespace {
 
+using namespace readback;
 using vltest::has;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-const Rgb black{0, 0, 0}, white{255, 255, 255}, magenta{255, 0, 255}, yellow{255, 255, 0};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-    // How many pixels strictly inside the box have the colour (or, with
-    // `other`, any colour but it).
-    int count(const std::array<int, 4> &box, const Rgb &colour, bool other = false) const {
-        int n = 0;
-        for (int y = box[2] + 1; y < box[3]; y++)
-            for (int x = box[0] + 1; x < box[1]; x++)
-                if ((at(x, y) == colour) != other) n++;
-        return n;
-    }
-};
 
 // The point under a pixel offset into an extent of pixels, for the points
 // first to last: first + (last + 1 - first) * offset / (extent + 1), in
@@ -57,25 +35,8 @@ int pointAt(int first, int last, int offset, int extent) {
                                                             static_cast<float>(extent + 1));
 }
 
-// A display that waits for ever (a modal notice nobody answers holds every
-// `send` to it, and its sender's own time-out with it) is killed after this
-// long, so that the test fails instead of hanging.
-std::string timeLimited(const std::string &command, int seconds = 90) {
-    return "timeout -s KILL " + std::to_string(seconds) + " " + command;
-}
-
-class LumsketInteract : public vltest::XServerTest {
+class LumsketInteract : public readback::CanvasTest {
 protected:
-    void SetUp() override {
-        vltest::XServerTest::SetUp();
-        // The pointer starts outside the canvas, which then keeps its
-        // unfocused white frame until the test moves in.
-        XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, 639, 479);
-        XSync(dpy, False);
-    }
-
-    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
-
     // The top-level window holding the canvas: its name is the title.
     std::string title() {
         Window w = canvas(), root = 0, parent = 0, *children = nullptr;
@@ -86,42 +47,6 @@ protected:
             w = parent;
         }
         return vltest::windowName(dpy, w);
-    }
-
-    Picture grab() {
-        const Window w = canvas();
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, w, &a);
-        XImage *image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                  AllPlanes, ZPixmap);
-        Picture p;
-        p.width = a.width;
-        p.height = a.height;
-        std::map<unsigned long, Rgb> known;
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++) {
-                XColor cell;
-                cell.pixel = XGetPixel(image, x, y);
-                auto found = known.find(cell.pixel);
-                if (found == known.end()) {
-                    XQueryColor(dpy, a.colormap, &cell);
-                    found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
-                }
-                p.pixels.push_back(found->second);
-            }
-        XDestroyImage(image);
-        return p;
-    }
-
-    // The data area: the white frame drawn while the canvas has no focus,
-    // {x1, x2, y1, y2}.
-    static std::array<int, 4> frame(const Picture &p) {
-        std::array<int, 4> box = {p.width, -1, p.height, -1};
-        for (int y = 0; y < p.height; y++)
-            for (int x = 0; x < p.width; x++)
-                if (p.at(x, y) == white)
-                    box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
-        return box;
     }
 
     // xdotool on the canvas; the words follow the canvas's window id where
@@ -137,13 +62,31 @@ protected:
         }
     }
 
-    // A link verb's reply; its round trip also waits for every event sent
-    // before it to be served.
-    std::string ask(const std::string &script) {
+    // The text of the shown field with the X name, read as a user copies
+    // it: a triple click selects it, and a peer takes it from the
+    // selection. With a text, the selection is typed over instead, and
+    // entered with Return when `enter` is set.
+    std::string field(const std::string &label, const std::string &typed = "", bool enter = true) {
+        const Window f = tkdriver::findShown(dpy, DefaultRootWindow(dpy), label);
+        if (!f) return "(no field " + label + ")";
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, f, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        // The text lies right of the label, left of the spin arrows of the
+        // number fields.
+        const int share = typed.empty() ? 55 : 85;
+        XTranslateCoordinates(dpy, f, DefaultRootWindow(dpy), a.width * share / 100, a.height / 2, &rx, &ry, &child);
+        act("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click --repeat 3 --delay 60 1");
+        if (!typed.empty()) {
+            act("type --delay 20 " + tkdriver::shellWord(typed));
+            if (enter) act("key Return");
+            return "";
+        }
         vltest::TempDir wishDir;
         tkpeer::Wish wish(wishDir, x.display(),
-                          "wm withdraw .\nafter 20000 exit\nif {[catch {send disp {" + script +
-                              "}} m]} {puts \"ERROR: $m\"} else {puts $m}\nexit\n");
+                          "wm withdraw .\nafter 10000 exit\nif {[catch {selection get} m]} {puts \"ERROR: $m\"} "
+                          "else {puts $m}\nexit\n");
         wish.ended(true);
         std::string out = wish.output();
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -155,22 +98,6 @@ protected:
         std::vector<std::string> out;
         for (std::string w; in >> w;) out.push_back(w);
         return out;
-    }
-
-    // Clicks the middle of the shown window with the X name (and types the
-    // text into it); false when no such window shows within five seconds.
-    bool clickNamed(const std::string &name, const std::string &text = "") {
-        Window w = 0;
-        for (int i = 0; i < 100 && !(w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name)); i++) usleep(50000);
-        if (!w) return false;
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, w, &a);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &rx, &ry, &child);
-        std::string command = "mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click 1";
-        if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + tkdriver::shellWord(text);
-        return vltest::run("DISPLAY=" + x.display() + " xdotool " + command).status == 0;
     }
 
     // What the information window shows, as its "Store as New File" writes
@@ -200,13 +127,13 @@ protected:
             XSync(dpy, False);
             ask("getLoc");
         }
-        if (!clickNamed("File:", dir.file(fileName)) || !clickNamed("Store as New File")) return "(no info window)";
+        if (!tkdriver::clickShown(dpy, x.display(), "File:", dir.file(fileName)) ||
+            !tkdriver::clickShown(dpy, x.display(), "Store as New File"))
+            return "(no info window)";
         for (int i = 0; i < 100 && !std::filesystem::exists(dir.file(fileName)); i++) usleep(50000);
         ask("getLoc");
         return vltest::readText(dir.file(fileName));
     }
-
-    vltest::TempDir dir;
 };
 
 // A plane of nx by ny real points, frequency domain on both axes, with a
@@ -256,7 +183,7 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Picture before = grab();
-    const auto box = frame(before);
+    const auto box = before.whiteBox();
     const auto [x1, x2, y1, y2] = box;
     ASSERT_LT(x1 + 200, x2);
     const int w = x2 - x1, h = y2 - y1;
@@ -344,7 +271,13 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     ASSERT_EQ(loc.size(), 4u);
     EXPECT_EQ(std::stoi(loc[1]), topY);
     EXPECT_TRUE(has(title(), " Horizontal 1D. ")) << title();
+    // The trace's axis band sits in the label colour 4 character heights
+    // above the box's bottom; on a short canvas that is above the peak, so
+    // the axis is taken off before the trace's highest pixel is sought.
+    const int withAxis = grab().count(box, yellow);
+    act("key --window %w slash");
     const Picture traced = grab();
+    EXPECT_LT(traced.count(box, yellow) + 100, withAxis) << "\"/\" left the trace's axis on the screen";
     int highX = -1, highY = y2;
     for (int yy = y1 + 1; yy < y2 && highX < 0; yy++)
         for (int xx = x1 + 1; xx < x2; xx++)
@@ -369,9 +302,9 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     vltest::Background display(
         dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -clear -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    const auto box = frame(grab());
-    ASSERT_LT(box[0] + 100, box[1]);
-    act("mousemove --window %w " + std::to_string((box[0] + box[1]) / 2) + " " + std::to_string((box[2] + box[3]) / 2));
+    const auto box = grab().whiteBox();
+    ASSERT_LT(box.x1 + 100, box.x2);
+    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
 
     struct Case {
         std::string key;
@@ -445,8 +378,8 @@ TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     ask("getLoc");
     const Picture drawn = grab();
     int onX = -1, onY = -1;
-    for (int y = box[2] + 1; y < box[3] && onX < 0; y++)
-        for (int x = box[0] + 1; x < box[1]; x++)
+    for (int y = box.y1 + 1; y < box.y2 && onX < 0; y++)
+        for (int x = box.x1 + 1; x < box.x2; x++)
             if (!(drawn.at(x, y) == black)) {
                 onX = x, onY = y;
                 break;
@@ -475,7 +408,7 @@ TEST_F(LumsketInteract, HeaderAndStatisticsGoToTheInformationWindow) {
     vltest::Background display(dir, x.display(),
                                timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    const auto box = frame(grab());
+    const auto box = grab().whiteBox();
     const auto [x1, x2, y1, y2] = box;
     ASSERT_LT(x1 + 100, x2);
     const int w = x2 - x1, h = y2 - y1;
@@ -487,7 +420,7 @@ TEST_F(LumsketInteract, HeaderAndStatisticsGoToTheInformationWindow) {
     ASSERT_EQ(header.status, 0) << header.err;
     act("key --window %w q");
     const std::string listed = infoWindowText("info1.txt");
-    ASSERT_TRUE(clickNamed("Done"));
+    ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Done"));
     for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Done"); i++) usleep(50000);
     // Back into the canvas, which takes the keys again.
     act("mousemove 639 479");
@@ -532,15 +465,15 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         dir, x.display(),
         timeLimited("lumsket -tk disp -size 600 440 -in cube.ft3 -read -draw -clear -hi 100 -mult 1.3"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    const auto box = frame(grab());
-    ASSERT_LT(box[0] + 100, box[1]);
-    const int cx = (box[0] + box[1]) / 2, cy = (box[2] + box[3]) / 2;
+    const auto box = grab().whiteBox();
+    ASSERT_LT(box.x1 + 100, box.x2);
+    const int cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
     // The bump of each plane: the quadrant of the data area where it lies.
     auto bumpAt = [&](const Picture &p) {
         int best = -1, most = 0;
-        const std::array<std::array<int, 4>, 3> areas = {{{box[0], cx, cy, box[3]},  // x 8, y 8: lower left
-                                                          {cx, box[1], cy, box[3]},  // x 24, y 8: lower right
-                                                          {box[0], box[1], box[2], cy}}};
+        const std::array<Box, 3> areas = {{{box.x1, cx, cy, box.y2},  // x 8, y 8: lower left
+                                           {cx, box.x2, cy, box.y2},  // x 24, y 8: lower right
+                                           {box.x1, box.x2, box.y1, cy}}};
         for (int i = 0; i < 3; i++)
             if (const int n = p.count(areas[static_cast<size_t>(i)], black, true); n > most) most = n, best = i + 1;
         return best;
@@ -558,7 +491,7 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
         {4, false, "16 16 3 1", "130 0 1.3", 3}, {5, false, "16 16 3 1", "100 0 1.3", 3},
     };
     for (const auto &s : steps) {
-        const int px = s.inside ? cx : box[0] / 2, py = s.inside ? cy : cy;
+        const int px = s.inside ? cx : box.x1 / 2, py = s.inside ? cy : cy;
         act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click " +
             std::to_string(s.button));
         EXPECT_EQ(ask("getLoc"), s.loc);
@@ -569,10 +502,10 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     // "Z" and a click on the first plane's bump: the trace through the
     // planes at that point, read from the file, in a Z trace mode.
     act("key --window %w Z");
-    const int w = box[1] - box[0], h = box[3] - box[2];
-    int px = box[0], py = box[3];
-    while (pointAt(1, 32, px - box[0], w) < 8) px++;
-    while (pointAt(1, 32, box[3] - py, h) < 8) py--;
+    const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+    int px = box.x1, py = box.y2;
+    while (pointAt(1, 32, px - box.x1, w) < 8) px++;
+    while (pointAt(1, 32, box.y2 - py, h) < 8) py--;
     act("mousemove --window %w " + std::to_string(px) + " " + std::to_string(py) + " click 1");
     EXPECT_EQ(ask("getLoc"), "8 8 3 1");
     EXPECT_TRUE(has(title(), " Z-Axis 1D. ")) << title();
@@ -584,10 +517,153 @@ TEST_F(LumsketInteract, WheelStepsPlanesInsideAndContoursOutside) {
     act("key --window %w O");
     EXPECT_EQ(ask("getLoc"), "8 8 3 1");
     const Picture all = grab();
-    const std::array<std::array<int, 4>, 3> areas = {
-        {{box[0], cx, cy, box[3]}, {cx, box[1], cy, box[3]}, {box[0], box[1], box[2], cy}}};
+    const std::array<Box, 3> areas = {
+        {{box.x1, cx, cy, box.y2}, {cx, box.x2, cy, box.y2}, {box.x1, box.x2, box.y1, cy}}};
     for (const auto &area : areas) EXPECT_GT(all.count(area, black, true), 10);
     EXPECT_TRUE(has(display.errors(), "Drawing Time: ")) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// The command panel's X and Y fields follow the location as it moves: a
+// click and a drag in the location mode, and a script's "setLoc"; its level
+// fields follow a script's "setCont" and "setHi", and an edit of one field
+// afterwards keeps the others; its phase fields are those that "setPhase"
+// and "getPhase" set and read. Each field is read as a user copies it: a
+// triple click selects its text, which a peer then takes from the
+// selection.
+TEST_F(LumsketInteract, PanelFieldsFollowTheLocationAndLevels) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = grab().whiteBox();
+    const auto [x1, x2, y1, y2] = box;
+    ASSERT_LT(x1 + 100, x2);
+    const int w = x2 - x1, h = y2 - y1;
+    const auto fields = [&] { return field("X:") + " " + field("Y:"); };
+    ASSERT_EQ(fields(), "32 24") << "the middle of new data";
+
+    // A click in the location mode, then a drag to another place.
+    act("mousemove --window %w " + std::to_string(x1 + w / 2) + " " + std::to_string(y1 + h / 2) + " key l");
+    const int cx = x1 + w / 4, cy = y1 + 2 * h / 3;
+    act("mousemove --window %w " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    const std::string clicked =
+        std::to_string(pointAt(1, 64, cx - x1, w)) + " " + std::to_string(pointAt(1, 48, y2 - cy, h));
+    EXPECT_EQ(ask("getLoc"), clicked + " 1 1");
+    EXPECT_EQ(fields(), clicked);
+    const int dx = x1 + 3 * w / 4, dy = y1 + h / 5;
+    act("mousemove --window %w " + std::to_string(cx) + " " + std::to_string(cy) +
+        " mousedown 1 mousemove --window %w " + std::to_string((cx + dx) / 2) + " " + std::to_string((cy + dy) / 2) +
+        " mousemove --window %w " + std::to_string(dx) + " " + std::to_string(dy) + " mouseup 1");
+    const std::string dragged =
+        std::to_string(pointAt(1, 64, dx - x1, w)) + " " + std::to_string(pointAt(1, 48, y2 - dy, h));
+    EXPECT_EQ(ask("getLoc"), dragged + " 1 1");
+    EXPECT_EQ(fields(), dragged);
+
+    // A script's location.
+    EXPECT_EQ(ask("setLoc 10 20"), "okay");
+    EXPECT_EQ(fields(), "10 20");
+
+    // A script's levels, then a factor typed into its field.
+    EXPECT_EQ(ask("setCont 5 3"), "okay");
+    EXPECT_EQ(ask("setHi 2500 * 1.5"), "okay");
+    EXPECT_EQ(field("Plus:") + " " + field("Minus:") + " " + field("First:"), "5 3 2500");
+    field("Factor:", "1.4");
+    EXPECT_EQ(ask("getCont"), "5 3");
+    EXPECT_EQ(words(ask("getHi"))[0], "2500");
+    EXPECT_EQ(words(ask("getHi"))[2], "1.4");
+
+    // A script's phase is the panel's, and the panel's the script's.
+    EXPECT_EQ(ask("setPhase 12.5 -3.25"), "okay");
+    EXPECT_EQ(field("P0:") + " " + field("P1:"), "12.5 -3.25");
+    field("P0:", "30");
+    EXPECT_EQ(ask("getPhase"), "30 -3.25");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// The file pop-up's fields are the names of the link: "setFile" writes
+// them, and "getFile" takes what the user typed there first.
+TEST_F(LumsketInteract, FilePopupFieldsAreTheNamesOfTheLink) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(ask("cmndKey S"), "okay");
+    ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Expressions:")) << display.errors();
+    EXPECT_EQ(field("File:"), "bump.ft2");
+    EXPECT_EQ(ask("setFile /tmp other.ft2"), "okay");
+    EXPECT_EQ(field("File:") + " " + field("Directory:"), "other.ft2 /tmp");
+    field("File:", "typed.ft2", false);
+    EXPECT_EQ(ask("getFile"), "/tmp typed.ft2");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// The limits pop-up follows the zoom region however it changes, by a
+// script's "setZoom" or by the "f" key: its title names the region.
+TEST_F(LumsketInteract, LimitsPopupFollowsTheZoom) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto limitsTitle = [&] {
+        ask("getLoc");
+        for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
+            if (const std::string name = vltest::windowName(dpy, top); name.rfind("Display Limits", 0) == 0)
+                return name;
+        return std::string("(no limits pop-up)");
+    };
+    EXPECT_EQ(ask("cmndKey L"), "okay");
+    EXPECT_EQ(ask("setZoom 10 40 5 30"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(10->40) V(5->30)");
+    EXPECT_EQ(ask("cmndKey f"), "okay");
+    EXPECT_EQ(limitsTitle(), "Display Limits H(1->64) V(1->48)");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// A new size of the window: the data box follows the canvas, the slices
+// go, and with automatic reading and drawing the plane is drawn again in
+// the new box.
+TEST_F(LumsketInteract, ResizeDrawsThePlaneAgainWithoutTheSlices) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Box before = grab().whiteBox();
+    ASSERT_LT(before.x1 + 100, before.x2);
+    // A row cut as a slice, drawn in the data box.
+    act("mousemove --window %w " + std::to_string((before.x1 + before.x2) / 2) + " " +
+        std::to_string((before.y1 + before.y2) / 2) + " key h");
+    act("mousemove --window %w " + std::to_string(before.x1 + 40) + " " +
+        std::to_string(before.y1 + (before.y2 - before.y1) / 3) + " click 1");
+    act("mousemove 639 479");
+    ask("getLoc");
+    ASSERT_GT(grab().count(before, yellow), 20) << "no slice drawn";
+
+    // The top-level window, made smaller (there is no window manager).
+    Window top = canvas(), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(dpy, top, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        if (parent == root || !parent) break;
+        top = parent;
+    }
+    XResizeWindow(dpy, top, 520, 400);
+    XSync(dpy, False);
+    Box after{};
+    for (int i = 0; i < 100; i++) {
+        ask("getLoc");
+        after = grab().whiteBox();
+        if (after.x2 < before.x2 - 40) break;
+        usleep(50000);
+    }
+    EXPECT_LT(after.x2, before.x2 - 40) << "the data box did not follow the canvas";
+    const Picture p = grab();
+    EXPECT_EQ(p.count(after, yellow), 0) << "the slice is still drawn";
+    EXPECT_GT(p.count(after, black, true) - p.count(after, yellow), 20) << "the plane was not drawn again";
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -639,6 +715,78 @@ findDisplay
     EXPECT_EQ(lines[2].rfind("EVENT MOUSE_SEL {200 150} ", 0), 0u) << lines[2];
     kill(display.pid(), SIGTERM);
     display.ended(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Two correlated displays of one plane side by side on a larger screen: a
+// zoom box drawn on one is drawn on the other, and zooming to it zooms
+// both to the same points; the other's location follows a drag.
+TEST(LumsketPeers, ZoomBoxAndDragFollowOnTheOtherDisplay) {
+    vltest::Xvfb x({"-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(x.running());
+    Display *dpy = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    vltest::TempDir dir;
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    const std::string options = " -broadcast -size 600 440 -in bump.ft2 -read -draw -hi 100";
+    vltest::Background one(dir, x.display(), timeLimited("lumsket -tk 'lum%d' -position 0 0" + options), "one");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "lum1")) << one.errors();
+    vltest::Background two(dir, x.display(), timeLimited("lumsket -tk 'lum%d' -position 640 0" + options), "two");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "lum2")) << two.errors();
+    const auto reply = [&](const char *to, const std::string &script) {
+        std::string out = replies(x.display(), {script}, to);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    // The first display's canvas: the one left of the middle of the screen.
+    Window canvas = 0;
+    std::vector<std::pair<Window, std::string>> named;
+    vltest::namedDescendants(dpy, DefaultRootWindow(dpy), named);
+    int left = 0, top = 0;
+    for (const auto &[w, name] : named) {
+        int rx = 0, ry = 0;
+        Window child;
+        if (name == "canvas" && XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child) &&
+            rx < 640)
+            canvas = w, left = rx, top = ry;
+    }
+    ASSERT_NE(canvas, 0u);
+    const Box box = grab(dpy, canvas).whiteBox();
+    ASSERT_LT(box.x1 + 100, box.x2);
+    const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+    const auto xdo = [&](const std::string &words) {
+        return vltest::run("DISPLAY=" + x.display() + " xdotool " + words).status;
+    };
+    const auto at = [&](int px, int py) { return std::to_string(left + px) + " " + std::to_string(top + py); };
+
+    // The location: a drag on the first display, held and then let go.
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " key l"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 5, box.y1 + h / 2) + " mousedown 1 mousemove " +
+                  at(box.x1 + w / 3, box.y1 + h / 3) + " mousemove " + at(box.x1 + w / 2, box.y1 + h / 4)),
+              0);
+    const std::string held = reply("lum1", "getLoc");
+    EXPECT_EQ(reply("lum2", "getLoc"), held);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_EQ(reply("lum2", "getLoc"), reply("lum1", "getLoc"));
+
+    // The zoom box: its corner dragged, then a right click inside zooms.
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " key z"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + 2 * w / 3, box.y1 + h / 3) + " mousedown 1 mousemove " +
+                  at(box.x1 + 3 * w / 4, box.y1 + h / 5) + " mousemove " + at(box.x1 + 4 * w / 5, box.y1 + h / 6) +
+                  " mouseup 1"),
+              0);
+    ASSERT_EQ(xdo("mousemove " + at(box.x1 + w / 2, box.y1 + h / 2) + " click 3"), 0);
+    const std::string zoom = reply("lum1", "getZoom");
+    EXPECT_NE(zoom, "2 X 1 64 Y 1 48");
+    EXPECT_EQ(reply("lum2", "getZoom"), zoom);
+    kill(one.pid(), SIGTERM);
+    kill(two.pid(), SIGTERM);
+    one.ended(true);
+    two.ended(true);
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

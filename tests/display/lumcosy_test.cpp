@@ -6,10 +6,6 @@
 // here from the README's parameters and the file's own numbers.
 #include <gtest/gtest.h>
 #include <signal.h>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
 
 #include <algorithm>
 #include <array>
@@ -20,15 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "readback.h"
 #include "readmecosy.h"
 #include "testutil.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
-#include "xdisplay.h"
 
 namespace {
 
+using namespace readback;
 using vltest::has;
 
 // The README's parameters of the two axes after the route (zero filled to
@@ -40,54 +37,6 @@ struct AxisCal {
 };
 constexpr AxisCal xCal{4.0227, 6009.615, 599.790763, 2048};
 constexpr AxisCal yCal{4.0000, 6009.615, 599.790777, 512};
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-constexpr Rgb yellow{255, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-Picture grab(Display *dpy, Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, w, &a);
-    XImage *image =
-        XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    Picture p;
-    p.width = a.width;
-    p.height = a.height;
-    std::map<unsigned long, Rgb> known;
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++) {
-            XColor cell;
-            cell.pixel = XGetPixel(image, x, y);
-            auto found = known.find(cell.pixel);
-            if (found == known.end()) {
-                XQueryColor(dpy, a.colormap, &cell);
-                found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
-            }
-            p.pixels.push_back(found->second);
-        }
-    XDestroyImage(image);
-    return p;
-}
-
-// The data box: the white frame around it (the canvas has no focus).
-struct Box {
-    int x1, x2, y1, y2;
-};
-Box whiteBox(const Picture &p) {
-    Box b{p.width, -1, p.height, -1};
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (p.at(x, y) == white) b = {std::min(b.x1, x), std::max(b.x2, x), std::min(b.y1, y), std::max(b.y2, y)};
-    return b;
-}
 
 // The centres of the longest runs of ink that leave a line outwards: run(i)
 // is the length of the run beside position i. The major ticks of an axis.
@@ -171,24 +120,10 @@ std::vector<bool> inkGrid(int columns, int rows, double x1, double x2, double y1
     return grid;
 }
 
-// The replies to scripts sent to the display named "disp".
-std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
-    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
-    for (const auto &script : scripts)
-        tcl += "if {[catch {send disp {" + script + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-    tcl += "exit\n";
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display, tcl);
-    wish.ended(true);
-    return wish.output();
-}
-
-class LumsketCosy : public vltest::XServerTest {
+class LumsketCosy : public CanvasTest {
 protected:
     // Errors are modal notices: read and answered as they come.
     tkdriver::NoticeAnswerer notices{x.display()};
-    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
-    vltest::TempDir dir;
 };
 
 TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
@@ -202,8 +137,8 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
-    const Picture before = grab(dpy, w);
-    const Box b = whiteBox(before);
+    const Picture before = grab();
+    const Box b = before.whiteBox();
     ASSERT_LT(b.x1 + 200, b.x2);
     ASSERT_LT(b.y1 + 200, b.y2);
 
@@ -259,25 +194,10 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     // screen in the plot box (8.5 by 11 inch paper turned, the box 0.25 to
     // 9.5 by 1 to 8.25 inches) and the ticks at the same shares of the box.
     // "P" opens the hard-copy window; its Execute writes the plot file.
-    ASSERT_EQ(ask(x.display(), {"cmndKey P"}), "okay\n");
+    ASSERT_EQ(replies(x.display(), {"cmndKey P"}), "okay\n");
     // A button of the shown pop-ups clicked by its label.
     const auto clickShown = [&](const std::string &label) {
-        Window button = 0;
-        for (int i = 0; i < 250 && !button; i++) {
-            XSync(dpy, False);
-            for (Window top : vltest::childWindows(dpy, DefaultRootWindow(dpy)))
-                if (Window w = tkdriver::findShown(dpy, top, label)) button = w;
-            if (!button) usleep(20000);
-        }
-        if (!button) return false;
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, button, &a);
-        int bx = 0, by = 0;
-        Window child;
-        XTranslateCoordinates(dpy, button, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &bx, &by, &child);
-        const bool clicked = system(("DISPLAY=" + x.display() + " xdotool mousemove --sync " + std::to_string(bx) +
-                                     " " + std::to_string(by) + " click 1")
-                                        .c_str()) == 0;
+        const bool clicked = tkdriver::clickShown(dpy, x.display(), label);
         usleep(200000);
         return clicked;
     };
@@ -328,6 +248,51 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
             << "screen tick at " << t;
     }
 
+    // ---- The vertical axis's title beyond its tick labels, in the big
+    // font (18 points: a capital 13 dots high at 72 dots an inch), its
+    // characters stacked and read from the top: "1", "H", a blank, "p",
+    // "p", "m". The ink columns right of the box fall into groups: the
+    // tick labels, then the title.
+    const auto columnInked = [&](int x) {
+        for (int y = static_cast<int>(py1); y <= static_cast<int>(py2); y++)
+            if (page.at(x, y) < 128) return true;
+        return false;
+    };
+    int titleLeft = -1, titleRight = -1;
+    for (int x = static_cast<int>(px2) + 3, blank = 99; x < page.width; x++) {
+        if (!columnInked(x)) {
+            blank++;
+            continue;
+        }
+        if (blank >= 4) titleLeft = x;
+        titleRight = x;
+        blank = 0;
+    }
+    ASSERT_GT(titleLeft, static_cast<int>(px2) + 20);
+    struct Band {
+        int top, bottom, left, right;
+    };
+    std::vector<Band> glyphs;
+    for (int y = static_cast<int>(py1); y <= static_cast<int>(py2); y++) {
+        int left = page.width, right = -1;
+        for (int x = titleLeft; x <= titleRight; x++)
+            if (page.at(x, y) < 128) left = std::min(left, x), right = std::max(right, x);
+        if (right < 0) continue;
+        if (glyphs.empty() || glyphs.back().bottom < y - 1)
+            glyphs.push_back({y, y, left, right});
+        else
+            glyphs.back() = {glyphs.back().top, y, std::min(glyphs.back().left, left),
+                             std::max(glyphs.back().right, right)};
+    }
+    ASSERT_EQ(glyphs.size(), 5u) << "the title's characters";
+    size_t widest = 0;
+    for (size_t i = 1; i + 1 < glyphs.size(); i++)
+        if (glyphs[i + 1].top - glyphs[i].bottom > glyphs[widest + 1].top - glyphs[widest].bottom) widest = i;
+    EXPECT_EQ(widest, 1u) << "the blank lies between the second and third characters";
+    EXPECT_LT(glyphs[0].right - glyphs[0].left, glyphs[4].right - glyphs[4].left) << "a 1 on top, an m below";
+    EXPECT_GE(glyphs[1].bottom - glyphs[1].top + 1, 12) << "the H of the big font";
+    EXPECT_LE(glyphs[1].bottom - glyphs[1].top + 1, 14) << "the H of the big font";
+
     // ---- A slice of the row through the largest value: each point where
     // draw1DS puts it, with the scale of the levels (ten each way from the
     // largest magnitude over 1.3 to the tenth, factor 1.3) over the box, the
@@ -336,9 +301,9 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
                                           [](float a, float c) { return std::fabs(a) < std::fabs(c); });
     const int at = static_cast<int>(largest - cosy.data.begin());
     const int row = at / 2048 + 1, column = at % 2048 + 1;
-    ASSERT_EQ(ask(x.display(), {"setLoc " + std::to_string(column) + " " + std::to_string(row), "cmndKey h"}),
+    ASSERT_EQ(replies(x.display(), {"setLoc " + std::to_string(column) + " " + std::to_string(row), "cmndKey h"}),
               "okay\nokay\n");
-    const Picture after = grab(dpy, w);
+    const Picture after = grab();
     const float top = std::fabs(*largest) / std::pow(1.3f, 10.0f) * std::pow(1.3f, 9.0f);
     const float scale = static_cast<float>(b.y2 - b.y1) / (2 * top);
     const int base = static_cast<int>(static_cast<float>(b.y2) - static_cast<float>(b.y2 - b.y1) * 0.15f);
@@ -388,8 +353,8 @@ TEST_F(LumsketCosy, AxesInHertzAndPoints) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
-    const Picture p = grab(dpy, w);
-    const Box b = whiteBox(p);
+    const Picture p = grab();
+    const Box b = p.whiteBox();
     ASSERT_LT(b.x1 + 200, b.x2);
     const auto downRun = [&](int x) {
         int n = 0;

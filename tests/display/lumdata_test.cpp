@@ -203,6 +203,68 @@ TEST(LumsketData, ZAndAVectorsComeValueByValueFromTheirPlaces) {
     EXPECT_NE(said.find("A-Vector Error: No A-Axis Data."), std::string::npos) << said;
 }
 
+// A name that begins with "!" is a command whose output is the data: it is
+// run as typed (no plane fields filled in, no directory put before it),
+// once for each read, and the plane is read from its output, as are the
+// values of a vector through the planes.
+TEST(LumsketData, CommandOutputIsTheData) {
+    vltest::TempDir dir;
+    vltest::writeVl(dir.file("s3.ft3"), header(3, 3, 1, true, false), vltest::ramp(3 * PLANE));
+    vltest::writeVl(dir.file("odd%03d name.ft2"), header(2, 1, 1, false, false), vltest::ramp(PLANE, 7));
+    vltest::writeBytes(dir.file("sw.ft3"),
+                       vltest::fileBytes(header(3, 3, 1, true, false), vltest::ramp(3 * PLANE), true));
+    const std::string d = dir.path().string();
+    struct Case {
+        std::string name;
+        int z;
+        float first;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {"!cat " + d + "/s3.ft3", 3, 2 * PLANE, "  3D Stream:"},
+        {"!cat '" + d + "/odd%03d name.ft2'", 1, 7, "  2D File:"},
+        {"!cat " + d + "/sw.ft3", 2, PLANE, "  3D Stream:"},
+        {"!cd " + d + " && echo run >> runs.txt && cat s3.ft3", 2, PLANE, "  3D Stream:"},
+    };
+    for (const auto &c : cases) {
+        Loaded l = load(dir, c.name, c.z, 1);
+        ASSERT_EQ(l.status, 0) << c.name;
+        EXPECT_EQ(l.view.inName, c.name);
+        EXPECT_EQ(firstValue(l), c.first) << c.name;
+        EXPECT_EQ(l.view.matrix.back(), c.first + PLANE - 1) << c.name;
+        EXPECT_EQ(l.view.kindText, c.kind) << c.name;
+        if (l.view.effectiveDimCount < 3) continue;
+        std::vector<float> work1, work2;
+        ASSERT_EQ(getZVec(l.vars, l.view, 3, 2, work1, work2), 0) << c.name;
+        work1.resize(3);
+        EXPECT_EQ(work1, (std::vector<float>{atIndex(1, 3, 2), atIndex(2, 3, 2), atIndex(3, 3, 2)})) << c.name;
+    }
+    // One run for the read and one for the vector.
+    EXPECT_EQ(vltest::readText(dir.file("runs.txt")), "run\nrun\n");
+
+    // A command that fails, or whose output ends before the plane, loads
+    // nothing and says so.
+    // (A plane is 128 bytes after the 2048 of the header.)
+    struct Failure {
+        std::string name;
+        int z;
+        const char *said;
+    };
+    const Failure failures[] = {
+        {"!exit 3", 1, "Error reading header in !exit 3"},
+        {"!head -c 2100 " + d + "/s3.ft3", 3, "Error Positioning File !head -c 2100"},
+        {"!head -c 2200 " + d + "/s3.ft3", 2, "Error Reading File !head -c 2200"},
+    };
+    for (const auto &f : failures) {
+        testing::internal::CaptureStderr();
+        Loaded l = load(dir, f.name, f.z, 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(l.status, 0) << f.name;
+        EXPECT_EQ(l.view.dataExists, 0) << f.name;
+        EXPECT_NE(err.find(f.said), std::string::npos) << err;
+    }
+}
+
 // ---- Zoom, limits and extraction ------------------------------------------------
 
 TEST(LumsketData, ZoomAndLimitsWrapToTheOtherEnd) {

@@ -3,10 +3,6 @@
 // the cones cross their contour levels.
 #include <gtest/gtest.h>
 #include <signal.h>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
 
 #include <array>
 #include <cmath>
@@ -17,13 +13,15 @@
 #include <vector>
 
 #include "display/lumdraw.h"
+#include "readback.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
-#include "xdisplay.h"
 
 namespace {
 
+using readback::Picture;
+using readback::Rgb;
 using vltest::has;
 
 constexpr int NX = 64, NY = 48;
@@ -58,11 +56,6 @@ void writeCones(const std::string &path, bool xFreq, bool yFreq) {
     vltest::writeVl(path, hdr, data);
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-
 // HSV (fractions) to 8-bit RGB, by the usual six sectors.
 Rgb hsv(double h, double s, double v) {
     const double f6 = h * 6 - std::floor(h * 6);
@@ -81,61 +74,10 @@ Rgb hsv(double h, double s, double v) {
     return {byte(r), byte(g), byte(b)};
 }
 
-class LumsketDraw : public vltest::XServerTest {
+class LumsketDraw : public readback::CanvasTest {
 protected:
     // Errors are modal notices: read and answered as they come.
     tkdriver::NoticeAnswerer notices{x.display()};
-    // The pointer rests outside the canvas: a pointer entering it gives it
-    // the keyboard focus, which draws the frame in the focus colour.
-    void SetUp() override {
-        vltest::XServerTest::SetUp();
-        XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, 639, 479);
-        XSync(dpy, False);
-    }
-    // The canvas of the display's frame, found by name.
-    Window canvas() { return vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas"); }
-
-    // The canvas's pixels as colours.
-    struct Picture {
-        int width = 0, height = 0;
-        std::vector<Rgb> pixels;
-        Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-        // The box of the white pixels: the frame of the data box (the canvas
-        // has no focus), {x1, x2, y1, y2}.
-        std::array<int, 4> whiteBox() const {
-            std::array<int, 4> box = {width, -1, height, -1};
-            for (int y = 0; y < height; y++)
-                for (int x = 0; x < width; x++)
-                    if (at(x, y) == Rgb{255, 255, 255})
-                        box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
-            return box;
-        }
-    };
-    Picture grab(Window w) {
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, w, &a);
-        XImage *image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                  AllPlanes, ZPixmap);
-        Picture p;
-        p.width = a.width;
-        p.height = a.height;
-        std::map<unsigned long, Rgb> known;
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++) {
-                XColor cell;
-                cell.pixel = XGetPixel(image, x, y);
-                auto found = known.find(cell.pixel);
-                if (found == known.end()) {
-                    XQueryColor(dpy, a.colormap, &cell);
-                    found = known.emplace(cell.pixel, Rgb{cell.red >> 8, cell.green >> 8, cell.blue >> 8}).first;
-                }
-                p.pixels.push_back(found->second);
-            }
-        XDestroyImage(image);
-        return p;
-    }
-
-    vltest::TempDir dir;
 };
 
 TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
@@ -149,7 +91,7 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
     XWindowAttributes shown;
     XGetWindowAttributes(dpy, w, &shown);
     ASSERT_EQ(shown.map_state, IsViewable) << display.errors();
-    const Picture p = grab(w);
+    const Picture p = grab();
 
     // The data box is framed in white (the canvas has no focus).
     const Rgb white{255, 255, 255}, black{0, 0, 0};
@@ -320,7 +262,7 @@ TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
-    const Picture p = grab(w);
+    const Picture p = grab();
 
     const Rgb blue{0, 0, 255}, gray20{51, 51, 51};
     const auto [x1, x2, y1, y2] = p.whiteBox();
@@ -355,7 +297,7 @@ TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
 
     // Drawn again after the window was covered: the same dots.
     coverAndUncover(dpy, w, x.display());
-    const Picture again = grab(w);
+    const Picture again = grab();
     EXPECT_TRUE(again.pixels == p.pixels);
     kill(display.pid(), SIGTERM);
     display.ended(true);
@@ -369,9 +311,9 @@ TEST_F(LumsketDraw, RepaintPixmapRestoresCoveredContours) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
-    const Picture p = grab(w);
+    const Picture p = grab();
     coverAndUncover(dpy, w, x.display());
-    const Picture again = grab(w);
+    const Picture again = grab();
     EXPECT_TRUE(again.pixels == p.pixels);
     // The picture came from the pixmap, not from a second drawing.
     const std::string err = display.errors();
@@ -394,7 +336,7 @@ TEST_F(LumsketDraw, MixedDomainsGiveAnIntensityImage) {
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
-    const Picture p = grab(w);
+    const Picture p = grab();
     const Rgb black{0, 0, 0};
     const auto [x1, x2, y1, y2] = p.whiteBox();
     ASSERT_LT(x1 + 100, x2);

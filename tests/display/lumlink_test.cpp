@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "display/lumdata.h"
+#include "display/lumdraw.h"
 #include "display/lumlink.h"
+#include "display/slice.h"
 #include "display/tkipc.h"
 #include "testutil.h"
+#include "vlfile.h"
 
 namespace {
 
@@ -101,6 +105,52 @@ TEST_F(DisplayLinkTest, StatusGoesToEveryOtherLiveDisplayOfThePattern) {
 
     v.broadcastFlag = 0;
     EXPECT_EQ(updateBroadcastList(v, link), 0);
+}
+
+// In a 1D view whose active slice came from elsewhere (received or
+// processed), the status describes the X axis by that slice's own header:
+// its size and the ppm of its points by its own calibration.
+TEST_F(DisplayLinkTest, StatusOfA1DViewTakesTheXAxisFromTheSlicesOwnHeader) {
+    Window two = peer("disp2");
+    v.tkName = "disp%d";
+    v.broadcastFlag = 1;
+    set_up_wish2(v, link, dpy, own);
+    vltest::Shape line;
+    line.x = 16;
+    line.y = 1;
+    ViewState view;
+    const std::vector<float> shown = vltest::makeHeader(line);
+    std::copy(shown.begin(), shown.end(), view.fdata.begin());
+    view.dimCount = 1;
+    view.size = 16;
+    view.specnum = 1;
+    view.izX1 = 1;
+    view.izX3 = 16;
+    view.currentXLoc = 8;
+    line.x = 64;
+    std::vector<float> own1D = vltest::makeHeader(line);
+    vltest::setAxisWord(own1D, vltest::AxisWord::SW, 1, 6400);
+    vltest::setAxisWord(own1D, vltest::AxisWord::OBS, 1, 400);
+    vltest::setAxisWord(own1D, vltest::AxisWord::ORIG, 1, 800);
+    vltest::setAxisWord(own1D, vltest::AxisWord::FTFLAG, 1, 1);
+    SliceTable slices;
+    slices.count = 1;
+    slices.list[0].ownHeader = 1;
+    DrawContext c;
+    c.slices = &slices;
+    c.fdataX = own1D.data();
+    link.view = &view;
+    link.draw = &c;
+    updateStatusText(v, link, 1);
+    const std::vector<std::string> got = received(two);
+    ASSERT_EQ(got.size(), 1u);
+    // ppm of a point: (origin + sw (n - point) / n) / obs.
+    char first[64], last[64];
+    snprintf(first, sizeof first, " -xFIRST %e ", (800 + 6400.0 * 63 / 64) / 400);
+    snprintf(last, sizeof last, " -xLAST %e ", 800.0 / 400);
+    EXPECT_NE(got[0].find(" -xSIZE 64 "), std::string::npos) << got[0];
+    EXPECT_NE(got[0].find(first), std::string::npos) << got[0];
+    EXPECT_NE(got[0].find(last), std::string::npos) << got[0];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lumvars.h"
+#include "readback.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
@@ -215,18 +216,6 @@ void writePlaneFile(const std::string &path, int dims, int zSize, bool pipe, int
     vltest::writeVl(path, hdr, vltest::ramp(static_cast<size_t>(32 * planes)));
 }
 
-// The replies to a list of scripts sent to the display named "disp".
-std::string ask(const std::string &display, const std::vector<std::string> &scripts) {
-    std::string tcl = "wm withdraw .\nafter 20000 exit\n";
-    for (const auto &script : scripts)
-        tcl += "if {[catch {send disp {" + script + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-    tcl += "exit\n";
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display, tcl);
-    wish.ended(true);
-    return wish.output();
-}
-
 TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
     writePlaneFile(dir.file("two.ft2"), 2, 1, false);
     for (int z = 1; z <= 3; z++) writePlaneFile(dir.file("pl00" + std::to_string(z) + ".ft2"), 3, 3, false);
@@ -248,11 +237,15 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
         {"-in cube.ft3 -iz 3", "3 X 1 8 Y 1 4 Z 3\n4 2 3 1\n", "  3D Stream: ./cube.ft3 (8x1)(4x1)(3x1) Z=3"},
         {"-in short.ft2", "2 X 0 0 Y 0 0\n4 2 1 1\n", "Error Reading File ./short.ft2"},
         {"-in absent.ft2", "0\n1 1 1 1\n", "Error reading trial header in ./absent.ft2"},
+        // A name that begins with "!" is a command whose output is read.
+        {"-in '!cat cube.ft3' -iz 2", "3 X 1 8 Y 1 4 Z 2\n4 2 2 1\n", "  3D Stream: !cat cube.ft3 (8x1)(4x1)(3x1) Z=2"},
+        {"-in '!vorlund -in two.ft2 -fn MULT -c 2'", "2 X 1 8 Y 1 4\n4 2 1 1\n",
+         "  2D File: !vorlund -in two.ft2 -fn MULT -c 2 (8x1)(4x1)"},
     };
     for (const auto &c : cases) {
         vltest::Background display(dir, x.display(), "lumsket -read -verb -tk disp " + c.args, "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-        EXPECT_EQ(ask(x.display(), {"getZoom", "getLoc"}), c.replies) << c.args;
+        EXPECT_EQ(readback::replies(x.display(), {"getZoom", "getLoc"}), c.replies) << c.args;
         EXPECT_TRUE(has(display.errors(), c.said)) << c.args << "\n" << display.errors();
         kill(display.pid(), SIGTERM);
         display.ended(true);
@@ -269,16 +262,16 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
     writePlaneFile(dir.file("cube.ft3"), 3, 3, true, 3);
     vltest::Background display(dir, x.display(), "lumsket -read -tk disp -in cube.ft3", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    EXPECT_EQ(
-        ask(x.display(), {"setZoom 2 7 * 3", "getZoom", "setZoom * * 2 * 3", "getZoom", "setLoc 5 2", "getLoc",
-                          "setLoc * * 2", "getLoc", "setPhase 12.5 -3.25", "getPhase", "pkFindROI", "noSuchVerb 1"}),
-        "okay\n3 X 2 7 Y 1 3 Z 1\n"
-        "okay\n3 X 2 7 Y 2 3 Z 3\n"
-        "okay\n5 2 3 1\n"
-        "okay\n5 2 2 1\n"
-        "okay\n12.5 -3.25\n"
-        "okay\n"
-        "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n");
+    EXPECT_EQ(readback::replies(x.display(), {"setZoom 2 7 * 3", "getZoom", "setZoom * * 2 * 3", "getZoom",
+                                              "setLoc 5 2", "getLoc", "setLoc * * 2", "getLoc", "setPhase 12.5 -3.25",
+                                              "getPhase", "pkFindROI", "noSuchVerb 1"}),
+              "okay\n3 X 2 7 Y 1 3 Z 1\n"
+              "okay\n3 X 2 7 Y 2 3 Z 3\n"
+              "okay\n5 2 3 1\n"
+              "okay\n5 2 2 1\n"
+              "okay\n12.5 -3.25\n"
+              "okay\n"
+              "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb\n");
     const std::string err = display.errors();
     EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
     // An unknown verb goes to the ROI dispatcher, whose message is shown in

@@ -30,6 +30,13 @@ std::string timeLimited(const std::string &command, int seconds = 300) {
 
 using vltest::has;
 
+// How many times the part occurs in the text.
+size_t occurrences(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    return n;
+}
+
 // Bytes as upper-case hexadecimal digits, high digit first.
 std::string hex(const void *data, size_t bytes) {
     std::string text;
@@ -262,3 +269,118 @@ TEST_F(LumsketVerbs, HomonuclearPeerLocationKeepsItsAxes) {
 }
 
 }  // namespace
+
+// A script hands the display the first row of a plane file, header and all,
+// as a user's script reads them from the file, and the received slice is
+// then processed again, in a pipeline command and in the working
+// directory's own 1D script. The script sees a stream of one vector with
+// status bytes, whatever the file's header said of planes and counts, and
+// the values come back as the row times the factors.
+TEST_F(LumsketVerbs, ReceivedRowOfAPlaneFileIsProcessedAgain) {
+    struct Case {
+        const char *what;
+        bool complexY;  // real rows of a plane whose Y axis is complex
+    };
+    for (const Case c : {Case{"real plane", false}, Case{"complex Y", true}}) {
+        SCOPED_TRACE(c.what);
+        vltest::TempDir here;
+        vltest::Shape shape;
+        shape.x = 16;
+        shape.y = 6;
+        shape.complexY = c.complexY;
+        shape.stream = false;
+        std::vector<float> hdr = vltest::makeHeader(shape);
+        if (c.complexY) hdr[vltest::QUADFLAG] = 0;               // not every vector is real
+        std::vector<float> data(c.complexY ? 16 * 12 : 16 * 6);  // complex Y: real and imaginary rows
+        for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<float>((i * 37) % 23) - 11.0f;
+        vltest::writeVl(here.file("plane.ft2"), hdr, data);
+        // The 1D script keeps what the display sends it.
+        vltest::writeText(here.file("proc1d.com"), "tee sent.dat | vorlund -fn MULT -c 3\n");
+
+        vltest::Background display(here, x.display(),
+                                   timeLimited("lumsket -tk disp -size 600 440 -in plane.ft2 -read -draw", 120), "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        vltest::writeText(here.file("give.tcl"), R"tcl(wm withdraw .
+after 60000 exit
+proc hexOf {bytes} {
+    binary scan $bytes H* digits
+    return [string toupper $digits]
+}
+set f [open plane.ft2 r]
+fconfigure $f -translation binary
+set hdr [read $f 2048]
+set row [read $f 64]
+close $f
+foreach s [list "recvSlice 0 [hexOf $hdr] [hexOf $row]" {vorlund MULT -c 2} {cmndKey p}] {
+    if {[catch {send disp $s} m]} {puts "ERROR: $m"} else {puts $m}
+}
+exit
+)tcl");
+        tkdriver::NoticeAnswerer notices{x.display()};
+        const vltest::RunResult sent =
+            vltest::runIn(here, "DISPLAY=" + x.display() + " " + timeLimited("brannel give.tcl -tk", 60));
+        EXPECT_EQ(sent.out, "okay\nDone: MULT -c 2\nokay\n") << sent.err << display.errors() << notices.seen();
+        EXPECT_EQ(notices.seen(), "");
+
+        // What the script got: a header of one vector with status bytes,
+        // the status byte, the row doubled, the end byte.
+        const std::vector<uint8_t> bytes = vltest::readBytes(here.file("sent.dat"));
+        ASSERT_EQ(bytes.size(), 2048u + 1 + 64 + 1) << display.errors();
+        std::vector<float> got(512 + 16);
+        memcpy(got.data(), bytes.data(), 2048);
+        memcpy(got.data() + 512, bytes.data() + 2049, 64);
+        EXPECT_EQ(got[vltest::DIMCOUNT], 1);
+        EXPECT_EQ(got[vltest::COUNT0], -1);
+        EXPECT_EQ(got[vltest::QUADFLAG], 1);
+        EXPECT_EQ(vltest::axisWord(got, vltest::AxisWord::SIZE, 1), 16);
+        EXPECT_EQ(vltest::axisWord(got, vltest::AxisWord::QUAD, 1), 1);
+        EXPECT_EQ(bytes[2048], '1');
+        EXPECT_EQ(bytes.back(), '0');
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(got[static_cast<size_t>(512 + i)], 2 * data[static_cast<size_t>(i)]) << i;
+        kill(display.pid(), SIGTERM);
+        display.ended(true);
+    }
+}
+
+// Queries answer the controlling script with a "RESPONSE" event and the
+// sender with "okay": a key that is not there answers "KEY 0 0", a query
+// of no known type "None" (and a line on standard error), never an error
+// that holds the sender.
+TEST_F(LumsketVerbs, QueriesAnswerWithAResponseEvent) {
+    vltest::Shape plane;
+    plane.stream = false;
+    vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
+    vltest::TempDir wishDir;
+    tkpeer::Wish control(wishDir, x.display(), R"tcl(
+wm withdraw .
+tk appname ctl
+after 30000 exit
+proc nmrEvent {args} {puts "EVENT $args"; flush stdout}
+proc ask {} {
+    if {[catch {send "ctl #2" listen}]} {
+        after 100 ask
+        return
+    }
+    foreach q {{query -type roiKey -roi 5} {query -type bogus} {queryOnly -type cellKey -cell 3}} {
+        if {[catch {send "ctl #2" $q} m]} {puts "ERROR: $m"} else {puts "REPLY $m"}
+        flush stdout
+    }
+    after 1000 exit
+}
+ask
+)tcl");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "ctl"));
+    tkdriver::NoticeAnswerer notices{x.display()};
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk ctl -size 600 440 -in two.ft2 -read", 60),
+                               "lum");
+    ASSERT_TRUE(control.ended(true));
+    const std::string out = control.output();
+    EXPECT_EQ(occurrences(out, "REPLY okay\n"), 3u) << out;
+    EXPECT_EQ(occurrences(out, "EVENT RESPONSE KEY 0 0\n"), 2u) << out;
+    EXPECT_EQ(occurrences(out, "EVENT RESPONSE None\n"), 1u) << out;
+    EXPECT_TRUE(has(display.errors(), "Error: Unknown Query bogus.\n")) << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}

@@ -232,6 +232,35 @@ TEST(PeakTable, ReadingTablesOfTheirColumnSets) {
     EXPECT_EQ(p.table.maxCount, 0);
 }
 
+TEST(PeakTable, LabelTextsWithTheirFormatsPlaneSidesAndNonPeaks) {
+    TempDir dir;
+    InDir in(dir.path());
+    PeakDisplay d;
+    auto &p = d.peaks;
+    d.vars.pkTabName = "t.tab";
+    writeText("t.tab",
+              "VARS INDEX X_AXIS TYPE ASS HEIGHT\nFORMAT %5d %9.3f %d %s %+e\n\n"
+              "    1    10.000 1 HN.5 +1.500000e+02\n    2    11.500 2 CA -3.000000e+01\n");
+    ASSERT_EQ(p.pkRead(0), 0);
+    struct Case {
+        const char *column;
+        int row, z, a;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"INDEX", 0, 0, 0, "1"},       {"INDEX", 0, 1, 0, "<1"},  {"INDEX", 0, -2, 0, ">1"},
+        {"INDEX", 0, 0, 1, "1<"},      {"INDEX", 0, 0, -1, "1>"}, {"INDEX", 0, 1, -1, "<1>"},
+        {"X_AXIS", 0, 0, 0, "10.000"}, {"ASS", 0, 0, 0, "HN.5"},  {"HEIGHT", 0, 0, 0, "+1.500000e+02"},
+        {"INDEX", 1, 0, 0, "*"},       {"ASS", 1, 1, 0, "*"},     {"TYPE", 1, 0, 0, "2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(p.labelText(c.row, p.table.column(c.column), c.z, c.a), c.text) << c.column << " " << c.row;
+    // Without a TYPE column every row is a true peak.
+    writeText("t.tab", "VARS INDEX X_AXIS\nFORMAT %5d %9.3f\n\n1 10\n2 11\n");
+    ASSERT_EQ(p.pkRead(0), 0);
+    EXPECT_EQ(p.labelText(1, p.table.column("INDEX"), 0, 0), "2");
+}
+
 TEST(PeakTable, WriteThatFailsLeavesTheOldTable) {
     TempDir dir;
     InDir in(dir.path());
@@ -342,7 +371,7 @@ TEST(PeakTable, ScatterOfTwoSlicesAndClassificationFiles) {
     EXPECT_EQ(readVl("class002.dat").data, std::vector<float>(a, a + 4));
     EXPECT_FALSE(std::filesystem::exists("class003.dat"));
     // The script runs in the background.
-    for (int i = 0; i < 200 && !std::filesystem::exists("classdist.com.args"); i++) usleep(10000);
+    for (int i = 0; i < 1000 && !std::filesystem::exists("classdist.com.args"); i++) usleep(10000);
     EXPECT_EQ(lines(readText("classdist.com.args")),
               (std::vector<std::string>{"./my data;x.ft3", "class%03d.dat", "2"}));
 }

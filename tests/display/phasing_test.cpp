@@ -1,10 +1,12 @@
 // Interactive phasing: the P0 and P1 that each slider movement gives, the
 // phase at the pivot kept by the P1 sliders, and the slices of the axis
-// turned as a complex rotation point by point says.
+// turned as a complex rotation point by point says; the colour sliders'
+// keys and labels.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include "display/lumdraw.h"
@@ -93,6 +95,45 @@ TEST(PhaseSliders, SlicesOfTheAxisTurnPointByPoint) {
         EXPECT_NEAR(table.list[0].idata[i], want.imag(), 1e-4) << "point " << i + 1;
     }
     EXPECT_EQ(table.list[1].rdata, re);
+}
+
+bool sameRamp(const HsvRamp &a, const HsvRamp &b) {
+    return a.hue1 == b.hue1 && a.hue2 == b.hue2 && a.sat1 == b.sat1 && a.sat2 == b.sat2 && a.val1 == b.val1 &&
+           a.val2 == b.val2;
+}
+
+TEST(ColourSliders, EachKeySetsItsRampEndAndOtherSlidersNothing) {
+    struct Case {
+        const char *label, *key;
+        float HsvRamp::*field;
+        bool plus;
+    };
+    const Case moved[] = {{"Hue:", "+Hue1", &HsvRamp::hue1, true},  {"Sat:", "+Sat1", &HsvRamp::sat1, true},
+                          {"Val:", "+Val2", &HsvRamp::val2, true},  {"Hue:", "-Hue2", &HsvRamp::hue2, false},
+                          {"Sat:", "-Sat2", &HsvRamp::sat2, false}, {"Val:", "-Val1", &HsvRamp::val1, false}};
+    for (const Case &c : moved) {
+        DisplayVars v;
+        DrawContext d;
+        d.vars = &v;
+        const HsvRamp plus = v.plusRamp, minus = v.minusRamp;
+        EXPECT_EQ(slide_parse(d, c.label, c.key, 37), 0);
+        HsvRamp &ramp = c.plus ? v.plusRamp : v.minusRamp;
+        EXPECT_FLOAT_EQ(ramp.*c.field, 0.37f) << c.key;
+        // Only that end moved; the colours are made at the next drawing.
+        ramp.*c.field = (c.plus ? plus : minus).*c.field;
+        EXPECT_TRUE(sameRamp(v.plusRamp, plus) && sameRamp(v.minusRamp, minus)) << c.key;
+        EXPECT_EQ(d.no2DColorTable, 1);
+    }
+    // Another label or key changes nothing.
+    for (const auto &[label, key] :
+         {std::pair{"P0 Coarse", "+Hue1"}, {"Hue:", "+Hue3"}, {"Hue:", "Hue1"}, {"Gain:", "-Val1"}}) {
+        DisplayVars v;
+        DrawContext d;
+        d.vars = &v;
+        const HsvRamp plus = v.plusRamp, minus = v.minusRamp;
+        slide_parse(d, label, key, 5);
+        EXPECT_TRUE(sameRamp(v.plusRamp, plus) && sameRamp(v.minusRamp, minus)) << label << key;
+    }
 }
 
 }  // namespace

@@ -8,32 +8,40 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "background.h"
 #include "capture.h"
 #include "display/peaktab.h"
 #include "format/fdatap.h"
+#include "lumhand.h"
 #include "numpyref.h"
+#include "readback.h"
 #include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
+#include "tkpeer.h"
 #include "vlfile.h"
 #include "xvfb.h"
 
 using namespace vl::lumsket;
 using namespace vltest;
+using namespace lumhand;
+using namespace readback;
 
 namespace {
 
-struct Display {
+struct Shown {
     DisplayVars vars;
     ViewState view;
     SliceTable slices;
     SliceGeometry geometry{0, 400, 0, 300, 0.0f, 0.1f};
     DisplayPeaks peaks{vars, view, slices, geometry};
 
-    explicit Display(const std::string &file) {
+    explicit Shown(const std::string &file) {
         vars.fileName = file;
         EXPECT_EQ(set_up_data(vars, view), 0);
         peaks.set_peak_popup();
@@ -68,6 +76,31 @@ void expectSamePicks(const std::vector<Pick> &got, const std::vector<Pick> &want
     }
 }
 
+// The strict extrema of a plane's 3 by 3 boxes beyond the thresholds
+// +-level, the boxes inside the plane, by numpy: points counted from 1.
+std::vector<Pick> numpyExtrema(const TempDir &dir, const std::string &file, double level) {
+    const VlData s = readVl(dir.file(file));
+    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
+    writeDoubles(dir.file("plane.f64"), std::vector<double>(s.data.begin(), s.data.end()));
+    const std::vector<double> extrema =
+        numpyResult(dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) +
+                             ")\nlevel = " + std::to_string(level) + R"py(
+c = a[1:-1, 1:-1]
+top = np.abs(c) >= level
+for dy in (-1, 0, 1):
+    for dx in (-1, 0, 1):
+        if dy or dx:
+            n = a[1 + dy:a.shape[0] - 1 + dy, 1 + dx:a.shape[1] - 1 + dx]
+            top &= np.where(c > 0, n <= c, n >= c)
+ys, xs = np.nonzero(top)
+np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64')
+)py");
+    std::vector<Pick> peaks;
+    for (size_t k = 0; k + 1 < extrema.size(); k += 2)
+        peaks.push_back({static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])});
+    return peaks;
+}
+
 class WithDisplay {
 public:
     explicit WithDisplay(const std::string &display) {
@@ -99,7 +132,7 @@ TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrem
     InDir in(dir.path());
     PathFirst path({binDir()});
 
-    Display d("cosy.ft2");
+    Shown d("cosy.ft2");
     d.vars.firstHi = 2e6;
     d.vars.pkTabName = "whole.tab";
     DisplayPeaks &p = d.peaks;
@@ -131,24 +164,7 @@ TEST(PeakDetection, ScriptUnderTheShellFindsThePickersPeaksAndTheSpectrumsExtrem
 
     // The spectrum's own strict extrema beyond the thresholds, away from
     // the edges, by numpy.
-    const VlData s = readVl(dir.file("cosy.ft2"));
-    const int nx = static_cast<int>(s.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(s.axis(AxisWord::SIZE, 2));
-    writeDoubles(dir.file("plane.f64"), std::vector<double>(s.data.begin(), s.data.end()));
-    const std::vector<double> extrema = numpyResult(
-        dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) + R"py()
-c = a[1:-1, 1:-1]
-top = np.abs(c) >= 2e6
-for dy in (-1, 0, 1):
-    for dx in (-1, 0, 1):
-        if dy or dx:
-            n = a[1 + dy:a.shape[0] - 1 + dy, 1 + dx:a.shape[1] - 1 + dx]
-            top &= np.where(c > 0, n <= c, n >= c)
-ys, xs = np.nonzero(top)
-np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64')
-)py");
-    std::vector<Pick> peaks;
-    for (size_t k = 0; k + 1 < extrema.size(); k += 2)
-        peaks.push_back({static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])});
+    const std::vector<Pick> peaks = numpyExtrema(dir, "cosy.ft2", 2e6);
     expectSamePicks(whole, peaks, 1.0f);
 
     // In overlapping pieces of 64 by 32 points: the same peaks.
@@ -161,9 +177,222 @@ np.asarray(np.column_stack((xs + 2, ys + 2)).ravel(), float).tofile('result.f64'
     expectSamePicks(picks(p.table), whole, 1e-3f);
 }
 
+// ---- The display itself: its "Peak Detection" window, driven by hand ----
+
+// The word after a flag in a text.
+std::string wordAfter(const std::string &text, const std::string &flag) {
+    const size_t at = text.find(flag + " ");
+    if (at == std::string::npos) return "";
+    const size_t from = at + flag.size() + 1;
+    return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+class LumsketPeaks : public vltest::XServerTest {
+protected:
+    // Error notices are answered as they come, and kept.
+    tkdriver::NoticeAnswerer notices{x.display()};
+    TempDir dir;
+};
+
+TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const RunResult made = cosyByReadme(dir, set);
+    ASSERT_EQ(made.status, 0) << made.err;
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+    ASSERT_NE(canvas, 0u);
+    const Picture before = grab(dpy, canvas);
+    const Box b = before.whiteBox();
+    ASSERT_LT(b.x1 + 200, b.x2);
+
+    // The window opened by its key shows the values of the data on show.
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
+    Hand hand(dpy, x.display());
+    ASSERT_TRUE(hand.fill("Peak Table:", "win.tab"));
+    ASSERT_TRUE(hand.click("Settings ..."));
+    ASSERT_TRUE(hand.fill("High:", "2e6"));
+    ASSERT_TRUE(hand.fill("Low:", "-2e6"));
+    ASSERT_TRUE(hand.click("Detect"));
+    ASSERT_TRUE(waitForFile(dir.file("win.tab"))) << display.errors();
+    const std::string script = readText(dir.file("pk.tcl"));
+    const std::string sigma = wordAfter(script, "-sigma");
+    EXPECT_NE(sigma, "1") << "the noise of the data on show";
+    EXPECT_EQ(wordAfter(script, "-plus"), "2e6");
+
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    Shown d("cosy.ft2");
+    DisplayPeaks &p = d.peaks;
+    d.vars.pkTabName = "win.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> whole = picks(p.table);
+    ASSERT_GT(whole.size(), 20u) << script;
+
+    // The picker run in the shell by hand with the values that the window
+    // gave the script (one point around each extremum on both axes).
+    writeText("direct.tcl", "readROI -in cosy.ft2 -x X_AXIS -y Y_AXIS -roi 1\npkFindROI -roi 1 -sigma " + sigma +
+                                " -pChi 0.0001 -plus 2e6 -minus -2e6 -dx 1 1 -idx 1 1 -tol 2.00 2.00 -hiAdj 1.20 1.80"
+                                " -lw 15.00 5.00 -sinc -mask -out direct.tab\nexit 0\n");
+    EXPECT_TRUE(has(script, "      -dx        1     1 \\\n      -idx       1     1 \\\n")) << script;
+    const RunResult r = run("cd " + shellQuote(dir.path().string()) + " && env -u DISPLAY brannel direct.tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    d.vars.pkTabName = "direct.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    expectSamePicks(whole, picks(p.table), 1e-3f);
+    expectSamePicks(whole, numpyExtrema(dir, "cosy.ft2", 2e6), 1.0f);
+
+    // The table read back is drawn: a label at each peak, where the zoom
+    // region (the whole plane) puts it, once the windows are put away.
+    ASSERT_TRUE(hand.click("Done", "Peak Detection Settings"));
+    ASSERT_TRUE(hand.click("Done", "Peak Detection"));
+    const VlData cosy = readVl(dir.file("cosy.ft2"));
+    const float nx = cosy.axis(AxisWord::SIZE, 1), ny = cosy.axis(AxisWord::SIZE, 2);
+    Picture after;
+    auto labelled = [&](const Pick &pk) {
+        const int px = b.x1 + static_cast<int>((b.x2 - b.x1) * (pk.x - 1) / (nx - 1));
+        const int py = b.y2 - static_cast<int>((b.y2 - b.y1) * (pk.y - 1) / (ny - 1));
+        int now = 0, was = 0;
+        for (int y = std::max(b.y1, py - 5); y <= std::min(b.y2, py + 5); y++)
+            for (int x = std::max(b.x1, px - 5); x <= std::min(b.x2, px + 5); x++) {
+                now += after.at(x, y) == Rgb{255, 255, 0};
+                was += before.at(x, y) == Rgb{255, 255, 0};
+            }
+        return now > was;
+    };
+    size_t drawn = 0;
+    for (int i = 0; i < 150 && drawn < whole.size(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = grab(dpy, canvas);
+        drawn = static_cast<size_t>(std::count_if(whole.begin(), whole.end(), labelled));
+    }
+    EXPECT_EQ(drawn, whole.size());
+
+    // In overlapping pieces of 64 by 32 points: the same peaks, each once.
+    ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
+    ASSERT_TRUE(hand.click("Settings ..."));
+    ASSERT_TRUE(hand.fill("High:", "2e6"));
+    ASSERT_TRUE(hand.fill("Low:", "-2e6"));
+    ASSERT_TRUE(hand.fill("IncX:", "64"));
+    ASSERT_TRUE(hand.fill("IncY:", "32"));
+    ASSERT_TRUE(hand.fill("Peak Table:", "pieces.tab"));
+    ASSERT_TRUE(hand.click("Detect"));
+    ASSERT_TRUE(waitForFile(dir.file("pieces.tab"))) << display.errors();
+    EXPECT_TRUE(has(readText(dir.file("pk.tcl")), "set xInc    64\n"));
+    d.vars.pkTabName = "pieces.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    expectSamePicks(picks(p.table), whole, 1e-3f);
+    EXPECT_EQ(notices.seen(), "");
+}
+
+// Narrow peaks on zero, each centred on a point. Pieces of 32 by 16 points
+// with a margin of 2 put the boundaries between the points that each piece
+// searches at X 34|35, 66|67 ... and Y 18|19, 34|35 ...: peaks sit on both
+// sides of them, in the overlaps and at a corner of four pieces. The
+// script's region runs the margin and one point more past the last point,
+// read folded, so the last points and point 1 (as 193, folded) are searched
+// there too, which the picker run on the spectrum alone leaves out.
+struct BoundaryPeak {
+    int x, y;
+    float height;
+};
+constexpr BoundaryPeak BOUNDARY_PEAKS[] = {{34, 20, 100},  {35, 50, 90},  {66, 18, 80},   {67, 35, 120}, {34, 67, 70},
+                                           {100, 34, 110}, {101, 75, 95}, {130, 51, -80}, {162, 66, 60}, {163, 83, 85},
+                                           {190, 40, 100}, {3, 30, 75},   {120, 94, 65},  {120, 3, 88},  {191, 60, 100},
+                                           {20, 95, 90},   {1, 45, 77}};
+
+std::string boundarySpectrum(int nx, int ny) {
+    Shape shape;
+    shape.x = nx;
+    shape.y = ny;
+    shape.stream = false;
+    std::vector<float> data(static_cast<size_t>(nx * ny), 0.0f);
+    for (const BoundaryPeak &p : BOUNDARY_PEAKS)
+        for (int y = 1; y <= ny; y++)
+            for (int x = 1; x <= nx; x++) {
+                // Distances round the spectrum, as folding sees it.
+                const int dx = std::min(std::abs(x - p.x), nx - std::abs(x - p.x));
+                const int dy = std::min(std::abs(y - p.y), ny - std::abs(y - p.y));
+                const double r2 = dx * dx + dy * dy;
+                data[static_cast<size_t>((y - 1) * nx + x - 1)] += static_cast<float>(p.height * std::exp(-r2 / 1.5));
+            }
+    writeVl("bound.ft2", makeHeader(shape), data);
+    return "bound.ft2";
+}
+
+TEST(PeakDetection, PeaksOnPieceBoundariesAreFoundOnceAsByTheWholeRegionAndByNumpy) {
+    TempDir dir;
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    const int nx = 192, ny = 96;
+    Shown d(boundarySpectrum(nx, ny));
+    DisplayPeaks &p = d.peaks;
+    p.items.noiseVal = "1";
+    p.items.plusVal = "10";
+    p.items.minusVal = "-10";
+    p.items.ddVal = {2, 2, 1, 1};
+    p.items.idVal = {1, 1, 1, 1};
+    p.items.sincDetect = false;
+    d.vars.pkTabName = "whole.tab";
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    const std::vector<Pick> whole = picks(p.table);
+
+    d.vars.pkTabName = "pieces.tab";
+    p.items.incVal = {32, 16, 0, 1};
+    ASSERT_EQ(p.pkDetect(1, 0), 0);
+    ASSERT_TRUE(has(readText("pk.tcl"), "-mask -append -verb"));
+    const std::vector<Pick> pieces = picks(p.table);
+
+    // The picker run by hand: on the points that the script reads (the
+    // region, its margin and one more), and on the spectrum alone.
+    const std::string flags =
+        " -sigma 1 -pChi 0.0001 -plus 10 -minus -10 -dx 2 2 -idx 1 1 -tol 2.0 2.0 -hiAdj 1.2 1.2 -lw 2.00 2.00 -mask";
+    writeText("direct.tcl", "readROI -in bound.ft2 -x X_AXIS 1 195 -y Y_AXIS 1 99 -roi 1\npkFindROI -roi 1" + flags +
+                                " -out region.tab\nreadROI -in bound.ft2 -x X_AXIS -y Y_AXIS -roi 2\npkFindROI -roi 2" +
+                                flags + " -out alone.tab\nexit 0\n");
+    const RunResult r = run("cd " + shellQuote(dir.path().string()) + " && env -u DISPLAY brannel direct.tcl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    d.vars.pkTabName = "region.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> region = picks(p.table);
+    d.vars.pkTabName = "alone.tab";
+    ASSERT_EQ(p.pkRead(0), 0);
+    const std::vector<Pick> alone = picks(p.table);
+
+    // numpy: the strict extrema beyond the thresholds of each 5 by 5 box of
+    // the spectrum folded out to 195 by 99 points, with the box inside.
+    const VlData sp = readVl("bound.ft2");
+    writeDoubles(dir.file("plane.f64"), std::vector<double>(sp.data.begin(), sp.data.end()));
+    const std::vector<double> extrema = numpyResult(
+        dir, "a = np.fromfile('plane.f64').reshape(" + std::to_string(ny) + ", " + std::to_string(nx) + R"py()
+e = a[np.arange(a.shape[0] + 3) % a.shape[0]][:, np.arange(a.shape[1] + 3) % a.shape[1]]
+out = []
+for y in range(2, e.shape[0] - 2):
+    for x in range(2, e.shape[1] - 2):
+        v = e[y, x]
+        box = e[y - 2:y + 3, x - 2:x + 3]
+        if (v > 10 and v == box.max() or v < -10 and v == box.min()) and (box == v).sum() == 1:
+            out += [x + 1, y + 1]
+np.asarray(out, float).tofile('result.f64')
+)py");
+    std::vector<Pick> byNumpy, inside;
+    for (size_t k = 0; k + 1 < extrema.size(); k += 2) {
+        const Pick at{static_cast<float>(extrema[k]), static_cast<float>(extrema[k + 1])};
+        byNumpy.push_back(at);
+        if (at.x <= nx - 2 && at.y <= ny - 2) inside.push_back(at);
+    }
+    // Every peak made, point 1 as 193.
+    ASSERT_EQ(byNumpy.size(), std::size(BOUNDARY_PEAKS));
+
+    expectSamePicks(whole, byNumpy, 1e-3f);
+    expectSamePicks(pieces, byNumpy, 1e-3f);
+    expectSamePicks(region, byNumpy, 1e-3f);
+    expectSamePicks(alone, inside, 1e-3f);
+}
+
 // A display of 3D data made here, 32 by 16 points on 4 planes, zoomed.
-struct Shown3D : Display {
-    Shown3D() : Display(make()) {}
+struct Shown3D : Shown {
+    Shown3D() : Shown(make()) {}
     static std::string make() {
         Shape shape;
         shape.x = 32;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "display/procgen.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
+#include "numpyref.h"
 #include "readmecosy.h"
 #include "scriptenv.h"
 #include "testutil.h"
@@ -128,6 +131,77 @@ TEST(ProcessingScripts, FTScriptOfTheMeasuredCosyGivesTheReadmePipelinesSpectrum
     size_t differ = 0;
     for (size_t i = 0; i < got.size(); i++) differ += got[i] != want.data[i];
     EXPECT_EQ(differ, 0u);
+}
+
+// The FT script for settings away from the start values, run on the
+// measured COSY FID, against the same processing done here in numpy from
+// the functions' definitions: each axis a sine bell from off to end (in
+// units of pi) over the valid points, raised to the power, first point
+// halved; an exponential of lb Hz; zero fill doubling the size zf times and
+// rounding up to a power of two; the transform sum x_j exp(+2 pi i jk/n)
+// with zero frequency at n/2; the phase P0 + P1 k/n degrees; the real part
+// kept. Y is complex by States: rows 2k and 2k+1 are its real and
+// imaginary parts.
+TEST(ProcessingScripts, FTScriptOfTheMeasuredCosyIsTheProcessingDoneByHandInNumpy) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    TempDir dir;
+    RunResult r = cosyByReadme(dir, set);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    InDir in(dir.path());
+    PathFirst path({binDir()});
+    Panel p("cosy.fid");
+    AxisItems &x = p.panel.axis[0], &y = p.panel.axis[1];
+    x.q1 = "0.35", x.q2 = "0.98", x.q3 = 2, x.elb = "2.5", x.zf = 1, x.p0 = "35.0", x.p1 = "-20.0";
+    y.q1 = "0.5", y.q2 = "0.95", y.q3 = 1, y.zf = 2, y.p0 = "-15.0", y.p1 = "10.0";
+    ASSERT_EQ(p.scripts.extra_butt_parse("Update Script", 0), 0);
+    const std::string script = readText("nmr_ft.com");
+    for (const char *step : {"SP -off 0.35 -end 0.98 -pow 2 -c 0.5", "EM -lb 2.5", "ZF -zf 1 -auto",
+                             "PS -p0 35.0 -p1 -20.0 -di", "ZF -zf 2 -auto", "PS -p0 -15.0 -p1 10.0 -di"})
+        EXPECT_TRUE(has(script, step)) << step << "\n" << script;
+    ASSERT_EQ(p.scripts.extra_butt_parse("Execute Script", 0), 0);
+    const VlData got = readVl(dir.file("test.ft2"));
+
+    const VlData fid = readVl(dir.file("cosy.fid"));
+    const int nx = static_cast<int>(fid.axis(AxisWord::SIZE, 1)), ny = static_cast<int>(fid.axis(AxisWord::SIZE, 2));
+    ASSERT_EQ(fid.data.size(), static_cast<size_t>(2 * nx * ny));
+    writeDoubles(dir.file("fid.f64"), std::vector<double>(fid.data.begin(), fid.data.end()));
+    auto number = [](double v) { return std::to_string(v); };
+    const std::vector<double> want = numpyResult(dir, "nx, ny = " + std::to_string(nx) + ", " + std::to_string(ny) +
+                                                          "\napodX, apodY = " + number(fid.axis(AxisWord::APOD, 1)) +
+                                                          ", " + number(fid.axis(AxisWord::APOD, 2)) +
+                                                          "\nswX = " + number(fid.axis(AxisWord::SW, 1)) + R"py(
+def sp(n, apod, off, end, pw):
+    u = np.arange(n) / (apod - 1)
+    w = np.sin(np.pi * off + np.pi * (end - off) * u) ** pw
+    w[0] *= 0.5
+    return w
+def size(n, zf):
+    m = n * 2 ** zf
+    return 1 << (m - 1).bit_length()
+def ft(v, m):
+    z = np.zeros(v.shape[:-1] + (m,), complex)
+    z[..., :v.shape[-1]] = v
+    return np.fft.fftshift(np.fft.ifft(z, axis=-1) * m, axes=-1)
+def ps(v, p0, p1):
+    m = v.shape[-1]
+    return (v * np.exp(1j * np.deg2rad(p0 + p1 * np.arange(m) / m))).real
+a = np.fromfile('fid.f64').reshape(ny, 2, nx)
+c = a[:, 0, :] + 1j * a[:, 1, :]
+c = c * sp(nx, apodX, 0.35, 0.98, 2) * np.exp(-np.pi * 2.5 * np.arange(nx) / swX)
+s = ps(ft(c, size(nx, 1)), 35.0, -20.0)
+t = (s[0::2, :] + 1j * s[1::2, :]).T
+t = t * sp(ny // 2, apodY, 0.5, 0.95, 1)
+u = ps(ft(t, size(ny // 2, 2)), -15.0, 10.0)
+np.asarray(u.T, float).ravel().tofile('result.f64')
+)py");
+    ASSERT_EQ(got.data.size(), want.size());
+    double top = 0, worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < want.size(); i++) top = std::max(top, std::fabs(want[i]));
+    for (size_t i = 0; i < want.size(); i++)
+        if (const double d = std::fabs(got.data[i] - want[i]); d > worst) worst = d, at = i;
+    EXPECT_LT(worst, 2e-6 * top) << "at " << at << ": " << got.data[at] << " against " << want[at] << " of " << top;
 }
 
 TEST(ProcessingScripts, NamesWithBlanksQuotesAndShellCharactersRunAsNamesAndNothingElse) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tkdriver.h"
 #include "vlfile.h"
 #include "xdisplay.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -285,6 +287,62 @@ TEST_F(ProcWindows, MacroWindowFragmentsGroupsAndSaving) {
     struct stat st {};
     ASSERT_EQ(stat("my macro.com", &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(ProcWindows, PeakTableChosenHereIsItsNameAndElsewhereItsPath) {
+    vltest::TempDir dir;
+    vltest::InDir here(dir.path());
+    PeakWindows &w = *windows->peaks;
+    ASSERT_TRUE(popups->show("peak1"));
+    w.pull();
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        std::string path, file, cwdName, shown;
+    };
+    const Case cases[] = {{cwd + "/a.tab", "a.tab", ".", "a.tab"},
+                          {"b.tab", "b.tab", ".", "b.tab"},
+                          {"/elsewhere/c.tab", "c.tab", ".", "/elsewhere/c.tab"},
+                          {"/data/d.tab", "d.tab", "/data", "d.tab"}};
+    for (const Case &c : cases) {
+        link.cwdName = c.cwdName;
+        EXPECT_EQ(w.peakfile_parse(c.path, c.file), 0);
+        EXPECT_EQ(app->getVar("vlpk(tab)"), c.shown) << c.path;
+        EXPECT_EQ(w.peaks->items.tabVal, c.shown) << c.path;
+    }
+    // Chosen, not read: the table stays as it was.
+    EXPECT_EQ(w.peaks->table.count, 0);
+}
+
+TEST(XErrors, FocusRequestsPassInSilenceOthersAreReportedAndTheProgramGoesOn) {
+    vltest::Xvfb server;
+    ASSERT_TRUE(server.running());
+    Display *dpy = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    XErrorEvent event{};
+    event.display = dpy;
+    event.error_code = BadWindow;
+    event.serial = 77;
+    event.minor_code = 0;
+    event.resourceid = 4660;
+    for (int request : {42, 43}) {
+        event.request_code = static_cast<unsigned char>(request);
+        vltest::StreamCapture err;
+        EXPECT_EQ(errProc(dpy, &event), 0);
+        EXPECT_EQ(err.text(), "");
+    }
+    // A real error of another request: the server's own text on its line.
+    XSetErrorHandler([](Display *d, XErrorEvent *e) { return errProc(d, e); });
+    vltest::StreamCapture err;
+    XMapWindow(dpy, 4660);
+    XSync(dpy, False);
+    char text[1024] = "";
+    XGetErrorText(dpy, BadWindow, text, sizeof text);
+    const std::string got = err.text();
+    EXPECT_EQ(got.substr(0, got.find(" Serial Number")),
+              "Intercepted XLib Error " + std::to_string(BadWindow) + ":\n" + text + "\n");
+    EXPECT_NE(got.find(", Operation 8/0, Resource ID 4660.\n"), std::string::npos) << got;
+    XSetErrorHandler(nullptr);
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -44,10 +44,52 @@ inline Window findShown(Display *dpy, Window w, const std::string &name) {
     return 0;
 }
 
+// The top-level window (a child of the root) that holds the window.
+inline Window topLevelOf(Display *dpy, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root || !parent) return w;
+        w = parent;
+    }
+}
+
 inline std::string shellWord(const std::string &text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// The xdotool command that clicks button 1 at the middle of the window,
+// coming in from outside it: a button mapped under a resting pointer is not
+// entered, and Tk takes a click only on an entered one.
+inline std::string clickCommand(Display *dpy, const std::string &display, Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &x, &y, &child);
+    return "DISPLAY=" + display + " xdotool mousemove --sync " + std::to_string(x > 0 ? x - 1 : x + 1) + " " +
+           std::to_string(y + 40) + " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+}
+
+// Waits (up to five seconds) for a shown window with the X name and clicks
+// its middle; with a text, the window's text is cleared (ctrl+a ctrl+k) and
+// the text typed in. False when no such window showed or xdotool failed.
+inline bool clickShown(Display *dpy, const std::string &display, const std::string &name,
+                       const std::string &text = "") {
+    Window w = 0;
+    for (int i = 0; i < 250; i++) {
+        XSync(dpy, False);
+        if ((w = findShown(dpy, DefaultRootWindow(dpy), name))) break;
+        usleep(20000);
+    }
+    if (!w) return false;
+    std::string command = clickCommand(dpy, display, w);
+    if (!text.empty()) command += " key ctrl+a ctrl+k type --delay 5 " + shellWord(text);
+    return system(command.c_str()) == 0;
 }
 
 class Driver {
@@ -96,15 +138,7 @@ private:
             return;
         }
         if (step.kind == Step::Click || step.kind == Step::Type || step.kind == Step::Key) {
-            XWindowAttributes a;
-            XGetWindowAttributes(dpy_, w, &a);
-            int x = 0, y = 0;
-            Window child;
-            XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), a.width / 2, a.height / 2, &x, &y, &child);
-            // In from outside: Tk takes a click only on an entered button.
-            std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " +
-                                  std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
-                                  " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+            std::string command = clickCommand(dpy_, display_, w);
             if (step.kind == Step::Type) command += " type --delay 5 " + shellWord(step.text);
             if (step.kind == Step::Key) command += " key " + step.text;
             if (system(command.c_str()) != 0) {
@@ -180,17 +214,7 @@ private:
                 std::string text;
                 for (const auto &[window, name] : named)
                     if (name != button_) text += (text.empty() ? "" : " | ") + name;
-                XWindowAttributes a;
-                XGetWindowAttributes(dpy, w, &a);
-                int x = 0, y = 0;
-                Window child;
-                XTranslateCoordinates(dpy, w, root, a.width / 2, a.height / 2, &x, &y, &child);
-                // In from outside: a button mapped under a resting pointer
-                // is not entered, and Tk takes a click only on an entered one.
-                const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --sync " +
-                                            std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
-                                            " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                                            " click 1";
+                const std::string command = clickCommand(dpy, display_, w);
                 // Kept before the click: the program goes on as soon as it has it.
                 {
                     std::lock_guard<std::mutex> lock(mutex_);

@@ -61,9 +61,13 @@ std::string firstDifference(const std::vector<float> &got, const std::vector<flo
            std::to_string(at.first - got.begin());
 }
 
-// The plane transpose works in tiles of 16 x 16 values and writes runs of
-// 256K values; the larger cases have edges in both, runs of one X point
-// (very many rows), and a plane that takes the large-block allocation.
+// The plane transpose places rows in groups of up to 16 (32 for
+// hypercomplex planes, whose even and odd rows go to two places), no more
+// of them than 256K values hold, in tiles of 16 x 16 values, and writes runs
+// of 256K values; the larger cases have edges in all of these, runs of one X
+// point (very many rows), groups of an odd count (the even and odd rows
+// change places from group to group), a row too large to be held back at
+// all, and a plane that takes the large-block allocation.
 struct TpCase {
     const char *name;
     int x, y, z;
@@ -126,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlaneTranspose,
                                            TpCase{"SeveralRuns", 1000, 300, 1, true, false, "", false},
                                            TpCase{"RunsOfOnePoint", 3, 65540, 1, true, false, "", false},
                                            TpCase{"RunsOfOnePointHypercomplex", 3, 65540, 1, true, true, "", true},
-                                           TpCase{"LargeBlock", 1030, 1024, 1, true, false, "", false}),
+                                           TpCase{"LargeBlock", 1030, 1024, 1, true, false, "", false},
+                                           TpCase{"OddGroupsHypercomplex", 10000, 30, 1, true, true, "", true},
+                                           TpCase{"RowsLargerThanARun", 262150, 3, 1, false, false, "", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlaneTranspose, TwiceRestoresDataAndHeader) {

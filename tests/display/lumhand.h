@@ -1,0 +1,108 @@
+// A user's hand on the display program running on its own under a private X
+// server: its windows found by their names, brought to the front, clicked
+// and typed into with xdotool (its screen is read back by readback.h).
+#pragma once
+
+#include "tkdriver.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testutil.h"
+
+namespace lumhand {
+
+// A user's hand on a program running on its own: windows found by their
+// names, brought to the front, clicked and typed into with xdotool.
+class Hand {
+public:
+    Hand(::Display *dpy, std::string display) : dpy_(dpy), display_(std::move(display)) {}
+
+    // The shown window of that name (inside the shown window of the title
+    // when one is given); 0 after ten seconds without one.
+    Window find(const std::string &name, const std::string &title = "") {
+        for (int i = 0; i < 500; i++) {
+            XSync(dpy_, False);
+            Window in =
+                title.empty() ? DefaultRootWindow(dpy_) : tkdriver::findShown(dpy_, DefaultRootWindow(dpy_), title);
+            if (Window w = in ? tkdriver::findShown(dpy_, in, name) : 0) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    bool click(const std::string &name, const std::string &title = "") { return clickWindow(find(name, title), ""); }
+
+    // Clicks the item's own window (the last of a labelled item's windows,
+    // after its label) with the button at the share of its width from the
+    // left, and sends the keys. The middle button puts a slider there.
+    bool clickPart(const std::string &label, const std::string &then, double share = 0.5, int button = 1) {
+        const Window item = find(label);
+        if (!item) return false;
+        const std::vector<Window> parts = vltest::childWindows(dpy_, item);
+        return !parts.empty() && clickWindow(parts.back(), then, share, button);
+    }
+
+    // Replaces the text of a labelled field (its entry is the item's last
+    // window) and presses Return.
+    bool fill(const std::string &label, const std::string &text) {
+        const Window item = find(label);
+        if (!item) return false;
+        const std::vector<Window> parts = vltest::childWindows(dpy_, item);
+        if (parts.empty() || !clickWindow(parts.back(), "key End ctrl+a ctrl+k")) return false;
+        return xdotool("type --delay 5 -- " + tkdriver::shellWord(text)) && xdotool("key Return");
+    }
+
+    bool xdotool(const std::string &words) {
+        return system(("DISPLAY=" + display_ + " xdotool " + words).c_str()) == 0;
+    }
+
+private:
+    bool clickWindow(Window w, const std::string &then, double share = 0.5, int button = 1) {
+        if (!w) return false;
+        // Its top-level window first, over any window that hides it.
+        Window top = w, parent = w;
+        while (parent != DefaultRootWindow(dpy_)) {
+            top = parent;
+            Window root, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(dpy_, top, &root, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+        }
+        XRaiseWindow(dpy_, top);
+        XSync(dpy_, False);
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy_, w, &a);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), static_cast<int>(a.width * share), a.height / 2, &x, &y,
+                              &child);
+        // In from outside: Tk takes a click only on an entered button.
+        return xdotool("mousemove --sync " + std::to_string(x > 0 ? x - 1 : x + 1) + " " + std::to_string(y + 40) +
+                       " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                       std::to_string(button) + " " + then);
+    }
+
+    ::Display *dpy_;
+    std::string display_;
+};
+
+// Waits (up to a minute) for a file that a child writes: there, not empty,
+// and of the same size for a second.
+inline bool waitForFile(const std::string &path) {
+    std::error_code error;
+    uintmax_t last = 0;
+    for (int i = 0, still = 0; i < 600; i++) {
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        still = !error && size > 0 && size == last ? still + 1 : 0;
+        if (still == 10) return true;
+        last = error ? 0 : size;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace lumhand
