@@ -40,19 +40,13 @@ public:
     // after its label) with the button at the share of its width from the
     // left, and sends the keys. The middle button puts a slider there.
     bool clickPart(const std::string &label, const std::string &then, double share = 0.5, int button = 1) {
-        const Window item = find(label);
-        if (!item) return false;
-        const std::vector<Window> parts = vltest::childWindows(dpy_, item);
-        return !parts.empty() && clickWindow(parts.back(), then, share, button);
+        return clickWindow(part(label), then, share, button);
     }
 
     // Replaces the text of a labelled field (its entry is the item's last
     // window) and presses Return.
     bool fill(const std::string &label, const std::string &text) {
-        const Window item = find(label);
-        if (!item) return false;
-        const std::vector<Window> parts = vltest::childWindows(dpy_, item);
-        if (parts.empty() || !clickWindow(parts.back(), "key End ctrl+a ctrl+k")) return false;
+        if (!clickWindow(part(label), "key End ctrl+a ctrl+k")) return false;
         return xdotool("type --delay 5 -- " + tkdriver::shellWord(text)) && xdotool("key Return");
     }
 
@@ -61,6 +55,21 @@ public:
     }
 
 private:
+    // A labelled item's own window (its last, after the label) once it
+    // shows: Tk maps the item's windows some time after the item itself.
+    Window part(const std::string &label) {
+        for (int i = 0; i < 500; i++) {
+            const Window item = find(label);
+            if (!item) return 0;
+            const std::vector<Window> parts = vltest::childWindows(dpy_, item);
+            XWindowAttributes a;
+            if (!parts.empty() && XGetWindowAttributes(dpy_, parts.back(), &a) && a.map_state == IsViewable)
+                return parts.back();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
     bool clickWindow(Window w, const std::string &then, double share = 0.5, int button = 1) {
         if (!w) return false;
         // Its top-level window first, over any window that hides it.
