@@ -253,6 +253,7 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     // at that point's column, as high as the levels' scale puts it.
     act("key --window %w f");
     act("key --window %w x");
+    ask("getLoc");  // its reply comes once the keys are served
     EXPECT_EQ(grab().count(box, black, true), 0) << "the erased screen still shows the plane";
     act("key --window %w h");
     // Of the rows that a pixel row shows, the one with the highest point.
