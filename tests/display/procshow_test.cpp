@@ -150,7 +150,8 @@ TEST_F(LumsketShown, PeakLabelsOfA3DTableShowOnThePlanesOfTheirRegion) {
     std::map<int, std::pair<int, int>> seen;  // plane: ink of peak 1, of peak 2
     for (int plane : {5, 4, 6, 7}) {
         ASSERT_TRUE(hand.fill("Z:", std::to_string(plane)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The reply comes once the field's Return has drawn the plane.
+        ASSERT_EQ(replies(x.display(), {"getLoc"}).empty(), false);
         const Picture p = grab(dpy, w);
         seen[plane] = {ink(p, 16, 16), ink(p, 44, 16)};
     }
