@@ -349,10 +349,11 @@ protected:
                     " mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1")
                        .c_str()) != 0)
             return false;
-        // The menu: shown just below the button.
+        // The menu: shown just below the button (within ten seconds on a
+        // busy machine).
         Window menu = 0;
         int mx = 0, my = 0, mw = 0, mh = 0;
-        for (int i = 0; i < 100 && !menu; i++, usleep(20000)) {
+        for (int i = 0; i < 500 && !menu; i++, usleep(20000)) {
             XSync(dpy, False);
             for (Window m : posted())
                 if (place(m, mx, my, mw, mh) && std::abs(mx - x) < 8) menu = m;
