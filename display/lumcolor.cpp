@@ -319,6 +319,7 @@ int try_colors(DrawContext &c) {
     if (v.verbose) fprintf(stderr, "Creating Text CMS.\n");
     if (!v.dynamicColors) {
         c.storeColors.clear();
+        c.mirrorCells.clear();
         c.overlay1DMask = 0;
         staticProgramColours(c);
         set_up_color2d(c);
@@ -454,6 +455,7 @@ int set_up_colors(DrawContext &c) {
             v.plusColorCount = savedPlus;
             v.minusColorCount = savedMinus;
             c.virtColorFlag = 0;
+            XFreeColormap(c.display, c.cmap);
             c.cmap = standard;
             switchToStatic(v);
             try_colors(c);

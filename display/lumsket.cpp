@@ -118,6 +118,7 @@ void followPanel(bool always = false) {
 
 bool canDraw() { return ps.framed && ps.canvas && ps.draw.gc; }
 void setDataBoxFromCanvas();
+void canvasResized();
 
 // The status line: the kind of data, its name and the details.
 void showStatus() {
@@ -370,7 +371,7 @@ int set_up_canvas() {
             return;
         }
         if (event.kind == tk::CanvasEventKind::CanvasResize) {
-            if (ps.draw.window) setDataBoxFromCanvas();
+            if (ps.draw.window) canvasResized();
             return;
         }
         if (ps.interaction) nmr_event_proc(*ps.interaction, event);
@@ -417,6 +418,41 @@ int set_up_drawing() {
 }
 
 // The data box of the canvas as it is now.
+// A canvas of a new size: the data box follows it, and once a picture was
+// drawn the screen is cleared, the slices and the mouse mode start afresh
+// and, with automatic reading and drawing, the view is drawn again. The
+// configure events of the start-up and of moves, which keep the size,
+// keep the picture.
+void canvasResized() {
+    DrawContext &c = ps.draw;
+    const DisplayVars &v = ps.vars;
+    if (v.verbose)
+        fprintf(stderr, "Resize Event from Canvas %ld (Global canvas is %ld).\n", static_cast<long>(ps.canvas),
+                static_cast<long>(c.window));
+    const int oldWidth = c.displayXMax, oldHeight = c.displayYMax;
+    setDataBoxFromCanvas();
+    const bool changed = c.displayXMax != oldWidth || c.displayYMax != oldHeight;
+    if (!changed || !ps.drawn || !canDraw() || !ps.interaction) return;
+    if (c.dataXMax - c.dataXMin <= 9 || c.dataYMax - c.dataYMin <= 9) {
+        if (v.verbose)
+            fprintf(stderr, "Resize draw skipped. Limits X: %d %d Y: %d %d\n", c.dataXMin, c.dataXMax, c.dataYMin,
+                    c.dataYMax);
+        return;
+    }
+    Interaction &in = *ps.interaction;
+    clear_screen(c, 0);
+    in.prevMouseMode = 0;
+    if (ps.view.dataExists) {
+        reset1D(in);
+        resetMouse(in);
+    }
+    if (v.autoRead && v.autoDraw) {
+        if (v.verbose) fprintf(stderr, "Resize Auto-Draw.\n");
+        redraw();
+    }
+    if (v.verbose) fprintf(stderr, "Done Handling Resize Event. Size Changed: %s.\n", changed ? "yes" : "no");
+}
+
 void setDataBoxFromCanvas() {
     XWindowAttributes attributes;
     XGetWindowAttributes(ps.globalDisplay, ps.canvas, &attributes);

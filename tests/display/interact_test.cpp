@@ -624,6 +624,50 @@ TEST_F(LumsketInteract, LimitsPopupFollowsTheZoom) {
     display.ended(true);
 }
 
+// A new size of the window: the data box follows the canvas, the slices
+// go, and with automatic reading and drawing the plane is drawn again in
+// the new box.
+TEST_F(LumsketInteract, ResizeDrawsThePlaneAgainWithoutTheSlices) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Box before = grab().whiteBox();
+    ASSERT_LT(before.x1 + 100, before.x2);
+    // A row cut as a slice, drawn in the data box.
+    act("mousemove --window %w " + std::to_string((before.x1 + before.x2) / 2) + " " +
+        std::to_string((before.y1 + before.y2) / 2) + " key h");
+    act("mousemove --window %w " + std::to_string(before.x1 + 40) + " " +
+        std::to_string(before.y1 + (before.y2 - before.y1) / 3) + " click 1");
+    act("mousemove 639 479");
+    ask("getLoc");
+    ASSERT_GT(grab().count(before, yellow), 20) << "no slice drawn";
+
+    // The top-level window, made smaller (there is no window manager).
+    Window top = canvas(), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(dpy, top, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        if (parent == root || !parent) break;
+        top = parent;
+    }
+    XResizeWindow(dpy, top, 520, 400);
+    XSync(dpy, False);
+    Box after{};
+    for (int i = 0; i < 100; i++) {
+        ask("getLoc");
+        after = grab().whiteBox();
+        if (after.x2 < before.x2 - 40) break;
+        usleep(50000);
+    }
+    EXPECT_LT(after.x2, before.x2 - 40) << "the data box did not follow the canvas";
+    const Picture p = grab();
+    EXPECT_EQ(p.count(after, yellow), 0) << "the slice is still drawn";
+    EXPECT_GT(p.count(after, black, true) - p.count(after, yellow), 20) << "the plane was not drawn again";
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 TEST_F(LumsketInteract, RegionModeSendsTheButtonReleasesToTheControllingScript) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     // The controlling script holds the name the display is told, so the

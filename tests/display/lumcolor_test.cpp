@@ -330,7 +330,12 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
         EXPECT_TRUE(vltest::has(display.errors(), "Created image (bg)^(orange).\n"));
         const Window root = DefaultRootWindow(dpy);
         // The menu posted by a click on the choice: the window that shows.
-        auto posted = [&](const std::string &choice) -> Pixels {
+        auto count = [](const Pixels &p, unsigned long pixel) {
+            return static_cast<size_t>(std::count(p.values.begin(), p.values.end(), pixel));
+        };
+        // The menu as drawn, once it shows the pixel (or after a while),
+        // and taken down again.
+        auto posted = [&](const std::string &choice, unsigned long shows) -> Pixels {
             Window button = 0;
             for (int i = 0; i < 100 && !button; i++, usleep(50000)) button = tkdriver::findShown(dpy, root, choice);
             if (!button) {
@@ -349,26 +354,32 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
             int bx = 0, by = 0;
             Window child;
             XTranslateCoordinates(dpy, button, root, a.width / 2, a.height / 2, &bx, &by, &child);
-            xdotool(x.display(), "mousemove --sync " + std::to_string(bx) + " " + std::to_string(by + 30) +
-                                     " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
+            // A click that comes while the last menu is still going is
+            // lost: clicked again after a while.
+            Window menu = 0;
+            for (int attempt = 0; attempt < 3 && !menu; attempt++) {
+                xdotool(x.display(), "mousemove --sync " + std::to_string(bx) + " " + std::to_string(by + 30) +
+                                         " mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) +
+                                         " click 1");
+                for (int i = 0; i < 40 && !menu; i++, usleep(50000))
+                    for (Window w : vltest::childWindows(dpy, root))
+                        if (std::find(before.begin(), before.end(), w) == before.end() && viewable(w)) menu = w;
+            }
+            if (!menu) {
+                ADD_FAILURE() << "no menu for " << choice;
+                return {};
+            }
+            Pixels p;
             for (int i = 0; i < 100; i++, usleep(50000))
-                for (Window w : vltest::childWindows(dpy, root)) {
-                    if (std::find(before.begin(), before.end(), w) != before.end() || !viewable(w)) continue;
-                    usleep(200000);
-                    Pixels p = grabPixels(dpy, w);
-                    xdotool(x.display(), "key Escape");
-                    return p;
-                }
-            ADD_FAILURE() << "no menu for " << choice;
-            return {};
-        };
-        auto count = [](const Pixels &p, unsigned long pixel) {
-            return static_cast<size_t>(std::count(p.values.begin(), p.values.end(), pixel));
+                if (p = grabPixels(dpy, menu); count(p, shows) > 20) break;
+            xdotool(x.display(), "key Escape");
+            for (int i = 0; i < 100 && viewable(menu); i++) usleep(50000);
+            return p;
         };
         // Orange, violet, dim gray, and the same XORed with white.
         const unsigned long plain[] = {0xffa500, 0xee82ee, 0x696969};
-        const Pixels grid = posted("Grid Line Color dimGray");
-        const Pixels cursor = posted("Cursor Bar Color magenta");
+        const Pixels grid = posted("Grid Line Color dimGray", plain[0]);
+        const Pixels cursor = posted("Cursor Bar Color magenta", plain[0] ^ 0xffffff);
         ASSERT_FALSE(grid.values.empty());
         ASSERT_FALSE(cursor.values.empty());
         for (unsigned long pixel : plain) {

@@ -371,7 +371,7 @@ TEST(PeakTable, ScatterOfTwoSlicesAndClassificationFiles) {
     EXPECT_EQ(readVl("class002.dat").data, std::vector<float>(a, a + 4));
     EXPECT_FALSE(std::filesystem::exists("class003.dat"));
     // The script runs in the background.
-    for (int i = 0; i < 200 && !std::filesystem::exists("classdist.com.args"); i++) usleep(10000);
+    for (int i = 0; i < 1000 && !std::filesystem::exists("classdist.com.args"); i++) usleep(10000);
     EXPECT_EQ(lines(readText("classdist.com.args")),
               (std::vector<std::string>{"./my data;x.ft3", "class%03d.dat", "2"}));
 }

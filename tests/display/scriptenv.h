@@ -57,8 +57,11 @@ inline void writeScript(const std::string &path, const std::string &body) {
 // A stand-in that writes its words, one a line, to "<name>.args" in the
 // directory given.
 inline void writeRecorder(const std::string &binDir, const std::string &name, const std::string &recordDir) {
-    writeScript(binDir + "/" + name, "for w in \"$@\"; do printf '%s\\n' \"$w\"; done > " +
-                                         shellQuote(recordDir + "/" + name + ".args") + "\n");
+    // Written under another name and moved into place, so a test that waits
+    // for the record never reads it half-written.
+    const std::string record = shellQuote(recordDir + "/" + name + ".args");
+    writeScript(binDir + "/" + name, "for w in \"$@\"; do printf '%s\\n' \"$w\"; done > " + record + ".part && mv " +
+                                         record + ".part " + record + "\n");
 }
 
 // The lines of a text file.
