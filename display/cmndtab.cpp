@@ -153,8 +153,12 @@ int CommandInterpreter::cmnd_parse(const char *label, int redraw) {
         if (doAutoRaise) doAutoRaise();
         return 0;
     }
+    const bool outer = endedEarly_;
+    endedEarly_ = false;
     const int status = found->second(redraw);
-    if (doAutoRaise) doAutoRaise();
+    const bool early = endedEarly_;
+    endedEarly_ = outer;
+    if (!early && doAutoRaise) doAutoRaise();
     return status;
 }
 

@@ -43,12 +43,19 @@ public:
     void install(const std::string &label, Handler handler);
     int cmnd_parse(const char *label, int redraw);
     bool has(const std::string &label) const { return handlers_.count(label) != 0; }
+    // A command that ends early (no data, too few slices, a failed read)
+    // returns through this: the open pop-ups are then not raised again.
+    int endEarly(int status = 0) {
+        endedEarly_ = true;
+        return status;
+    }
 
     std::function<void(const std::string &)> notice;
     std::function<void()> doAutoRaise;
 
 private:
     std::map<std::string, Handler> handlers_;
+    bool endedEarly_ = false;
 };
 
 }  // namespace vl::lumsket

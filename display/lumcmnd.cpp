@@ -38,6 +38,10 @@ bool havePeaks(Interaction &in, const std::string &title) {
     return false;
 }
 
+// No data, too few slices or a failed read: the command ends here and the
+// open pop-ups are not raised again.
+int early(Interaction &in, int status = 0) { return in.commands.endEarly(status); }
+
 void broadcast(Interaction &in, int mode) {
     updateBroadcastList(in.v, in.link);
     updateStatusText(in.v, in.link, mode);
@@ -60,7 +64,7 @@ void drawSlices(Interaction &in) {
 
 // "h" and "v": a trace mode and the trace at the current location.
 int traceCommand(Interaction &in, int mode) {
-    if (!in.view.dataExists) return 0;
+    if (!in.view.dataExists) return early(in);
     undrawSlices(in);
     mouseOff(in, mode);
     const bool rows = (mode == MOUSE_1D_H) != effectivelyTransposed(in);
@@ -75,7 +79,7 @@ int traceCommand(Interaction &in, int mode) {
 }
 
 int bothCommand(Interaction &in) {
-    if (!in.view.dataExists) return 0;
+    if (!in.view.dataExists) return early(in);
     undrawSlices(in);
     mouseOff(in, MOUSE_1D_BOTH);
     newAxis(in, 1);
@@ -94,7 +98,7 @@ int bothCommand(Interaction &in) {
 }
 
 int planeTraceCommand(Interaction &in, int mode, int axis, int dims) {
-    if (!in.view.dataExists || in.view.dimCount < dims) return 0;
+    if (!in.view.dataExists || in.view.dimCount < dims) return early(in);
     undrawSlices(in);
     mouseOff(in, mode);
     newAxis(in, axis);
@@ -102,7 +106,7 @@ int planeTraceCommand(Interaction &in, int mode, int axis, int dims) {
 }
 
 int appendCommand(Interaction &in) {
-    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    if (!in.view.dataExists || in.slices.count < 1) return early(in);
     if (in.slices.count > 63) {
         showError("Error: Max Slice Count Exceeded.");
         return 0;
@@ -120,7 +124,7 @@ int appendCommand(Interaction &in) {
 }
 
 int zoom1DCommand(Interaction &in) {
-    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    if (!in.view.dataExists || in.slices.count < 1) return early(in);
     DrawContext &c = in.draw;
     undrawSlices(in);
     mouseOff(in, MOUSE_1D_ZOOM);
@@ -133,7 +137,7 @@ int zoom1DCommand(Interaction &in) {
 }
 
 int zoom2DCommand(Interaction &in) {
-    if (!in.view.dataExists || in.draw.mouseMode == MOUSE_2D_ZOOM) return 0;
+    if (!in.view.dataExists || in.draw.mouseMode == MOUSE_2D_ZOOM) return early(in);
     DrawContext &c = in.draw;
     undrawSlices(in);
     if (canDraw(in)) drawZoomBox(c, 1);
@@ -146,7 +150,7 @@ int zoom2DCommand(Interaction &in) {
 }
 
 int scanCommand(Interaction &in) {
-    if (!in.view.dataExists || in.slices.count < 1) return 0;
+    if (!in.view.dataExists || in.slices.count < 1) return early(in);
     DrawContext &c = in.draw;
     mouseOff(in, MOUSE_1D_SCAN);
     const int cursor = in.v.drawCursor;
@@ -169,7 +173,7 @@ int scanCommand(Interaction &in) {
 
 int noiseCommand(Interaction &in) {
     const ViewState &view = in.view;
-    if (!view.dataExists) return 0;
+    if (!view.dataExists) return early(in);
     float noise = 0;
     if ((view.dimCount == 1 || view.specnum == 1) && in.slices.count > 0 && in.slices.list[0].count > 0) {
         const SliceRecord &s = in.slices.list[0];
@@ -217,7 +221,7 @@ int previousCommand(Interaction &in) {
     if (in.shownFile == "ext.dat" || in.otherFile == "ext.dat") v.freezeLevels = 2;
     const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(v, in.view);
     v.freezeLevels = freeze;
-    if (status) return status;
+    if (status) return early(in, status);
     if (v.autoDraw) redraw(in);
     return 0;
 }
@@ -280,8 +284,11 @@ int convertCommand(Interaction &in, const char *command, const char *failure) {
 }
 
 int extractCommand(Interaction &in, int code) {
-    if (!in.view.dataExists) return 0;
-    if (in.hooks.setUpExt2d) return in.hooks.setUpExt2d(code);
+    if (!in.view.dataExists) return early(in);
+    if (in.hooks.setUpExt2d) {
+        const int status = in.hooks.setUpExt2d(code);
+        return status ? early(in, status) : 0;
+    }
     showNotice("Extract 2D: plane extraction is not available in this version of the display.");
     return 0;
 }
@@ -309,7 +316,7 @@ void installCommandBodies(Interaction &in) {
     };
     add("?) Help", [](Interaction &, int) { return popUp("help", "Help"); });
     add("#) Delete 1D", [](Interaction &i, int) {
-        if (!i.view.dataExists) return 0;
+        if (!i.view.dataExists) return early(i);
         reset1D(i);
         resetMouse(i);
         return 0;
@@ -342,7 +349,7 @@ void installCommandBodies(Interaction &in) {
         add(label, [](Interaction &, int) { return showNotice("This command is not installed."); });
     add("k) 2D Colors", [](Interaction &, int) { return popUp("color2d", "2D Colors"); });
     add("l) 2D Location", [](Interaction &i, int) {
-        if (!i.view.dataExists) return 0;
+        if (!i.view.dataExists) return early(i);
         mouseOff(i, MOUSE_2D_LOC);
         return newAxis(i, i.view.currentDim);
     });
@@ -353,7 +360,7 @@ void installCommandBodies(Interaction &in) {
     });
     add("r) Read", [](Interaction &i, int) {
         const int status = readData(i);
-        if (status) return status;
+        if (status) return early(i, status);
         if (i.v.autoDraw) redraw(i);
         return 0;
     });
@@ -378,7 +385,7 @@ void installCommandBodies(Interaction &in) {
         return 0;
     });
     add("v) 1D Vertical", [](Interaction &i, int) { return traceCommand(i, MOUSE_1D_V); });
-    add("F) 1D Full", [](Interaction &i, int) { return i.view.dataExists ? set1DFull(i) : 0; });
+    add("F) 1D Full", [](Interaction &i, int) { return i.view.dataExists ? set1DFull(i) : early(i); });
     add("x) Erase Screen", [](Interaction &i, int) {
         if (i.hooks.clearScreen) i.hooks.clearScreen();
         return 0;
@@ -386,7 +393,7 @@ void installCommandBodies(Interaction &in) {
     add(".) 1D Zoom", [](Interaction &i, int) { return zoom1DCommand(i); });
     add("z) 2D Zoom", [](Interaction &i, int) { return zoom2DCommand(i); });
     add("p) Auto-Process 1D", [](Interaction &i, int) {
-        if (!i.view.dataExists || !i.session || i.slices.count < 1) return 0;
+        if (!i.view.dataExists || !i.session || i.slices.count < 1) return early(i);
         return i.session->procActiveSlice(2);
     });
     add("e) Exit Mode", [](Interaction &i, int) { return exitMouseMode(i, 1); });
@@ -410,7 +417,10 @@ void installCommandBodies(Interaction &in) {
         broadcast(i, 11);
         return status;
     });
-    add("R) Read Only", [](Interaction &i, int) { return readData(i); });
+    add("R) Read Only", [](Interaction &i, int) {
+        const int status = readData(i);
+        return status ? early(i, status) : 0;
+    });
     add("u) Update Display", [](Interaction &i, int) {
         const int status = redraw(i);
         broadcast(i, 11);
@@ -436,7 +446,7 @@ void installCommandBodies(Interaction &in) {
         return showNotice("Erase Labels: the peak table is not available in this version of the display.");
     });
     add("%) Peak Edit", [](Interaction &i, int) {
-        if (!i.view.dataExists) return 0;
+        if (!i.view.dataExists) return early(i);
         if (!havePeaks(i, "Peak Edit")) return 0;
         mouseOff(i, MOUSE_PEAK_EDIT);
         return 0;
@@ -459,12 +469,12 @@ void installCommandBodies(Interaction &in) {
         return status;
     });
     add("<) Classify (Dist)", [](Interaction &i, int) {
-        if (i.slices.count < 1) return 0;
+        if (i.slices.count < 1) return early(i);
         if (havePeaks(i, "Classify (Dist)")) i.peaks->classify1D(1);
         return 0;
     });
     add(">) Classify (KMat)", [](Interaction &i, int) {
-        if (i.slices.count < 1) return 0;
+        if (i.slices.count < 1) return early(i);
         if (havePeaks(i, "Classify (KMat)")) i.peaks->classify1D(2);
         return 0;
     });

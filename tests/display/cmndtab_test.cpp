@@ -135,6 +135,13 @@ TEST(CommandTable, InterpreterRunsInstalledLabelsOnlyAndRaisesAfter) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "Unknown Command: r) read");
     EXPECT_EQ(raised, 2);
+
+    // A command that ends early raises nothing; the next one raises again.
+    ci.install("a) Append 1D", [&](int) { return ci.endEarly(3); });
+    EXPECT_EQ(ci.cmnd_parse("a) Append 1D", 0), 3);
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(ci.cmnd_parse("r) Read", 0), 7);
+    EXPECT_EQ(raised, 3);
 }
 
 TEST(ContourStep, LinearAndGeometricSteps) {

@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,10 @@ TEST_P(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
     vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
     {
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(
-            dir, x.display(),
-            std::string("timeout -s KILL 60 lumsket -tk disp -in two.ft2 -draw") + (autoRaise ? " -autoRaise" : ""),
-            "lum");
+        vltest::Background display(dir, x.display(),
+                                   std::string("timeout -s KILL 60 lumsket -read -draw -tk disp -in two.ft2 -draw") +
+                                       (autoRaise ? " -autoRaise" : ""),
+                                   "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         const Window canvas = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "canvas");
         ASSERT_NE(canvas, 0u);
@@ -116,5 +117,51 @@ TEST_P(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
 
 // With -autoRaise, and without it.
 INSTANTIATE_TEST_SUITE_P(AutoRaise, LumsketFrames, ::testing::Values(true, false));
+
+// A command that ends early raises nothing: one that needs a slice when
+// there is none, and a read that fails. A command that runs to its end
+// still raises the pop-up afterwards.
+TEST_F(LumsketFrames, CommandsThatEndEarlyLeaveThePopupsWhereTheyAre) {
+    vltest::Shape plane;
+    plane.stream = false;
+    vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
+    tkdriver::NoticeAnswerer notices(x.display());
+    vltest::Background display(dir, x.display(), "timeout -s KILL 60 lumsket -tk disp -in two.ft2 -draw -autoRaise",
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const Window canvas = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "canvas");
+    ASSERT_NE(canvas, 0u);
+    const Window frame = tkdriver::topLevelOf(dpy, canvas);
+    EXPECT_EQ(command('S'), "okay\n");
+    const Window file = popupWith("Update");
+    ASSERT_NE(file, 0u);
+
+    struct Case {
+        const char *name;
+        char key;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"append without a slice", 'a', false},
+        {"1D zoom without a slice", '.', false},
+        {"a read of a file that has gone", 'r', false},
+        {"leaving the mouse mode", 'e', true},
+    };
+    ASSERT_EQ(rename(dir.file("two.ft2").c_str(), dir.file("gone.ft2").c_str()), 0);
+    for (const Case &c : cases) {
+        XRaiseWindow(dpy, frame);
+        XSync(dpy, False);
+        ASSERT_GT(stackPlace(dpy, frame), stackPlace(dpy, file)) << c.name;
+        command(c.key);
+        ask("getZoom");
+        XSync(dpy, False);
+        if (c.raises)
+            EXPECT_LT(stackPlace(dpy, frame), stackPlace(dpy, file)) << c.name;
+        else
+            EXPECT_GT(stackPlace(dpy, frame), stackPlace(dpy, file)) << c.name;
+    }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
 
 }  // namespace
