@@ -163,13 +163,18 @@ int CommandPanel::set_up_panel(const std::string &before) {
     eval("update idletasks\nset ::lum::width " + std::to_string(userWidth) +
          "\nif {$::lum::width < 2} {set ::lum::width [winfo width [winfo toplevel" + p +
          "]]}\nif {$::lum::width < 2} {set ::lum::width [winfo screenwidth .]}");
-    // Forty cells right of the menu buttons; when that passes the user's
-    // width the message takes a row of its own (never when scrolled).
+    // The message: forty cells of the display's font wide (in characters
+    // of its own bold font), right of the menu buttons; when the row then
+    // passes the user's width it takes a row of its own (never when
+    // scrolled).
+    const std::string message = "[::vl::message" + p + w(v.message.empty() ? " " : v.message) +
+                                " -bold]\n$::lum::msgPath configure -anchor w -width [expr {max(1, " +
+                                std::to_string(40 * cellX) +
+                                " / max(1, [font measure [$::lum::msgPath cget -font] 0]))}]";
+    eval("set ::lum::msgPath " + message);
     if (!v.useScrollPanel && userWidth > 0)
-        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] + " + std::to_string(40 * cellX) + " > " +
-             std::to_string(userWidth) + "} {::vl::newline" + p + "}");
-    eval("set ::lum::msgPath [::vl::message" + p + w(v.message.empty() ? " " : v.message) +
-         " -bold]\n$::lum::msgPath configure -width 40 -anchor w");
+        eval("update idletasks\nif {[winfo reqwidth [::vl::row" + p + "]] > " + std::to_string(userWidth) +
+             "} {destroy $::lum::msgPath\n::vl::newline" + p + "\nset ::lum::msgPath " + message + "}");
     // Scrolled, the message takes the main frame's width less the place of
     // "Proc", twice its width and a cell.
     if (v.useScrollPanel)

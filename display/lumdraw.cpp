@@ -391,6 +391,32 @@ int clear_graphics(DrawContext &c) {
     return 0;
 }
 
+namespace {
+
+// Whether a left-button press on the window waits in the event queue: a
+// click quicker than the time between two polls is over before the button
+// can be seen held. The press stays queued, so the canvas handler still
+// receives it and swallows it as the interrupting click.
+bool leftPressQueued(Display *display, Window window) {
+    struct Seen {
+        Window window;
+        bool found;
+    } seen{window, false};
+    XEvent ignored;
+    XCheckIfEvent(
+        display, &ignored,
+        [](Display *, XEvent *e, XPointer arg) -> Bool {
+            auto *s = reinterpret_cast<Seen *>(arg);
+            if (e->type == ButtonPress && e->xbutton.window == s->window && e->xbutton.button == Button1)
+                s->found = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&seen));
+    return seen.found;
+}
+
+}  // namespace
+
 int testMouse() {
     DrawContext *c = current;
     if (!c || !c->window) return 0;
@@ -398,7 +424,7 @@ int testMouse() {
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int buttons = 0;
     if (!XQueryPointer(c->display, c->window, &root, &child, &rootX, &rootY, &x, &y, &buttons)) return 0;
-    if (child || !(buttons & Button1Mask)) return 0;
+    if ((child || !(buttons & Button1Mask)) && !leftPressQueued(c->display, c->window)) return 0;
     c->mouseInterrupt = 1;
     if (c->vars->verbose)
         fprintf(stderr, "Detected Mouse Action %d %d (%s).\n", x, y,

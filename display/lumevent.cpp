@@ -116,10 +116,19 @@ void nmr_event_proc(Interaction &in, const tk::CanvasEvent &e) {
     if (pointer || e.kind == Kind::CanvasKey) in.dragFlag = e.up ? 0 : 1;
     const bool typed = e.kind == Kind::CanvasKey && ((e.action >= 0 && e.action <= 127) || e.code == 21);
 
-    // The press that interrupted a long drawing does nothing more.
+    // The click that interrupted a long drawing does nothing more: moves
+    // and key releases queued before its press (the release of the key
+    // that started the drawing) are passed over, and the press, any drag
+    // and the release of that button are swallowed.
+    if (in.interruptButton && pointer) {
+        if (e.kind == Kind::CanvasButton && e.up && e.code == in.interruptButton) in.interruptButton = 0;
+        return;
+    }
     if (in.draw.mouseInterrupt && (pointer || e.kind == Kind::CanvasKey)) {
+        if (e.kind == Kind::CanvasMotion || (e.kind == Kind::CanvasKey && e.up)) return;
         if (canDraw(in)) showFocusBox(in.draw, 1);
         in.draw.mouseInterrupt = 0;
+        if (e.kind == Kind::CanvasButton && !e.up) in.interruptButton = e.code;
         return;
     }
     switch (e.kind) {

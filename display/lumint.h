@@ -60,7 +60,8 @@ struct Interaction {
     // Mouse modes.
     int prevMouseMode = 0;
     int dragFlag = 0, wheelFlag = 0;
-    std::string title;  // the main window's title as last set
+    int interruptButton = 0;  // the button whose click stopped a drawing, until its release
+    std::string title;        // the main window's title as last set
     Cursor crossCursor = 0, watchCursor = 0, pirateCursor = 0;
 
     // Canvas text entry.

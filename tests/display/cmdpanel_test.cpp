@@ -685,25 +685,32 @@ TEST_F(PanelRun, PanelInAFrameOfItsOwn) {
 
 // -scroll: the panel scrolls sideways in the main window; its message and
 // level fields stay in their rows however narrow the window, where the
-// plain panel moves the levels to the next row.
+// plain panel moves the message below the menus and the levels to the next
+// row. A wide enough window keeps both in their rows.
 TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
     const struct {
         const char *options;
-        bool levelsBesideLocation;
-    } forms[] = {{"-scroll", true}, {"", false}};
+        bool messageBesideMenus, levelsBesideLocation;
+    } forms[] = {
+        {"-scroll -size 420 360", true, true}, {"-size 420 360", false, false}, {"-size 1000 360", true, true}};
     for (const auto &form : forms) {
-        vltest::Background display(
-            dir, x.display(),
-            std::string("lumsket -read -draw -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2", "lum");
+        vltest::Background display(dir, x.display(),
+                                   std::string("lumsket -read -draw -tk disp ") + form.options + " -hi 100 -in a.ft2",
+                                   "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(shown("Plus:")) << display.errors();
-        int xx = 0, xy = 0, px = 0, py = 0;
+        int xx = 0, xy = 0, px = 0, py = 0, fx = 0, fy = 0, fw = 0, fh = 0;
         ASSERT_TRUE(where("X:", xx, xy));
         ASSERT_TRUE(where("Plus:", px, py));
+        ASSERT_TRUE(place(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "File"), fx, fy, fw, fh));
+        // The location fields: on the row below the menus, or one further
+        // down when the message took a row of its own.
+        EXPECT_EQ(xy - fy < 3 * fh / 2, form.messageBesideMenus)
+            << form.options << " File: at " << fy << " (" << fh << " high), X: at " << xy;
         EXPECT_EQ(py == xy, form.levelsBesideLocation) << form.options << " X: at " << xy << ", Plus: at " << py;
-        if (form.levelsBesideLocation) {
+        if (std::string(form.options).starts_with("-scroll")) {
             // The scroll bar's right arrow moves the panel's items left.
             int bx = 0, by = 0, bw = 0, bh = 0;
             ASSERT_TRUE(place(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Panel Scroll Bar"), bx, by, bw, bh));

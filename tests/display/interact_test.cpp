@@ -298,6 +298,57 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     EXPECT_EQ(display.status(), 0);
 }
 
+// A quick click while a long contour drawing runs (pressed and released
+// between two looks at the pointer) stops the drawing, and the click does
+// nothing more: the row mode that was on before takes no trace from it.
+TEST_F(LumsketInteract, QuickClickInterruptsALongContourDrawing) {
+    // A plane of noise with many close levels: contours everywhere, slow
+    // to trace.
+    const int nx = 256, ny = 256;
+    vltest::Shape shape;
+    shape.x = nx;
+    shape.y = ny;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[220] = hdr[222] = 1.0f;
+    std::vector<float> noise(static_cast<size_t>(nx) * ny);
+    uint32_t seed = 12345;
+    for (float &value : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        value = static_cast<float>(seed >> 8) / 16777216.0f * 2000 - 1000;
+    }
+    vltest::writeVl(dir.file("noise.ft2"), hdr, noise);
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in noise.ft2 -read -clear -hi 50 "
+                                           "-plev 16 -nlev 16 -mult 1.1"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = grab().whiteBox();
+    ASSERT_LT(box.x1 + 200, box.x2);
+    const int midX = (box.x1 + box.x2) / 2, midY = (box.y1 + box.y2) / 2;
+    act("mousemove --window %w " + std::to_string(midX) + " " + std::to_string(midY));
+    act("key --window %w h");
+    const std::string before = ask("getLoc");
+
+    // The whole drawing, for its pixel count.
+    act("key --window %w d");
+    ASSERT_EQ(ask("getLoc"), before);
+    const int whole = grab().count(box, black, true);
+    ASSERT_GT(whole, 1000);
+
+    // Again, clicked a little after the start, on another row.
+    act("key --window %w x");
+    act("key --window %w d");
+    usleep(300000);
+    act("mousemove --window %w " + std::to_string(midX) + " " + std::to_string(box.y1 + 20) + " click 1");
+    EXPECT_EQ(ask("getLoc"), before) << "the interrupting click cut a trace";
+    const int interrupted = grab().count(box, black, true);
+    EXPECT_LT(interrupted, whole / 2) << "the drawing went on after the click";
+    // The next click reaches the row mode again.
+    act("mousemove --window %w " + std::to_string(midX) + " " + std::to_string(box.y1 + 20) + " click 1");
+    EXPECT_NE(ask("getLoc"), before);
+}
+
 TEST_F(LumsketInteract, KeysChangeTheScreenAsTheirCommandsSay) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     vltest::Background display(
