@@ -114,7 +114,7 @@ for size in $sizes; do
     x=${size%x*}
     y=${size#*x}
     spectrum "$work/plane.ft2" "$x" "$y"
-    (cd "$work" && VL_DRAW_TIME=1 exec "$lumsket" -tk vlcontour -size "$width" "$height" -in plane.ft2 \
+    (cd "$work" && VL_DRAW_TIME=1 exec "$lumsket" -tk vlcontour -size "$width" "$height" -in plane.ft2 -read -draw \
         -hi "$first" -mult "$factor" -plev 10 -nlev 10 2> "$work/lum.err" > /dev/null) &
     display=$!
     # The first redraw (at start-up) warms the caches; the pairs follow.

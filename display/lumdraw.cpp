@@ -436,6 +436,8 @@ int clear_screen(DrawContext &c, int wheelFlag) {
     c.cursorOnScreen = c.noticeWidth = 0;
     if (c.no2DColorTable) set_up_color2d(c);
     if (!wheelFlag) {
+        if (v.verbose) fprintf(stderr, "Clearing Panel.\n");
+        if (c.repaintPanel) c.repaintPanel();
         if (v.verbose) fprintf(stderr, "Clearing Display Window.\n");
         XClearWindow(c.display, c.window);
     }
@@ -457,6 +459,7 @@ int clear_screen(DrawContext &c, int wheelFlag) {
         if (v.drawLineWidth) setLineWidth(c, 0);
     }
     destroyScreen(c);
+    if (c.showMouse) c.showMouse();
     if (c.slices)
         for (int i = 0; i < c.slices->count; i++) c.slices->list[static_cast<size_t>(i)].onScreen = 0;
     showFocusBox(c, 2);

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr int SPEC_COLORS = 128;
 struct DrawContext {
     DisplayVars *vars = nullptr;
     ViewState *view = nullptr;
+    // A screen clear also repaints the panel and writes the mouse help line
+    // again, where the program has them.
+    std::function<void()> repaintPanel, showMouse;
 
     // Surface.
     Display *display = nullptr;

@@ -247,6 +247,7 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
                 if (status) return fail("Error in Hilbert Transform.");
             }
         }
+        if (link.hooks.updateAutoProcPhase) link.hooks.updateAutoProcPhase(axis);
         return Verb::Done;
     }
     if (is("setZoom") && link.view) {
@@ -585,6 +586,52 @@ int remove_menu(LinkState &link, int argc, char **argv) {
     found->items.clear();
     if (flagLoc(argc, argv, "-verb"))
         fprintf(stderr, "Removed Menu=%d Count %d\n", id, static_cast<int>(link.menuList.size()));
+    return 0;
+}
+
+int buildROICoord(int x, int y, std::string &out) {
+    char text[512];
+    snprintf(text, sizeof text, "PIX %d %d", x, y);
+    out = text;
+    initROI(1);
+    const CellRecord *cell = nullptr;
+    for (const CellRecord &c : roiSystem().cellList)
+        if (c.id != -1 && c.stamp > 0 && x >= c.x1 && x <= c.x2 && y >= c.y2 && y <= c.y1 &&
+            (!cell || c.stamp > cell->stamp))
+            cell = &c;
+    if (!cell) {
+        out += " CELL -1 ROICOUNT 0";
+        return 0;
+    }
+    const int entries = std::min(cell->roiCount, cell->roiCapacity());
+    int count = 0;
+    for (int i = 0; i < entries; i++) {
+        if (getROIByStamp(cell->roiStamps[static_cast<size_t>(i)]) != -1)
+            count++;
+        else
+            fprintf(stderr, "ROI Warning: Bad ROI Recorded with Cell.\n");
+    }
+    snprintf(text, sizeof text, " CELL %d ROICOUNT %d", cell->id, count);
+    out += text;
+    const float width = static_cast<float>(cell->x2 - cell->x1 == 0 ? 1 : cell->x2 - cell->x1);
+    const float height = static_cast<float>(cell->y1 - cell->y2 == 0 ? 1 : cell->y1 - cell->y2);
+    for (int i = 0; i < count && i < entries; i++) {
+        const ROIRecord *roi = findROI(getROIByStamp(cell->roiStamps[static_cast<size_t>(i)]));
+        if (!roi || !roi->header) continue;
+        const float *hdr = roi->header.get();
+        const float xPoint =
+            1.0f + static_cast<float>(getParmI(hdr, NDSIZE, 1) - 1) * static_cast<float>(x - cell->x1) / width;
+        const float yPoint =
+            1.0f + static_cast<float>(getParmI(hdr, NDSIZE, 2) - 1) * static_cast<float>(cell->y1 - y) / height;
+        snprintf(text, sizeof text, " ROI %d %s %.3f %.3f %.3f", roi->id, getParmStr(hdr, NDLABEL, 1),
+                 static_cast<double>(xPoint), static_cast<double>(rPnt2spec(hdr, 1, "Hz", xPoint)),
+                 static_cast<double>(rPnt2spec(hdr, 1, "ppm", xPoint)));
+        out += text;
+        snprintf(text, sizeof text, " %s %.3f %.3f %.3f", getParmStr(hdr, NDLABEL, 2), static_cast<double>(yPoint),
+                 static_cast<double>(rPnt2spec(hdr, 2, "Hz", yPoint)),
+                 static_cast<double>(rPnt2spec(hdr, 2, "ppm", yPoint)));
+        out += text;
+    }
     return 0;
 }
 

@@ -49,6 +49,8 @@ struct LinkHooks {
     // taken into the names, and the names written into them.
     std::function<void()> takeFileFields;
     std::function<void()> showFileNames;
+    // The phase of the axis (0-based) copied into the processing panel.
+    std::function<void(int axis)> updateAutoProcPhase;
 };
 
 // One pop-up menu of the ROI scripts.
@@ -113,6 +115,11 @@ std::string getPhaseText(const LinkState &link, int which);
 void putPhaseText(LinkState &link, int which, const std::string &text);
 
 int set_up_query(const DisplayVars &v, LinkState &link, int argc, char **argv, std::string &answer);
+
+// The coordinate report of a pixel: "PIX x y", the cell that holds it
+// (the newest) with its ROI count, and for each ROI drawn there its ID and
+// the point, Hz and ppm of the pixel on its X and Y axes.
+int buildROICoord(int x, int y, std::string &out);
 
 // The menu of the highest serial whose graphics cell holds the pixel; null
 // when none does.

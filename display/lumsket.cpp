@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include "display/tkcmnd.h"
 #include "display/tkipc.h"
 #include "display/tkpopup.h"
+#include "display/xerrproc.h"
 #include "format/fdatap.h"
 #include "roi/cellreport.h"
 #include "roi/roicmd.h"
@@ -47,6 +49,9 @@ namespace {
 
 using namespace vl;
 using namespace vl::lumsket;
+
+// What the canvas's repaints still have to do (see canvas_repaint_proc).
+enum class Paint { Nothing, Restore, Read };
 
 // The display program's state: one display per process.
 struct ProgramState {
@@ -75,6 +80,11 @@ struct ProgramState {
     int globalCellXBig = 0, globalCellYBig = 0;
     DrawContext draw;
     bool drawn = false;
+    // The canvas's repaints so far; whether a file was named to be read at
+    // start.
+    int repaintCount = 0;
+    bool namedInput = false;
+    Paint pendingPaint = Paint::Nothing;
     SliceTable slices;
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
@@ -143,8 +153,13 @@ void drawPeakLabels() {
 int redraw() {
     if (!canDraw()) return 0;
     const auto start = std::chrono::steady_clock::now();
-    XClearWindow(ps.globalDisplay, ps.canvas);
-    clear_graphics(ps.draw);
+    // A wheel step blanks only the inside of the data area.
+    if (ps.interaction && ps.interaction->wheelFlag) {
+        clear_screen(ps.draw, 1);
+    } else {
+        XClearWindow(ps.globalDisplay, ps.canvas);
+        clear_graphics(ps.draw);
+    }
     eraseSliceList(ps.draw);
     int status = 0;
     if (ps.view.dataExists) {
@@ -345,6 +360,79 @@ int set_up_frame() {
     return 0;
 }
 
+// The picture comes back from the repaint pixmap when there is one of the
+// right size, else it is drawn again.
+void restorePicture() {
+    if (ps.vars.useRepaint && pixMapValid(ps.draw)) {
+        putScreen(ps.draw, 0);
+        eraseSliceList(ps.draw);
+        draw2DAxis(ps.draw, 1, 0, 0);
+        drawOverlays(ps.draw, 0);
+        drawPeakLabels();
+        showStatus();
+    } else {
+        redraw();
+    }
+    if (ps.interaction) repaintOverlays(*ps.interaction);
+}
+
+// Whether the data area is big enough to draw in; says so when not.
+bool roomToDraw(const char *what) {
+    const DrawContext &c = ps.draw;
+    if (c.dataXMax - c.dataXMin > 9 && c.dataYMax - c.dataYMin > 9) return true;
+    if (ps.vars.verbose)
+        fprintf(stderr, "%s skipped. Limits X: %d %d Y: %d %d\n", what, c.dataXMin, c.dataXMax, c.dataYMin, c.dataYMax);
+    return false;
+}
+
+// What the canvas's repaints still have to do, done once the events
+// waiting have been served: a burst of exposures as the window settles
+// paints once.
+void paintNow() {
+    DisplayVars &v = ps.vars;
+    const Paint paint = ps.pendingPaint;
+    ps.pendingPaint = Paint::Nothing;
+    if (!canDraw() || !roomToDraw("Repaint")) return;
+    if (paint == Paint::Restore) {
+        if (ps.drawn) restorePicture();
+        return;
+    }
+    if (paint != Paint::Read) return;
+    if (ps.namedInput && v.autoRead) {
+        if (v.verbose) fprintf(stderr, "Repaint Auto-Read.\n");
+        if (readData() != 0) return;
+        if (v.autoDraw) {
+            if (v.verbose) fprintf(stderr, "Repaint Auto-Draw.\n");
+            set_up_cont(ps.draw);
+            redraw();
+        }
+    }
+    if (strcasecmp(v.pkTabNameInit.c_str(), "None") != 0) drawPeakLabels();
+}
+
+// A repaint of the canvas. The first sets up the data area and clears it;
+// the one numbered by -frp reads the file named at start with -read, draws
+// it with -draw as well, and shows the peak table named at start; every
+// other one restores the picture.
+void canvas_repaint_proc() {
+    DisplayVars &v = ps.vars;
+    const int count = ++ps.repaintCount;
+    ps.draw.noticeWidth = 0;
+    if (v.verbose) fprintf(stderr, "Repaint Event %d.\n", count);
+    if (!canDraw()) return;
+    if (count == 1) {
+        setDataBoxFromCanvas();
+        clear_screen(ps.draw, 0);
+        showStatus();
+        XFlush(ps.globalDisplay);
+    }
+    if (!roomToDraw("Repaint")) return;
+    const Paint paint = count == v.firstRepaint ? Paint::Read : count > 1 ? Paint::Restore : Paint::Nothing;
+    if (paint == Paint::Nothing || ps.pendingPaint == Paint::Read) return;
+    if (ps.pendingPaint == Paint::Nothing) ps.app->eval("after idle lum::paint");
+    ps.pendingPaint = paint;
+}
+
 // The drawing canvas: its property changes carry the link's records.
 int set_up_canvas() {
     if (!ps.framed) return 1;
@@ -353,21 +441,7 @@ int set_up_canvas() {
     const int width = ps.frameWidth ? ps.frameWidth : 512, height = ps.frameHeight ? ps.frameHeight : 512;
     ps.canvasWin = tk::Canvas::create(*ps.app, ".canvas", width, height, "#141414", [](const tk::CanvasEvent &event) {
         if (event.kind == tk::CanvasEventKind::CanvasExpose) {
-            // The picture comes back from the repaint pixmap when there is
-            // one of the right size, else it is drawn again.
-            if (event.count == 0 && ps.drawn) {
-                if (ps.vars.useRepaint && pixMapValid(ps.draw)) {
-                    putScreen(ps.draw, 0);
-                    eraseSliceList(ps.draw);
-                    draw2DAxis(ps.draw, 1, 0, 0);
-                    drawOverlays(ps.draw, 0);
-                    drawPeakLabels();
-                    showStatus();
-                } else {
-                    redraw();
-                }
-                if (ps.interaction) repaintOverlays(*ps.interaction);
-            }
+            if (event.count == 0) canvas_repaint_proc();
             return;
         }
         if (event.kind == tk::CanvasEventKind::CanvasResize) {
@@ -380,6 +454,10 @@ int set_up_canvas() {
         followPanel();
     });
     if (!ps.canvasWin) return 1;
+    ps.app->addCommands({{"lum::paint", [](const tk::Words &, std::string &) {
+                              paintNow();
+                              return TCL_OK;
+                          }}});
     ps.app->eval("update idletasks");
     ps.canvas = ps.canvasWin->window();
     return 0;
@@ -563,11 +641,11 @@ void set_up_interaction() {
     h.showStatus = showStatus;
     h.clearScreen = [] {
         if (!canDraw()) return;
-        XClearWindow(ps.globalDisplay, ps.canvas);
-        clear_graphics(ps.draw);
-        eraseSliceList(ps.draw);
+        clear_screen(ps.draw, ps.interaction->wheelFlag);
         showStatus();
     };
+    ps.draw.showMouse = [] { showMouse(*ps.interaction); };
+    ps.draw.repaintPanel = [] { ps.app->eval("update idletasks"); };
     h.plot = [] { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; };
     // A plane through the location, extracted and shown in place of the data.
     h.setUpExt2d = [](int mode) {
@@ -673,6 +751,17 @@ void set_up_interaction() {
     if (canDraw()) setCursor(in, 1);
 }
 
+// A phase set by a script goes on into the processing panel.
+void set_up_link_panel(ProcessingWindows *processing) {
+    LinkHooks &link = ps.link.hooks;
+    if (processing)
+        link.updateAutoProcPhase = [processing](int axis) {
+            processing->pull();
+            processing->scripts->updateAutoProcPhase(axis);
+            processing->push();
+        };
+}
+
 int set_up_signal() {
     if (!ps.app) return 1;
     if (ps.vars.debugFlag) fprintf(stderr, "Setting signal handlers.\n");
@@ -748,19 +837,18 @@ int main(int argc, char **argv) {
     ps.panel->userWidth = ps.userWidth;
     ps.panel->set_up_panel(".canvas");
     const auto processing = set_up_processing(*ps.interaction, ps.fid, ps.geometry);
-    // A data set named on the command line is read and drawn at once.
-    const bool named = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
-    if (v.autoRead || v.autoDraw || named) readData();
+    set_up_link_panel(processing.get());
+    // A data set named on the command line is read by the canvas's
+    // repaints, with -read.
+    ps.namedInput = flagLoc(argc, argv, "-in") || flagLoc(argc, argv, "-name");
     ps.app->showNow();
-    if (canDraw()) {
-        setDataBoxFromCanvas();
-        if (ps.view.dataExists && (v.autoDraw || named)) {
-            set_up_cont(ps.draw);
-            redraw();
-        } else {
-            showStatus();
-        }
+    // The first repaints, and the reading and drawing they start, before the
+    // link lets scripts in: a script never finds the window half set up.
+    for (int i = 0; i < 50 && ps.repaintCount < std::max(v.firstRepaint, 1); i++) {
+        ps.app->update();
+        if (ps.repaintCount < v.firstRepaint) usleep(10000);
     }
+    ps.app->update();
     set_up_signal();
     set_up_wish(v, ps.link, display, ps.canvas, argc, argv);
 

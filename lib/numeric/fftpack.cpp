@@ -2,7 +2,7 @@
 // (3, 4, 2, 5 for the complex transform, 4, 2, 3, 5 for the real one, then 7, 9,
 // 11, ...), and one self-sorting pass runs per factor, ping-ponging between the
 // data and the table's scratch area. The complex passes of counts with a
-// power-of-two part of eight or more take the 2 and the 4s last.
+// power-of-two part of four or more take the 2 and the 4s last.
 //
 // Pass structure (l1 = product of the factors before this one, ip = this factor,
 // ido = n / (l1 ip)): block k of ip * ido points is cut into ip runs of ido
@@ -266,7 +266,7 @@ int factorize(int n, const int (&tries)[4], int *fac) {
 // The complex passes run best when the last two have one and four (or two)
 // offsets per block: the last goes across blocks with a power-of-two deal,
 // the one before on pairs of blocks, and every earlier pass along offsets
-// whose count is a multiple of eight. Counts with at least eight as their
+// whose count is a multiple of four. Counts with at least four as their
 // power-of-two part get that order: the other factors first, as found, then
 // the 2 and the 4s. Otherwise a 5 would run last on five offsets per block
 // and across blocks on a deal of five, neither of which fills the vectors.
@@ -278,7 +278,7 @@ void powersOfTwoLast(int nf, int *fac) {
         if (fac[f] > 5) return;
         twos *= fac[f] == 2 || fac[f] == 4 ? fac[f] : 1;
     }
-    if (twos < 8) return;
+    if (twos < 4) return;
     std::stable_partition(fac, fac + nf, [](int p) { return p != 2 && p != 4; });
     std::stable_partition(fac, fac + nf, [](int p) { return p != 4; });
 }
@@ -1333,28 +1333,41 @@ void chirpRun(Transform which, int n, float *x, float *table) {
     }
 }
 
-// ---- even real counts that would take the chirp: half-length complex --------
+// ---- even real counts: half-length complex ----------------------------------
 // The chirp of a real count convolves n complex points with x's imaginary parts
 // all zero. For even n the even samples as real parts and the odd ones as
 // imaginary parts make a complex transform of h = n/2 points instead (which may
 // itself take the chirp, on half the length); one O(n) pass then splits its
 // result into the transforms E and O of the even and odd samples and joins
 // them: X_k = E_k + exp(-2 pi i k/n) O_k. The table keeps its usual first part
-// (scratch, then exp(2 pi i k/n) for k < h where the twiddles go, then a
-// factor list with a mark of its own) and holds the table of h points after it.
+// (scratch, then the real and then the imaginary parts of exp(2 pi i k/n) for
+// k < h where the twiddles go, then a factor list with a mark of its own) and
+// holds the table of h points after it.
+//
+// Even counts from 64 on take this way too: the complex passes run on whole
+// vectors where the real ones, on Hermitian blocks, fill them less well (2048,
+// 6000 and 60000 points in about three quarters of the time). Powers of two
+// above 32768 keep the real passes, which already fill the vectors and whose
+// smaller table and data stay in the cache where the half-length transform's
+// do not.
 constexpr int kHalfMark = kMaxFactors + 2;  // the factor count of such a table
+constexpr int kSmallestHalfCount = 64, kLargestHalfPowerOfTwo = 32768;
 
-bool usesHalf(int n) { return n % 2 == 0 && chirpLength(n, kRealTries) != 0; }
+bool usesHalf(int n) {
+    if (n % 2) return false;
+    if (chirpLength(n, kRealTries) != 0) return true;
+    return n >= kSmallestHalfCount && (n <= kLargestHalfPowerOfTwo || !powerOfTwo(n));
+}
 
 float *halfTable(float *table, int n) { return table + 2L * n + 16; }
 
 void halfInit(float *table, int n) {
     const int h = n / 2;
-    float *e = table + n;
+    float *eRe = table + n, *eIm = eRe + h;
     for (int k = 0; k < h; ++k) {
         const Cx w = unitRoot(k, n);
-        e[2 * k] = w.re;
-        e[2 * k + 1] = w.im;
+        eRe[k] = w.re;
+        eIm[k] = w.im;
     }
     putInt(table + 2L * n, n);
     putInt(table + 2L * n + 1, kHalfMark);
@@ -1363,47 +1376,102 @@ void halfInit(float *table, int n) {
 
 bool isHalfTable(const float *list) { return getInt(list + 1) == kHalfMark; }
 
+// The steps between the half-length transform and the half-complex order,
+// for the L points k .. k + L - 1 at once, 0 < k and k + L <= h. The roots
+// exp(2 pi i k/n) lie as h real parts followed by h imaginary parts.
+template <int L>
+struct HalfPoints {
+    using C = CV<L>;
+    // conj of the points h - k - L + 1 .. h - k read from (re, im) pairs at
+    // p, in the order h - k, h - k - 1, ...
+    static VL_FFT_INLINE C mirrored(const float *p) {
+        const C v = loadInterleaved<L>(p);
+        return {reversed(v.re), -reversed(v.im)};
+    }
+
+    // Forward: Z (packed transform, pairs) to the half-complex order in x.
+    static VL_FFT_INLINE void split(int h, int k, const float *z, float *x, const float *eRe, const float *eIm) {
+        const C a = loadInterleaved<L>(z + 2 * k), b = mirrored(z + 2 * (h - k - L + 1));
+        const C even = 0.5f * (a + b), d = 0.5f * (a - b);
+        const C odd{d.im, -d.re};  // d / i
+        storeInterleaved(x + 2 * k - 1, even + rot<1>(odd, loadv<L>(eRe + k), -loadv<L>(eIm + k)));
+    }
+
+    // Backward: the half-complex order in x to the packed pairs in z.
+    static VL_FFT_INLINE void join(int h, int k, const float *x, float *z, const float *eRe, const float *eIm) {
+        const C a = loadInterleaved<L>(x + 2 * k - 1), b = mirrored(x + 2 * (h - k - L + 1) - 1);
+        const C even = a + b, odd = rot<1>(a - b, loadv<L>(eRe + k), loadv<L>(eIm + k));
+        storeInterleaved(z + 2 * k, C{even.re - odd.im, even.im + odd.re});  // even + i odd
+    }
+};
+
+// Points 1 .. h-1 on vectors; the last step may overlap the one before (it
+// rewrites the same values from the same inputs). Every count that takes
+// this way has h - 1 >= 31 (from 64 on, or a prime factor above 41 with a
+// 2), so there are always enough points for a vector.
+template <int L, bool Forward>
+VL_FFT_INLINE void halfSteps(int n, const float *from, float *to, const float *e) {
+    const int h = n / 2;
+    const float *eRe = e, *eIm = e + h;
+    inSteps<L>(1, h, [&](int k) {
+        if constexpr (Forward)
+            HalfPoints<L>::split(h, k, from, to, eRe, eIm);
+        else
+            HalfPoints<L>::join(h, k, from, to, eRe, eIm);
+    });
+}
+
+__attribute__((flatten)) void halfStepsNarrow(bool forward, int n, const float *from, float *to, const float *e) {
+    forward ? halfSteps<4, true>(n, from, to, e) : halfSteps<4, false>(n, from, to, e);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), flatten)) void halfStepsWide(bool forward, int n, const float *from, float *to,
+                                                            const float *e) {
+    forward ? halfSteps<8, true>(n, from, to, e) : halfSteps<8, false>(n, from, to, e);
+}
+#endif
+
+bool wideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && !narrowOnly.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void halfStepsOn(bool forward, int n, const float *from, float *to, const float *e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wideVectors()) return halfStepsWide(forward, n, from, to, e);
+#endif
+    halfStepsNarrow(forward, n, from, to, e);
+}
+
 // Forward: the transform of the packed pairs, then for k < h
 //   E_k = (Z_k + conj Z_{h-k}) / 2,  O_k = (Z_k - conj Z_{h-k}) / 2i,
 // with Z_h = Z_0, written in the half-complex order.
 void halfForward(int n, float *x, float *table) {
-    const int h = n / 2;
     float *z = table;
-    const float *e = table + n;
-    cfftf(h, x, halfTable(table, n));
+    cfftf(n / 2, x, halfTable(table, n));
     std::memcpy(z, x, sizeof(float) * size_t(n));
     x[0] = z[0] + z[1];
     x[n - 1] = z[0] - z[1];
-    for (int k = 1; k < h; ++k) {
-        const Cx a{z[2 * k], z[2 * k + 1]}, b{z[2 * (h - k)], -z[2 * (h - k) + 1]};
-        const Cx even = 0.5f * (a + b), d = 0.5f * (a - b);
-        const Cx odd{d.im, -d.re};  // d / i
-        const Cx y = even + rot<1>(odd, e[2 * k], -e[2 * k + 1]);
-        x[2 * k - 1] = y.re;
-        x[2 * k] = y.im;
-    }
+    halfStepsOn(true, n, z, x, table + n);
 }
 
 // Backward: X_{k+h} = conj X_{h-k} for real data, so the spectrum gives
 // 2 E_k = X_k + conj X_{h-k} and 2 O_k = (X_k - conj X_{h-k}) exp(2 pi i k/n);
 // the backward transform of 2 (E_k + i O_k) is n (x_{2j} + i x_{2j+1}).
 void halfBackward(int n, float *x, float *table) {
-    const int h = n / 2;
     float *z = table;
-    const float *e = table + n;
-    auto spectrum = [x, n](int k) {
-        if (k == 0) return Cx{x[0], 0.0f};
-        if (2 * k == n) return Cx{x[n - 1], 0.0f};
-        return Cx{x[2 * k - 1], x[2 * k]};
-    };
-    for (int k = 0; k < h; ++k) {
-        const Cx a = spectrum(k), b = conj(spectrum(h - k));
-        const Cx even = a + b, odd = rot<1>(a - b, e[2 * k], e[2 * k + 1]);
-        z[2 * k] = even.re - odd.im;  // even + i odd
-        z[2 * k + 1] = even.im + odd.re;
-    }
+    // k = 0: X_0 and X_h are real, and exp(0) = 1.
+    const float even = x[0] + x[n - 1], odd = x[0] - x[n - 1];
+    z[0] = even;
+    z[1] = odd;
+    halfStepsOn(false, n, x, z, table + n);
     std::memcpy(x, z, sizeof(float) * size_t(n));
-    cfftb(h, x, halfTable(table, n));
+    cfftb(n / 2, x, halfTable(table, n));
 }
 
 void run(Transform which, int n, float *x, float *table) {
@@ -1413,8 +1481,7 @@ void run(Transform which, int n, float *x, float *table) {
         return which == kRealForward ? halfForward(n, x, table) : halfBackward(n, x, table);
     if (usesChirp(table + (real ? 2L : 4L) * n)) return chirpRun(which, n, x, table);
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && !narrowOnly.load(std::memory_order_relaxed)) return transformWide(which, n, x, table);
+    if (wideVectors()) return transformWide(which, n, x, table);
 #endif
     transformNarrow(which, n, x, table);
 }

@@ -12,7 +12,9 @@
 // (a power-of-two convolution, O(n log n)) whose data follow that first part:
 // the tables of such counts are larger, so callers size them with
 // cfftTableSize and rfftTableSize (4n + 16 and 2n + 16 floats for the others).
-// A real transform of such an even count runs as a complex one of n/2 points.
+// A real transform of such an even count, and of most even counts from 64 on,
+// runs as a complex one of n/2 points, whose table is part of the real one
+// (so rfftTableSize is larger than 2n + 16 for those counts too).
 #pragma once
 
 #include <cstdint>

@@ -388,7 +388,8 @@ TEST_F(PanelRun, ButtonsMenusAndTheFilePopup) {
     t.hdr = vltest::makeHeader(t.shape);
     t.data = plane(32, 8);
     vltest::writeVl(dir.file("data/b.ft2"), t.hdr, t.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in data/a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -415,7 +416,8 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     Spectrum s;
     ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
     vltest::writeVl(dir.file("data/a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in data/a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in data/a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     ASSERT_EQ(waitFor("getZoom", "2 X 1 16 Y 1 8"), "2 X 1 16 Y 1 8");
@@ -479,7 +481,7 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
 TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -hi 100 -in a.ft2", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -530,7 +532,7 @@ int countColour(Display *dpy, unsigned r, unsigned g, unsigned b) {
 TEST_F(PanelRun, GridLinesFromThe2DDrawingWindow) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 600 440 -hi 100 -in a.ft2", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     usleep(500000);
@@ -565,7 +567,7 @@ TEST_F(PanelRun, GridLinesFromThe2DDrawingWindow) {
 TEST_F(PanelRun, MenuChoicesInARowEachTakeTheFirstClick) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 620 440 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 620 440 -hi 100 -in a.ft2", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     const int draw = 12, oneD = 13;  // entries of the menus
@@ -598,7 +600,8 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
     vltest::writeText(dir.file("func.tab"),
                       "#Transform\n| vorlund -fn FT -auto \\\n?\nFourier transform.\n"
                       "#Zero Fill\n| vorlund -fn ZF -auto \\\n?\nZero fill to a power of two.\n<\n");
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 620 440 -hi 100 -text . -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 620 440 -hi 100 -text . -in a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Plus:")) << display.errors();
 
@@ -649,7 +652,8 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
 TEST_F(PanelRun, PanelInAFrameOfItsOwn) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -panel -size 600 300 -hi 100 -in a.ft2", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -panel -size 600 300 -hi 100 -in a.ft2",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_TRUE(shown("Lumsket Command Panel")) << display.errors();
     Window frame = 0;
@@ -689,9 +693,9 @@ TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
         bool levelsBesideLocation;
     } forms[] = {{"-scroll", true}, {"", false}};
     for (const auto &form : forms) {
-        vltest::Background display(dir, x.display(),
-                                   std::string("lumsket -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            std::string("lumsket -read -draw -tk disp ") + form.options + " -size 420 360 -hi 100 -in a.ft2", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(shown("Plus:")) << display.errors();
         int xx = 0, xy = 0, px = 0, py = 0;

@@ -169,11 +169,11 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
             vltest::TempDir dir;
             writeCone(dir.file("cone.ft2"));
             tkdriver::NoticeAnswerer notices(x.display());
-            vltest::Background display(
-                dir, x.display(),
-                "timeout -s KILL 60 lumsket -tk disp -size 600 440 -in cone.ft2 -draw -plev 6 -nlev 0 -hi 10 -verb " +
-                    c.options,
-                "lum");
+            vltest::Background display(dir, x.display(),
+                                       "timeout -s KILL 60 lumsket -read -draw -tk disp -size 600 440 -in cone.ft2 "
+                                       "-draw -plev 6 -nlev 0 -hi 10 -verb " +
+                                           c.options,
+                                       "lum");
             ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
             const Window w = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
             ASSERT_NE(w, 0u);
@@ -255,8 +255,8 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(
-            dir, x.display(), "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -verb -nostatic -virt Always",
-            "lum");
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -verb -nostatic -virt Always", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(vltest::has(display.errors(), "Succeeded with virtual dynamic colormap.")) << display.errors();
         const Window root = DefaultRootWindow(dpy);
@@ -321,9 +321,9 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
         vltest::TempDir dir;
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -svri -colorE white -verb",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -svri -colorE white -verb", "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_EQ(ask(x.display(), "cmndKey s"), "okay\n");
         EXPECT_TRUE(vltest::has(display.errors(), "Created image orange.\n")) << display.errors();
@@ -411,7 +411,7 @@ TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw "
+                                   "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw "
                                    "-colors black red orange gold palegreen blue violet pink magenta lightGray "
                                    "dimGray gray30 gray20 white",
                                    "lum");
@@ -482,10 +482,11 @@ TEST(LumsketColours, DebugListingsShowTheCellsAndWindowsAsTheServerHasThem) {
         vltest::TempDir dir;
         writeCone(dir.file("cone.ft2"));
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(dir, x.display(),
-                                   "timeout -s KILL 60 lumsket -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
-                                   "-XOR Never -pcc 5 -ncc 3",
-                                   "lum");
+        vltest::Background display(
+            dir, x.display(),
+            "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw -dbg 1 -verb -nostatic "
+            "-XOR Never -pcc 5 -ncc 3",
+            "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         const std::string err = display.errors();
         const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");

@@ -133,7 +133,8 @@ TEST_F(LumsketCosy, AxesPlotAndSliceMatchTheCalibrationAndTheFile) {
     const vltest::VlData cosy = vltest::readVl(dir.file("cosy.ft2"));
     ASSERT_EQ(cosy.data.size(), 2048u * 512u);
 
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cosy.ft2 -norepaint",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -348,8 +349,9 @@ TEST_F(LumsketCosy, AxesInHertzAndPoints) {
     VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
     const vltest::RunResult made = vltest::cosyByReadme(dir, set);
     ASSERT_EQ(made.status, 0) << made.err;
-    vltest::Background display(dir, x.display(),
-                               "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint -xUnits Hz -yUnits Pts", "lum");
+    vltest::Background display(
+        dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cosy.ft2 -norepaint -xUnits Hz -yUnits Pts",
+        "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);

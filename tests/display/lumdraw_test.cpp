@@ -83,7 +83,8 @@ protected:
 TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
     writeCones(dir.file("cones.ft2"), true, true);
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 1 -nlev 1 -hi 60 -norepaint -gverb",
+        dir, x.display(),
+        "lumsket -read -draw -tk disp -size 600 440 -in cones.ft2 -draw -plev 1 -nlev 1 -hi 60 -norepaint -gverb",
         "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
@@ -257,8 +258,8 @@ void coverAndUncover(Display *dpy, Window canvas, const std::string &display) {
 
 TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
     writeSteps(dir.file("steps.ft2"));
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in steps.ft2 -draw -hi 50 -norepaint",
-                               "lum");
+    vltest::Background display(
+        dir, x.display(), "lumsket -read -draw -tk disp -size 600 440 -in steps.ft2 -draw -hi 50 -norepaint", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -306,8 +307,8 @@ TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
 TEST_F(LumsketDraw, RepaintPixmapRestoresCoveredContours) {
     writeCones(dir.file("cones.ft2"), true, true);
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in cones.ft2 -draw -plev 3 -nlev 3 -hi 30 -repaint -verb",
-        "lum");
+        dir, x.display(),
+        "lumsket -read -draw -tk disp -size 600 440 -in cones.ft2 -draw -plev 3 -nlev 3 -hi 30 -repaint -verb", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -332,7 +333,8 @@ namespace {
 TEST_F(LumsketDraw, MixedDomainsGiveAnIntensityImage) {
     writeCones(dir.file("mixed.ft2"), true, false);
     vltest::Background display(
-        dir, x.display(), "lumsket -tk disp -size 600 440 -in mixed.ft2 -draw -plev 2 -nlev 1 -hi 60 -mult 1.3", "lum");
+        dir, x.display(),
+        "lumsket -read -draw -tk disp -size 600 440 -in mixed.ft2 -draw -plev 2 -nlev 1 -hi 60 -mult 1.3", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);

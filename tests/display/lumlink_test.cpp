@@ -12,6 +12,8 @@
 #include "display/lumlink.h"
 #include "display/slice.h"
 #include "display/tkipc.h"
+#include "roi/roi.h"
+#include "roi/roicmd.h"
 #include "testutil.h"
 #include "vlfile.h"
 
@@ -151,6 +153,114 @@ TEST_F(DisplayLinkTest, StatusOfA1DViewTakesTheXAxisFromTheSlicesOwnHeader) {
     EXPECT_NE(got[0].find(" -xSIZE 64 "), std::string::npos) << got[0];
     EXPECT_NE(got[0].find(first), std::string::npos) << got[0];
     EXPECT_NE(got[0].find(last), std::string::npos) << got[0];
+}
+
+// The status message carries the cursor readouts and the drag state, and
+// on 1D data whose active slice came with a header of its own that header
+// describes the X axis: its size and label, and its ppm range.
+TEST_F(DisplayLinkTest, StatusCarriesCursorsDragAndTheSliceHeader) {
+    Window two = peer("disp2");
+    v.tkName = "disp%d";
+    v.broadcastFlag = 1;
+    set_up_wish2(v, link, dpy, own);
+    ASSERT_EQ(link.interpName, "disp1");
+
+    // The data: one row of 16 points labelled "H"; the slice's own header: 32 points
+    // labelled "N", 3200 Hz at 100 MHz from 0 Hz: ppm of point i is 32 (32 - i) / 32.
+    vltest::Shape row;
+    row.x = 16;
+    row.y = 1;
+    std::vector<float> rowHdr = vltest::makeHeader(row), sliceHdr = vltest::makeHeader(row);
+    ViewState view;
+    std::copy(rowHdr.begin(), rowHdr.end(), view.fdata.begin());
+    view.dataExists = 1, view.dimCount = 1, view.size = 16, view.specnum = 1;
+    view.izX1 = 1, view.izX3 = 16, view.currentXLoc = 4;
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::SIZE, 1, 32);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::SW, 1, 3200);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::OBS, 1, 100);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::ORIG, 1, 0);
+    vltest::setAxisWord(sliceHdr, vltest::AxisWord::FTFLAG, 1, 1);
+    memcpy(&sliceHdr[16], "N\0\0\0\0\0\0", 8);
+    SliceTable slices;
+    slices.count = 1;
+    slices.list[0].ownHeader = 1;
+    DrawContext draw;
+    draw.vars = &v;
+    draw.view = &view;
+    draw.slices = &slices;
+    draw.fdataX = sliceHdr.data();
+    link.view = &view;
+    link.draw = &draw;
+    bool dragging = true;
+    link.hooks.dragging = [&] { return dragging; };
+    link.hooks.cursorGroup = [] { return std::string(" -hCursor 7 1 2 3 4 5 Hi -vCursor 9 6 7 8 9 10 ppm"); };
+
+    updateStatusText(v, link, 5);
+    dragging = false;
+    updateStatusText(v, link, 5);
+    const std::vector<std::string> got = received(two);
+    ASSERT_EQ(got.size(), 2u);
+    for (const std::string &m : got) {
+        EXPECT_NE(m.find(" -hCursor 7 1 2 3 4 5 Hi -vCursor 9 6 7 8 9 10 ppm -xSIZE 32 "), std::string::npos) << m;
+        EXPECT_NE(m.find(" -xLAB N -xFT 1 -xFIRST 3.100000e+01 -xLAST 0.000000e+00 "), std::string::npos) << m;
+    }
+    EXPECT_EQ(got[0].rfind("updateStatus -tkID 1 -tkSendID 1 -updateMode 5 -mouseMode 0 -drag -group", 0), 0u);
+    EXPECT_EQ(got[1].rfind("updateStatus -tkID 1 -tkSendID 2 -updateMode 5 -mouseMode 0 -nodrag -group", 0), 0u);
+
+    // A slice without a header of its own: the data's header.
+    slices.list[0].ownHeader = 0;
+    updateStatusText(v, link, 1);
+    const std::vector<std::string> plain = received(two);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_NE(plain[0].find(" -xSIZE 16 "), std::string::npos) << plain[0];
+    EXPECT_EQ(plain[0].find(" -xLAB N "), std::string::npos) << plain[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate report of a pixel, against points, Hz and ppm worked out
+// from the ROI's calibration: point = 1 + (size - 1) (offset in the cell) /
+// (cell extent), Hz = origin + sw (size - point) / size, ppm = Hz / obs.
+TEST(ROICoord, ThePixelInTheNewestCellAndTheROIsDrawnThere) {
+    initROI(1);
+    RoiSystem &sys = roiSystem();
+    vltest::Shape shape;
+    shape.x = 65;
+    shape.y = 41;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    const float sw[2] = {6500, 4100}, obs[2] = {100, 50}, orig[2] = {0, 100};
+    for (int d = 1; d <= 2; d++) {
+        vltest::setAxisWord(hdr, vltest::AxisWord::SW, d, sw[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::OBS, d, obs[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, d, orig[d - 1]);
+        vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, d, 1);
+    }
+    ROIRecord &roi = sys.roiList.emplace_back();
+    roi.id = 903, roi.stamp = 90041;
+    ASSERT_TRUE(roi.header.allocate("roi", 512));
+    std::copy(hdr.begin(), hdr.end(), roi.header.get());
+    // A cell with the ROI and a stale stamp, and a newer small cell inside it.
+    CellRecord &big = sys.cellList.emplace_back();
+    big.id = 902, big.stamp = 90005, big.x1 = 100, big.x2 = 300, big.y1 = 250, big.y2 = 50;
+    big.roiStamps = {90041, 90099, -1, -1, -1, -1, -1, -1};
+    big.roiCount = 2;
+    CellRecord &small = sys.cellList.emplace_back();
+    small.id = 907, small.stamp = 90009, small.x1 = 190, small.x2 = 210, small.y1 = 160, small.y2 = 140;
+
+    std::string out;
+    // X point 1 + 64 * 100 / 200 = 33: 3200 Hz, 32 ppm; Y point 1 + 40 * 50 / 200 = 11: 100 + 3000 Hz, 62 ppm.
+    EXPECT_EQ(buildROICoord(200, 200, out), 0);
+    EXPECT_EQ(out, "PIX 200 200 CELL 902 ROICOUNT 1 ROI 903 X 33.000 3200.000 32.000 Y 11.000 3100.000 62.000");
+    buildROICoord(200, 150, out);
+    EXPECT_EQ(out, "PIX 200 150 CELL 907 ROICOUNT 0");
+    buildROICoord(5, 5, out);
+    EXPECT_EQ(out, "PIX 5 5 CELL -1 ROICOUNT 0");
+
+    sys.cellList.pop_back();
+    sys.cellList.pop_back();
+    sys.roiList.pop_back();
 }
 
 }  // namespace

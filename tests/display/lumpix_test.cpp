@@ -147,3 +147,52 @@ TEST(LumsketPixels, PlotBoxAndItsFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page axes: the titles of both axes are written in the large font
+// (Font2), the tick numbers in the small one (Font1).
+TEST(LumsketPixels, PageAxisTitlesUseTheLargeFont) {
+    vltest::Shape shape;
+    shape.x = 8;
+    shape.y = 4;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    DisplayVars vars;
+    ViewState view;
+    std::copy(hdr.begin(), hdr.end(), view.fdata.begin());
+    view.dimCount = 2, view.size = 8, view.specnum = 4, view.dataExists = 1;
+    view.izX1 = 1, view.izX3 = 8, view.izY1 = 1, view.izY3 = 4;
+    DrawContext c;
+    c.vars = &vars;
+    c.view = &view;
+    PlotState p;
+    setPageSize(p);
+    setPlotSize(p);
+
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&text, &size);
+    ASSERT_EQ(plot2DAxis(c, f, p.boxes), 0);
+    fclose(f);
+    const std::string out(text, size);
+    free(text);
+
+    std::string big;
+    std::vector<std::string> small;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (line.rfind("Font2 setfont (", 0) == 0) big += line.substr(open + 1, close - open - 1);
+        if (line.rfind("Font1 setfont (", 0) == 0) small.push_back(line.substr(open + 1, close - open - 1));
+    }
+    // Time-domain axes: titled by label and "Pts" (the vertical title a
+    // letter at a time), numbered by point.
+    EXPECT_EQ(big, "X PtsY Pts") << out;
+    ASSERT_FALSE(small.empty()) << out;
+    for (const std::string &number : small)
+        EXPECT_EQ(number.find_first_not_of("0123456789.-+"), std::string::npos) << number;
+}
+
+}  // namespace

@@ -137,6 +137,15 @@ TEST(LumsketOptions, WarningWithoutArguments) {
 
 class LumsketRun : public vltest::XServerTest {
 protected:
+    // The one top-level window's name once the canvas has been cleared at
+    // its first repaint: the help line of no mouse mode, which begins with
+    // the program's name.
+    std::string shownTitle(const std::string &program) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 100; i++, usleep(50000))
+            if ((names = frames()).size() == 1 && names[0].rfind(" " + program + " Version ", 0) == 0) break;
+        return names.size() == 1 ? names[0].substr(0, program.size() + 9) : "";
+    }
     // The names of the top-level windows.
     std::vector<std::string> frames() {
         std::vector<std::string> names;
@@ -150,9 +159,10 @@ protected:
 };
 
 TEST_F(LumsketRun, AnswersScriptsSentByName) {
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -plev 100 -hi 2e5 -in t.ft2 -verb", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -plev 100 -hi 2e5 -in t.ft2 -verb",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    EXPECT_EQ(frames(), (std::vector<std::string>{"Lumsket"}));
+    EXPECT_EQ(shownTitle("Lumsket"), " Lumsket Version");
 
     const std::string log = dir.file("cmnd.log");
     tkpeer::Wish wish(dir, x.display(), R"tcl(
@@ -197,7 +207,7 @@ exit
 TEST_F(LumsketRun, InfraredNameAndHelp) {
     vltest::Background display(dir, x.display(), "lumsket -help -tk -ir", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "Fernok001")) << display.errors();
-    EXPECT_EQ(frames(), (std::vector<std::string>{"Fernok"}));
+    EXPECT_EQ(shownTitle("Fernok"), " Fernok Version");
     EXPECT_TRUE(has(display.errors(), "Fernok: Display and Analysis of ND-Spectra and Spectral Images.\n"));
     EXPECT_TRUE(has(display.errors(), " black        red          orange       yellow      \n"));
 }

@@ -68,10 +68,10 @@ TEST_P(LumsketFrames, OpenPopupsComeBackToTheFrontAfterEachCommand) {
     vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
     {
         tkdriver::NoticeAnswerer notices(x.display());
-        vltest::Background display(
-            dir, x.display(),
-            std::string("timeout -s KILL 60 lumsket -tk disp -in two.ft2 -draw") + (autoRaise ? " -autoRaise" : ""),
-            "lum");
+        vltest::Background display(dir, x.display(),
+                                   std::string("timeout -s KILL 60 lumsket -read -draw -tk disp -in two.ft2 -draw") +
+                                       (autoRaise ? " -autoRaise" : ""),
+                                   "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         const Window canvas = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "canvas");
         ASSERT_NE(canvas, 0u);

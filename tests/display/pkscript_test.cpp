@@ -198,7 +198,8 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
     VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
     const RunResult made = cosyByReadme(dir, set);
     ASSERT_EQ(made.status, 0) << made.err;
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cosy.ft2 -norepaint", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cosy.ft2 -norepaint",
+                               "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
     ASSERT_NE(canvas, 0u);

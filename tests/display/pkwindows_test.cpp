@@ -66,7 +66,7 @@ TEST_F(PeakEditing, InsertRelabelDeleteAndSaveWithTheBackUp) {
     data[20 * 64 + 16] = 500;
     data[24 * 64 + 40] = 800;
     vltest::writeVl(dir.file("t.ft2"), vltest::makeHeader(shape), data);
-    vltest::Background display(dir, x.display(), "lumsket -tk disp -in t.ft2 -size 600 700", "lum");
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -in t.ft2 -size 600 700", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     usleep(500000);
 

@@ -67,7 +67,8 @@ std::set<std::tuple<int, int, int>> inkColours(const Picture &p, const Box &b, b
 
 TEST_F(LumsketShown, HueSlidersRecolourThePositiveContoursOnly) {
     twoPeaks(dir.file("two.ft2"));
-    Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in two.ft2 -hi 50 -norepaint", "lum");
+    Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in two.ft2 -hi 50 -norepaint",
+                       "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -129,7 +130,8 @@ TEST_F(LumsketShown, PeakLabelsOfA3DTableShowOnThePlanesOfTheirRegion) {
               "FORMAT %5d %9.3f %9.3f %9.3f %4d %4d %4d %4d %4d %4d %d\n\n"
               "    1    16.000    16.000     5.000   14   18   14   18    4    6 1\n"
               "    2    44.000    16.000     5.000   42   46   14   18    4    6 2\n");
-    Background display(dir, x.display(), "lumsket -tk disp -size 636 476 -in cube.ft3 -tab cube.tab", "lum");
+    Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 636 476 -in cube.ft3 -tab cube.tab",
+                       "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     const Window w = canvas();
     ASSERT_NE(w, 0u);
@@ -187,7 +189,8 @@ TEST_F(LumsketProcess, CommandPanelPhaseSlidersKeepThePivotAndReachTheScript) {
     ASSERT_EQ(made.status, 0) << made.err;
     tkdriver::NoticeAnswerer notices{x.display()};
     Background display(dir, x.display(),
-                       "lumsket -tk disp -size 900 560 -process -fid cosy.fid -in cosy.ft2 -exec 'csh -f'", "lum");
+                       "lumsket -read -draw -tk disp -size 900 560 -process -fid cosy.fid -in cosy.ft2 -exec 'csh -f'",
+                       "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     Hand hand(dpy, x.display());
 
