@@ -181,10 +181,10 @@ int set_colormap(DrawContext &c, Window window) {
     return 0;
 }
 
-tk::TextColours textColours(const DrawContext &c) {
+tk::TextColours textColours(const DrawContext &c, int background) {
     auto colour = [&c](int i) { return hexColour(c.xColors[static_cast<size_t>(i)]); };
     tk::TextColours t;
-    t.background = colour(3);
+    t.background = colour(background);
     t.foreground = t.selectForeground = t.insert = colour(0);
     t.selectBackground = colour(7);
     return t;

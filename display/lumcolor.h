@@ -46,7 +46,7 @@ void mirrorDefaultColours(DrawContext &c);
 // The colours of the text windows, from program colours 3, 4, 7 and 0:
 // text in 0 on 3 (the help window has 4 for its background), selected text
 // on 7.
-tk::TextColours textColours(const DrawContext &c);
+tk::TextColours textColours(const DrawContext &c, int background = 3);
 
 // The swatch images of the program colours for the colour menus, made
 // once (with -svri): Tk images "progColorImage0" .. 13 and

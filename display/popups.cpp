@@ -286,6 +286,10 @@ void defineTextPopups(tk::Popups &popups, tk::TextWindows &windows, DisplayServi
                           script += "bind " + t + " <3> [list tk_popup " + t + ".pop %X %Y]\n";
                           if (!info) script += "::vl::register {Help Text} " + t + "\n";
                           script += "::lum::colour " + path + " black " + background + "\n";
+                          // The text itself in the text-window colours: black on yellow
+                          // for information, on green for help, selections in colour 7.
+                          if (services.draw)
+                              script += tk::textColourScript(t, textColours(*services.draw, info ? 3 : 4));
                           // Its size and place, kept on the screen.
                           script += "update idletasks\nset w [expr {min(max(" + std::to_string(widthCells * cellX) +
                                     ", [winfo reqwidth " + path + "]), [winfo screenwidth " + path +

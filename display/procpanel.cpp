@@ -14,6 +14,7 @@
 #include "core/inquire.h"
 #include "display/cmdpanel.h"
 #include "display/genfile.h"
+#include "display/lumcolor.h"
 #include "display/notices.h"
 #include "display/peaktab.h"
 #include "display/procsess.h"
@@ -745,6 +746,9 @@ int ProcessingWindows::set_proc_popup() {
           << "vl::button $f {Macro Header} {vl::proc::fragment 0}\nvl::newline $f\n"
           << "text " << path << ".t -width 80 -height 30 -undo 1\npack " << path
           << ".t -side left -fill both -expand 1\n";
+        // The macro text in the colours of the display's text windows.
+        s << tk::textColourScript(path + ".t", textColours(in_.draw));
+        s << "::vl::nameWindow " << path << ".t {Macro Text}\n";
         if (!eval(s.str())) return false;
         const std::string table = in_.v.textDir + "/" + in_.v.funcTabName;
         std::ifstream in(table);

@@ -423,18 +423,24 @@ TextWindows::TextWindows(App &app) : app_(app) {
                        }}});
 }
 
+std::string textColourScript(const std::string &text, const TextColours &colours) {
+    const std::pair<const char *, const std::string &> options[] = {{"-background", colours.background},
+                                                                    {"-foreground", colours.foreground},
+                                                                    {"-selectbackground", colours.selectBackground},
+                                                                    {"-selectforeground", colours.selectForeground},
+                                                                    {"-insertbackground", colours.insert}};
+    std::string script;
+    for (const auto &[option, colour] : options)
+        if (!colour.empty()) script += tclWord(text) + " configure " + option + " " + tclWord(colour) + "\n";
+    return script;
+}
+
 TextWindow *TextWindows::create(const std::string &path, const std::string &title) {
     if (TextWindow *w = find(path)) return w;
     if (!app_.source("panel.tcl") || !app_.source("popup.tcl") || !app_.source("textwin.tcl")) return nullptr;
     if (!app_.eval("::vl::textwin::build " + tclWord(path))) return nullptr;
     if (!title.empty()) app_.eval("::vl::nameWindow " + tclWord(path) + " " + tclWord(title));
-    const std::pair<const char *, const std::string &> colours[] = {{"-background", colours_.background},
-                                                                    {"-foreground", colours_.foreground},
-                                                                    {"-selectbackground", colours_.selectBackground},
-                                                                    {"-selectforeground", colours_.selectForeground},
-                                                                    {"-insertbackground", colours_.insert}};
-    for (const auto &[option, colour] : colours)
-        if (!colour.empty()) app_.eval(tclWord(path + ".text") + " configure " + option + " " + tclWord(colour));
+    app_.eval(textColourScript(path + ".text", colours_));
     auto window = std::make_unique<TextWindow>(app_, path);
     TextWindow *w = window.get();
     w->onDirectory = [this, path](const std::string &) {

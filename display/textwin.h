@@ -118,6 +118,9 @@ struct TextColours {
     std::string background, foreground, selectBackground, selectForeground, insert;
 };
 
+// The Tcl that gives the Tk text widget at the path these colours.
+std::string textColourScript(const std::string &text, const TextColours &colours);
+
 // The text windows of a program by path, with the Tcl commands that their
 // buttons call (vl::textwin::op path ...).
 class TextWindows {

@@ -164,6 +164,11 @@ bool App::openFrame(const std::string &label, int visualClass, int depth) {
                       nameWindow(w, words[2]);
                       return TCL_OK;
                   }}});
+    // Tk's own file and folder choosers are top-levels of the program as
+    // well: each time one is shown it takes what every pop-up takes.
+    for (const char *chooserClass : {"TkFDialog", "TkChooseDir"})
+        eval(std::string("bind ") + chooserClass +
+             " <Map> {+if {\"%W\" eq [winfo toplevel %W]} {::vl::topLevelShown %W}}");
 
     std::string script = "wm title . {" + label + "}\nwm iconname . {" + label + "}\n";
     if (!flags_.geometry.empty()) script += "wm geometry . {" + flags_.geometry + "}\n";

@@ -396,8 +396,11 @@ TEST(LumsketColours, ColourMenusShowSwatchesOfTheColoursAsTheyAreDrawn) {
     XCloseDisplay(dpy);
 }
 
-// The information window's text takes the program colours: black on
-// yellow, selected text on colour 7 (cyan, here renamed to pink).
+// The text of the information, help and macro windows takes the program
+// colours: black (colour 0) on colour 3, here renamed to gold, for the
+// information and macro text, on colour 4 (renamed to pale green) for the
+// help text, and selected text on colour 7 (cyan, renamed to pink); no
+// named yellow, green or cyan is left in the text.
 TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
     vltest::Xvfb x({"-screen", "0", "1024x768x24"});
     ASSERT_TRUE(x.running());
@@ -409,30 +412,59 @@ TEST(LumsketColours, TextWindowsTakeTheirColoursFromTheProgramColours) {
         tkdriver::NoticeAnswerer notices(x.display());
         vltest::Background display(dir, x.display(),
                                    "timeout -s KILL 60 lumsket -read -draw -tk disp -in cone.ft2 -draw "
-                                   "-colors black red orange yellow green blue violet pink magenta lightGray "
+                                   "-colors black red orange gold palegreen blue violet pink magenta lightGray "
                                    "dimGray gray30 gray20 white",
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-        ASSERT_EQ(ask(x.display(), "cmndKey I"), "okay\n");
         const Window root = DefaultRootWindow(dpy);
-        Window text = 0;
-        for (int i = 0; i < 100 && !text; i++, usleep(50000)) text = tkdriver::findShown(dpy, root, "text");
-        ASSERT_NE(text, 0u);
-        int tx = 0, ty = 0;
-        Window child;
-        XTranslateCoordinates(dpy, text, root, 20, 20, &tx, &ty, &child);
-        // Text typed in and all of it selected.
-        xdotool(x.display(), "mousemove --sync " + std::to_string(tx) + " " + std::to_string(ty) +
-                                 " click 1 type --delay 2 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
-        xdotool(x.display(), "key ctrl+slash");
-        ask(x.display(), "getZoom");
-        const Pixels p = grabPixels(dpy, text);
-        std::map<unsigned long, size_t> counts;
-        for (unsigned long pixel : p.values) counts[pixel]++;
-        EXPECT_GT(counts[0xffff00], p.values.size() / 2);  // yellow all round the text
-        EXPECT_GT(counts[0xffc0cb], 100u);                 // pink behind the selected letters
-        EXPECT_GT(counts[0x000000], 50u);                  // the letters
-        EXPECT_EQ(counts[0x00ffff], 0u);
+        // The shown window of that name inside the top-level whose title
+        // begins with the text.
+        auto inWindowTitled = [&](const std::string &title, const std::string &name) -> Window {
+            for (Window top : vltest::childWindows(dpy, root)) {
+                char *got = nullptr;
+                if (!XFetchName(dpy, top, &got) || !got) continue;
+                const bool match = std::string(got).find(title) != std::string::npos;
+                XFree(got);
+                if (match)
+                    if (Window w = tkdriver::findShown(dpy, top, name)) return w;
+            }
+            return 0;
+        };
+        struct Case {
+            const char *key, *title, *widget;
+            unsigned long background;
+        };
+        const Case cases[] = {
+            {"I", "Information", "text", 0xffd700},
+            {"?", "Help Text", "Help Text", 0x98fb98},
+            {"m", "Processing Macro", "Macro Text", 0xffd700},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.title);
+            ASSERT_EQ(ask(x.display(), std::string("cmndKey ") + c.key), "okay\n");
+            Window text = 0;
+            for (int i = 0; i < 100 && !text; i++, usleep(50000)) text = inWindowTitled(c.title, c.widget);
+            ASSERT_NE(text, 0u);
+            XRaiseWindow(dpy, tkdriver::topLevelOf(dpy, text));
+            XSync(dpy, False);
+            int tx = 0, ty = 0;
+            Window child;
+            XTranslateCoordinates(dpy, text, root, 20, 20, &tx, &ty, &child);
+            // Text typed in and all of it selected.
+            xdotool(x.display(), "mousemove --sync " + std::to_string(tx) + " " + std::to_string(ty) +
+                                     " click 1 type --delay 2 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+            xdotool(x.display(), "key ctrl+slash");
+            ask(x.display(), "getZoom");
+            const Pixels p = grabPixels(dpy, text);
+            std::map<unsigned long, size_t> counts;
+            for (unsigned long pixel : p.values) counts[pixel]++;
+            EXPECT_GT(counts[c.background], p.values.size() / 2);  // all round the text
+            EXPECT_GT(counts[0xffc0cb], 100u);                     // pink behind the selected letters
+            EXPECT_GT(counts[0x000000], 50u);                      // the letters
+            EXPECT_EQ(counts[0x00ffff], 0u);
+            EXPECT_EQ(counts[0x00ff00], 0u);
+            EXPECT_EQ(counts[0xffff00], 0u);
+        }
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }

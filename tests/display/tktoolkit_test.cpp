@@ -165,6 +165,27 @@ TEST_F(TkToolkit, PopupsAreBuiltOnceAndShownWithTheirFlags) {
     EXPECT_EQ(popups.frame("broken"), "");
 }
 
+// Tk's file chooser is a top-level of the program too: shown, it goes
+// through the same hook as the pop-ups (the display's colormap hook).
+TEST_F(TkToolkit, FileChoosersGoThroughTheTopLevelHook) {
+    std::vector<std::string> shown;
+    app->onTopLevelShown([&](const std::string &path) { shown.push_back(path); });
+    for (const char *dialog : {"tk_getOpenFile", "tk_getSaveFile"}) {
+        SCOPED_TRACE(dialog);
+        shown.clear();
+        std::string chosen = "unset";
+        // Cancelled once it is up.
+        app->eval("after 400 {event generate [lindex [winfo children .] end] <Escape>}");
+        EXPECT_TRUE(app->eval(std::string(dialog) + " -title {File Selection}", &chosen));
+        EXPECT_EQ(chosen, "");
+        ASSERT_FALSE(shown.empty());
+        std::string title;
+        app->eval("wm title " + shown[0], &title);
+        EXPECT_EQ(title, "File Selection");
+    }
+    app->onTopLevelShown(nullptr);
+}
+
 TEST_F(TkToolkit, StoreAsksBeforeWritingOverDataAndCancelLeavesTheFile) {
     TextWindows windows(*app);
     TextWindow *w = windows.create(".tw", "script");
