@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <string>
@@ -701,10 +702,19 @@ TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
                                    "lum");
         ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
         ASSERT_TRUE(shown("Plus:")) << display.errors();
+        // The places are read once the layout has settled: the same twice
+        // in a row, 150 ms apart.
         int xx = 0, xy = 0, px = 0, py = 0, fx = 0, fy = 0, fw = 0, fh = 0;
-        ASSERT_TRUE(where("X:", xx, xy));
-        ASSERT_TRUE(where("Plus:", px, py));
-        ASSERT_TRUE(place(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "File"), fx, fy, fw, fh));
+        std::array<int, 5> last{-1, -1, -1, -1, -1};
+        for (int i = 0; i < 40; i++) {
+            ASSERT_TRUE(where("X:", xx, xy));
+            ASSERT_TRUE(where("Plus:", px, py));
+            ASSERT_TRUE(place(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "File"), fx, fy, fw, fh));
+            const std::array<int, 5> now{xy, px, py, fy, fh};
+            if (now == last) break;
+            last = now;
+            usleep(150000);
+        }
         // The location fields: on the row below the menus, or one further
         // down when the message took a row of its own.
         EXPECT_EQ(xy - fy < 3 * fh / 2, form.messageBesideMenus)
@@ -723,7 +733,7 @@ TEST_F(PanelRun, ScrolledPanelKeepsItsRowsAndScrolls) {
         }
         ASSERT_EQ(kill(display.pid(), SIGTERM), 0);
         display.ended(true);
-        for (int i = 0; i < 100 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Plus:"); i++) usleep(20000);
+        for (int i = 0; i < 250 && tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Plus:"); i++) usleep(20000);
     }
 }
 
