@@ -669,13 +669,21 @@ int ProcessingWindows::nusfile_parse(const std::string &path) {
     return 0;
 }
 
-int ProcessingWindows::procparmfileR_parse(const std::string &path) {
-    std::string name;
-    chosenName(path, "Proc Parm File R", name);
+// What reading and saving the parameter file share: the chosen name becomes
+// the parameter file's, the panel's fields are taken in, and the file's
+// notices go to the error notice.
+ParmHooks ProcessingWindows::startParmFile(const std::string &path, const char *label, std::string &name) {
+    chosenName(path, label, name);
     in_.v.scriptParmName = name;
     pull();
     ParmHooks hooks;
     hooks.notice = [](const std::string &text) { showError(text); };
+    return hooks;
+}
+
+int ProcessingWindows::procparmfileR_parse(const std::string &path) {
+    std::string name;
+    ParmHooks hooks = startParmFile(path, "Proc Parm File R", name);
     hooks.verbose = in_.v.verbose;
     const int count = read_extra_panel(panel, name.c_str(), hooks);
     if (count > 0) {
@@ -690,11 +698,7 @@ int ProcessingWindows::procparmfileR_parse(const std::string &path) {
 
 int ProcessingWindows::procparmfileW_parse(const std::string &path) {
     std::string name;
-    chosenName(path, "Proc Parm File W", name);
-    in_.v.scriptParmName = name;
-    pull();
-    ParmHooks hooks;
-    hooks.notice = [](const std::string &text) { showError(text); };
+    const ParmHooks hooks = startParmFile(path, "Proc Parm File W", name);
     const int count = save_extra_panel(panel, name.c_str(), hooks);
     if (count > 0) showNotice("Saved " + std::to_string(count) + " Entries to File " + name);
     return 0;

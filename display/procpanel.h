@@ -74,6 +74,7 @@ private:
     void buildPanel(const std::string &path);
     void buildPhaseControls(const std::string &path);
     void chosenName(const std::string &path, const char *what, std::string &name) const;
+    ParmHooks startParmFile(const std::string &path, const char *label, std::string &name);
     void markChanged();
 
     Interaction &in_;
