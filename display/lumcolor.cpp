@@ -173,9 +173,18 @@ int set_colormap(DrawContext &c, Window window) {
     const Window top = topLevelWindow(c.display, window);
     if (top != window) {
         XSetWindowColormap(c.display, top, c.cmap);
-        Atom list = XInternAtom(c.display, "WM_COLORMAP_WINDOWS", False);
-        XChangeProperty(c.display, top, list, XA_WINDOW, 32, PropModeAppend, reinterpret_cast<unsigned char *>(&window),
-                        1);
+        // Each window once, however often it is shown.
+        Window *listed = nullptr;
+        int count = 0;
+        std::vector<Window> windows;
+        if (XGetWMColormapWindows(c.display, top, &listed, &count) && listed) {
+            windows.assign(listed, listed + count);
+            XFree(listed);
+        }
+        if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
+            windows.push_back(window);
+            XSetWMColormapWindows(c.display, top, windows.data(), static_cast<int>(windows.size()));
+        }
     }
     XFlush(c.display);
     return 0;

@@ -303,6 +303,22 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
                 EXPECT_GT(cyan, p.values.size() / 4) << cyan << " of " << p.values.size();
             }
         }
+        // Shown a second time, the pop-up is still named once in the list
+        // that its top-level window gives the window manager.
+        ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Done"));
+        for (int i = 0; i < 100 && tkdriver::findShown(dpy, root, "Update"); i++) usleep(50000);
+        xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
+        ask(x.display(), "getZoom");
+        update = 0;
+        for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
+        ASSERT_NE(update, 0u);
+        Window *listed = nullptr;
+        int count = 0;
+        if (XGetWMColormapWindows(dpy, popup, &listed, &count) && listed) {
+            for (int i = 0; i < count; i++)
+                EXPECT_EQ(std::count(listed, listed + count, listed[i]), 1) << count << " windows listed";
+            XFree(listed);
+        }
         kill(display.pid(), SIGTERM);
         display.ended(true);
     }
