@@ -15,15 +15,6 @@ namespace vl::tk {
 
 namespace {
 
-std::string tclWord(const std::string &word) {
-    Tcl_Obj *obj = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
-    Tcl_Obj *list = Tcl_NewListObj(1, &obj);
-    Tcl_IncrRefCount(list);
-    std::string text = Tcl_GetString(list);
-    Tcl_DecrRefCount(list);
-    return text;
-}
-
 bool matchesFilter(const std::string &name, const std::string &filter) {
     std::istringstream words(filter);
     std::string pattern;

@@ -14,20 +14,12 @@
 #include "core/inquire.h"
 #include "core/pipeopen.h"
 #include "display/textwin.h"
+#include "display/tkapp.h"
 #include "display/tkpopup.h"
 
 namespace vl::tk {
 
 namespace {
-
-std::string tclWord(const std::string &word) {
-    Tcl_Obj *obj = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
-    Tcl_Obj *list = Tcl_NewListObj(1, &obj);
-    Tcl_IncrRefCount(list);
-    std::string text = Tcl_GetString(list);
-    Tcl_DecrRefCount(list);
-    return text;
-}
 
 std::string trimmed(const std::string &text) {
     size_t first = 0, last = text.size();

@@ -50,15 +50,6 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-std::string tclWord(const std::string &word) {
-    Tcl_Obj *obj = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
-    Tcl_Obj *list = Tcl_NewListObj(1, &obj);
-    Tcl_IncrRefCount(list);
-    std::string text = Tcl_GetString(list);
-    Tcl_DecrRefCount(list);
-    return text;
-}
-
 // The whole of an open stream's file from where it stands.
 bool readRest(int fd, std::string *text) {
     char buffer[65536];

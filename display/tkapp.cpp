@@ -320,6 +320,15 @@ bool App::source(const std::string &name) {
     return eval(script);
 }
 
+std::string tclWord(const std::string &word) {
+    Tcl_Obj *obj = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
+    Tcl_Obj *list = Tcl_NewListObj(1, &obj);
+    Tcl_IncrRefCount(list);
+    std::string text = Tcl_GetString(list);
+    Tcl_DecrRefCount(list);
+    return text;
+}
+
 std::string App::getVar(const std::string &name) const {
     const char *value = Tcl_GetVar(interp_, name.c_str(), TCL_GLOBAL_ONLY);
     return value ? value : "";

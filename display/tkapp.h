@@ -26,6 +26,9 @@ namespace vl::tk {
 // The words of a command as texts, the command's name first.
 using Words = std::vector<std::string>;
 
+// A text as one word of a Tcl script, quoted as Tcl quotes a list element.
+std::string tclWord(const std::string &word);
+
 // A command of the program's table: takes the words, may set a result text
 // and returns TCL_OK or TCL_ERROR.
 using CommandProc = std::function<int(const Words &words, std::string &result)>;
