@@ -1325,12 +1325,15 @@ constexpr int kLargestDirectCount = 16;
 constexpr int kLargestChirpSize = 1 << 29;
 constexpr int kChirpMark = kMaxFactors + 1;  // the factor count of a chirp-z table
 
-// The smallest count >= least whose only factors are 2, 3 and 5.
+// The smallest count >= least whose only factors are 2, 3 and 5, with at least
+// 4 as its power-of-two part: without it the last pass would run on 3s or 5s
+// across blocks, neither of which fills the vectors (16875 points took half as
+// long again as 17280).
 int smoothLength(int least) {
     long long best = 1LL << 62;
     for (long long p5 = 1; p5 < best; p5 *= 5)
         for (long long p35 = p5; p35 < best; p35 *= 3) {
-            long long m = p35;
+            long long m = 4 * p35;
             while (m < least) m *= 2;
             best = m < best ? m : best;
         }
