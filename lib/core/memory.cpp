@@ -135,14 +135,14 @@ void *mapHugeBlock(int64_t bytes) {
     return reinterpret_cast<void *>(aligned);
 }
 
-char *copyText(const char *tag, const char *text) {
-    const int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
-    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, bytes, 1));
+char *copyText(const char *tag, const char *text, int64_t length) {
+    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, length + 1, 1));
     if (!copy) {
         failureLine();
         return nullptr;
     }
-    std::memcpy(copy, text, static_cast<size_t>(bytes));
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
     return copy;
 }
 
@@ -267,9 +267,13 @@ void unAllocLarge64(const char *tag, void *block, int64_t bytes) {
     if (block) munmap(block, static_cast<size_t>(mappedBytes(bytes)));
 }
 
-char *strDup(const char *text) { return copyText("strDup", text); }
+char *strDup(const char *text) { return copyText("strDup", text, static_cast<int64_t>(std::strlen(text))); }
 
-char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
+char *strDup2(const char *tag, const char *text) {
+    return copyText(tag, text, static_cast<int64_t>(std::strlen(text)));
+}
+
+char *strDupN(const char *tag, const char *text, int64_t length) { return copyText(tag, text, length); }
 
 void unAlloc64(const char *tag, void *block, int64_t bytes) {
     untally(tag, block, bytes);
