@@ -1,10 +1,12 @@
 #include "core/memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -25,25 +27,104 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 // a caller whether an address lies inside memory that it handed out. Owners
 // that are themselves static may give their blocks back after the list has
 // gone at the process's end; from then on nothing is recorded.
-bool blockListGone = false;
+//
+// Most blocks start above every block recorded before them (the allocator
+// takes fresh memory upwards): those are appended to an array in the order
+// of their starts, and a released one is only marked there, so that neither
+// costs an allocation of its own. The few that start lower are kept in a
+// tree beside it. Marked entries are dropped, and the tree merged into the
+// array, once they make up half of it.
+class BlockList {
+public:
+    void record(uintptr_t start, int64_t bytes) {
+        if (ordered_.empty() || start > ordered_.back().start)
+            ordered_.push_back({start, bytes});
+        else
+            others_[start] = bytes;
+        if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
+    }
 
-struct BlockList {
-    std::map<uintptr_t, int64_t> blocks;
-    ~BlockList() { blockListGone = true; }
+    void forget(uintptr_t start) {
+        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
+                                   [](const Block &b, uintptr_t s) { return b.start < s; });
+        if (at != ordered_.end() && at->start == start && at->bytes != kReleased) {
+            at->bytes = kReleased;
+            if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
+            return;
+        }
+        others_.erase(start);
+    }
+
+    // The live block with the greatest start at or below an address.
+    bool below(uintptr_t address, uintptr_t &start, int64_t &bytes) const {
+        bool found = false;
+        auto at = std::upper_bound(ordered_.begin(), ordered_.end(), address,
+                                   [](uintptr_t s, const Block &b) { return s < b.start; });
+        while (at != ordered_.begin()) {
+            --at;
+            if (at->bytes == kReleased) continue;
+            start = at->start;
+            bytes = at->bytes;
+            found = true;
+            break;
+        }
+        auto next = others_.upper_bound(address);
+        if (next != others_.begin() && (!found || std::prev(next)->first > start)) {
+            start = std::prev(next)->first;
+            bytes = std::prev(next)->second;
+            found = true;
+        }
+        return found;
+    }
+
+private:
+    struct Block {
+        uintptr_t start;
+        int64_t bytes;
+    };
+    static constexpr int64_t kReleased = -1;
+    static constexpr size_t kTidyMin = 4096;
+
+    void tidy() {
+        std::vector<Block> merged;
+        merged.reserve(ordered_.size() - released_ + others_.size());
+        auto other = others_.begin();
+        for (const Block &b : ordered_) {
+            if (b.bytes == kReleased) continue;
+            for (; other != others_.end() && other->first < b.start; ++other)
+                merged.push_back({other->first, other->second});
+            merged.push_back(b);
+        }
+        for (; other != others_.end(); ++other) merged.push_back({other->first, other->second});
+        ordered_.swap(merged);
+        others_.clear();
+        released_ = 0;
+    }
+
+    std::vector<Block> ordered_;
+    size_t released_ = 0;
+    std::map<uintptr_t, int64_t> others_;
 };
 
-std::map<uintptr_t, int64_t> *liveBlocks() {
-    static BlockList list;
-    return blockListGone ? nullptr : &list.blocks;
+bool blockListGone = false;
+
+struct BlockListOwner {
+    BlockList list;
+    ~BlockListOwner() { blockListGone = true; }
+};
+
+BlockList *liveBlocks() {
+    static BlockListOwner owner;
+    return blockListGone ? nullptr : &owner.list;
 }
 
 // Blocks go by their addresses: the memory itself is never looked at.
 void recordBlock(uintptr_t block, int64_t bytes) {
-    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) (*blocks)[block] = bytes;
+    if (BlockList *blocks = liveBlocks(); block && blocks) blocks->record(block, bytes);
 }
 
 void forgetBlock(uintptr_t block) {
-    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) blocks->erase(block);
+    if (BlockList *blocks = liveBlocks(); block && blocks) blocks->forget(block);
 }
 
 // The byte count of a request; negative or overflowing requests come back as
@@ -135,14 +216,14 @@ void *mapHugeBlock(int64_t bytes) {
     return reinterpret_cast<void *>(aligned);
 }
 
-char *copyText(const char *tag, const char *text) {
-    const int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
-    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, bytes, 1));
+char *copyText(const char *tag, const char *text, int64_t length) {
+    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, length + 1, 1));
     if (!copy) {
         failureLine();
         return nullptr;
     }
-    std::memcpy(copy, text, static_cast<size_t>(bytes));
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
     return copy;
 }
 
@@ -202,11 +283,10 @@ int showAlloc() {
 
 bool tallyBlockOf(const void *address, TallyBlock *found) {
     const auto at = reinterpret_cast<uintptr_t>(address);
-    const std::map<uintptr_t, int64_t> *blocks = liveBlocks();
-    if (!address || !blocks) return false;
-    auto next = blocks->upper_bound(at);
-    if (next == blocks->begin()) return false;
-    const auto &[start, bytes] = *std::prev(next);
+    const BlockList *blocks = liveBlocks();
+    uintptr_t start = 0;
+    int64_t bytes = 0;
+    if (!address || !blocks || !blocks->below(at, start, bytes)) return false;
     const uint64_t offset = at - start;
     if (offset != 0 && offset >= static_cast<uint64_t>(bytes)) return false;
     if (found) {
@@ -267,9 +347,13 @@ void unAllocLarge64(const char *tag, void *block, int64_t bytes) {
     if (block) munmap(block, static_cast<size_t>(mappedBytes(bytes)));
 }
 
-char *strDup(const char *text) { return copyText("strDup", text); }
+char *strDup(const char *text) { return copyText("strDup", text, static_cast<int64_t>(std::strlen(text))); }
 
-char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
+char *strDup2(const char *tag, const char *text) {
+    return copyText(tag, text, static_cast<int64_t>(std::strlen(text)));
+}
+
+char *strDupN(const char *tag, const char *text, int64_t length) { return copyText(tag, text, length); }
 
 void unAlloc64(const char *tag, void *block, int64_t bytes) {
     untally(tag, block, bytes);

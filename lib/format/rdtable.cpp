@@ -1,12 +1,15 @@
 #include "format/rdtable.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,21 +24,39 @@ namespace vl {
 namespace {
 
 constexpr int DEFAULT_NULL = -99999;
+constexpr size_t TEXT_MAX = 1023;
 
 std::string firstToken(const char *line) {
     std::string token = getToken(1, line);
-    if (token.size() > 1023) token.resize(1023);
+    if (token.size() > TEXT_MAX) token.resize(TEXT_MAX);
     return token;
 }
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The first word of a line, in place; empty for a blank line.
-std::string_view firstWord(const char *line) {
-    while (*line && isWhite(*line)) ++line;
+std::string_view firstWord(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && isWhite(line[i])) ++i;
     size_t n = 0;
-    while (line[n] && !isWhite(line[n])) ++n;
-    return {line, n};
+    while (i + n < line.size() && !isWhite(line[i + n])) ++n;
+    return line.substr(i, n);
+}
+
+// A data row is any line whose first word is none of the keywords (in any
+// case) and does not start a comment.
+bool isData(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    if (word.empty() || word[0] == '#') return false;
+    static constexpr std::string_view keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
+                                                    "NULLSTRING", "NULLVALUE", "DATA", "END"};
+    for (std::string_view k : keywords) {
+        if (k.size() != word.size()) continue;
+        size_t i = 0;
+        while (i < k.size() && std::toupper(static_cast<unsigned char>(word[i])) == k[i]) ++i;
+        if (i == k.size()) return false;
+    }
+    return true;
 }
 
 bool isKeptHeaderLine(const std::string &token) {
@@ -58,6 +79,65 @@ void freeVars(TabVarInfo *vars, int nVars) {
     unAlloc64("table", vars, nVars * static_cast<int64_t>(sizeof(TabVarInfo)));
 }
 
+// A whole table file in memory and its lines, each as a line reader gives
+// it (line end taken off). The bytes are read once; a line holding a NUL
+// byte is rebuilt as a line reader sees it, which reads in pieces of at
+// most 1022 characters and keeps each piece only up to its first NUL, so
+// that a line end after a NUL does not end the line.
+class TableText {
+public:
+    // A read error ends the text where it happened, as it ends a line
+    // reader's lines.
+    void load(std::FILE *stream) {
+        struct stat st {};
+        if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            bytes_.reserve(static_cast<size_t>(st.st_size));
+        char chunk[1 << 16];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes_.append(chunk, n);
+        hasNul_ = std::memchr(bytes_.data(), '\0', bytes_.size()) != nullptr;
+    }
+
+    // The next line into `line` (valid while this text lives); false at
+    // the end.
+    bool next(std::string_view &line) {
+        const size_t size = bytes_.size();
+        if (at_ >= size) return false;
+        const char *base = bytes_.data();
+        const char *start = base + at_;
+        const auto *end = static_cast<const char *>(std::memchr(start, '\n', size - at_));
+        const size_t length = end ? static_cast<size_t>(end - start) : size - at_;
+        if (!hasNul_ || std::memchr(start, '\0', length) == nullptr) {
+            line = std::string_view(start, length);
+            at_ += end ? length + 1 : length;
+            return true;
+        }
+        std::string &whole = rebuilt_.emplace_back();
+        while (at_ < size) {
+            const char *piece = base + at_;
+            size_t pieceLength = std::min<size_t>(1022, size - at_);
+            const auto *newline = static_cast<const char *>(std::memchr(piece, '\n', pieceLength));
+            if (newline) pieceLength = static_cast<size_t>(newline - piece) + 1;
+            const auto *nul = static_cast<const char *>(std::memchr(piece, '\0', pieceLength));
+            whole.append(piece, nul ? static_cast<size_t>(nul - piece) : pieceLength);
+            at_ += pieceLength;
+            if (newline && (!nul || newline < nul)) break;
+        }
+        if (!whole.empty() && whole.back() == '\n') whole.pop_back();
+        line = whole;
+        return true;
+    }
+
+private:
+    std::string bytes_;
+    std::deque<std::string> rebuilt_;
+    size_t at_ = 0;
+    bool hasNul_ = false;
+};
+
+// The first pass over a table: its configuration lines (the first VARS,
+// FORMAT and TOLERANCE lines count, the last NULLSTRING and NULLVALUE), its
+// data rows and the other lines in the order met.
 struct TableLines {
     std::string vars, format, tolerance;
     bool hasVars = false, hasFormat = false, hasTolerance = false;
@@ -65,67 +145,94 @@ struct TableLines {
     bool hasNullString = false;
     int nullValue = DEFAULT_NULL;
     bool hasNullValue = false;
-    int rows = 0;
+    std::vector<std::string_view> rows;
+    std::vector<std::string_view> others;
 };
 
-void scanConfiguration(std::FILE *stream, TableLines &t) {
-    LineReader reader;
-    while (const char *line = reader.next(stream, true)) {
+void scanLines(TableText &text, TableLines &t) {
+    std::string_view line;
+    while (text.next(line)) {
         const std::string_view key = firstWord(line);
-        if (key.empty()) continue;
-        if (key == "FORMAT") {
+        if (key.empty()) {
+            continue;
+        } else if (key == "FORMAT") {
             if (!t.hasFormat) t.format = line, t.hasFormat = true;
         } else if (key == "VARS") {
             if (!t.hasVars) t.vars = line, t.hasVars = true;
         } else if (key == "TOLERANCE") {
             if (!t.hasTolerance) t.tolerance = line, t.hasTolerance = true;
         } else if (key == "NULLSTRING") {
-            t.nullText = getToken(2, line);
-            if (t.nullText.size() > 1023) t.nullText.resize(1023);
+            t.nullText = getToken(2, std::string(line).c_str());
+            if (t.nullText.size() > TEXT_MAX) t.nullText.resize(TEXT_MAX);
             t.hasNullString = true;
         } else if (key == "NULLVALUE") {
-            t.nullValue = getTokenI(2, line);
+            t.nullValue = getTokenI(2, std::string(line).c_str());
             t.hasNullValue = true;
-        } else if (isDataLine(line)) {
-            ++t.rows;
+        } else if (isData(line)) {
+            t.rows.push_back(line);
+        } else {
+            t.others.push_back(line);
         }
     }
 }
 
-// Splits a copy of a data row into its words once: each word ends in a
-// terminator put where the blank after it was.
-void splitRow(std::string &row, std::vector<const char *> &words) {
+// The first words of a data row, at most `count` of them.
+void splitRow(std::string_view row, size_t count, std::vector<std::string_view> &words) {
     words.clear();
-    char *p = row.data();
-    while (*p) {
-        while (*p && isWhite(*p)) ++p;
-        if (!*p) break;
-        words.push_back(p);
-        while (*p && !isWhite(*p)) ++p;
-        if (*p) *p++ = '\0';
+    size_t i = 0;
+    while (words.size() < count) {
+        while (i < row.size() && isWhite(row[i])) ++i;
+        if (i == row.size()) break;
+        const size_t start = i;
+        while (i < row.size() && !isWhite(row[i])) ++i;
+        words.emplace_back(row.substr(start, i - start));
     }
 }
 
 // A number cell, as the token readers read it: 0 and the bad flag for a
-// missing word or one that does not read as a number.
-int64_t readInteger(const char *word, bool &bad) {
+// missing word or one that does not read as a number. A word that is a
+// plain number is read in place, to the value the C library gives it; any
+// other goes to the C library itself.
+int64_t readInteger(const char *word, size_t length, bool &bad) {
     if (word == nullptr) {
         bad = true;
         return 0;
     }
+    long long value = 0;
+    if (std::from_chars(word, word + length, value).ec == std::errc()) return value;
+    const std::string whole(word, length);
     errno = 0;
     char *end = nullptr;
-    const long long value = std::strtoll(word, &end, 10);
-    if (end == word || errno == ERANGE) {
+    value = std::strtoll(whole.c_str(), &end, 10);
+    if (end == whole.c_str() || errno == ERANGE) {
         bad = true;
         return 0;
     }
     return value;
 }
 
-float readFloat(const char *word, bool &bad) {
+// Digits, signs, a point and exponent letters only: no blanks, no
+// hexadecimal, no infinities or NaN.
+bool isPlainDecimal(const char *word, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const char c = word[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    }
+    return true;
+}
+
+float readFloat(const char *word, size_t length, bool &bad) {
     float value = 0.0f;
-    if (word == nullptr || std::sscanf(word, "%f", &value) != 1) {
+    if (word == nullptr) {
+        bad = true;
+        return 0.0f;
+    }
+    if (isPlainDecimal(word, length)) {
+        const std::from_chars_result r = std::from_chars(word, word + length, value);
+        if (r.ec == std::errc() && r.ptr == word + length) return value;
+    }
+    const std::string whole(word, length);
+    if (std::sscanf(whole.c_str(), "%f", &value) != 1) {
         bad = true;
         return 0.0f;
     }
@@ -134,8 +241,9 @@ float readFloat(const char *word, bool &bad) {
 
 // The texts of one text column while a table is read: the codes in the
 // order the texts were first met, with an index beside the list (open
-// addressing on the texts' hashes), so that a cell costs one look-up however
-// many distinct texts the column holds.
+// addressing on the texts' hashes; a slot holds a code and half the bits of
+// its text's hash), so that a cell costs one look-up however many distinct
+// texts the column holds.
 class TextDictionary {
 public:
     TextDictionary() = default;
@@ -143,71 +251,95 @@ public:
     TextDictionary &operator=(const TextDictionary &) = delete;
     TextDictionary(TextDictionary &&) = default;
     ~TextDictionary() {
-        for (char *text : texts_) strFree(text);
+        for (const Entry &e : entries_) strFree(e.text);
     }
 
     // The code of a text, a new one for a text not met before; -1 when
     // memory is short.
     int code(std::string_view text) {
         const size_t hash = std::hash<std::string_view>{}(text);
-        if (2 * (texts_.size() + 1) > slots_.size()) grow();
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
         const size_t mask = slots_.size() - 1;
+        const uint64_t tag = hash >> 32;
         size_t i = hash & mask;
         for (; slots_[i] != 0; i = (i + 1) & mask) {
-            const size_t k = slots_[i] - 1;
-            if (hashes_[k] == hash && lengths_[k] == text.size() &&
-                std::memcmp(texts_[k], text.data(), text.size()) == 0)
+            if (slots_[i] >> 32 != tag) continue;
+            const size_t k = (slots_[i] & 0xffffffffu) - 1;
+            const Entry &e = entries_[k];
+            if (e.length == text.size() && std::memcmp(e.text, text.data(), text.size()) == 0)
                 return static_cast<int>(k);
         }
-        const std::string whole(text);
-        char *copy = strDup2("mapText", whole.c_str());
+        char *copy = strDupN("mapText", text.data(), static_cast<int64_t>(text.size()));
         if (copy == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv text.\n");
             return -1;
         }
-        texts_.push_back(copy);
-        hashes_.push_back(hash);
-        lengths_.push_back(text.size());
-        slots_[i] = static_cast<uint32_t>(texts_.size());
-        return static_cast<int>(texts_.size()) - 1;
+        entries_.push_back(Entry{copy, text.size(), hash});
+        slots_[i] = tag << 32 | entries_.size();
+        return static_cast<int>(entries_.size()) - 1;
     }
 
     // Hands the texts to a column as its list (none ending it); false when
     // memory is short, the column then keeps none.
     bool moveTo(TabVarInfo &col) {
-        if (texts_.empty()) return true;
-        const int64_t count = static_cast<int64_t>(texts_.size());
+        if (entries_.empty()) return true;
+        const int64_t count = static_cast<int64_t>(entries_.size());
         auto list = static_cast<char **>(voidMalloc64("mapText", (count + 1) * static_cast<int64_t>(sizeof(char *))));
         if (list == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");
             return false;
         }
-        std::copy(texts_.begin(), texts_.end(), list);
+        for (int64_t k = 0; k < count; ++k) list[k] = entries_[static_cast<size_t>(k)].text;
         list[count] = nullptr;
         col.textList = list;
         col.textCount = static_cast<int>(count);
-        texts_.clear();
+        entries_.clear();
         return true;
     }
 
 private:
+    struct Entry {
+        char *text;
+        size_t length;
+        size_t hash;
+    };
+
     // Twice the slots, every text put back by its hash.
     void grow() {
-        std::vector<uint32_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+        std::vector<uint64_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
         const size_t mask = slots.size() - 1;
-        for (size_t k = 0; k < texts_.size(); ++k) {
-            size_t i = hashes_[k] & mask;
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            const size_t hash = entries_[k].hash;
+            size_t i = hash & mask;
             while (slots[i] != 0) i = (i + 1) & mask;
-            slots[i] = static_cast<uint32_t>(k + 1);
+            slots[i] = (hash >> 32) << 32 | (k + 1);
         }
         slots_.swap(slots);
     }
 
-    std::vector<char *> texts_;
-    std::vector<size_t> hashes_;
-    std::vector<size_t> lengths_;
-    std::vector<uint32_t> slots_;  // code + 1, 0 for a free slot
+    std::vector<Entry> entries_;
+    std::vector<uint64_t> slots_;  // hash bits and code + 1, 0 for a free slot
 };
+
+// Adds a copy of a line after the last text of a header list, whose end
+// node `last` is; `last` then points at the new end.
+int appendHdrLine(const char *line, TabHdrLine *&last) {
+    char *copy = strDup(line);
+    if (copy == nullptr) {
+        std::fprintf(stderr, "AddHdrLine Error allocating header line.\n");
+        return 1;
+    }
+    TabHdrLine *end = hdrInit();
+    if (end == nullptr) {
+        strFree(copy);
+        std::fprintf(stderr, "AddHdrLine Error allocating header item.\n");
+        return 1;
+    }
+    last->text = copy;
+    last->next = end;
+    last = end;
+    return 0;
+}
 
 }  // namespace
 
@@ -243,24 +375,7 @@ int tabFormatType(const char *format) {
     return 0;
 }
 
-// Called on every line of large tables: reads the first word in place.
-int isDataLine(const char *line) {
-    if (line == nullptr) return 0;
-    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    while (*line && white(*line)) line++;
-    size_t n = 0;
-    while (line[n] && !white(line[n])) n++;
-    if (n == 0 || line[0] == '#') return 0;
-    static const char *const keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
-                                           "NULLSTRING", "NULLVALUE", "DATA", "END"};
-    for (const char *k : keywords) {
-        if (std::strlen(k) != n) continue;
-        size_t i = 0;
-        while (i < n && std::toupper(static_cast<unsigned char>(line[i])) == k[i]) i++;
-        if (i == n) return 0;
-    }
-    return 1;
-}
+int isDataLine(const char *line) { return line != nullptr && isData(line); }
 
 int cntDataLine(const char *path, int *count) {
     *count = 0;
@@ -311,20 +426,7 @@ TabHdrLine *hdrInit() {
 int addHdrLine(const char *line, TabHdrLine *list) {
     TabHdrLine *last = list;
     while (last->next) last = last->next;
-    char *copy = strDup(line);
-    if (copy == nullptr) {
-        std::fprintf(stderr, "AddHdrLine Error allocating header line.\n");
-        return 1;
-    }
-    TabHdrLine *end = hdrInit();
-    if (end == nullptr) {
-        strFree(copy);
-        std::fprintf(stderr, "AddHdrLine Error allocating header item.\n");
-        return 1;
-    }
-    last->text = copy;
-    last->next = end;
-    return 0;
+    return appendHdrLine(line, last);
 }
 
 void freeHdr(TabHdrLine *list) {
@@ -358,6 +460,10 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         std::fprintf(stderr, "RdTable File open error: %s.\n", path);
         return 1;
     }
+    TableText text;
+    text.load(stream);
+    std::fclose(stream);
+
     TabVarInfo *info = nullptr;
     float *mat = nullptr;
     int n = 0;
@@ -366,15 +472,13 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         if (mat) unAlloc64("table", mat, matFloats * static_cast<int64_t>(sizeof(float)));
         freeVars(info, n);
         freeToken();
-        std::fclose(stream);
         return 1;
     };
 
     TableLines t;
-    scanConfiguration(stream, t);
-    if (t.rows == 0) {
+    scanLines(text, t);
+    if (t.rows.empty()) {
         freeToken();
-        std::fclose(stream);
         if (allowEmpty) return 0;
         std::fprintf(stderr, "RdTable Error: no entries in %s\n", path);
         return 1;
@@ -427,7 +531,7 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         info[i].tolerance = tc >= 2 ? getTokenR(i + 2, t.tolerance.c_str()) : 0.0f;
     }
 
-    const int rows = t.rows;
+    const int rows = static_cast<int>(t.rows.size());
     if (readData == 1) {
         matFloats = int64_t{rows} * columns;
         mat = fltMalloc64("table", matFloats);
@@ -435,54 +539,43 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
             std::fprintf(stderr, "RdTable error allocating data matrix.\n");
             return fail();
         }
-    }
-
-    std::rewind(stream);
-    {
         std::vector<TextDictionary> dictionaries(static_cast<size_t>(columns));
-        std::string row;
-        std::vector<const char *> words;
-        LineReader reader;
+        std::vector<std::string_view> words;
+        words.reserve(static_cast<size_t>(columns));
         float *cell = mat;
-        int filled = 0;
-        while (const char *line = reader.next(stream, true)) {
-            if (isDataLine(line)) {
-                // Rows added to the file after the first pass have no room.
-                if (readData != 1 || filled == rows) continue;
-                ++filled;
-                row.assign(line);
-                splitRow(row, words);
-                for (int j = 0; j < columns; ++j, ++cell) {
-                    TabVarInfo &col = info[j];
-                    const char *word = static_cast<size_t>(j) < words.size() ? words[static_cast<size_t>(j)] : nullptr;
-                    if (col.type == TAB_TEXT) {
-                        const bool bad = word == nullptr;
-                        std::string_view text = bad ? std::string_view() : std::string_view(word);
-                        if (text.size() > 1023) text = text.substr(0, 1023);
-                        if (t.hasNullString && !bad && text == t.nullText) {
-                            *cell = static_cast<float>(t.nullValue);
-                        } else {
-                            const int code = dictionaries[static_cast<size_t>(j)].code(text);
-                            if (code < 0) {
-                                std::fprintf(stderr, "RdTable Error mapping text.\n");
-                                return fail();
-                            }
-                            *cell = static_cast<float>(code);
+        for (const std::string_view line : t.rows) {
+            splitRow(line, static_cast<size_t>(columns), words);
+            const auto warn = [&](char kind, int j) {
+                std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%.*s\n", kind, j + 1,
+                             static_cast<int>(line.size()), line.data());
+            };
+            for (int j = 0; j < columns; ++j, ++cell) {
+                const TabVarInfo &col = info[j];
+                const bool missing = static_cast<size_t>(j) >= words.size();
+                const std::string_view word = missing ? std::string_view() : words[static_cast<size_t>(j)];
+                if (col.type == TAB_TEXT) {
+                    const std::string_view cellText = word.substr(0, std::min(word.size(), TEXT_MAX));
+                    if (t.hasNullString && !missing && cellText == t.nullText) {
+                        *cell = static_cast<float>(t.nullValue);
+                    } else {
+                        const int code = dictionaries[static_cast<size_t>(j)].code(cellText);
+                        if (code < 0) {
+                            std::fprintf(stderr, "RdTable Error mapping text.\n");
+                            return fail();
                         }
-                        if (bad) std::fprintf(stderr, "RdTable Warning: Bad T-Item %d:\n%s\n", j + 1, line);
-                        continue;
+                        *cell = static_cast<float>(code);
                     }
-                    // Integers are read whole; one beyond the int range stays as it is,
-                    // for the readers of identifiers to refuse.
-                    bool bad = false;
-                    *cell = col.type == TAB_INT ? static_cast<float>(readInteger(word, bad)) : readFloat(word, bad);
-                    if (bad)
-                        std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%s\n", col.type == TAB_INT ? 'I' : 'F',
-                                     j + 1, line);
-                    if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
+                    if (missing) warn('T', j);
+                    continue;
                 }
-            } else if (hdrList && line[0] != '\0' && cntToken(line) > 0 && isKeptHeaderLine(firstToken(line))) {
-                if (addHdrLine(line, hdrList) != 0) return fail();
+                // Integers are read whole; one beyond the int range stays as it is,
+                // for the readers of identifiers to refuse.
+                bool bad = false;
+                const char *start = missing ? nullptr : word.data();
+                *cell = col.type == TAB_INT ? static_cast<float>(readInteger(start, word.size(), bad))
+                                            : readFloat(start, word.size(), bad);
+                if (bad) warn(col.type == TAB_INT ? 'I' : 'F', j);
+                if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
             }
         }
         for (int j = 0; j < columns; ++j) {
@@ -493,8 +586,18 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         }
     }
 
+    if (hdrList) {
+        TabHdrLine *last = hdrList;
+        while (last->next) last = last->next;
+        for (const std::string_view other : t.others) {
+            const std::string line(other);
+            if (line[0] != '\0' && cntToken(line.c_str()) > 0 && isKeptHeaderLine(firstToken(line.c_str())) &&
+                appendHdrLine(line.c_str(), last) != 0)
+                return fail();
+        }
+    }
+
     freeToken();
-    std::fclose(stream);
     *matrix = mat;
     *vars = info;
     *nVars = columns;
