@@ -28,26 +28,34 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 // that are themselves static may give their blocks back after the list has
 // gone at the process's end; from then on nothing is recorded.
 //
-// Most blocks start above every block recorded before them (the allocator
-// takes fresh memory upwards): those are appended to an array in the order
-// of their starts, and a released one is only marked there, so that neither
-// costs an allocation of its own. The few that start lower are kept in a
+// Most blocks start above the blocks recorded before them, but for a few
+// large ones the system maps on their own (the allocator takes fresh memory
+// upwards), or where a block given back started: those go into an array in
+// the order of their starts, and a released one is only marked there, so
+// that neither costs an allocation of its own. The few others are kept in a
 // tree beside it. Marked entries are dropped, and the tree merged into the
 // array, once they make up half of it.
 class BlockList {
 public:
     void record(uintptr_t start, int64_t bytes) {
-        if (ordered_.empty() || start > ordered_.back().start)
-            ordered_.push_back({start, bytes});
-        else
+        size_t i = ordered_.size();
+        const size_t limit = i > kNearEnd ? i - kNearEnd : 0;
+        while (i > limit && ordered_[i - 1].start > start) --i;
+        if (i > 0 && ordered_[i - 1].start == start) {
+            revive(ordered_[i - 1], bytes);
+        } else if (i == 0 || ordered_[i - 1].start < start) {
+            ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(i), Block{start, bytes});
+        } else if (auto at = find(start); at != ordered_.end()) {
+            revive(*at, bytes);
+        } else {
             others_[start] = bytes;
-        if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
+            if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
+        }
     }
 
     void forget(uintptr_t start) {
-        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
-                                   [](const Block &b, uintptr_t s) { return b.start < s; });
-        if (at != ordered_.end() && at->start == start && at->bytes != kReleased) {
+        auto at = find(start);
+        if (at != ordered_.end() && at->bytes != kReleased) {
             at->bytes = kReleased;
             if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
             return;
@@ -84,6 +92,20 @@ private:
     };
     static constexpr int64_t kReleased = -1;
     static constexpr size_t kTidyMin = 4096;
+    static constexpr size_t kNearEnd = 64;
+
+    // The entry of the array that starts at an address, live or marked.
+    std::vector<Block>::iterator find(uintptr_t start) {
+        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
+                                   [](const Block &b, uintptr_t s) { return b.start < s; });
+        return at != ordered_.end() && at->start == start ? at : ordered_.end();
+    }
+
+    // A marked entry taken again by a new block at the same start.
+    void revive(Block &b, int64_t bytes) {
+        if (b.bytes == kReleased) --released_;
+        b.bytes = bytes;
+    }
 
     void tidy() {
         std::vector<Block> merged;
