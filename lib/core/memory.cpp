@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <vector>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -36,6 +36,50 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 // tree beside it. Marked entries are dropped, and the tree merged into the
 // array, once they make up half of it.
 class BlockList {
+    struct Block {
+        uintptr_t start;
+        int64_t bytes;
+    };
+
+    // A growing array of blocks on realloc, so that a large one grows in
+    // place where the system can map it on rather than being copied.
+    class BlockArray {
+    public:
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Block *begin() const { return data_.get(); }
+        Block *end() const { return data_.get() + size_; }
+        Block &operator[](size_t i) const { return data_.get()[i]; }
+        Block &back() const { return data_.get()[size_ - 1]; }
+
+        // Room for n blocks; false when memory is short.
+        bool reserve(size_t n) {
+            if (n <= capacity_) return true;
+            const size_t grown = std::max(n, capacity_ ? 2 * capacity_ : size_t{256});
+            auto *moved = static_cast<Block *>(std::realloc(data_.get(), grown * sizeof(Block)));
+            if (!moved) return false;
+            (void)data_.release();
+            data_.reset(moved);
+            capacity_ = grown;
+            return true;
+        }
+        bool insert(size_t i, Block b) {
+            if (!reserve(size_ + 1)) return false;
+            std::memmove(begin() + i + 1, begin() + i, (size_ - i) * sizeof(Block));
+            data_.get()[i] = b;
+            ++size_;
+            return true;
+        }
+        void setSize(size_t n) { size_ = n; }
+
+    private:
+        struct Free {
+            void operator()(Block *p) const { std::free(p); }
+        };
+        std::unique_ptr<Block, Free> data_;
+        size_t size_ = 0, capacity_ = 0;
+    };
+
 public:
     void record(uintptr_t start, int64_t bytes) {
         size_t i = ordered_.size();
@@ -43,14 +87,15 @@ public:
         while (i > limit && ordered_[i - 1].start > start) --i;
         if (i > 0 && ordered_[i - 1].start == start) {
             revive(ordered_[i - 1], bytes);
-        } else if (i == 0 || ordered_[i - 1].start < start) {
-            ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(i), Block{start, bytes});
-        } else if (auto at = find(start); at != ordered_.end()) {
-            revive(*at, bytes);
-        } else {
-            others_[start] = bytes;
-            if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
+            return;
         }
+        if ((i == 0 || ordered_[i - 1].start < start) && ordered_.insert(i, Block{start, bytes})) return;
+        if (Block *at = find(start); at != ordered_.end()) {
+            revive(*at, bytes);
+            return;
+        }
+        others_[start] = bytes;
+        if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
     }
 
     void forget(uintptr_t start) {
@@ -86,16 +131,12 @@ public:
     }
 
 private:
-    struct Block {
-        uintptr_t start;
-        int64_t bytes;
-    };
     static constexpr int64_t kReleased = -1;
     static constexpr size_t kTidyMin = 4096;
     static constexpr size_t kNearEnd = 64;
 
     // The entry of the array that starts at an address, live or marked.
-    std::vector<Block>::iterator find(uintptr_t start) {
+    Block *find(uintptr_t start) {
         auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
                                    [](const Block &b, uintptr_t s) { return b.start < s; });
         return at != ordered_.end() && at->start == start ? at : ordered_.end();
@@ -107,23 +148,29 @@ private:
         b.bytes = bytes;
     }
 
+    // Drops the marked entries and merges the tree in, in place: from the
+    // back, so that no entry is overwritten before it has moved.
     void tidy() {
-        std::vector<Block> merged;
-        merged.reserve(ordered_.size() - released_ + others_.size());
-        auto other = others_.begin();
-        for (const Block &b : ordered_) {
-            if (b.bytes == kReleased) continue;
-            for (; other != others_.end() && other->first < b.start; ++other)
-                merged.push_back({other->first, other->second});
-            merged.push_back(b);
-        }
-        for (; other != others_.end(); ++other) merged.push_back({other->first, other->second});
-        ordered_.swap(merged);
-        others_.clear();
+        size_t live = 0;
+        for (const Block &b : ordered_)
+            if (b.bytes != kReleased) ordered_[live++] = b;
+        ordered_.setSize(live);
         released_ = 0;
+        if (others_.empty() || !ordered_.reserve(live + others_.size())) return;
+        size_t from = live, to = live + others_.size();
+        ordered_.setSize(to);
+        for (auto other = others_.rbegin(); other != others_.rend();) {
+            if (from > 0 && ordered_[from - 1].start > other->first) {
+                ordered_[--to] = ordered_[--from];
+            } else {
+                ordered_[--to] = Block{other->first, other->second};
+                ++other;
+            }
+        }
+        others_.clear();
     }
 
-    std::vector<Block> ordered_;
+    BlockArray ordered_;
     size_t released_ = 0;
     std::map<uintptr_t, int64_t> others_;
 };

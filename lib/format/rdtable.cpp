@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -253,29 +254,38 @@ float readFloat(const char *word, size_t length, bool &bad) {
     return value;
 }
 
-// The texts of one text column while a table is read: the codes in the
-// order the texts were first met, with an index beside the list (open
-// addressing on the texts' hashes; a slot holds a code and half the bits of
-// its text's hash), so that a cell costs one look-up however many distinct
-// texts the column holds.
+// The texts of one text column while a table is read: the list of codes in
+// the order the texts were first met, which the column takes over at the
+// end, with an index beside it (open addressing on the texts' hashes; a
+// slot holds a code and half the bits of its text's hash), so that a cell
+// costs one look-up however many distinct texts the column holds.
 class TextDictionary {
 public:
     // Room from the start for `most` texts (as many as the column has
-    // cells, up to a bound), so that the list and its index are not copied
-    // as they grow; the system hands the memory out only as it is used.
+    // cells, up to a bound), so that neither the list nor its index is
+    // copied as they grow; the system hands the memory out only as it is
+    // used.
     explicit TextDictionary(int most) : most_(std::min<size_t>(static_cast<size_t>(std::max(most, 0)), kPresize)) {}
     TextDictionary(const TextDictionary &) = delete;
     TextDictionary &operator=(const TextDictionary &) = delete;
-    TextDictionary(TextDictionary &&) = default;
+    TextDictionary(TextDictionary &&other) noexcept
+        : most_(other.most_),
+          list_(std::exchange(other.list_, nullptr)),
+          count_(std::exchange(other.count_, 0)),
+          room_(std::exchange(other.room_, 0)),
+          slots_(std::move(other.slots_)),
+          slotCount_(std::exchange(other.slotCount_, 0)) {}
+    TextDictionary &operator=(TextDictionary &&) = delete;
     ~TextDictionary() {
-        for (const Entry &e : entries_) strFree(e.text);
+        for (size_t k = 0; k < count_; ++k) strFree(list_[k]);
+        if (list_) unAlloc64("mapText", list_, listBytes(room_));
     }
 
     // The code of a text, a new one for a text not met before; -1 when
     // memory is short.
     int code(std::string_view text) {
         const size_t hash = std::hash<std::string_view>{}(text);
-        if (2 * (entries_.size() + 1) > slotCount_ && !grow()) {
+        if (2 * (count_ + 1) > slotCount_ && !grow()) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");
             return -1;
         }
@@ -286,50 +296,61 @@ public:
         for (; slots[i] != 0; i = (i + 1) & mask) {
             if (slots[i] >> 32 != tag) continue;
             const size_t k = (slots[i] & 0xffffffffu) - 1;
-            const Entry &e = entries_[k];
-            if (e.length == text.size() && std::memcmp(e.text, text.data(), text.size()) == 0)
+            // The texts hold no NUL: strncmp stops within the stored one.
+            if (std::strncmp(list_[k], text.data(), text.size()) == 0 && list_[k][text.size()] == '\0')
                 return static_cast<int>(k);
+        }
+        if (count_ == room_ && !widen()) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return -1;
         }
         char *copy = strDupN("mapText", text.data(), static_cast<int64_t>(text.size()));
         if (copy == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv text.\n");
             return -1;
         }
-        entries_.push_back(Entry{copy, text.size(), hash});
-        slots[i] = tag << 32 | entries_.size();
-        return static_cast<int>(entries_.size()) - 1;
+        list_[count_++] = copy;
+        slots[i] = tag << 32 | count_;
+        return static_cast<int>(count_) - 1;
     }
 
     // Hands the texts to a column as its list (none ending it); false when
     // memory is short, the column then keeps none.
     bool moveTo(TabVarInfo &col) {
-        if (entries_.empty()) return true;
-        const int64_t count = static_cast<int64_t>(entries_.size());
-        auto list = static_cast<char **>(voidMalloc64("mapText", (count + 1) * static_cast<int64_t>(sizeof(char *))));
+        if (count_ == 0) return true;
+        auto list = static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(count_), listBytes(room_)));
         if (list == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");
             return false;
         }
-        for (int64_t k = 0; k < count; ++k) list[k] = entries_[static_cast<size_t>(k)].text;
-        list[count] = nullptr;
+        list[count_] = nullptr;
         col.textList = list;
-        col.textCount = static_cast<int>(count);
-        entries_.clear();
+        col.textCount = static_cast<int>(count_);
+        list_ = nullptr;
+        count_ = room_ = 0;
         return true;
     }
 
 private:
-    struct Entry {
-        char *text;
-        size_t length;
-        size_t hash;
-    };
-
     static constexpr size_t kPresize = size_t{1} << 20;
 
     struct FreeSlots {
         void operator()(uint64_t *slots) const { std::free(slots); }
     };
+
+    // The bytes of a list of n texts and the null pointer that ends it.
+    static int64_t listBytes(size_t n) { return static_cast<int64_t>((n + 1) * sizeof(char *)); }
+
+    // Room in the list for `most` texts at first, twice as many later.
+    bool widen() {
+        const size_t room = room_ ? 2 * room_ : std::max<size_t>(most_, 16);
+        auto list =
+            static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(room), list_ ? listBytes(room_) : 0));
+        if (list == nullptr) return false;
+        list_ = list;
+        room_ = room;
+        return true;
+    }
 
     // The first index takes twice the room the column may need; later ones
     // twice the slots of the last, every text put back by its hash. Fresh
@@ -340,20 +361,20 @@ private:
         std::unique_ptr<uint64_t[], FreeSlots> slots(static_cast<uint64_t *>(std::calloc(count, sizeof(uint64_t))));
         if (slots == nullptr) return false;
         const size_t mask = count - 1;
-        for (size_t k = 0; k < entries_.size(); ++k) {
-            const size_t hash = entries_[k].hash;
+        for (size_t k = 0; k < count_; ++k) {
+            const size_t hash = std::hash<std::string_view>{}(list_[k]);
             size_t i = hash & mask;
             while (slots[i] != 0) i = (i + 1) & mask;
             slots[i] = (hash >> 32) << 32 | (k + 1);
         }
         slots_ = std::move(slots);
         slotCount_ = count;
-        if (entries_.empty()) entries_.reserve(most_);
         return true;
     }
 
     size_t most_;
-    std::vector<Entry> entries_;
+    char **list_ = nullptr;  // tallied, room_ + 1 pointers
+    size_t count_ = 0, room_ = 0;
     std::unique_ptr<uint64_t[], FreeSlots> slots_;  // hash bits and code + 1, 0 for a free slot
     size_t slotCount_ = 0;
 };
