@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/memory.h"
@@ -28,17 +29,17 @@ T withSign(T a, T b) {
     return b >= 0 ? std::fabs(a) : -std::fabs(a);
 }
 
-// The columns of a 1-based rows x columns matrix, each a contiguous run:
-// (*this)[j][i] is element [i][j] of the matrix.
+// The columns of a 1-based rows x columns matrix, each a contiguous run in
+// the given area of (rows + 1) * (columns + 1) values: (*this)[j][i] is
+// element [i][j] of the matrix.
 template <typename T>
 class ColumnCopy {
 public:
-    ColumnCopy(T *const *matrix, int rows, int columns)
-        : rows_(rows), columns_(columns), values_(size_t(rows + 1) * size_t(columns + 1)) {
+    ColumnCopy(T *const *matrix, int rows, int columns, T *area) : rows_(rows), columns_(columns), values_(area) {
         for (int i = 1; i <= rows; ++i)
             for (int j = 1; j <= columns; ++j) (*this)[j][i] = matrix[i][j];
     }
-    T *operator[](int j) { return values_.data() + size_t(j) * size_t(rows_ + 1); }
+    T *operator[](int j) { return values_ + size_t(j) * size_t(rows_ + 1); }
     void restore(T *const *matrix) {
         for (int i = 1; i <= rows_; ++i)
             for (int j = 1; j <= columns_; ++j) matrix[i][j] = (*this)[j][i];
@@ -46,8 +47,78 @@ public:
 
 private:
     int rows_, columns_;
-    std::vector<T> values_;
+    T *values_;
 };
+
+// The scratch areas of one decomposition of an m x n matrix, carved from
+// one growing block: column copies of a and v, the column sums and the
+// rotations of a sweep.
+template <typename T>
+struct Scratch {
+    T *aColumns, *vColumns, *sums, *turns;
+    Scratch(std::vector<T> &block, int m, int n) {
+        const size_t across = size_t(n) + 1, aSize = (size_t(m) + 1) * across, vSize = across * across;
+        const size_t need = aSize + vSize + 5 * across;
+        if (block.size() < need) block.resize(need);
+        aColumns = block.data();
+        vColumns = aColumns + aSize;
+        sums = vColumns + vSize;
+        turns = sums + across;
+    }
+};
+
+// Rows row[0..R-1] each take the reflection of a row: every row's product
+// with `by` over columns l..n, summed column by column, then that row plus
+// the sum times `scaled`. The R sums are independent chains, formed side by
+// side so that one need not wait for the other's additions.
+template <typename T, int R>
+void reflectRows(T *const *row, const T *by, const T *scaled, int l, int n) {
+    T sum[R] = {};
+    for (int k = l; k <= n; ++k) {
+        const T b = by[k];
+        for (int r = 0; r < R; ++r) sum[r] += row[r][k] * b;
+    }
+    for (int r = 0; r < R; ++r)
+        for (int k = l; k <= n; ++k) row[r][k] += sum[r] * scaled[k];
+}
+
+// Elements 1..rows of the columns first..last of a column copy take the
+// rotations of one sweep: rotation j (first <= j < last) turns columns j and
+// j + 1 by c[j], s[j]. Each element passes through the rotations in their
+// order, so a block of elements carries its value of column j + 1 from one
+// rotation into the next, and each column is read and written once.
+template <typename T>
+void rotateSweep(ColumnCopy<T> &cols, int rows, int first, int last, const T *c, const T *s) {
+    constexpr int kLanes = 32 / sizeof(T), kVectors = 4, kBlock = kLanes * kVectors;
+    typedef T Lanes __attribute__((vector_size(32)));
+    int e = 1;
+    for (; e + kBlock - 1 <= rows; e += kBlock) {
+        Lanes carry[kVectors];
+        std::memcpy(carry, cols[first] + e, sizeof carry);
+        for (int j = first; j < last; ++j) {
+            const T cj = c[j], sj = s[j];
+            T *out = cols[j] + e;
+            const T *next = cols[j + 1] + e;
+            for (int q = 0; q < kVectors; ++q) {
+                Lanes y = carry[q], z;
+                std::memcpy(&z, next + q * kLanes, sizeof z);
+                const Lanes turned = y * cj + z * sj;
+                std::memcpy(out + q * kLanes, &turned, sizeof turned);
+                carry[q] = z * cj - y * sj;
+            }
+        }
+        std::memcpy(cols[last] + e, carry, sizeof carry);
+    }
+    for (; e <= rows; ++e) {
+        T y = cols[first][e];
+        for (int j = first; j < last; ++j) {
+            const T z = cols[j + 1][e];
+            cols[j][e] = y * c[j] + z * s[j];
+            y = z * c[j] - y * s[j];
+        }
+        cols[last][e] = y;
+    }
+}
 
 // The loops over a column's elements walk the rows of a and v, which lie
 // apart; where a step takes the products of one column with each later one
@@ -56,10 +127,11 @@ private:
 // the columns are then updated row by row. Each value takes the same
 // operations in the same order as column by column.
 template <typename T>
-void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
+void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vector<T> &block) {
+    const Scratch<T> scratch(block, m, n);
+    T *const sums = scratch.sums;
     T g = 0, scale = 0;
     int l = 0;
-    std::vector<T> sums(size_t(n) + 1);
     for (int i = 1; i <= n; ++i) {
         l = i + 1;
         rv1[i] = scale * g;
@@ -77,7 +149,7 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 g = -withSign(std::sqrt(s), f);
                 T h = f * g - s;
                 a[i][i] = f - g;
-                std::fill(sums.begin() + l, sums.end(), T(0));
+                std::fill(sums + l, sums + n + 1, T(0));
                 for (int k = i; k <= m; ++k) {
                     const T aki = a[k][i];
                     const T *row = a[k];
@@ -108,11 +180,9 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 T h = f * g - s;
                 a[i][l] = f - g;
                 for (int k = l; k <= n; ++k) rv1[k] = a[i][k] / h;
-                for (int j = l; j <= m; ++j) {
-                    T sum = 0;
-                    for (int k = l; k <= n; ++k) sum += a[j][k] * a[i][k];
-                    for (int k = l; k <= n; ++k) a[j][k] += sum * rv1[k];
-                }
+                int j = l;
+                for (; j + 3 <= m; j += 4) reflectRows<T, 4>(a + j, a[i], rv1, l, n);
+                for (; j <= m; ++j) reflectRows<T, 1>(a + j, a[i], rv1, l, n);
                 for (int k = l; k <= n; ++k) a[i][k] *= scale;
             }
         }
@@ -122,7 +192,7 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
         if (i < n) {
             if (std::fabs(g) > kTiny) {
                 for (int j = l; j <= n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
-                std::fill(sums.begin() + l, sums.end(), T(0));
+                std::fill(sums + l, sums + n + 1, T(0));
                 for (int k = l; k <= n; ++k) {
                     const T aik = a[i][k];
                     const T *row = v[k];
@@ -147,7 +217,7 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
         for (int j = l; j <= n; ++j) a[i][j] = 0;
         if (std::fabs(g) > kTiny) {
             g = 1 / g;
-            std::fill(sums.begin() + l, sums.end(), T(0));
+            std::fill(sums + l, sums + n + 1, T(0));
             for (int k = l; k <= m; ++k) {
                 const T aki = a[k][i];
                 const T *row = a[k];
@@ -167,8 +237,11 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
     }
     // Diagonalisation of the bidiagonal form. Its rotations combine pairs of
     // columns of a and v, so it works on copies that hold the columns side by
-    // side (ac[j] is column j of a), and puts them back after it.
-    ColumnCopy<T> ac(a, m, n), vc(v, n, n);
+    // side (ac[j] is column j of a), and puts them back after it. The
+    // rotations of a sweep depend on w and rv1 alone: they are found first
+    // and then applied to the columns in one pass.
+    ColumnCopy<T> ac(a, m, n, scratch.aColumns), vc(v, n, n, scratch.vColumns);
+    T *vCos = scratch.turns, *vSin = vCos + n + 1, *uCos = vSin + n + 1, *uSin = uCos + n + 1;
     for (int k = n; k >= 1; --k) {
         for (int sweep = 1; sweep <= maxSweeps; ++sweep) {
             bool rotate = true;
@@ -232,12 +305,8 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                for (int jj = 1; jj <= n; ++jj) {
-                    x = vc[j][jj];
-                    z = vc[i][jj];
-                    vc[j][jj] = x * c + z * s;
-                    vc[i][jj] = z * c - x * s;
-                }
+                vCos[j] = c;
+                vSin[j] = s;
                 z = hypotenuse(f, h);
                 w[j] = z;
                 if (z != 0) {
@@ -247,13 +316,11 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                for (int jj = 1; jj <= m; ++jj) {
-                    y = ac[j][jj];
-                    z = ac[i][jj];
-                    ac[j][jj] = y * c + z * s;
-                    ac[i][jj] = z * c - y * s;
-                }
+                uCos[j] = c;
+                uSin[j] = s;
             }
+            rotateSweep(vc, n, l, k, vCos, vSin);
+            rotateSweep(ac, m, l, k, uCos, uSin);
             rv1[l] = 0;
             rv1[k] = f;
             w[k] = x;
@@ -269,18 +336,18 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
 // agree to the bit.
 template <typename T>
 __attribute__((target("avx2"), noinline, flatten)) void decomposeWide(T **a, int m, int n, T *w, T **v, T *rv1,
-                                                                      int maxSweeps) {
-    decompose(a, m, n, w, v, rv1, maxSweeps);
+                                                                      int maxSweeps, std::vector<T> &block) {
+    decompose(a, m, n, w, v, rv1, maxSweeps, block);
 }
 #endif
 
 template <typename T>
-void decomposeFastest(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps) {
+void decomposeFastest(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vector<T> &block) {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return decomposeWide(a, m, n, w, v, rv1, maxSweeps);
+    if (wide) return decomposeWide(a, m, n, w, v, rv1, maxSweeps, block);
 #endif
-    decompose(a, m, n, w, v, rv1, maxSweeps);
+    decompose(a, m, n, w, v, rv1, maxSweeps, block);
 }
 
 template <typename T>
@@ -331,11 +398,16 @@ void solveCached(int n, int terms, float *coef, bool decomposeFirst) {
 }  // namespace
 
 void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1) {
+    SvdWork work;
+    svdcmpd(a, m, n, w, v, rv1, work);
+}
+
+void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1, SvdWork &work) {
     if (m < n) {
         std::fprintf(stderr, "SVD Error: bad matrix size.\n");
         return;
     }
-    decomposeFastest(a, m, n, w, v, rv1, 799);
+    decomposeFastest(a, m, n, w, v, rv1, 799, work.block);
 }
 
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp) {
@@ -343,7 +415,8 @@ void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double 
 }
 
 void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1) {
-    decomposeFastest(a, m, n, w, v, rv1, 1000);
+    std::vector<float> block;
+    decomposeFastest(a, m, n, w, v, rv1, 1000, block);
 }
 
 void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp) {
