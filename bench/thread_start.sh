@@ -7,7 +7,9 @@
 # The same with one child shows what a child costs when no other starts at
 # the same time (starting processes side by side costs each of them more on
 # a virtual machine); a NULL stage alone is the worker's own start-up, and
-# /bin/true what starting any program costs here.
+# /bin/true what starting any program costs here. Eight sh or csh scripts
+# running the same stage, started together, show what starting that many
+# children side by side costs whatever starts them.
 # As a yardstick, sh's share of running the same stage (sh -c "vorlund -fn
 # NULL", less that stage) is timed in the same rounds, and so is the share
 # of csh running a script of THREAD's form with that stage, started with the
@@ -63,6 +65,29 @@ with open("child.com", "w") as f:
     f.write("#!/bin/csh\nvorlund -fn NULL\nexit 0\n")
 os.chmod("child.com", 0o755)
 
+def together(bin_dir, program, words):
+    """CPU ms per process of `children` runs of a program started side by
+    side, less one NULL stage each: what starting that many children costs
+    this machine whatever starts them."""
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(64, soft), hard))
+    try:
+        env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}")
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        pids = []
+        for i in range(children):
+            actions = [(os.POSIX_SPAWN_OPEN, 0, "stream", os.O_RDONLY, 0),
+                       (os.POSIX_SPAWN_OPEN, 1, f"together.{i}", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+            pids.append(os.posix_spawn(program, [os.path.basename(program)] + words, env, file_actions=actions))
+        for pid in pids:
+            if os.waitpid(pid, 0)[1] != 0:
+                sys.exit(f"{program} failed")
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return 1000 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) / children
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+
 def csh_share(bin_dir, limit):
     """CPU ms of the csh script less the stage it runs, at a soft limit."""
     import resource
@@ -78,6 +103,7 @@ one_child = {name: [] for name, _ in builds}
 stage = {name: [] for name, _ in builds}
 floor = []
 csh = {"csh, this shell's limit": [], "csh, limit 64": []}
+side = {"sh": [], "csh": []}
 script = {name: [] for name, _ in builds}
 shell = []
 ratios = []
@@ -99,6 +125,8 @@ for r in range(runs):
     shell.append(cpu(this_dir, ["-c", "vorlund -fn NULL"], "sh.out", "/bin/sh") - plain)
     csh["csh, this shell's limit"].append(csh_share(this_dir, 1 << 30) - plain)
     csh["csh, limit 64"].append(csh_share(this_dir, 64) - plain)
+    side["sh"].append(together(this_dir, "/bin/sh", ["-c", "vorlund -fn NULL"]) - plain)
+    side["csh"].append(together(this_dir, os.path.abspath("child.com"), []) - plain)
 
 outputs = {open(f"{kind}.{name}", "rb").read() for name, _ in builds for kind in ("plain", "thread", "one")}
 print("outputs:", "the same" if len(outputs) == 1 else "DIFFERENT")
@@ -112,6 +140,8 @@ print(f"{'true':8} {'':7} {'':7} {'':7} {'':7} {statistics.median(floor):7.2f}  
 print(f"{'sh':8} {'':7} {'':7} {statistics.median(shell):7.2f}  (sh -c running the same stage)")
 for name, t in csh.items():
     print(f"{'csh':8} {'':7} {'':7} {statistics.median(t):7.2f}  ({name})")
+for name, t in side.items():
+    print(f"{name + ' x' + str(children):8} {'':7} {'':7} {statistics.median(t):7.2f}  ({name}'s share, running the same stage, {children} started together; per child)")
 if ratios:
     print(f"this/other: {statistics.median(ratios):.2f}")
 PY

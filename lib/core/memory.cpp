@@ -1,10 +1,12 @@
 #include "core/memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -25,25 +27,173 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 // a caller whether an address lies inside memory that it handed out. Owners
 // that are themselves static may give their blocks back after the list has
 // gone at the process's end; from then on nothing is recorded.
-bool blockListGone = false;
+//
+// Most blocks start above the blocks recorded before them, but for a few
+// large ones the system maps on their own (the allocator takes fresh memory
+// upwards), or where a block given back started: those go into an array in
+// the order of their starts, and a released one is only marked there, so
+// that neither costs an allocation of its own. The few others are kept in a
+// tree beside it. Marked entries are dropped, and the tree merged into the
+// array, once they make up half of it.
+class BlockList {
+    struct Block {
+        uintptr_t start;
+        int64_t bytes;
+    };
 
-struct BlockList {
-    std::map<uintptr_t, int64_t> blocks;
-    ~BlockList() { blockListGone = true; }
+    // A growing array of blocks on realloc, so that a large one grows in
+    // place where the system can map it on rather than being copied.
+    class BlockArray {
+    public:
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Block *begin() const { return data_.get(); }
+        Block *end() const { return data_.get() + size_; }
+        Block &operator[](size_t i) const { return data_.get()[i]; }
+        Block &back() const { return data_.get()[size_ - 1]; }
+
+        // Room for n blocks; false when memory is short.
+        bool reserve(size_t n) {
+            if (n <= capacity_) return true;
+            const size_t grown = std::max(n, capacity_ ? 2 * capacity_ : size_t{256});
+            auto *moved = static_cast<Block *>(std::realloc(data_.get(), grown * sizeof(Block)));
+            if (!moved) return false;
+            (void)data_.release();
+            data_.reset(moved);
+            capacity_ = grown;
+            return true;
+        }
+        bool insert(size_t i, Block b) {
+            if (!reserve(size_ + 1)) return false;
+            std::memmove(begin() + i + 1, begin() + i, (size_ - i) * sizeof(Block));
+            data_.get()[i] = b;
+            ++size_;
+            return true;
+        }
+        void setSize(size_t n) { size_ = n; }
+
+    private:
+        struct Free {
+            void operator()(Block *p) const { std::free(p); }
+        };
+        std::unique_ptr<Block, Free> data_;
+        size_t size_ = 0, capacity_ = 0;
+    };
+
+public:
+    void record(uintptr_t start, int64_t bytes) {
+        size_t i = ordered_.size();
+        const size_t limit = i > kNearEnd ? i - kNearEnd : 0;
+        while (i > limit && ordered_[i - 1].start > start) --i;
+        if (i > 0 && ordered_[i - 1].start == start) {
+            revive(ordered_[i - 1], bytes);
+            return;
+        }
+        if ((i == 0 || ordered_[i - 1].start < start) && ordered_.insert(i, Block{start, bytes})) return;
+        if (Block *at = find(start); at != ordered_.end()) {
+            revive(*at, bytes);
+            return;
+        }
+        others_[start] = bytes;
+        if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
+    }
+
+    void forget(uintptr_t start) {
+        auto at = find(start);
+        if (at != ordered_.end() && at->bytes != kReleased) {
+            at->bytes = kReleased;
+            if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
+            return;
+        }
+        others_.erase(start);
+    }
+
+    // The live block with the greatest start at or below an address.
+    bool below(uintptr_t address, uintptr_t &start, int64_t &bytes) const {
+        bool found = false;
+        auto at = std::upper_bound(ordered_.begin(), ordered_.end(), address,
+                                   [](uintptr_t s, const Block &b) { return s < b.start; });
+        while (at != ordered_.begin()) {
+            --at;
+            if (at->bytes == kReleased) continue;
+            start = at->start;
+            bytes = at->bytes;
+            found = true;
+            break;
+        }
+        auto next = others_.upper_bound(address);
+        if (next != others_.begin() && (!found || std::prev(next)->first > start)) {
+            start = std::prev(next)->first;
+            bytes = std::prev(next)->second;
+            found = true;
+        }
+        return found;
+    }
+
+private:
+    static constexpr int64_t kReleased = -1;
+    static constexpr size_t kTidyMin = 4096;
+    static constexpr size_t kNearEnd = 64;
+
+    // The entry of the array that starts at an address, live or marked.
+    Block *find(uintptr_t start) {
+        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
+                                   [](const Block &b, uintptr_t s) { return b.start < s; });
+        return at != ordered_.end() && at->start == start ? at : ordered_.end();
+    }
+
+    // A marked entry taken again by a new block at the same start.
+    void revive(Block &b, int64_t bytes) {
+        if (b.bytes == kReleased) --released_;
+        b.bytes = bytes;
+    }
+
+    // Drops the marked entries and merges the tree in, in place: from the
+    // back, so that no entry is overwritten before it has moved.
+    void tidy() {
+        size_t live = 0;
+        for (const Block &b : ordered_)
+            if (b.bytes != kReleased) ordered_[live++] = b;
+        ordered_.setSize(live);
+        released_ = 0;
+        if (others_.empty() || !ordered_.reserve(live + others_.size())) return;
+        size_t from = live, to = live + others_.size();
+        ordered_.setSize(to);
+        for (auto other = others_.rbegin(); other != others_.rend();) {
+            if (from > 0 && ordered_[from - 1].start > other->first) {
+                ordered_[--to] = ordered_[--from];
+            } else {
+                ordered_[--to] = Block{other->first, other->second};
+                ++other;
+            }
+        }
+        others_.clear();
+    }
+
+    BlockArray ordered_;
+    size_t released_ = 0;
+    std::map<uintptr_t, int64_t> others_;
 };
 
-std::map<uintptr_t, int64_t> *liveBlocks() {
-    static BlockList list;
-    return blockListGone ? nullptr : &list.blocks;
+bool blockListGone = false;
+
+struct BlockListOwner {
+    BlockList list;
+    ~BlockListOwner() { blockListGone = true; }
+};
+
+BlockList *liveBlocks() {
+    static BlockListOwner owner;
+    return blockListGone ? nullptr : &owner.list;
 }
 
 // Blocks go by their addresses: the memory itself is never looked at.
 void recordBlock(uintptr_t block, int64_t bytes) {
-    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) (*blocks)[block] = bytes;
+    if (BlockList *blocks = liveBlocks(); block && blocks) blocks->record(block, bytes);
 }
 
 void forgetBlock(uintptr_t block) {
-    if (std::map<uintptr_t, int64_t> *blocks = liveBlocks(); block && blocks) blocks->erase(block);
+    if (BlockList *blocks = liveBlocks(); block && blocks) blocks->forget(block);
 }
 
 // The byte count of a request; negative or overflowing requests come back as
@@ -135,14 +285,14 @@ void *mapHugeBlock(int64_t bytes) {
     return reinterpret_cast<void *>(aligned);
 }
 
-char *copyText(const char *tag, const char *text) {
-    const int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
-    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, bytes, 1));
+char *copyText(const char *tag, const char *text, int64_t length) {
+    auto *copy = static_cast<char *>(tallyAlloc("CHR_ALLOC", tag, length + 1, 1));
     if (!copy) {
         failureLine();
         return nullptr;
     }
-    std::memcpy(copy, text, static_cast<size_t>(bytes));
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
     return copy;
 }
 
@@ -202,11 +352,10 @@ int showAlloc() {
 
 bool tallyBlockOf(const void *address, TallyBlock *found) {
     const auto at = reinterpret_cast<uintptr_t>(address);
-    const std::map<uintptr_t, int64_t> *blocks = liveBlocks();
-    if (!address || !blocks) return false;
-    auto next = blocks->upper_bound(at);
-    if (next == blocks->begin()) return false;
-    const auto &[start, bytes] = *std::prev(next);
+    const BlockList *blocks = liveBlocks();
+    uintptr_t start = 0;
+    int64_t bytes = 0;
+    if (!address || !blocks || !blocks->below(at, start, bytes)) return false;
     const uint64_t offset = at - start;
     if (offset != 0 && offset >= static_cast<uint64_t>(bytes)) return false;
     if (found) {
@@ -267,9 +416,13 @@ void unAllocLarge64(const char *tag, void *block, int64_t bytes) {
     if (block) munmap(block, static_cast<size_t>(mappedBytes(bytes)));
 }
 
-char *strDup(const char *text) { return copyText("strDup", text); }
+char *strDup(const char *text) { return copyText("strDup", text, static_cast<int64_t>(std::strlen(text))); }
 
-char *strDup2(const char *tag, const char *text) { return copyText(tag, text); }
+char *strDup2(const char *tag, const char *text) {
+    return copyText(tag, text, static_cast<int64_t>(std::strlen(text)));
+}
+
+char *strDupN(const char *tag, const char *text, int64_t length) { return copyText(tag, text, length); }
 
 void unAlloc64(const char *tag, void *block, int64_t bytes) {
     untally(tag, block, bytes);

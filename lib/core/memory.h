@@ -36,6 +36,10 @@ void *voidMalloc64(const char *tag, int64_t count);
 void *voidMallocNull64(const char *tag, int64_t count);
 char *strDup(const char *text);
 char *strDup2(const char *tag, const char *text);
+// The first `length` characters of a text (none of them a terminator; the
+// text need not end there), copied as strDup2 copies a whole one and given
+// back with strFree.
+char *strDupN(const char *tag, const char *text, int64_t length);
 
 // A zeroed block for large work memory that is walked across rather than
 // along (a transpose's plane): from a few megabytes on it lies on huge pages

@@ -121,7 +121,7 @@ void solveReduced(LpcInfo *lp, const double *re, const double *im, int64_t ld, i
         lp->b[r] = re[M * ld + r - 1];
         lp->b[M + r] = im[M * ld + r - 1];
     }
-    svdcmpd(lp->x, 2 * M, 2 * M, lp->w, lp->v, lp->wk);
+    svdcmpd(lp->x, 2 * M, 2 * M, lp->w, lp->v, lp->wk, lp->mem.svd);
     if (k < M) {
         pairSingularValues(lp);
         svdtrnc(lp->w, M, k, lp->wk, lp->wi);

@@ -13,6 +13,7 @@
 
 #include "core/memory.h"
 #include "numeric/nrutil.h"
+#include "numeric/svdpoly.h"
 
 namespace vl {
 
@@ -35,6 +36,7 @@ struct LpcStore {
     TalliedBuffer<int> wi, pairOrder;
     TalliedBuffer<double> winRe, winIm, smallRe, smallIm;
     TalliedBuffer<float> roots, fitBasis, fitRhs, fitWeight, fitAmp, simRe, simIm;
+    SvdWork svd;
 };
 
 struct LpcInfo {

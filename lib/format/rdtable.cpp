@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -21,21 +24,39 @@ namespace vl {
 namespace {
 
 constexpr int DEFAULT_NULL = -99999;
+constexpr size_t TEXT_MAX = 1023;
 
 std::string firstToken(const char *line) {
     std::string token = getToken(1, line);
-    if (token.size() > 1023) token.resize(1023);
+    if (token.size() > TEXT_MAX) token.resize(TEXT_MAX);
     return token;
 }
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The first word of a line, in place; empty for a blank line.
-std::string_view firstWord(const char *line) {
-    while (*line && isWhite(*line)) ++line;
+std::string_view firstWord(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && isWhite(line[i])) ++i;
     size_t n = 0;
-    while (line[n] && !isWhite(line[n])) ++n;
-    return {line, n};
+    while (i + n < line.size() && !isWhite(line[i + n])) ++n;
+    return line.substr(i, n);
+}
+
+// A data row is any line whose first word is none of the keywords (in any
+// case) and does not start a comment.
+bool isData(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    if (word.empty() || word[0] == '#') return false;
+    static constexpr std::string_view keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
+                                                    "NULLSTRING", "NULLVALUE", "DATA", "END"};
+    for (std::string_view k : keywords) {
+        if (k.size() != word.size()) continue;
+        size_t i = 0;
+        while (i < k.size() && std::toupper(static_cast<unsigned char>(word[i])) == k[i]) ++i;
+        if (i == k.size()) return false;
+    }
+    return true;
 }
 
 bool isKeptHeaderLine(const std::string &token) {
@@ -58,6 +79,83 @@ void freeVars(TabVarInfo *vars, int nVars) {
     unAlloc64("table", vars, nVars * static_cast<int64_t>(sizeof(TabVarInfo)));
 }
 
+// The lines of a table file, each as a line reader gives it (line end
+// taken off), read through one buffer that grows only for a line longer
+// than it. A line holding a NUL byte is rebuilt as a line reader sees it:
+// that reads in pieces of at most 1022 characters and keeps each piece only
+// up to its first NUL, so that a line end after a NUL in the same piece does
+// not end the line.
+class LineStream {
+public:
+    explicit LineStream(std::FILE *stream) : stream_(stream), buffer_(1 << 16) {}
+
+    // The next line into `line`, valid until the next call; false at the
+    // end of the stream.
+    bool next(std::string_view &line) {
+        size_t scanned = 0;
+        const char *newline = nullptr;
+        while ((newline = find('\n', begin_ + scanned, end_)) == nullptr) {
+            scanned = end_ - begin_;
+            if (!fill()) break;
+        }
+        if (begin_ == end_) return false;
+        const char *start = buffer_.data() + begin_;
+        const size_t length = newline ? static_cast<size_t>(newline - start) : end_ - begin_;
+        if (find('\0', begin_, begin_ + length) == nullptr) {
+            line = std::string_view(start, length);
+            begin_ += newline ? length + 1 : length;
+            return true;
+        }
+        rebuilt_.clear();
+        while (available(1022) > 0) {
+            size_t piece = std::min<size_t>(1022, end_ - begin_);
+            const char *pieceEnd = find('\n', begin_, begin_ + piece);
+            if (pieceEnd) piece = static_cast<size_t>(pieceEnd - (buffer_.data() + begin_)) + 1;
+            const char *nul = find('\0', begin_, begin_ + piece);
+            const char *from = buffer_.data() + begin_;
+            rebuilt_.append(from, nul ? static_cast<size_t>(nul - from) : piece);
+            begin_ += piece;
+            if (pieceEnd && (!nul || pieceEnd < nul)) break;
+        }
+        if (!rebuilt_.empty() && rebuilt_.back() == '\n') rebuilt_.pop_back();
+        line = rebuilt_;
+        return true;
+    }
+
+private:
+    const char *find(char c, size_t from, size_t to) const {
+        return static_cast<const char *>(std::memchr(buffer_.data() + from, c, to - from));
+    }
+
+    // Moves the unread bytes to the front and reads more after them (into
+    // a larger buffer when they fill it); false when nothing more came. A
+    // read error ends the lines as the end of the stream does.
+    bool fill() {
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+        const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+        end_ += n;
+        return n > 0;
+    }
+
+    // The unread bytes, reading until there are `wanted` or the stream ends.
+    size_t available(size_t wanted) {
+        while (end_ - begin_ < wanted && fill()) {}
+        return end_ - begin_;
+    }
+
+    std::FILE *stream_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0, end_ = 0;
+    std::string rebuilt_;
+};
+
+// The configuration of a table (the first VARS, FORMAT and TOLERANCE lines
+// count, the last NULLSTRING and NULLVALUE) and the number of its rows.
 struct TableLines {
     std::string vars, format, tolerance;
     bool hasVars = false, hasFormat = false, hasTolerance = false;
@@ -69,8 +167,9 @@ struct TableLines {
 };
 
 void scanConfiguration(std::FILE *stream, TableLines &t) {
-    LineReader reader;
-    while (const char *line = reader.next(stream, true)) {
+    LineStream lines(stream);
+    std::string_view line;
+    while (lines.next(line)) {
         const std::string_view key = firstWord(line);
         if (key.empty()) continue;
         if (key == "FORMAT") {
@@ -80,134 +179,225 @@ void scanConfiguration(std::FILE *stream, TableLines &t) {
         } else if (key == "TOLERANCE") {
             if (!t.hasTolerance) t.tolerance = line, t.hasTolerance = true;
         } else if (key == "NULLSTRING") {
-            t.nullText = getToken(2, line);
-            if (t.nullText.size() > 1023) t.nullText.resize(1023);
+            t.nullText = getToken(2, std::string(line).c_str());
+            if (t.nullText.size() > TEXT_MAX) t.nullText.resize(TEXT_MAX);
             t.hasNullString = true;
         } else if (key == "NULLVALUE") {
-            t.nullValue = getTokenI(2, line);
+            t.nullValue = getTokenI(2, std::string(line).c_str());
             t.hasNullValue = true;
-        } else if (isDataLine(line)) {
+        } else if (isData(line)) {
             ++t.rows;
         }
     }
 }
 
-// Splits a copy of a data row into its words once: each word ends in a
-// terminator put where the blank after it was.
-void splitRow(std::string &row, std::vector<const char *> &words) {
+// The first words of a data row, at most `count` of them.
+void splitRow(std::string_view row, size_t count, std::vector<std::string_view> &words) {
     words.clear();
-    char *p = row.data();
-    while (*p) {
-        while (*p && isWhite(*p)) ++p;
-        if (!*p) break;
-        words.push_back(p);
-        while (*p && !isWhite(*p)) ++p;
-        if (*p) *p++ = '\0';
+    size_t i = 0;
+    while (words.size() < count) {
+        while (i < row.size() && isWhite(row[i])) ++i;
+        if (i == row.size()) break;
+        const size_t start = i;
+        while (i < row.size() && !isWhite(row[i])) ++i;
+        words.emplace_back(row.substr(start, i - start));
     }
 }
 
 // A number cell, as the token readers read it: 0 and the bad flag for a
-// missing word or one that does not read as a number.
-int64_t readInteger(const char *word, bool &bad) {
+// missing word or one that does not read as a number. A word that is a
+// plain number is read in place, to the value the C library gives it; any
+// other goes to the C library itself.
+int64_t readInteger(const char *word, size_t length, bool &bad) {
     if (word == nullptr) {
         bad = true;
         return 0;
     }
+    long long value = 0;
+    if (std::from_chars(word, word + length, value).ec == std::errc()) return value;
+    const std::string whole(word, length);
     errno = 0;
     char *end = nullptr;
-    const long long value = std::strtoll(word, &end, 10);
-    if (end == word || errno == ERANGE) {
+    value = std::strtoll(whole.c_str(), &end, 10);
+    if (end == whole.c_str() || errno == ERANGE) {
         bad = true;
         return 0;
     }
     return value;
 }
 
-float readFloat(const char *word, bool &bad) {
+// Digits, signs, a point and exponent letters only: no blanks, no
+// hexadecimal, no infinities or NaN.
+bool isPlainDecimal(const char *word, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const char c = word[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    }
+    return true;
+}
+
+float readFloat(const char *word, size_t length, bool &bad) {
     float value = 0.0f;
-    if (word == nullptr || std::sscanf(word, "%f", &value) != 1) {
+    if (word == nullptr) {
+        bad = true;
+        return 0.0f;
+    }
+    if (isPlainDecimal(word, length)) {
+        const std::from_chars_result r = std::from_chars(word, word + length, value);
+        if (r.ec == std::errc() && r.ptr == word + length) return value;
+    }
+    const std::string whole(word, length);
+    if (std::sscanf(whole.c_str(), "%f", &value) != 1) {
         bad = true;
         return 0.0f;
     }
     return value;
 }
 
-// The texts of one text column while a table is read: the codes in the
-// order the texts were first met, with an index beside the list (open
-// addressing on the texts' hashes), so that a cell costs one look-up however
-// many distinct texts the column holds.
+// The texts of one text column while a table is read: the list of codes in
+// the order the texts were first met, which the column takes over at the
+// end, with an index beside it (open addressing on the texts' hashes; a
+// slot holds a code and half the bits of its text's hash), so that a cell
+// costs one look-up however many distinct texts the column holds.
 class TextDictionary {
 public:
-    TextDictionary() = default;
+    // Room from the start for `most` texts (as many as the column has
+    // cells, up to a bound), so that neither the list nor its index is
+    // copied as they grow; the system hands the memory out only as it is
+    // used.
+    explicit TextDictionary(int most) : most_(std::min<size_t>(static_cast<size_t>(std::max(most, 0)), kPresize)) {}
     TextDictionary(const TextDictionary &) = delete;
     TextDictionary &operator=(const TextDictionary &) = delete;
-    TextDictionary(TextDictionary &&) = default;
+    TextDictionary(TextDictionary &&other) noexcept
+        : most_(other.most_),
+          list_(std::exchange(other.list_, nullptr)),
+          count_(std::exchange(other.count_, 0)),
+          room_(std::exchange(other.room_, 0)),
+          slots_(std::move(other.slots_)),
+          slotCount_(std::exchange(other.slotCount_, 0)) {}
+    TextDictionary &operator=(TextDictionary &&) = delete;
     ~TextDictionary() {
-        for (char *text : texts_) strFree(text);
+        for (size_t k = 0; k < count_; ++k) strFree(list_[k]);
+        if (list_) unAlloc64("mapText", list_, listBytes(room_));
     }
 
     // The code of a text, a new one for a text not met before; -1 when
     // memory is short.
     int code(std::string_view text) {
         const size_t hash = std::hash<std::string_view>{}(text);
-        if (2 * (texts_.size() + 1) > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
+        if (2 * (count_ + 1) > slotCount_ && !grow()) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return -1;
+        }
+        uint64_t *slots = slots_.get();
+        const size_t mask = slotCount_ - 1;
+        const uint64_t tag = hash >> 32;
         size_t i = hash & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            const size_t k = slots_[i] - 1;
-            if (hashes_[k] == hash && lengths_[k] == text.size() &&
-                std::memcmp(texts_[k], text.data(), text.size()) == 0)
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            if (slots[i] >> 32 != tag) continue;
+            const size_t k = (slots[i] & 0xffffffffu) - 1;
+            // The texts hold no NUL: strncmp stops within the stored one.
+            if (std::strncmp(list_[k], text.data(), text.size()) == 0 && list_[k][text.size()] == '\0')
                 return static_cast<int>(k);
         }
-        const std::string whole(text);
-        char *copy = strDup2("mapText", whole.c_str());
+        if (count_ == room_ && !widen()) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return -1;
+        }
+        char *copy = strDupN("mapText", text.data(), static_cast<int64_t>(text.size()));
         if (copy == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv text.\n");
             return -1;
         }
-        texts_.push_back(copy);
-        hashes_.push_back(hash);
-        lengths_.push_back(text.size());
-        slots_[i] = static_cast<uint32_t>(texts_.size());
-        return static_cast<int>(texts_.size()) - 1;
+        list_[count_++] = copy;
+        slots[i] = tag << 32 | count_;
+        return static_cast<int>(count_) - 1;
     }
 
     // Hands the texts to a column as its list (none ending it); false when
     // memory is short, the column then keeps none.
     bool moveTo(TabVarInfo &col) {
-        if (texts_.empty()) return true;
-        const int64_t count = static_cast<int64_t>(texts_.size());
-        auto list = static_cast<char **>(voidMalloc64("mapText", (count + 1) * static_cast<int64_t>(sizeof(char *))));
+        if (count_ == 0) return true;
+        auto list = static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(count_), listBytes(room_)));
         if (list == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");
             return false;
         }
-        std::copy(texts_.begin(), texts_.end(), list);
-        list[count] = nullptr;
+        list[count_] = nullptr;
         col.textList = list;
-        col.textCount = static_cast<int>(count);
-        texts_.clear();
+        col.textCount = static_cast<int>(count_);
+        list_ = nullptr;
+        count_ = room_ = 0;
         return true;
     }
 
 private:
-    // Twice the slots, every text put back by its hash.
-    void grow() {
-        std::vector<uint32_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
-        const size_t mask = slots.size() - 1;
-        for (size_t k = 0; k < texts_.size(); ++k) {
-            size_t i = hashes_[k] & mask;
-            while (slots[i] != 0) i = (i + 1) & mask;
-            slots[i] = static_cast<uint32_t>(k + 1);
-        }
-        slots_.swap(slots);
+    static constexpr size_t kPresize = size_t{1} << 20;
+
+    struct FreeSlots {
+        void operator()(uint64_t *slots) const { std::free(slots); }
+    };
+
+    // The bytes of a list of n texts and the null pointer that ends it.
+    static int64_t listBytes(size_t n) { return static_cast<int64_t>((n + 1) * sizeof(char *)); }
+
+    // Room in the list for `most` texts at first, twice as many later.
+    bool widen() {
+        const size_t room = room_ ? 2 * room_ : std::max<size_t>(most_, 16);
+        auto list =
+            static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(room), list_ ? listBytes(room_) : 0));
+        if (list == nullptr) return false;
+        list_ = list;
+        room_ = room;
+        return true;
     }
 
-    std::vector<char *> texts_;
-    std::vector<size_t> hashes_;
-    std::vector<size_t> lengths_;
-    std::vector<uint32_t> slots_;  // code + 1, 0 for a free slot
+    // The first index takes twice the room the column may need; later ones
+    // twice the slots of the last, every text put back by its hash. Fresh
+    // slots are zero without being written. False when memory is short.
+    bool grow() {
+        size_t count = slotCount_ ? 2 * slotCount_ : 64;
+        while (slotCount_ == 0 && count < 2 * most_) count *= 2;
+        std::unique_ptr<uint64_t[], FreeSlots> slots(static_cast<uint64_t *>(std::calloc(count, sizeof(uint64_t))));
+        if (slots == nullptr) return false;
+        const size_t mask = count - 1;
+        for (size_t k = 0; k < count_; ++k) {
+            const size_t hash = std::hash<std::string_view>{}(list_[k]);
+            size_t i = hash & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = (hash >> 32) << 32 | (k + 1);
+        }
+        slots_ = std::move(slots);
+        slotCount_ = count;
+        return true;
+    }
+
+    size_t most_;
+    char **list_ = nullptr;  // tallied, room_ + 1 pointers
+    size_t count_ = 0, room_ = 0;
+    std::unique_ptr<uint64_t[], FreeSlots> slots_;  // hash bits and code + 1, 0 for a free slot
+    size_t slotCount_ = 0;
 };
+
+// Adds a copy of a line after the last text of a header list, whose end
+// node `last` is; `last` then points at the new end.
+int appendHdrLine(const char *line, TabHdrLine *&last) {
+    char *copy = strDup(line);
+    if (copy == nullptr) {
+        std::fprintf(stderr, "AddHdrLine Error allocating header line.\n");
+        return 1;
+    }
+    TabHdrLine *end = hdrInit();
+    if (end == nullptr) {
+        strFree(copy);
+        std::fprintf(stderr, "AddHdrLine Error allocating header item.\n");
+        return 1;
+    }
+    last->text = copy;
+    last->next = end;
+    last = end;
+    return 0;
+}
 
 }  // namespace
 
@@ -243,24 +433,7 @@ int tabFormatType(const char *format) {
     return 0;
 }
 
-// Called on every line of large tables: reads the first word in place.
-int isDataLine(const char *line) {
-    if (line == nullptr) return 0;
-    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    while (*line && white(*line)) line++;
-    size_t n = 0;
-    while (line[n] && !white(line[n])) n++;
-    if (n == 0 || line[0] == '#') return 0;
-    static const char *const keywords[] = {"REMARK",     "FORMAT",    "VARS", "TOLERANCE",
-                                           "NULLSTRING", "NULLVALUE", "DATA", "END"};
-    for (const char *k : keywords) {
-        if (std::strlen(k) != n) continue;
-        size_t i = 0;
-        while (i < n && std::toupper(static_cast<unsigned char>(line[i])) == k[i]) i++;
-        if (i == n) return 0;
-    }
-    return 1;
-}
+int isDataLine(const char *line) { return line != nullptr && isData(line); }
 
 int cntDataLine(const char *path, int *count) {
     *count = 0;
@@ -311,20 +484,7 @@ TabHdrLine *hdrInit() {
 int addHdrLine(const char *line, TabHdrLine *list) {
     TabHdrLine *last = list;
     while (last->next) last = last->next;
-    char *copy = strDup(line);
-    if (copy == nullptr) {
-        std::fprintf(stderr, "AddHdrLine Error allocating header line.\n");
-        return 1;
-    }
-    TabHdrLine *end = hdrInit();
-    if (end == nullptr) {
-        strFree(copy);
-        std::fprintf(stderr, "AddHdrLine Error allocating header item.\n");
-        return 1;
-    }
-    last->text = copy;
-    last->next = end;
-    return 0;
+    return appendHdrLine(line, last);
 }
 
 void freeHdr(TabHdrLine *list) {
@@ -439,50 +599,61 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
 
     std::rewind(stream);
     {
-        std::vector<TextDictionary> dictionaries(static_cast<size_t>(columns));
-        std::string row;
-        std::vector<const char *> words;
-        LineReader reader;
+        std::vector<TextDictionary> dictionaries;
+        dictionaries.reserve(static_cast<size_t>(columns));
+        for (int j = 0; j < columns; ++j) dictionaries.emplace_back(info[j].type == TAB_TEXT ? rows : 0);
+        std::vector<std::string_view> words;
+        words.reserve(static_cast<size_t>(columns));
+        TabHdrLine *lastHdr = hdrList;
+        while (lastHdr && lastHdr->next) lastHdr = lastHdr->next;
+        LineStream lines(stream);
+        std::string_view line;
         float *cell = mat;
         int filled = 0;
-        while (const char *line = reader.next(stream, true)) {
-            if (isDataLine(line)) {
-                // Rows added to the file after the first pass have no room.
-                if (readData != 1 || filled == rows) continue;
-                ++filled;
-                row.assign(line);
-                splitRow(row, words);
-                for (int j = 0; j < columns; ++j, ++cell) {
-                    TabVarInfo &col = info[j];
-                    const char *word = static_cast<size_t>(j) < words.size() ? words[static_cast<size_t>(j)] : nullptr;
-                    if (col.type == TAB_TEXT) {
-                        const bool bad = word == nullptr;
-                        std::string_view text = bad ? std::string_view() : std::string_view(word);
-                        if (text.size() > 1023) text = text.substr(0, 1023);
-                        if (t.hasNullString && !bad && text == t.nullText) {
-                            *cell = static_cast<float>(t.nullValue);
-                        } else {
-                            const int code = dictionaries[static_cast<size_t>(j)].code(text);
-                            if (code < 0) {
-                                std::fprintf(stderr, "RdTable Error mapping text.\n");
-                                return fail();
-                            }
-                            *cell = static_cast<float>(code);
+        while (lines.next(line)) {
+            if (!isData(line)) {
+                if (hdrList == nullptr) continue;
+                const std::string whole(line);
+                if (whole[0] != '\0' && cntToken(whole.c_str()) > 0 && isKeptHeaderLine(firstToken(whole.c_str())) &&
+                    appendHdrLine(whole.c_str(), lastHdr) != 0)
+                    return fail();
+                continue;
+            }
+            // Rows added to the file after the first pass have no room.
+            if (readData != 1 || filled == rows) continue;
+            ++filled;
+            splitRow(line, static_cast<size_t>(columns), words);
+            const auto warn = [&](char kind, int j) {
+                std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%.*s\n", kind, j + 1,
+                             static_cast<int>(line.size()), line.data());
+            };
+            for (int j = 0; j < columns; ++j, ++cell) {
+                const TabVarInfo &col = info[j];
+                const bool missing = static_cast<size_t>(j) >= words.size();
+                const std::string_view word = missing ? std::string_view() : words[static_cast<size_t>(j)];
+                if (col.type == TAB_TEXT) {
+                    const std::string_view cellText = word.substr(0, std::min(word.size(), TEXT_MAX));
+                    if (t.hasNullString && !missing && cellText == t.nullText) {
+                        *cell = static_cast<float>(t.nullValue);
+                    } else {
+                        const int code = dictionaries[static_cast<size_t>(j)].code(cellText);
+                        if (code < 0) {
+                            std::fprintf(stderr, "RdTable Error mapping text.\n");
+                            return fail();
                         }
-                        if (bad) std::fprintf(stderr, "RdTable Warning: Bad T-Item %d:\n%s\n", j + 1, line);
-                        continue;
+                        *cell = static_cast<float>(code);
                     }
-                    // Integers are read whole; one beyond the int range stays as it is,
-                    // for the readers of identifiers to refuse.
-                    bool bad = false;
-                    *cell = col.type == TAB_INT ? static_cast<float>(readInteger(word, bad)) : readFloat(word, bad);
-                    if (bad)
-                        std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%s\n", col.type == TAB_INT ? 'I' : 'F',
-                                     j + 1, line);
-                    if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
+                    if (missing) warn('T', j);
+                    continue;
                 }
-            } else if (hdrList && line[0] != '\0' && cntToken(line) > 0 && isKeptHeaderLine(firstToken(line))) {
-                if (addHdrLine(line, hdrList) != 0) return fail();
+                // Integers are read whole; one beyond the int range stays as it is,
+                // for the readers of identifiers to refuse.
+                bool bad = false;
+                const char *start = missing ? nullptr : word.data();
+                *cell = col.type == TAB_INT ? static_cast<float>(readInteger(start, word.size(), bad))
+                                            : readFloat(start, word.size(), bad);
+                if (bad) warn(col.type == TAB_INT ? 'I' : 'F', j);
+                if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
             }
         }
         for (int j = 0; j < columns; ++j) {

@@ -11,6 +11,7 @@
 
 #include "core/memory.h"
 #include "core/token.h"
+#include "format/directfmt.h"
 
 namespace vl {
 
@@ -37,12 +38,25 @@ public:
         while (start > 0 && std::strchr("hlL", fmt_[start - 1])) --start;
         fmt_.erase(start, conv - start);
         if (type == TAB_INT) fmt_.insert(fmt_.size() - 1, "ll");
+        direct_ = DirectFormat(fmt_, type == TAB_INT     ? DirectFormat::INTEGER
+                                     : type == TAB_FLOAT ? DirectFormat::REAL
+                                                         : DirectFormat::TEXT);
     }
 
     // The value as text in a buffer of CELL_MAX characters; its length.
     size_t print(char *cell, double number, const char *text) const {
         cell[0] = '\0';
         if (!usable_) return 0;
+        if (direct_.usable()) {
+            long n = -1;
+            if (type_ == TAB_INT)
+                n = direct_.put(cell, CELL_MAX, static_cast<long long>(number));
+            else if (type_ == TAB_FLOAT)
+                n = direct_.put(cell, CELL_MAX, number);
+            else
+                n = direct_.put(cell, CELL_MAX, text);
+            if (n >= 0) return static_cast<size_t>(n);
+        }
         int n = 0;
         if (type_ == TAB_INT)
             n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), static_cast<long long>(number));
@@ -61,6 +75,7 @@ private:
     int type_;
     bool usable_ = false;
     std::string fmt_;
+    DirectFormat direct_;
 };
 
 std::string printCell(const char *format, int type, double number, const char *text) {

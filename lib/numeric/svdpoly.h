@@ -11,9 +11,18 @@
 // rank-deficient basis.
 #pragma once
 
+#include <vector>
+
 namespace vl {
 
+// Scratch memory of svdcmpd, kept by a caller that decomposes many matrices
+// so that its calls need not allocate it each time.
+struct SvdWork {
+    std::vector<double> block;
+};
+
 void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1);
+void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1, SvdWork &work);
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp);
 void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1);
 void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "format/directfmt.h"
 #include "tables/gdb.h"
 
 namespace vl {
@@ -65,10 +66,7 @@ private:
     std::string format_;
     char letter_ = 's';
     int type_;
-    bool direct_ = false;
-    bool left_ = false;
-    long width_ = -1, precision_ = -1;
-    std::string prefix_, suffix_;
+    DirectFormat direct_;
 };
 
 // The source without leading blanks and plus signs and without trailing

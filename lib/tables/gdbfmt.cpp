@@ -137,60 +137,29 @@ GdbValueFormat::GdbValueFormat(const char *format, int type) : type_(type) {
         format_ = defaultFormat(type);
         letter_ = format_.back();
     }
-    Conversion safe;
-    if (!findConversion(format_.c_str(), safe)) return;
-    prefix_ = format_.substr(0, safe.start);
-    suffix_ = format_.substr(safe.end);
-    if (prefix_.find('%') != std::string::npos || suffix_.find('%') != std::string::npos) return;
-    if (safe.flags.find_first_not_of('-') != std::string::npos) return;
-    left_ = !safe.flags.empty();
-    width_ = safe.width;
-    precision_ = safe.precision;
     switch (type_) {
-    case GDB_VAR_INT: direct_ = strchr("di", letter_) && precision_ < 0; break;
+    case GDB_VAR_INT: direct_ = DirectFormat(format_, DirectFormat::INTEGER); break;
     case GDB_VAR_FLOAT:
-    case GDB_VAR_DOUBLE: direct_ = strchr("feg", letter_) != nullptr; break;
-    case GDB_VAR_TEXT: direct_ = letter_ == 's'; break;
+    case GDB_VAR_DOUBLE: direct_ = DirectFormat(format_, DirectFormat::REAL); break;
+    case GDB_VAR_TEXT: direct_ = DirectFormat(format_, DirectFormat::TEXT); break;
     default: break;
     }
 }
 
 bool GdbValueFormat::applyDirect(char *buffer, const GdbValue &value) const {
-    char body[GDB_TEXTLEN];
-    const char *text = body;
-    size_t n = 0;
-    if (type_ == GDB_VAR_TEXT) {
-        text = value.text ? value.text : "";
-        n = precision_ >= 0 ? strnlen(text, static_cast<size_t>(precision_)) : strlen(text);
-    } else {
-        std::to_chars_result r{};
-        if (type_ == GDB_VAR_INT) {
-            r = std::to_chars(body, body + sizeof body, static_cast<long>(value.i));
-        } else {
-            const double d = type_ == GDB_VAR_FLOAT ? static_cast<double>(value.f) : value.d;
-            if (!std::isfinite(d)) return false;
-            const std::chars_format style = letter_ == 'f'   ? std::chars_format::fixed
-                                            : letter_ == 'e' ? std::chars_format::scientific
-                                                             : std::chars_format::general;
-            r = std::to_chars(body, body + sizeof body, d, style, precision_ >= 0 ? static_cast<int>(precision_) : 6);
-        }
-        if (r.ec != std::errc()) return false;
-        n = static_cast<size_t>(r.ptr - body);
+    long n = -1;
+    switch (type_) {
+    case GDB_VAR_INT: n = direct_.put(buffer, GDB_TEXTLEN, static_cast<long long>(value.i)); break;
+    case GDB_VAR_FLOAT: n = direct_.put(buffer, GDB_TEXTLEN, static_cast<double>(value.f)); break;
+    case GDB_VAR_DOUBLE: n = direct_.put(buffer, GDB_TEXTLEN, value.d); break;
+    case GDB_VAR_TEXT: n = direct_.put(buffer, GDB_TEXTLEN, value.text); break;
+    default: break;
     }
-    const size_t pad = width_ > static_cast<long>(n) ? static_cast<size_t>(width_) - n : 0;
-    if (prefix_.size() + pad + n + suffix_.size() >= GDB_TEXTLEN) return false;
-    char *out = buffer;
-    out = std::copy(prefix_.begin(), prefix_.end(), out);
-    if (!left_) out = std::fill_n(out, pad, ' ');
-    out = std::copy_n(text, n, out);
-    if (left_) out = std::fill_n(out, pad, ' ');
-    out = std::copy(suffix_.begin(), suffix_.end(), out);
-    *out = '\0';
-    return true;
+    return n >= 0;
 }
 
 void GdbValueFormat::apply(char *buffer, const GdbValue &value) const {
-    if (direct_ && applyDirect(buffer, value)) return;
+    if (direct_.usable() && applyDirect(buffer, value)) return;
     const char *f = format_.c_str();
     int n = 0;
 #pragma GCC diagnostic push

@@ -44,15 +44,34 @@ int sortMatrix(float *rows, int rowLength, int rowCount, int keyColumn, bool asc
     if (rowCount < 2) return 0;
     const size_t width = static_cast<size_t>(rowLength);
     if (useQuicksort) {
-        std::vector<int> order(static_cast<size_t>(rowCount));
-        std::iota(order.begin(), order.end(), 0);
+        // The keys beside the row numbers, so that the comparisons walk one
+        // small array rather than the rows.
+        struct Keyed {
+            float key;
+            int row;
+        };
+        std::vector<Keyed> order(static_cast<size_t>(rowCount));
+        for (int i = 0; i < rowCount; i++) order[static_cast<size_t>(i)] = {rows[i * width + state.key], i};
+        const SortState byKey{0, state.ascending, state.absolute};
         // A merge sort stays within the rows even when NaN keys break the order.
         std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return sTestEntry(rows + a * width, rows + b * width, state) < 0; });
-        std::vector<float> sorted(static_cast<size_t>(rowCount) * width);
-        for (int i = 0; i < rowCount; i++)
-            std::copy_n(rows + order[static_cast<size_t>(i)] * width, width, sorted.begin() + i * width);
-        std::copy(sorted.begin(), sorted.end(), rows);
+                         [&](const Keyed &a, const Keyed &b) { return sTestEntry(&a.key, &b.key, byKey) < 0; });
+        // The rows are moved into their places in place, one cycle of the
+        // permutation at a time: place i takes the row order[i] names.
+        std::vector<float> held(width);
+        for (size_t i = 0; i < order.size(); i++) {
+            if (order[i].row == static_cast<int>(i)) continue;
+            std::copy_n(rows + i * width, width, held.begin());
+            size_t j = i;
+            while (order[j].row != static_cast<int>(i)) {
+                const size_t from = static_cast<size_t>(order[j].row);
+                std::copy_n(rows + from * width, width, rows + j * width);
+                order[j].row = static_cast<int>(j);
+                j = from;
+            }
+            std::copy_n(held.begin(), width, rows + j * width);
+            order[j].row = static_cast<int>(j);
+        }
         return 0;
     }
     for (bool swapped = true; swapped;) {
