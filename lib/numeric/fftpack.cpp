@@ -462,7 +462,9 @@ VL_FFT_INLINE void smallDft(int ip, In in, Root root, Out out) {
     if constexpr (IP == 0) {
         if (pairedGeneral(ip)) {
             Cx x[kMostPoints], w[kMostPoints], y[kMostPoints];
-            for (int m = 0; m < ip; ++m) x[m] = in(m);
+            x[0] = in(0);
+            w[0] = {1.0f, 0.0f};
+            for (int m = 1; m < ip; ++m) x[m] = in(m);
             for (int r = 1; r < ip; ++r) w[r] = root(r);
             generalDft<Sign>(ip, x, w, y);
             for (int j = 0; j < ip; ++j) out(j, y[j]);
@@ -852,13 +854,25 @@ VL_FFT_INLINE void cfftPasses(int n, float *c, float *table) {
     const int nf = readFactors(table + 4L * n, fac);
     float *src = c, *dst = table;
     const float *wa = table + 2L * n;
-    int l1 = 1;
-    for (int f = 0; f < nf; ++f) {
+    int l1 = 1, first = 0;
+    // An odd number of passes would end in the scratch area and take a copy
+    // back to the data. The first pass can run in place instead, keeping the
+    // caller's form: its one block reads the ip values of offset i and writes
+    // the same ip places, and with a multiple of eight offsets no vector step
+    // overlaps another. Every value is computed as in the other order.
+    if (nf % 2 && nf > 1 && fac[0] <= 5 && (n / fac[0]) % 8 == 0) {
+        const int ip = fac[0], ido = n / ip;
+        cpass<L, Sign, false, false>(ip, ido, 1, n, c, c, PassTwiddles{wa, ido});
+        wa += 2L * (ip - 1) * ido;
+        l1 = ip;
+        first = 1;
+    }
+    for (int f = first; f < nf; ++f) {
         const int ip = fac[f], ido = n / (l1 * ip);
         const PassTwiddles tw{wa, ido};
-        if (nf == 1)
+        if (nf - first == 1)
             cpass<L, Sign, false, false>(ip, ido, l1, n, src, dst, tw);
-        else if (f == 0)
+        else if (f == first)
             cpass<L, Sign, false, true>(ip, ido, l1, n, src, dst, tw);
         else if (f == nf - 1)
             cpass<L, Sign, true, false>(ip, ido, l1, n, src, dst, tw);
