@@ -96,6 +96,23 @@ void householderQR(double *re, double *im, int rows, int cols, int64_t ld) {
     }
 }
 
+// The QR on the vectors of AVX2 where the processor has them: AVX2 has no
+// fused multiply-add, so the results agree to the bit.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), noinline, flatten)) void householderQRWide(double *re, double *im, int rows, int cols,
+                                                                          int64_t ld) {
+    householderQR(re, im, rows, cols, ld);
+}
+#endif
+
+void householderQRFastest(double *re, double *im, int rows, int cols, int64_t ld) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return householderQRWide(re, im, rows, cols, ld);
+#endif
+    householderQR(re, im, rows, cols, ld);
+}
+
 // Orders the singular values so that element i and element M + i are the
 // i-th strongest pair: the real form of a complex system has every singular
 // value twice, and truncation to k signals removes whole pairs.
@@ -167,7 +184,7 @@ void solveSystems(const float *re, const float *im, int k, double *fwd, double *
             ci[s] = in ? im[lp->dataX1 + s + col] : 0.0;
         }
     }
-    householderQR(wr, wi, rows, M + 1, rows);
+    householderQRFastest(wr, wi, rows, M + 1, rows);
     if (!first) {
         solveReduced(lp, wr, wi, rows, k, bwd);
         return;
@@ -186,7 +203,7 @@ void solveSystems(const float *re, const float *im, int k, double *fwd, double *
             si[p * n + r] = r <= from ? wi[static_cast<int64_t>(from) * rows + r] : 0.0;
         }
     }
-    householderQR(sr, si, n, n, n);
+    householderQRFastest(sr, si, n, n, n);
     solveReduced(lp, sr, si, n, k, bwd);
 }
 

@@ -379,16 +379,54 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
     return 0;
 }
 
+namespace {
+
+void eigenvalues(int nm, int n, double *ar, double *ai, double *wr, double *wi, double *fv1, double *fv2, double *fv3,
+                 int *ierr) {
+    int low = 0, igh = 0;
+    cbal(nm, n, ar, ai, &low, &igh, fv1);
+    corth(nm, n, low, igh, ar, ai, fv2, fv3);
+    comqr(nm, n, low, igh, ar, ai, wr, wi, ierr);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps on the vectors of AVX2, which has no fused multiply-add:
+// the results agree to the bit. (AVX-512 would let GCC fuse the alternating
+// additions and subtractions of complex products even under
+// -ffp-contract=off.)
+__attribute__((target("avx2"), noinline, flatten)) void eigenvaluesWide(int nm, int n, double *ar, double *ai,
+                                                                        double *wr, double *wi, double *fv1,
+                                                                        double *fv2, double *fv3, int *ierr) {
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+}
+#endif
+
+}  // namespace
+
 int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int /*matz*/, double * /*zr*/, double * /*zi*/,
        double *fv1, double *fv2, double *fv3, int *ierr) {
     if (n > nm) {
         *ierr = 10 * n;
         return 0;
     }
-    int low = 0, igh = 0;
-    cbal(nm, n, ar, ai, &low, &igh, fv1);
-    corth(nm, n, low, igh, ar, ai, fv2, fv3);
-    comqr(nm, n, low, igh, ar, ai, wr, wi, ierr);
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        eigenvaluesWide(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+        return 0;
+    }
+#endif
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+    return 0;
+}
+
+int cgPlain(int nm, int n, double *ar, double *ai, double *wr, double *wi, double *fv1, double *fv2, double *fv3,
+            int *ierr) {
+    if (n > nm) {
+        *ierr = 10 * n;
+        return 0;
+    }
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
     return 0;
 }
 

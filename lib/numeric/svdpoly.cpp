@@ -449,6 +449,12 @@ void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1, SvdWo
     decomposeFastest(a, m, n, w, v, rv1, 799, work.block);
 }
 
+void svdcmpdPlain(double **a, int m, int n, double *w, double **v, double *rv1) {
+    if (m < n) return;
+    std::vector<double> block;
+    decompose<double, 16>(a, m, n, w, v, rv1, 799, block);
+}
+
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp) {
     backSubstitute(u, w, v, m, n, b, x, tmp);
 }
