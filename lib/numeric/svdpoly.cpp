@@ -18,11 +18,13 @@ const double kTiny = 1e-22;
 
 template <typename T>
 T hypotenuse(T a, T b) {
-    T absa = std::fabs(a), absb = std::fabs(b);
+    const T absa = std::fabs(a), absb = std::fabs(b);
     if (absa == 0 && absb == 0) return 0;
-    if (absa < absb) std::swap(absa, absb);
-    T r = absb / absa;
-    return absa * std::sqrt(1 + r * r);
+    // The larger and the smaller without a branch, which the processor
+    // could not foresee: std::max(x, y) is x < y ? y : x.
+    const T large = std::max(absa, absb), small = std::min(absb, absa);
+    T r = small / large;
+    return large * std::sqrt(1 + r * r);
 }
 
 template <typename T>
