@@ -99,7 +99,10 @@ public:
     }
 
     void forget(uintptr_t start) {
-        auto at = find(start);
+        // Blocks are often given back in the order they were taken: the
+        // entry after the last one released is tried first.
+        Block *at = hint_ < ordered_.size() && ordered_[hint_].start == start ? &ordered_[hint_] : find(start);
+        if (at != ordered_.end()) hint_ = static_cast<size_t>(at - ordered_.begin()) + 1;
         if (at != ordered_.end() && at->bytes != kReleased) {
             at->bytes = kReleased;
             if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
@@ -172,6 +175,7 @@ private:
 
     BlockArray ordered_;
     size_t released_ = 0;
+    size_t hint_ = 0;
     std::map<uintptr_t, int64_t> others_;
 };
 
