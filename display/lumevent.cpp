@@ -134,7 +134,7 @@ void nmr_event_proc(Interaction &in, const tk::CanvasEvent &e) {
     switch (e.kind) {
     case Kind::CanvasEnter:
     case Kind::CanvasFocusIn:
-        if (e.kind == Kind::CanvasEnter && in.canvas) in.canvas->takeFocus();
+        if (e.kind == Kind::CanvasEnter && in.canvas) in.canvas->takeFocusOnEntry();
         if (canDraw(in)) showFocusBox(in.draw, 1);
         return;
     case Kind::CanvasFocusOut:

@@ -49,6 +49,16 @@ int Canvas::height() const { return Tk_Height(tkwin_); }
 
 void Canvas::takeFocus() { app_.eval("focus -force " + path_); }
 
+void Canvas::takeFocusOnEntry() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(Tk_Display(tkwin_), &focus, &revert);
+    if (focus == PointerRoot)
+        app_.eval("focus " + path_);
+    else
+        takeFocus();
+}
+
 void Canvas::setCursor(unsigned shape) {
     Display *display = Tk_Display(tkwin_);
     if (cursor_) XFreeCursor(display, cursor_);

@@ -75,6 +75,15 @@ public:
     // Gives the canvas the keyboard focus.
     void takeFocus();
 
+    // Gives the canvas the keyboard focus as the pointer enters it. Where
+    // the server's focus follows the pointer (no window manager sets it),
+    // the keys already come here while the pointer stays: the focus moves
+    // to the canvas inside the program and the server's focus is left to
+    // follow the pointer. Claimed outright, it would hold the keys after
+    // the pointer went on to another window, until the program had seen it
+    // go, and the keys typed there in between would be lost.
+    void takeFocusOnEntry();
+
     // Sets the cursor by X cursor-font shape (XC_crosshair and the like).
     void setCursor(unsigned shape);
 

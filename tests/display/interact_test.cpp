@@ -653,6 +653,63 @@ TEST_F(LumsketInteract, FilePopupFieldsAreTheNamesOfTheLink) {
     display.ended(true);
 }
 
+// The pointer goes from the canvas to a field of a pop-up, clicks and types
+// at once, while the display is held (as on a busy machine, where it gets
+// to the events late): the keys reach the field. The canvas took the
+// keyboard as the pointer entered it; were the server's focus kept there,
+// the keys typed before the display saw the pointer go would be lost.
+TEST_F(LumsketInteract, KeysTypedIntoAPopUpRightAfterLeavingTheCanvasReachIt) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    // The display itself, not a time limit's child: it is what is held.
+    vltest::Background display(dir, x.display(), "lumsket -tk disp -size 600 440 -in bump.ft2 -read", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(ask("cmndKey S"), "okay");
+    const Window file = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "File:");
+    ASSERT_NE(file, 0u);
+    const std::vector<Window> parts = vltest::childWindows(dpy, file);
+    ASSERT_FALSE(parts.empty());
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, parts.back(), &a);
+    int fx = 0, fy = 0;
+    Window child;
+    XTranslateCoordinates(dpy, parts.back(), DefaultRootWindow(dpy), a.width / 2, a.height / 2, &fx, &fy, &child);
+
+    // Into the canvas beside the pop-up, and seen there by the display.
+    const auto box = grab().whiteBox();
+    XWindowAttributes popup;
+    XGetWindowAttributes(dpy, tkdriver::topLevelOf(dpy, file), &popup);
+    int cx = 0, cy = 0;
+    XTranslateCoordinates(dpy, canvas(), DefaultRootWindow(dpy), box.x2 - 5, box.y2 - 5, &cx, &cy, &child);
+    ASSERT_TRUE(cx > popup.x + popup.width || cy > popup.y + popup.height) << "the pop-up hides the canvas";
+    act("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
+    ask("getLoc");
+
+    struct Held {
+        pid_t pid;
+        ~Held() { kill(pid, SIGCONT); }
+    } held{display.pid()};
+    ASSERT_EQ(kill(held.pid, SIGSTOP), 0);
+    act("mousemove --sync " + std::to_string(fx) + " " + std::to_string(fy) +
+        " click 1 key End ctrl+a ctrl+k type typed.ft2");
+    kill(held.pid, SIGCONT);
+    EXPECT_EQ(ask("getFile"), ". typed.ft2");
+
+    // Where something holds the server's focus (a window manager gives it
+    // to a window), the canvas claims it as the pointer enters.
+    act("mousemove --sync 639 479");
+    ask("getLoc");
+    XSetInputFocus(dpy, DefaultRootWindow(dpy), RevertToNone, CurrentTime);
+    XSync(dpy, False);
+    act("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
+    ask("getLoc");
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    EXPECT_EQ(focus, tkdriver::topLevelOf(dpy, canvas()));
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 // The limits pop-up follows the zoom region however it changes, by a
 // script's "setZoom" or by the "f" key: its title names the region.
 TEST_F(LumsketInteract, LimitsPopupFollowsTheZoom) {

@@ -31,6 +31,7 @@ public:
             if (Window w = in ? tkdriver::findShown(dpy_, in, name) : 0) return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        note("no shown window " + name + (title.empty() ? "" : " in " + title));
         return 0;
     }
 
@@ -51,8 +52,14 @@ public:
     }
 
     bool xdotool(const std::string &words) {
-        return system(("DISPLAY=" + display_ + " xdotool " + words).c_str()) == 0;
+        const int status = system(("DISPLAY=" + display_ + " xdotool " + words).c_str());
+        note("xdotool " + words + (status == 0 ? "" : " (failed: " + std::to_string(status) + ")"));
+        return status == 0;
     }
+
+    // What the hand did so far, a line each, with the milliseconds since it
+    // started.
+    const std::string &actions() const { return actions_; }
 
 private:
     // A labelled item's own window (its last, after the label) once it
@@ -95,9 +102,33 @@ private:
                        std::to_string(button) + " " + then);
     }
 
+    void note(const std::string &line) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+        actions_ += std::to_string(ms) + " ms: " + line + "\n";
+    }
+
     ::Display *dpy_;
     std::string display_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::string actions_;
 };
+
+// What a failed wait saw: the program's processes (a child still running
+// or none), the windows on the screen, and a screenshot kept in a file that
+// outlives the test.
+inline std::string whatShows(const std::string &display, pid_t program) {
+    static int shots = 0;
+    const std::string shot = (std::filesystem::temp_directory_path() /
+                              ("vl-screen-" + std::to_string(getpid()) + "-" + std::to_string(++shots) + ".xwd"))
+                                 .string();
+    const vltest::RunResult procs = vltest::run("pstree -pal " + std::to_string(program));
+    const vltest::RunResult windows =
+        vltest::run("xwininfo -display " + display + " -root -tree | grep -v 'has no name'");
+    const vltest::RunResult saved = vltest::run("xwd -display " + display + " -root -silent -out " + shot);
+    return "processes:\n" + procs.out + "windows:\n" + windows.out +
+           (saved.status == 0 ? "screenshot: " + shot + "\n" : "no screenshot: " + saved.err);
+}
 
 // Waits (up to a minute) for a file that a child writes: there, not empty,
 // and of the same size for a second.

@@ -210,12 +210,19 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
     // The window opened by its key shows the values of the data on show.
     ASSERT_EQ(replies(x.display(), {"cmndKey K"}), "okay\n");
     Hand hand(dpy, x.display());
+    // On a failed wait: what the display and its script wrote, the files
+    // and the table that the script was given, and what the hand did.
+    auto seen = [&] {
+        return "display's errors:\n" + display.errors() + "display's output:\n" + display.output() + "files:\n" +
+               runIn(dir, "ls -l; grep -a 'set tabName' pk.tcl").out + "hand:\n" + hand.actions() +
+               whatShows(x.display(), display.pid());
+    };
     ASSERT_TRUE(hand.fill("Peak Table:", "win.tab"));
     ASSERT_TRUE(hand.click("Settings ..."));
     ASSERT_TRUE(hand.fill("High:", "2e6"));
     ASSERT_TRUE(hand.fill("Low:", "-2e6"));
     ASSERT_TRUE(hand.click("Detect"));
-    ASSERT_TRUE(waitForFile(dir.file("win.tab"))) << display.errors();
+    ASSERT_TRUE(waitForFile(dir.file("win.tab"))) << seen();
     const std::string script = readText(dir.file("pk.tcl"));
     const std::string sigma = wordAfter(script, "-sigma");
     EXPECT_NE(sigma, "1") << "the noise of the data on show";
@@ -278,7 +285,7 @@ TEST_F(LumsketPeaks, DetectFromThePeakWindowWholeAndInPiecesAsThePickerAndNumpy)
     ASSERT_TRUE(hand.fill("IncY:", "32"));
     ASSERT_TRUE(hand.fill("Peak Table:", "pieces.tab"));
     ASSERT_TRUE(hand.click("Detect"));
-    ASSERT_TRUE(waitForFile(dir.file("pieces.tab"))) << display.errors();
+    ASSERT_TRUE(waitForFile(dir.file("pieces.tab"))) << seen();
     EXPECT_TRUE(has(readText(dir.file("pk.tcl")), "set xInc    64\n"));
     d.vars.pkTabName = "pieces.tab";
     ASSERT_EQ(p.pkRead(0), 0);
