@@ -83,16 +83,20 @@ void withCount(int count, F &&f) {
 // Splits the elements first..last of a run into blocks worked on side by
 // side: block(zero, count, at) takes `count` values of the type of `zero`
 // (a vector of Bytes bytes, or a single T for the last few) from element
-// `at` on. Blocks of four vectors first, then the vectors left, then the
-// single values left, each remainder as one block, so that every block's
-// chains of dependent operations run side by side.
+// `at` on. Blocks of eight vectors first, then one of four, then the vectors
+// left, then the single values left, each remainder as one block, so that
+// every block's chains of dependent operations run side by side.
 template <typename T, int Bytes, typename Block>
 void inBlocks(int first, int last, Block &&block) {
     typedef T Lanes __attribute__((vector_size(Bytes)));
     constexpr int kLanes = Bytes / sizeof(T), kVectors = 4;
     int at = first;
-    for (; at + kLanes * kVectors - 1 <= last; at += kLanes * kVectors)
+    for (; at + 2 * kLanes * kVectors - 1 <= last; at += 2 * kLanes * kVectors)
+        block(Lanes{}, std::integral_constant<int, 2 * kVectors>{}, at);
+    if (at + kLanes * kVectors - 1 <= last) {
         block(Lanes{}, std::integral_constant<int, kVectors>{}, at);
+        at += kLanes * kVectors;
+    }
     const int vectors = (last - at + 1) / kLanes;
     withCount<kVectors - 1>(vectors, [&](auto count) { block(Lanes{}, count, at); });
     at += vectors * kLanes;
