@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <vector>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -28,26 +28,89 @@ void failureLine() { std::fputs("Memory allocation failure.\n", stderr); }
 // that are themselves static may give their blocks back after the list has
 // gone at the process's end; from then on nothing is recorded.
 //
-// Most blocks start above every block recorded before them (the allocator
-// takes fresh memory upwards): those are appended to an array in the order
-// of their starts, and a released one is only marked there, so that neither
-// costs an allocation of its own. The few that start lower are kept in a
+// Most blocks start above the blocks recorded before them, but for a few
+// large ones the system maps on their own (the allocator takes fresh memory
+// upwards), or where a block given back started: those go into an array in
+// the order of their starts, and a released one is only marked there, so
+// that neither costs an allocation of its own. The few others are kept in a
 // tree beside it. Marked entries are dropped, and the tree merged into the
 // array, once they make up half of it.
 class BlockList {
+    struct Block {
+        uintptr_t start;
+        int64_t bytes;
+    };
+
+    // A growing array of blocks in memory mapped for it alone, grown by
+    // remapping: it never leaves holes among the blocks of the ordinary
+    // allocator (which fresh blocks would fill below the array's end), and
+    // a grown array is not copied.
+    class BlockArray {
+    public:
+        BlockArray() = default;
+        BlockArray(const BlockArray &) = delete;
+        BlockArray &operator=(const BlockArray &) = delete;
+        ~BlockArray() {
+            if (data_) munmap(data_, capacity_ * sizeof(Block));
+        }
+
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Block *begin() const { return data_; }
+        Block *end() const { return data_ + size_; }
+        Block &operator[](size_t i) const { return data_[i]; }
+        Block &back() const { return data_[size_ - 1]; }
+
+        // Room for n blocks; false when memory is short.
+        bool reserve(size_t n) {
+            if (n <= capacity_) return true;
+            const size_t grown = std::max(n, capacity_ ? 2 * capacity_ : size_t{4096});
+            void *moved = data_ ? mremap(data_, capacity_ * sizeof(Block), grown * sizeof(Block), MREMAP_MAYMOVE)
+                                : mmap(nullptr, grown * sizeof(Block), PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (moved == MAP_FAILED) return false;
+            data_ = static_cast<Block *>(moved);
+            capacity_ = grown;
+            return true;
+        }
+        bool insert(size_t i, Block b) {
+            if (!reserve(size_ + 1)) return false;
+            std::memmove(begin() + i + 1, begin() + i, (size_ - i) * sizeof(Block));
+            data_[i] = b;
+            ++size_;
+            return true;
+        }
+        void setSize(size_t n) { size_ = n; }
+
+    private:
+        Block *data_ = nullptr;
+        size_t size_ = 0, capacity_ = 0;
+    };
+
 public:
     void record(uintptr_t start, int64_t bytes) {
-        if (ordered_.empty() || start > ordered_.back().start)
-            ordered_.push_back({start, bytes});
-        else
-            others_[start] = bytes;
+        size_t i = ordered_.size();
+        const size_t limit = i > kNearEnd ? i - kNearEnd : 0;
+        while (i > limit && ordered_[i - 1].start > start) --i;
+        if (i > 0 && ordered_[i - 1].start == start) {
+            revive(ordered_[i - 1], bytes);
+            return;
+        }
+        if ((i == 0 || ordered_[i - 1].start < start) && ordered_.insert(i, Block{start, bytes})) return;
+        if (Block *at = find(start); at != ordered_.end()) {
+            revive(*at, bytes);
+            return;
+        }
+        others_[start] = bytes;
         if (others_.size() > kTidyMin && others_.size() > ordered_.size() - released_) tidy();
     }
 
     void forget(uintptr_t start) {
-        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
-                                   [](const Block &b, uintptr_t s) { return b.start < s; });
-        if (at != ordered_.end() && at->start == start && at->bytes != kReleased) {
+        // Blocks are often given back in the order they were taken: the
+        // entry after the last one released is tried first.
+        Block *at = hint_ < ordered_.size() && ordered_[hint_].start == start ? &ordered_[hint_] : find(start);
+        if (at != ordered_.end()) hint_ = static_cast<size_t>(at - ordered_.begin()) + 1;
+        if (at != ordered_.end() && at->bytes != kReleased) {
             at->bytes = kReleased;
             if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
             return;
@@ -78,31 +141,48 @@ public:
     }
 
 private:
-    struct Block {
-        uintptr_t start;
-        int64_t bytes;
-    };
     static constexpr int64_t kReleased = -1;
     static constexpr size_t kTidyMin = 4096;
+    static constexpr size_t kNearEnd = 64;
 
-    void tidy() {
-        std::vector<Block> merged;
-        merged.reserve(ordered_.size() - released_ + others_.size());
-        auto other = others_.begin();
-        for (const Block &b : ordered_) {
-            if (b.bytes == kReleased) continue;
-            for (; other != others_.end() && other->first < b.start; ++other)
-                merged.push_back({other->first, other->second});
-            merged.push_back(b);
-        }
-        for (; other != others_.end(); ++other) merged.push_back({other->first, other->second});
-        ordered_.swap(merged);
-        others_.clear();
-        released_ = 0;
+    // The entry of the array that starts at an address, live or marked.
+    Block *find(uintptr_t start) {
+        auto at = std::lower_bound(ordered_.begin(), ordered_.end(), start,
+                                   [](const Block &b, uintptr_t s) { return b.start < s; });
+        return at != ordered_.end() && at->start == start ? at : ordered_.end();
     }
 
-    std::vector<Block> ordered_;
+    // A marked entry taken again by a new block at the same start.
+    void revive(Block &b, int64_t bytes) {
+        if (b.bytes == kReleased) --released_;
+        b.bytes = bytes;
+    }
+
+    // Drops the marked entries and merges the tree in, in place: from the
+    // back, so that no entry is overwritten before it has moved.
+    void tidy() {
+        size_t live = 0;
+        for (const Block &b : ordered_)
+            if (b.bytes != kReleased) ordered_[live++] = b;
+        ordered_.setSize(live);
+        released_ = 0;
+        if (others_.empty() || !ordered_.reserve(live + others_.size())) return;
+        size_t from = live, to = live + others_.size();
+        ordered_.setSize(to);
+        for (auto other = others_.rbegin(); other != others_.rend();) {
+            if (from > 0 && ordered_[from - 1].start > other->first) {
+                ordered_[--to] = ordered_[--from];
+            } else {
+                ordered_[--to] = Block{other->first, other->second};
+                ++other;
+            }
+        }
+        others_.clear();
+    }
+
+    BlockArray ordered_;
     size_t released_ = 0;
+    size_t hint_ = 0;
     std::map<uintptr_t, int64_t> others_;
 };
 

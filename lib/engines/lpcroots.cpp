@@ -105,15 +105,17 @@ int lpc_eis_zroots(LpcRootInfo *ri, const DComplex *ad, int M, DComplex *out, in
     double *caR = ri->caR.get(), *caI = ri->caI.get();
     for (int i = 0; i < n * n; ++i) caR[i] = caI[i] = 0.0;
     for (int i = 0; i < n; ++i) ri->wf1[i] = ri->wf2[i] = ri->wf3[i] = ri->eR[i] = ri->eI[i] = 0.0;
-    // Companion matrix, column-major with leading dimension M: the first
-    // column holds c_r = -ad[r-1], the superdiagonal ones.
+    // Companion matrix, column-major with leading dimension M + 1 (a row's
+    // elements then fall on different cache sets when M is a power of two):
+    // the first column holds c_r = -ad[r-1], the superdiagonal ones.
+    const int ld = M + 1;
     for (int r = 1; r <= M; ++r) {
         caR[r - 1] = -ad[r - 1].r;
         caI[r - 1] = -ad[r - 1].i;
-        if (r < M) caR[r * M + (r - 1)] = 1.0;
+        if (r < M) caR[r * ld + (r - 1)] = 1.0;
     }
     int ierr = 0;
-    cg(M, M, caR, caI, ri->eR.get(), ri->eI.get(), 0, ri->eR.get(), ri->eI.get(), ri->wf1.get(), ri->wf2.get(),
+    cg(ld, M, caR, caI, ri->eR.get(), ri->eI.get(), 0, ri->eR.get(), ri->eI.get(), ri->wf1.get(), ri->wf2.get(),
        ri->wf3.get(), &ierr);
     for (int k = 0; k < M; ++k) out[k] = Complex_d(ri->eR[k], ri->eI[k]);
     return 0;

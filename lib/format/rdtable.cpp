@@ -1,6 +1,5 @@
 #include "format/rdtable.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -79,65 +79,83 @@ void freeVars(TabVarInfo *vars, int nVars) {
     unAlloc64("table", vars, nVars * static_cast<int64_t>(sizeof(TabVarInfo)));
 }
 
-// A whole table file in memory and its lines, each as a line reader gives
-// it (line end taken off). The bytes are read once; a line holding a NUL
-// byte is rebuilt as a line reader sees it, which reads in pieces of at
-// most 1022 characters and keeps each piece only up to its first NUL, so
-// that a line end after a NUL does not end the line.
-class TableText {
+// The lines of a table file, each as a line reader gives it (line end
+// taken off), read through one buffer that grows only for a line longer
+// than it. A line holding a NUL byte is rebuilt as a line reader sees it:
+// that reads in pieces of at most 1022 characters and keeps each piece only
+// up to its first NUL, so that a line end after a NUL in the same piece does
+// not end the line.
+class LineStream {
 public:
-    // A read error ends the text where it happened, as it ends a line
-    // reader's lines.
-    void load(std::FILE *stream) {
-        struct stat st {};
-        if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-            bytes_.reserve(static_cast<size_t>(st.st_size));
-        char chunk[1 << 16];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes_.append(chunk, n);
-        hasNul_ = std::memchr(bytes_.data(), '\0', bytes_.size()) != nullptr;
-    }
+    explicit LineStream(std::FILE *stream) : stream_(stream), buffer_(1 << 16) {}
 
-    // The next line into `line` (valid while this text lives); false at
-    // the end.
+    // The next line into `line`, valid until the next call; false at the
+    // end of the stream.
     bool next(std::string_view &line) {
-        const size_t size = bytes_.size();
-        if (at_ >= size) return false;
-        const char *base = bytes_.data();
-        const char *start = base + at_;
-        const auto *end = static_cast<const char *>(std::memchr(start, '\n', size - at_));
-        const size_t length = end ? static_cast<size_t>(end - start) : size - at_;
-        if (!hasNul_ || std::memchr(start, '\0', length) == nullptr) {
+        size_t scanned = 0;
+        const char *newline = nullptr;
+        while ((newline = find('\n', begin_ + scanned, end_)) == nullptr) {
+            scanned = end_ - begin_;
+            if (!fill()) break;
+        }
+        if (begin_ == end_) return false;
+        const char *start = buffer_.data() + begin_;
+        const size_t length = newline ? static_cast<size_t>(newline - start) : end_ - begin_;
+        if (find('\0', begin_, begin_ + length) == nullptr) {
             line = std::string_view(start, length);
-            at_ += end ? length + 1 : length;
+            begin_ += newline ? length + 1 : length;
             return true;
         }
-        std::string &whole = rebuilt_.emplace_back();
-        while (at_ < size) {
-            const char *piece = base + at_;
-            size_t pieceLength = std::min<size_t>(1022, size - at_);
-            const auto *newline = static_cast<const char *>(std::memchr(piece, '\n', pieceLength));
-            if (newline) pieceLength = static_cast<size_t>(newline - piece) + 1;
-            const auto *nul = static_cast<const char *>(std::memchr(piece, '\0', pieceLength));
-            whole.append(piece, nul ? static_cast<size_t>(nul - piece) : pieceLength);
-            at_ += pieceLength;
-            if (newline && (!nul || newline < nul)) break;
+        rebuilt_.clear();
+        while (available(1022) > 0) {
+            size_t piece = std::min<size_t>(1022, end_ - begin_);
+            const char *pieceEnd = find('\n', begin_, begin_ + piece);
+            if (pieceEnd) piece = static_cast<size_t>(pieceEnd - (buffer_.data() + begin_)) + 1;
+            const char *nul = find('\0', begin_, begin_ + piece);
+            const char *from = buffer_.data() + begin_;
+            rebuilt_.append(from, nul ? static_cast<size_t>(nul - from) : piece);
+            begin_ += piece;
+            if (pieceEnd && (!nul || pieceEnd < nul)) break;
         }
-        if (!whole.empty() && whole.back() == '\n') whole.pop_back();
-        line = whole;
+        if (!rebuilt_.empty() && rebuilt_.back() == '\n') rebuilt_.pop_back();
+        line = rebuilt_;
         return true;
     }
 
 private:
-    std::string bytes_;
-    std::deque<std::string> rebuilt_;
-    size_t at_ = 0;
-    bool hasNul_ = false;
+    const char *find(char c, size_t from, size_t to) const {
+        return static_cast<const char *>(std::memchr(buffer_.data() + from, c, to - from));
+    }
+
+    // Moves the unread bytes to the front and reads more after them (into
+    // a larger buffer when they fill it); false when nothing more came. A
+    // read error ends the lines as the end of the stream does.
+    bool fill() {
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+        const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+        end_ += n;
+        return n > 0;
+    }
+
+    // The unread bytes, reading until there are `wanted` or the stream ends.
+    size_t available(size_t wanted) {
+        while (end_ - begin_ < wanted && fill()) {}
+        return end_ - begin_;
+    }
+
+    std::FILE *stream_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0, end_ = 0;
+    std::string rebuilt_;
 };
 
-// The first pass over a table: its configuration lines (the first VARS,
-// FORMAT and TOLERANCE lines count, the last NULLSTRING and NULLVALUE), its
-// data rows and the other lines in the order met.
+// The configuration of a table (the first VARS, FORMAT and TOLERANCE lines
+// count, the last NULLSTRING and NULLVALUE) and the number of its rows.
 struct TableLines {
     std::string vars, format, tolerance;
     bool hasVars = false, hasFormat = false, hasTolerance = false;
@@ -145,17 +163,16 @@ struct TableLines {
     bool hasNullString = false;
     int nullValue = DEFAULT_NULL;
     bool hasNullValue = false;
-    std::vector<std::string_view> rows;
-    std::vector<std::string_view> others;
+    int rows = 0;
 };
 
-void scanLines(TableText &text, TableLines &t) {
+void scanConfiguration(std::FILE *stream, TableLines &t) {
+    LineStream lines(stream);
     std::string_view line;
-    while (text.next(line)) {
+    while (lines.next(line)) {
         const std::string_view key = firstWord(line);
-        if (key.empty()) {
-            continue;
-        } else if (key == "FORMAT") {
+        if (key.empty()) continue;
+        if (key == "FORMAT") {
             if (!t.hasFormat) t.format = line, t.hasFormat = true;
         } else if (key == "VARS") {
             if (!t.hasVars) t.vars = line, t.hasVars = true;
@@ -169,9 +186,7 @@ void scanLines(TableText &text, TableLines &t) {
             t.nullValue = getTokenI(2, std::string(line).c_str());
             t.hasNullValue = true;
         } else if (isData(line)) {
-            t.rows.push_back(line);
-        } else {
-            t.others.push_back(line);
+            ++t.rows;
         }
     }
 }
@@ -239,86 +254,129 @@ float readFloat(const char *word, size_t length, bool &bad) {
     return value;
 }
 
-// The texts of one text column while a table is read: the codes in the
-// order the texts were first met, with an index beside the list (open
-// addressing on the texts' hashes; a slot holds a code and half the bits of
-// its text's hash), so that a cell costs one look-up however many distinct
-// texts the column holds.
+// The texts of one text column while a table is read: the list of codes in
+// the order the texts were first met, which the column takes over at the
+// end, with an index beside it (open addressing on the texts' hashes; a
+// slot holds a code and half the bits of its text's hash), so that a cell
+// costs one look-up however many distinct texts the column holds.
 class TextDictionary {
 public:
-    TextDictionary() = default;
+    // Room from the start for `most` texts (as many as the column has
+    // cells, up to a bound), so that neither the list nor its index is
+    // copied as they grow; the system hands the memory out only as it is
+    // used.
+    explicit TextDictionary(int most) : most_(std::min<size_t>(static_cast<size_t>(std::max(most, 0)), kPresize)) {}
     TextDictionary(const TextDictionary &) = delete;
     TextDictionary &operator=(const TextDictionary &) = delete;
-    TextDictionary(TextDictionary &&) = default;
+    TextDictionary(TextDictionary &&other) noexcept
+        : most_(other.most_),
+          list_(std::exchange(other.list_, nullptr)),
+          count_(std::exchange(other.count_, 0)),
+          room_(std::exchange(other.room_, 0)),
+          slots_(std::move(other.slots_)),
+          slotCount_(std::exchange(other.slotCount_, 0)) {}
+    TextDictionary &operator=(TextDictionary &&) = delete;
     ~TextDictionary() {
-        for (const Entry &e : entries_) strFree(e.text);
+        for (size_t k = 0; k < count_; ++k) strFree(list_[k]);
+        if (list_) unAlloc64("mapText", list_, listBytes(room_));
     }
 
     // The code of a text, a new one for a text not met before; -1 when
     // memory is short.
     int code(std::string_view text) {
         const size_t hash = std::hash<std::string_view>{}(text);
-        if (2 * (entries_.size() + 1) > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
+        if (2 * (count_ + 1) > slotCount_ && !grow()) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return -1;
+        }
+        uint64_t *slots = slots_.get();
+        const size_t mask = slotCount_ - 1;
         const uint64_t tag = hash >> 32;
         size_t i = hash & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            if (slots_[i] >> 32 != tag) continue;
-            const size_t k = (slots_[i] & 0xffffffffu) - 1;
-            const Entry &e = entries_[k];
-            if (e.length == text.size() && std::memcmp(e.text, text.data(), text.size()) == 0)
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            if (slots[i] >> 32 != tag) continue;
+            const size_t k = (slots[i] & 0xffffffffu) - 1;
+            // The texts hold no NUL: strncmp stops within the stored one.
+            if (std::strncmp(list_[k], text.data(), text.size()) == 0 && list_[k][text.size()] == '\0')
                 return static_cast<int>(k);
+        }
+        if (count_ == room_ && !widen()) {
+            std::fprintf(stderr, "MapText error allocating equiv list.\n");
+            return -1;
         }
         char *copy = strDupN("mapText", text.data(), static_cast<int64_t>(text.size()));
         if (copy == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv text.\n");
             return -1;
         }
-        entries_.push_back(Entry{copy, text.size(), hash});
-        slots_[i] = tag << 32 | entries_.size();
-        return static_cast<int>(entries_.size()) - 1;
+        list_[count_++] = copy;
+        slots[i] = tag << 32 | count_;
+        return static_cast<int>(count_) - 1;
     }
 
     // Hands the texts to a column as its list (none ending it); false when
     // memory is short, the column then keeps none.
     bool moveTo(TabVarInfo &col) {
-        if (entries_.empty()) return true;
-        const int64_t count = static_cast<int64_t>(entries_.size());
-        auto list = static_cast<char **>(voidMalloc64("mapText", (count + 1) * static_cast<int64_t>(sizeof(char *))));
+        if (count_ == 0) return true;
+        auto list = static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(count_), listBytes(room_)));
         if (list == nullptr) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");
             return false;
         }
-        for (int64_t k = 0; k < count; ++k) list[k] = entries_[static_cast<size_t>(k)].text;
-        list[count] = nullptr;
+        list[count_] = nullptr;
         col.textList = list;
-        col.textCount = static_cast<int>(count);
-        entries_.clear();
+        col.textCount = static_cast<int>(count_);
+        list_ = nullptr;
+        count_ = room_ = 0;
         return true;
     }
 
 private:
-    struct Entry {
-        char *text;
-        size_t length;
-        size_t hash;
+    static constexpr size_t kPresize = size_t{1} << 20;
+
+    struct FreeSlots {
+        void operator()(uint64_t *slots) const { std::free(slots); }
     };
 
-    // Twice the slots, every text put back by its hash.
-    void grow() {
-        std::vector<uint64_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
-        const size_t mask = slots.size() - 1;
-        for (size_t k = 0; k < entries_.size(); ++k) {
-            const size_t hash = entries_[k].hash;
+    // The bytes of a list of n texts and the null pointer that ends it.
+    static int64_t listBytes(size_t n) { return static_cast<int64_t>((n + 1) * sizeof(char *)); }
+
+    // Room in the list for `most` texts at first, twice as many later.
+    bool widen() {
+        const size_t room = room_ ? 2 * room_ : std::max<size_t>(most_, 16);
+        auto list =
+            static_cast<char **>(voidReMalloc64("mapText", list_, listBytes(room), list_ ? listBytes(room_) : 0));
+        if (list == nullptr) return false;
+        list_ = list;
+        room_ = room;
+        return true;
+    }
+
+    // The first index takes twice the room the column may need; later ones
+    // twice the slots of the last, every text put back by its hash. Fresh
+    // slots are zero without being written. False when memory is short.
+    bool grow() {
+        size_t count = slotCount_ ? 2 * slotCount_ : 64;
+        while (slotCount_ == 0 && count < 2 * most_) count *= 2;
+        std::unique_ptr<uint64_t[], FreeSlots> slots(static_cast<uint64_t *>(std::calloc(count, sizeof(uint64_t))));
+        if (slots == nullptr) return false;
+        const size_t mask = count - 1;
+        for (size_t k = 0; k < count_; ++k) {
+            const size_t hash = std::hash<std::string_view>{}(list_[k]);
             size_t i = hash & mask;
             while (slots[i] != 0) i = (i + 1) & mask;
             slots[i] = (hash >> 32) << 32 | (k + 1);
         }
-        slots_.swap(slots);
+        slots_ = std::move(slots);
+        slotCount_ = count;
+        return true;
     }
 
-    std::vector<Entry> entries_;
-    std::vector<uint64_t> slots_;  // hash bits and code + 1, 0 for a free slot
+    size_t most_;
+    char **list_ = nullptr;  // tallied, room_ + 1 pointers
+    size_t count_ = 0, room_ = 0;
+    std::unique_ptr<uint64_t[], FreeSlots> slots_;  // hash bits and code + 1, 0 for a free slot
+    size_t slotCount_ = 0;
 };
 
 // Adds a copy of a line after the last text of a header list, whose end
@@ -460,10 +518,6 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         std::fprintf(stderr, "RdTable File open error: %s.\n", path);
         return 1;
     }
-    TableText text;
-    text.load(stream);
-    std::fclose(stream);
-
     TabVarInfo *info = nullptr;
     float *mat = nullptr;
     int n = 0;
@@ -472,13 +526,15 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         if (mat) unAlloc64("table", mat, matFloats * static_cast<int64_t>(sizeof(float)));
         freeVars(info, n);
         freeToken();
+        std::fclose(stream);
         return 1;
     };
 
     TableLines t;
-    scanLines(text, t);
-    if (t.rows.empty()) {
+    scanConfiguration(stream, t);
+    if (t.rows == 0) {
         freeToken();
+        std::fclose(stream);
         if (allowEmpty) return 0;
         std::fprintf(stderr, "RdTable Error: no entries in %s\n", path);
         return 1;
@@ -531,7 +587,7 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         info[i].tolerance = tc >= 2 ? getTokenR(i + 2, t.tolerance.c_str()) : 0.0f;
     }
 
-    const int rows = static_cast<int>(t.rows.size());
+    const int rows = t.rows;
     if (readData == 1) {
         matFloats = int64_t{rows} * columns;
         mat = fltMalloc64("table", matFloats);
@@ -539,11 +595,33 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
             std::fprintf(stderr, "RdTable error allocating data matrix.\n");
             return fail();
         }
-        std::vector<TextDictionary> dictionaries(static_cast<size_t>(columns));
+    }
+
+    std::rewind(stream);
+    {
+        std::vector<TextDictionary> dictionaries;
+        dictionaries.reserve(static_cast<size_t>(columns));
+        for (int j = 0; j < columns; ++j) dictionaries.emplace_back(info[j].type == TAB_TEXT ? rows : 0);
         std::vector<std::string_view> words;
         words.reserve(static_cast<size_t>(columns));
+        TabHdrLine *lastHdr = hdrList;
+        while (lastHdr && lastHdr->next) lastHdr = lastHdr->next;
+        LineStream lines(stream);
+        std::string_view line;
         float *cell = mat;
-        for (const std::string_view line : t.rows) {
+        int filled = 0;
+        while (lines.next(line)) {
+            if (!isData(line)) {
+                if (hdrList == nullptr) continue;
+                const std::string whole(line);
+                if (whole[0] != '\0' && cntToken(whole.c_str()) > 0 && isKeptHeaderLine(firstToken(whole.c_str())) &&
+                    appendHdrLine(whole.c_str(), lastHdr) != 0)
+                    return fail();
+                continue;
+            }
+            // Rows added to the file after the first pass have no room.
+            if (readData != 1 || filled == rows) continue;
+            ++filled;
             splitRow(line, static_cast<size_t>(columns), words);
             const auto warn = [&](char kind, int j) {
                 std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%.*s\n", kind, j + 1,
@@ -586,18 +664,8 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         }
     }
 
-    if (hdrList) {
-        TabHdrLine *last = hdrList;
-        while (last->next) last = last->next;
-        for (const std::string_view other : t.others) {
-            const std::string line(other);
-            if (line[0] != '\0' && cntToken(line.c_str()) > 0 && isKeptHeaderLine(firstToken(line.c_str())) &&
-                appendHdrLine(line.c_str(), last) != 0)
-                return fail();
-        }
-    }
-
     freeToken();
+    std::fclose(stream);
     *matrix = mat;
     *vars = info;
     *nVars = columns;

@@ -296,6 +296,25 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
             ++its;
             --itn;
 
+            // The column transformation j touches rows l..j of columns j - 1
+            // and j only, which no row transformation after the (j + 1)-th
+            // reads or writes: it follows that one, so that its work goes on
+            // while the next row transformation waits for its norms.
+            const auto columnStep = [&](int j) {
+                const double xr = wr[j - 1], xi = wi[j - 1], c = hi(j, j - 1);
+                double *pr = &hr(1, j - 1), *pi = &hi(1, j - 1), *qr = &hr(1, j), *qi = &hi(1, j);
+                for (int i = l - 1; i < j - 1; ++i) {
+                    const double yr = pr[i], yi = pi[i], zzr = qr[i], zzi = qi[i];
+                    pi[i] = xr * yi + xi * yr + c * zzi;
+                    pr[i] = xr * yr - xi * yi + c * zzr;
+                    qr[i] = xr * zzr + xi * zzi - c * yr;
+                    qi[i] = xr * zzi - xi * zzr - c * yi;
+                }
+                const double yr = pr[j - 1], yi = 0.0, zzr = qr[j - 1], zzi = qi[j - 1];
+                pr[j - 1] = xr * yr - xi * yi + c * zzr;
+                qr[j - 1] = xr * zzr + xi * zzi - c * yr;
+                qi[j - 1] = xr * zzi - xi * zzr - c * yi;
+            };
             int lp1 = l + 1;
             for (int i = lp1; i <= en; ++i) {
                 double s = hr(i, i - 1);
@@ -306,14 +325,16 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
                 wi[i - 1] = xi;
                 hr(i - 1, i - 1) = norm;
                 hi(i - 1, i - 1) = 0.0;
-                hi(i, i - 1) = s / norm;
+                const double c = s / norm;
+                hi(i, i - 1) = c;
                 for (int j = i; j <= en; ++j) {
                     double yr = hr(i - 1, j), yi = hi(i - 1, j), zzr = hr(i, j), zzi = hi(i, j);
-                    hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
-                    hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
-                    hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
-                    hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
+                    hr(i - 1, j) = xr * yr + xi * yi + c * zzr;
+                    hi(i - 1, j) = xr * yi - xi * yr + c * zzi;
+                    hr(i, j) = xr * zzr - xi * zzi - c * yr;
+                    hi(i, j) = xr * zzi + xi * zzr - c * yi;
                 }
+                if (i > lp1) columnStep(i - 1);
             }
             si = hi(en, en);
             if (si != 0.0) {
@@ -323,19 +344,7 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
                 hr(en, en) = norm;
                 hi(en, en) = 0.0;
             }
-            for (int j = lp1; j <= en; ++j) {
-                double xr = wr[j - 1], xi = wi[j - 1];
-                for (int i = l; i <= j; ++i) {
-                    double yr = hr(i, j - 1), yi = 0.0, zzr = hr(i, j), zzi = hi(i, j);
-                    if (i != j) {
-                        yi = hi(i, j - 1);
-                        hi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
-                    }
-                    hr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
-                    hr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
-                    hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
-                }
-            }
+            columnStep(en);
             if (si != 0.0) {
                 for (int i = l; i <= en; ++i) {
                     double yr = hr(i, en), yi = hi(i, en);

@@ -372,14 +372,15 @@ struct Kernel<5, Sign> {
 // width add in the same order, so that their results agree to the bit.
 constexpr bool summedRadix(int ip) { return ip == 0 || ip > 5; }
 
-// The largest prime factor the passes take; counts with a larger one go
-// through the chirp-z (below). A summed radix p costs about p/2 per point but
-// runs on vectors: at 29 * 1024, 37 * 1024 and 41 * 1024 points the passes
-// take about a quarter of the chirp's time (its two transforms of 60000, 76800
-// and 86400 points). A larger prime costs the passes more per point and the
-// chirp hardly more, and every radix more is another set of large pass
-// functions to compile (bench/bench_fft.cpp has sizes on either side).
+// The largest prime factor with passes of its own. The primes above it up to
+// kLargestPassPrime share one pass whose radix is a value at run time: their
+// sums are long enough that the loops around them cost little. Counts whose
+// factors all lie within the first bound always take the passes (at 29, 37
+// and 41 times 1024 points in about a quarter of the chirp's time); for the
+// others an estimate of the work chooses between the passes and the chirp-z
+// (below).
 constexpr int kLargestDirectFactor = 41;
+constexpr int kLargestPassPrime = 127;
 
 template <class R, class C>
 VL_FFT_INLINE C scaled(R c, C z) {
@@ -445,7 +446,7 @@ struct RootTable {
 // the composite factors that a full factor list leaves (6, 8, 9, 10, 12, or
 // larger ones beyond the chirp's range) sum term by term, which keeps the
 // results of counts made of 2, 3 and 5 as they were.
-constexpr int kMostPoints = kLargestDirectFactor + 1;
+constexpr int kMostPoints = kLargestPassPrime + 1;
 constexpr bool pairedGeneral(int ip) { return ip < kMostPoints && ip % 2 && ip % 3 && ip % 5; }
 
 template <int Sign>
@@ -664,6 +665,132 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
     }
 }
 
+// ---- primes from 43 to kLargestPassPrime: one pass, the radix at run time ----
+
+// pairedDft for a run-time ip, four outputs at a time so that their sums
+// overlap; each sum adds its terms in pairedDft's order, so the offsets that
+// pairedDft computes point by point agree with these to the bit.
+template <int Sign, class C>
+VL_FFT_INLINE void pairedDftByFours(int ip, const C *x, C *s, C *d, C *y, const Cx *w) {
+    const int h = ip / 2;
+    C y0 = x[0];
+    for (int m = 1; m <= h; ++m) {
+        s[m] = x[m] + x[ip - m];
+        d[m] = x[m] - x[ip - m];
+        y0 = y0 + s[m];
+    }
+    y[0] = y0;
+    int j = 1;
+    for (; j + 4 <= h + 1; j += 4) {
+        C a[4], b[4];
+        int r[4];
+        for (int q = 0; q < 4; ++q) {
+            r[q] = j + q;
+            a[q] = x[0] + scaled(w[j + q].re, s[1]);
+            b[q] = scaled(w[j + q].im, d[1]);
+        }
+        for (int m = 2; m <= h; ++m) {
+            for (int q = 0; q < 4; ++q) {
+                r[q] += j + q;
+                if (r[q] >= ip) r[q] -= ip;
+                a[q] = a[q] + scaled(w[r[q]].re, s[m]);
+                b[q] = b[q] + scaled(w[r[q]].im, d[m]);
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            const C t = timesI<Sign>(b[q]);
+            y[j + q] = a[q] + t;
+            y[ip - j - q] = a[q] - t;
+        }
+    }
+    for (; j <= h; ++j) {
+        C a = x[0] + scaled(w[j].re, s[1]), b = scaled(w[j].im, d[1]);
+        int r = j;
+        for (int m = 2; m <= h; ++m) {
+            r += j;
+            if (r >= ip) r -= ip;
+            a = a + scaled(w[r].re, s[m]);
+            b = b + scaled(w[r].im, d[m]);
+        }
+        const C t = timesI<Sign>(b);
+        y[j] = a + t;
+        y[ip - j] = a - t;
+    }
+}
+
+// A prime pass on vectors where the shape allows, as the summed radices run:
+// along the offsets of a block from offset 1 on, or across L blocks of one
+// point each (the last pass); otherwise point by point.
+template <int L, int Sign, class In, class Out>
+VL_FFT_INLINE void primePass(int ip, int ido, int l1, In in, Out out, PassTwiddles tw) {
+    Cx w[kMostPoints];
+    for (int r = 1; r < ip; ++r) w[r] = tw.at(0, r);
+    CV<L> x[kMostPoints], s[kMostPoints / 2 + 1], d[kMostPoints / 2 + 1], y[kMostPoints];
+    const long stride = long(ido) * l1;
+    if constexpr (In::split) {
+        if (ido - 1 >= L) {
+            for (int k = 0; k < l1; ++k) {
+                const long from = long(k) * ip * ido, to = long(k) * ido;
+                Cx x0[kMostPoints], y0[kMostPoints];
+                for (int m = 0; m < ip; ++m) x0[m] = in.get(from + long(ido) * m);
+                generalDft<Sign>(ip, x0, w, y0);
+                for (int j = 0; j < ip; ++j) out.put(to + stride * j, y0[j]);
+                inSteps<L>(1, ido, [&](int i) {
+                    for (int m = 0; m < ip; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
+                    pairedDftByFours<Sign>(ip, x, s, d, y, w);
+                    out.putv(to + i, y[0]);
+                    for (int j = 1; j < ip; ++j) {
+                        const float *t = tw.re(j) + i;
+                        out.putv(to + stride * j + i, rot<Sign>(y[j], loadv<L>(t), loadv<L>(t + ido)));
+                    }
+                });
+            }
+            return;
+        }
+        if (ido == 1 && l1 >= L) {
+            inSteps<L>(0, l1, [&](int k) {
+                // Block k + q holds its ip points one after the other.
+                float re[kMostPoints][L], im[kMostPoints][L];
+                for (int q = 0; q < L; ++q) {
+                    const float *pr = in.p + long(k + q) * ip, *pi = pr + in.n;
+                    for (int m = 0; m < ip; ++m) {
+                        re[m][q] = pr[m];
+                        im[m][q] = pi[m];
+                    }
+                }
+                for (int m = 0; m < ip; ++m) x[m] = {loadv<L>(re[m]), loadv<L>(im[m])};
+                pairedDftByFours<Sign>(ip, x, s, d, y, w);
+                for (int j = 0; j < ip; ++j) out.putv(long(l1) * j + k, y[j]);
+            });
+            return;
+        }
+    }
+    passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
+}
+
+template <int Sign, bool InSplit, bool OutSplit>
+__attribute__((noinline, flatten)) void primePassNarrow(int ip, int ido, int l1, int n, const float *cc, float *ch,
+                                                        PassTwiddles tw) {
+    primePass<4, Sign>(ip, ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int Sign, bool InSplit, bool OutSplit>
+__attribute__((target("avx2"), noinline, flatten)) void primePassWide(int ip, int ido, int l1, int n, const float *cc,
+                                                                      float *ch, PassTwiddles tw) {
+    primePass<8, Sign>(ip, ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+}
+#endif
+
+// Whether ip takes the prime pass: the primes above the radices with passes
+// of their own, up to kLargestPassPrime.
+bool primePassRadix(int ip) {
+    if (ip <= kLargestDirectFactor || ip > kLargestPassPrime || ip % 2 == 0) return false;
+    for (int q = 3; q * q <= ip; q += 2)
+        if (ip % q == 0) return false;
+    return true;
+}
+
 // The passes of the summed radices are large: each is a function of its own
 // (flatten stops at noinline), since one driver holding them all took the
 // compiler minutes. The wide ones are compiled for AVX2 like their driver.
@@ -708,7 +835,14 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     case 31: return summedPass<L, 31, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 37: return summedPass<L, 37, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     case 41: return summedPass<L, 41, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    default: return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
+    default:
+        if (primePassRadix(ip)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if constexpr (L == 8) return primePassWide<Sign, InSplit, OutSplit>(ip, ido, l1, n, cc, ch, tw);
+#endif
+            if constexpr (L == 4) return primePassNarrow<Sign, InSplit, OutSplit>(ip, ido, l1, n, cc, ch, tw);
+        }
+        return passByPoints<0, Sign>(ip, ido, l1, in, out, tw);
     }
 }
 
@@ -1205,6 +1339,32 @@ int smoothLength(int least) {
 
 // The length of the chirp's convolution for n points, or 0 when the passes
 // take n directly.
+// Estimated work per point of the passes over the factors fac (in the order
+// they run) of n points, in units of one pass of radix 2 to 5. A larger prime p
+// adds about p/8 on vectors and p point by point (each of its sums has p/2
+// terms, paired); it runs on vectors where its input is split (not the first
+// pass) and its offsets or its blocks fill a vector.
+double passesCost(int n, const int *fac, int nf) {
+    double cost = 0;
+    int l1 = 1;
+    for (int f = 0; f < nf; ++f) {
+        const int p = fac[f], ido = n / (l1 * p);
+        const bool onVectors = f > 0 && (ido - 1 >= 8 || (ido == 1 && l1 >= 8));
+        cost += p <= 5 ? 1.0 : 1.0 + p / (onVectors ? 8.0 : 1.0);
+        l1 *= p;
+    }
+    return cost;
+}
+
+// The length of the chirp's convolution for n points, or 0 when the passes
+// take n directly. Counts whose factors all have passes of their own take the
+// passes. A count with a larger prime factor (or, in a full factor list, a
+// composite rest) takes the chirp-z when the passes cannot take it, and for
+// complex transforms when the estimate puts the passes above the chirp: two
+// transforms of m >= 2n - 1 points and the products around them (bench/
+// bench_fft.cpp has counts on either side). Real transforms of odd counts take
+// the chirp for every prime factor above the first bound: their passes have no
+// vectors for those primes.
 int chirpLength(int n, const int (&tries)[4]) {
     if (n <= kLargestDirectCount || n > kLargestChirpSize) return 0;
     int fac[kMaxFactors];
@@ -1212,7 +1372,15 @@ int chirpLength(int n, const int (&tries)[4]) {
     int largest = 1;
     for (int f = 0; f < nf; ++f) largest = fac[f] > largest ? fac[f] : largest;
     if (largest <= kLargestDirectFactor) return 0;
-    return smoothLength(2 * n - 1);
+    const int m = smoothLength(2 * n - 1);
+    if (&tries != &kComplexTries ||
+        !std::all_of(fac, fac + nf, [](int p) { return p <= kLargestDirectFactor || primePassRadix(p); }))
+        return m;
+    int mfac[kMaxFactors];
+    const int mf = factorize(m, kComplexTries, mfac);
+    powersOfTwoLast(mf, mfac);
+    const double chirp = double(m) / n * (2 * passesCost(m, mfac, mf) + 2) + 2;
+    return passesCost(n, fac, nf) <= chirp ? 0 : m;
 }
 
 int64_t chirpFloats(int n, int m) { return m ? 2L * n + 8L * m + 16 : 0; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory.h"
@@ -51,21 +52,62 @@ private:
 };
 
 // The scratch areas of one decomposition of an m x n matrix, carved from
-// one growing block: column copies of a and v, the column sums and the
-// rotations of a sweep.
+// one growing block: column copies of a and v and the rotations of a sweep.
 template <typename T>
 struct Scratch {
-    T *aColumns, *vColumns, *sums, *turns;
+    T *aColumns, *vColumns, *turns;
     Scratch(std::vector<T> &block, int m, int n) {
         const size_t across = size_t(n) + 1, aSize = (size_t(m) + 1) * across, vSize = across * across;
-        const size_t need = aSize + vSize + 5 * across;
+        const size_t need = aSize + vSize + 4 * across;
         if (block.size() < need) block.resize(need);
         aColumns = block.data();
         vColumns = aColumns + aSize;
-        sums = vColumns + vSize;
-        turns = sums + across;
+        turns = vColumns + vSize;
     }
 };
+
+// Calls f(std::integral_constant<int, count>) for a count of 1..Most known
+// only at run time; nothing for 0.
+template <int Most, typename F>
+void withCount(int count, F &&f) {
+    if constexpr (Most > 0) {
+        if (count == Most)
+            f(std::integral_constant<int, Most>{});
+        else
+            withCount<Most - 1>(count, f);
+    }
+}
+
+// Splits the elements first..last of a run into blocks worked on side by
+// side: block(zero, count, at) takes `count` values of the type of `zero`
+// (a vector of Bytes bytes, or a single T for the last few) from element
+// `at` on. Blocks of four vectors first, then the vectors left, then the
+// single values left, each remainder as one block, so that every block's
+// chains of dependent operations run side by side.
+template <typename T, int Bytes, typename Block>
+void inBlocks(int first, int last, Block &&block) {
+    typedef T Lanes __attribute__((vector_size(Bytes)));
+    constexpr int kLanes = Bytes / sizeof(T), kVectors = 4;
+    int at = first;
+    for (; at + kLanes * kVectors - 1 <= last; at += kLanes * kVectors)
+        block(Lanes{}, std::integral_constant<int, kVectors>{}, at);
+    const int vectors = (last - at + 1) / kLanes;
+    withCount<kVectors - 1>(vectors, [&](auto count) { block(Lanes{}, count, at); });
+    at += vectors * kLanes;
+    withCount<kLanes - 1>(last - at + 1, [&](auto count) { block(T(0), count, at); });
+}
+
+template <typename V, typename T>
+V load(const T *from) {
+    V x;
+    std::memcpy(&x, from, sizeof x);
+    return x;
+}
+
+template <typename V, typename T>
+void store(T *to, const V &x) {
+    std::memcpy(to, &x, sizeof x);
+}
 
 // Rows row[0..R-1] each take the reflection of a row: every row's product
 // with `by` over columns l..n, summed column by column, then that row plus
@@ -87,49 +129,63 @@ void reflectRows(T *const *row, const T *by, const T *scaled, int l, int n) {
 // j + 1 by c[j], s[j]. Each element passes through the rotations in their
 // order, so a block of elements carries its value of column j + 1 from one
 // rotation into the next, and each column is read and written once.
-template <typename T>
+template <typename T, int Bytes>
 void rotateSweep(ColumnCopy<T> &cols, int rows, int first, int last, const T *c, const T *s) {
-    constexpr int kLanes = 32 / sizeof(T), kVectors = 4, kBlock = kLanes * kVectors;
-    typedef T Lanes __attribute__((vector_size(32)));
-    int e = 1;
-    for (; e + kBlock - 1 <= rows; e += kBlock) {
-        Lanes carry[kVectors];
-        std::memcpy(carry, cols[first] + e, sizeof carry);
+    inBlocks<T, Bytes>(1, rows, [&](auto zero, auto count, int e) {
+        typedef decltype(zero) V;
+        constexpr int kCount = decltype(count)::value, kStep = sizeof(V) / sizeof(T);
+        V carry[kCount];
+        for (int q = 0; q < kCount; ++q) carry[q] = load<V>(cols[first] + e + q * kStep);
         for (int j = first; j < last; ++j) {
             const T cj = c[j], sj = s[j];
             T *out = cols[j] + e;
             const T *next = cols[j + 1] + e;
-            for (int q = 0; q < kVectors; ++q) {
-                Lanes y = carry[q], z;
-                std::memcpy(&z, next + q * kLanes, sizeof z);
-                const Lanes turned = y * cj + z * sj;
-                std::memcpy(out + q * kLanes, &turned, sizeof turned);
+            for (int q = 0; q < kCount; ++q) {
+                const V y = carry[q], z = load<V>(next + q * kStep);
+                store(out + q * kStep, V(y * cj + z * sj));
                 carry[q] = z * cj - y * sj;
             }
         }
-        std::memcpy(cols[last] + e, carry, sizeof carry);
-    }
-    for (; e <= rows; ++e) {
-        T y = cols[first][e];
-        for (int j = first; j < last; ++j) {
-            const T z = cols[j + 1][e];
-            cols[j][e] = y * c[j] + z * s[j];
-            y = z * c[j] - y * s[j];
-        }
-        cols[last][e] = y;
-    }
+        for (int q = 0; q < kCount; ++q) store(cols[last] + e + q * kStep, carry[q]);
+    });
 }
 
-// The loops over a column's elements walk the rows of a and v, which lie
-// apart; where a step takes the products of one column with each later one
-// and then adds a multiple of it to each, all the products are summed first,
-// row by row (every sum still adds its terms in the order of the rows), and
-// the columns are then updated row by row. Each value takes the same
-// operations in the same order as column by column.
-template <typename T>
+// One reflection of the columns l..n of the rows rows[k]: each column's sum
+// of its elements times sumBy(k) over k = sumFrom..last, in the order of k,
+// turned by `adjust`, then each element of rows updateFrom..last plus the
+// column's sum times updateBy(k). The columns are taken a block at a time,
+// whose sums stay in registers between the two passes; each value takes the
+// same operations in the same order as column after column.
+template <typename T, int Bytes, typename SumBy, typename Adjust, typename UpdateBy>
+void reflectColumns(T *const *rows, int l, int n, int sumFrom, int updateFrom, int last, SumBy sumBy, Adjust adjust,
+                    UpdateBy updateBy) {
+    inBlocks<T, Bytes>(l, n, [&](auto zero, auto count, int j) {
+        typedef decltype(zero) V;
+        constexpr int kCount = decltype(count)::value, kStep = sizeof(V) / sizeof(T);
+        V sum[kCount];
+        for (int q = 0; q < kCount; ++q) sum[q] = zero;
+        for (int k = sumFrom; k <= last; ++k) {
+            const T by = sumBy(k);
+            const T *from = rows[k] + j;
+            for (int q = 0; q < kCount; ++q) sum[q] += load<V>(from + q * kStep) * by;
+        }
+        for (int q = 0; q < kCount; ++q) sum[q] = adjust(sum[q]);
+        for (int k = updateFrom; k <= last; ++k) {
+            const T by = updateBy(k);
+            T *to = rows[k] + j;
+            for (int q = 0; q < kCount; ++q) store(to + q * kStep, V(load<V>(to + q * kStep) + sum[q] * by));
+        }
+    });
+}
+
+// Golub-Reinsch. The loops over a column's elements walk the rows of a and
+// v, which lie apart; where a step takes the products of one column with
+// each later one and then adds a multiple of it to each, the columns are
+// taken a block at a time, row by row (reflectColumns). Bytes: the width of
+// the vectors the blocks are made of.
+template <typename T, int Bytes>
 void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vector<T> &block) {
     const Scratch<T> scratch(block, m, n);
-    T *const sums = scratch.sums;
     T g = 0, scale = 0;
     int l = 0;
     for (int i = 1; i <= n; ++i) {
@@ -149,18 +205,9 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
                 g = -withSign(std::sqrt(s), f);
                 T h = f * g - s;
                 a[i][i] = f - g;
-                std::fill(sums + l, sums + n + 1, T(0));
-                for (int k = i; k <= m; ++k) {
-                    const T aki = a[k][i];
-                    const T *row = a[k];
-                    for (int j = l; j <= n; ++j) sums[j] += aki * row[j];
-                }
-                for (int j = l; j <= n; ++j) sums[j] /= h;
-                for (int k = i; k <= m; ++k) {
-                    const T aki = a[k][i];
-                    T *row = a[k];
-                    for (int j = l; j <= n; ++j) row[j] += sums[j] * aki;
-                }
+                const auto column = [&](int k) { return a[k][i]; };
+                reflectColumns<T, Bytes>(
+                    a, l, n, i, i, m, column, [h](auto sum) { return sum / h; }, column);
                 for (int k = i; k <= m; ++k) a[k][i] *= scale;
             }
         }
@@ -181,8 +228,8 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
                 a[i][l] = f - g;
                 for (int k = l; k <= n; ++k) rv1[k] = a[i][k] / h;
                 int j = l;
-                for (; j + 3 <= m; j += 4) reflectRows<T, 4>(a + j, a[i], rv1, l, n);
-                for (; j <= m; ++j) reflectRows<T, 1>(a + j, a[i], rv1, l, n);
+                for (; j + 7 <= m; j += 8) reflectRows<T, 8>(a + j, a[i], rv1, l, n);
+                withCount<7>(m - j + 1, [&](auto rows) { reflectRows<T, rows>(a + j, a[i], rv1, l, n); });
                 for (int k = l; k <= n; ++k) a[i][k] *= scale;
             }
         }
@@ -192,17 +239,9 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
         if (i < n) {
             if (std::fabs(g) > kTiny) {
                 for (int j = l; j <= n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
-                std::fill(sums + l, sums + n + 1, T(0));
-                for (int k = l; k <= n; ++k) {
-                    const T aik = a[i][k];
-                    const T *row = v[k];
-                    for (int j = l; j <= n; ++j) sums[j] += aik * row[j];
-                }
-                for (int k = l; k <= n; ++k) {
-                    const T vki = v[k][i];
-                    T *row = v[k];
-                    for (int j = l; j <= n; ++j) row[j] += sums[j] * vki;
-                }
+                reflectColumns<T, Bytes>(
+                    v, l, n, l, l, n, [&](int k) { return a[i][k]; }, [](auto sum) { return sum; },
+                    [&](int k) { return v[k][i]; });
             }
             for (int j = l; j <= n; ++j) v[i][j] = v[j][i] = 0;
         }
@@ -217,18 +256,10 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
         for (int j = l; j <= n; ++j) a[i][j] = 0;
         if (std::fabs(g) > kTiny) {
             g = 1 / g;
-            std::fill(sums + l, sums + n + 1, T(0));
-            for (int k = l; k <= m; ++k) {
-                const T aki = a[k][i];
-                const T *row = a[k];
-                for (int j = l; j <= n; ++j) sums[j] += aki * row[j];
-            }
-            for (int j = l; j <= n; ++j) sums[j] = (sums[j] / a[i][i]) * g;
-            for (int k = i; k <= m; ++k) {
-                const T aki = a[k][i];
-                T *row = a[k];
-                for (int j = l; j <= n; ++j) row[j] += sums[j] * aki;
-            }
+            const auto column = [&](int k) { return a[k][i]; };
+            const T aii = a[i][i];
+            reflectColumns<T, Bytes>(
+                a, l, n, l, i, m, column, [aii, g](auto sum) { return (sum / aii) * g; }, column);
             for (int j = i; j <= m; ++j) a[j][i] *= g;
         } else {
             for (int j = i; j <= m; ++j) a[j][i] = 0;
@@ -319,8 +350,8 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
                 uCos[j] = c;
                 uSin[j] = s;
             }
-            rotateSweep(vc, n, l, k, vCos, vSin);
-            rotateSweep(ac, m, l, k, uCos, uSin);
+            rotateSweep<T, Bytes>(vc, n, l, k, vCos, vSin);
+            rotateSweep<T, Bytes>(ac, m, l, k, uCos, uSin);
             rv1[l] = 0;
             rv1[k] = f;
             w[k] = x;
@@ -331,23 +362,31 @@ void decompose(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vec
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same steps on the wider vectors of AVX2. Without fused multiply-adds
-// every value takes the same operations in the same order, so the results
-// agree to the bit.
+// The same steps on the wider vectors of AVX2 and AVX-512. This file is
+// compiled without contraction into fused multiply-adds (which AVX-512
+// would otherwise allow), so every value takes the same operations in the
+// same order and the results agree to the bit.
 template <typename T>
 __attribute__((target("avx2"), noinline, flatten)) void decomposeWide(T **a, int m, int n, T *w, T **v, T *rv1,
                                                                       int maxSweeps, std::vector<T> &block) {
-    decompose(a, m, n, w, v, rv1, maxSweeps, block);
+    decompose<T, 32>(a, m, n, w, v, rv1, maxSweeps, block);
+}
+
+template <typename T>
+__attribute__((target("avx512f,prefer-vector-width=512"), noinline, flatten)) void decomposeWidest(
+    T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vector<T> &block) {
+    decompose<T, 64>(a, m, n, w, v, rv1, maxSweeps, block);
 }
 #endif
 
 template <typename T>
 void decomposeFastest(T **a, int m, int n, T *w, T **v, T *rv1, int maxSweeps, std::vector<T> &block) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return decomposeWide(a, m, n, w, v, rv1, maxSweeps, block);
+    static const int width = __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+    if (width == 64) return decomposeWidest(a, m, n, w, v, rv1, maxSweeps, block);
+    if (width == 32) return decomposeWide(a, m, n, w, v, rv1, maxSweeps, block);
 #endif
-    decompose(a, m, n, w, v, rv1, maxSweeps, block);
+    decompose<T, 16>(a, m, n, w, v, rv1, maxSweeps, block);
 }
 
 template <typename T>

@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -353,6 +358,76 @@ TEST(TallyBlocks, AddressesInsideLiveBlocksOnly) {
     vl::MatFree64(m, 4, 5);
     vl::unAlloc64("t", grown, 4000);
     EXPECT_FALSE(vl::tallyBlockOf(grown, &b)) << "a freed block is no longer live";
+}
+
+// Many blocks taken, given back and re-allocated in a random order, so that
+// fresh blocks land above the others, in the gaps of given-back ones and
+// (large ones) elsewhere, and that the list tidies itself many times over:
+// each live block answers for its first and last byte, and neither a byte
+// past its end nor a given-back block answers for it.
+TEST(TallyBlocks, ManyBlocksInAnyOrder) {
+    std::mt19937 gen(43);
+    std::vector<std::pair<char *, int64_t>> live;
+    const auto sizeOf = [&]() -> int64_t {
+        const unsigned pick = gen() % 100;
+        if (pick < 2) return 0;
+        if (pick < 4) return 200000 + gen() % 100000;  // a block of its own mapping
+        return 1 + gen() % 300;
+    };
+    const auto check = [&](const std::vector<char *> &gone) {
+        vl::TallyBlock b;
+        std::set<char *> starts;
+        for (const auto &[start, bytes] : live) {
+            starts.insert(start);
+            ASSERT_TRUE(vl::tallyBlockOf(start, &b));
+            ASSERT_EQ(b.start, start);
+            ASSERT_EQ(b.bytes, bytes);
+            ASSERT_EQ(b.bytesLeft, bytes);
+            if (bytes == 0) continue;
+            ASSERT_TRUE(vl::tallyBlockOf(start + bytes - 1, &b));
+            ASSERT_EQ(b.start, start);
+            ASSERT_EQ(b.bytesLeft, 1);
+            ASSERT_FALSE(vl::tallyBlockOf(start + bytes, &b) && b.start == start);
+        }
+        for (char *start : gone) {
+            if (starts.count(start)) continue;
+            ASSERT_FALSE(vl::tallyBlockOf(start, &b) && b.start == start);
+        }
+    };
+    std::vector<char *> gone;
+    for (int round = 0; round < 12; ++round) {
+        // Mostly taking in the even rounds, mostly giving back in the odd ones.
+        for (int op = 0; op < 6000; ++op) {
+            const unsigned pick = gen() % 100;
+            const bool take = live.empty() || pick < (round % 2 ? 30u : 75u);
+            if (take) {
+                const int64_t bytes = sizeOf();
+                char *block = vl::charMalloc64("t", bytes);
+                ASSERT_NE(block, nullptr);
+                live.emplace_back(block, bytes);
+                continue;
+            }
+            std::swap(live[gen() % live.size()], live.back());
+            auto &[start, bytes] = live.back();
+            if (pick % 5 == 0) {
+                const int64_t newBytes = sizeOf();
+                char *moved = vl::charReMalloc64("t", start, newBytes, bytes);
+                ASSERT_NE(moved, nullptr);
+                if (moved != start) gone.push_back(start);
+                start = moved;
+                bytes = newBytes;
+            } else {
+                gone.push_back(start);
+                vl::unAlloc64("t", start, bytes);
+                live.pop_back();
+            }
+        }
+        check(gone);
+        if (gone.size() > 20000) gone.erase(gone.begin(), gone.begin() + 10000);
+    }
+    for (const auto &[start, bytes] : live) vl::unAlloc64("t", start, bytes);
+    vl::TallyBlock b;
+    for (const auto &[start, bytes] : live) EXPECT_FALSE(vl::tallyBlockOf(start, &b) && b.start == start);
 }
 
 }  // namespace

@@ -5,8 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -339,4 +347,283 @@ TEST(Tables, ColumnOperations) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("WrTable Error: bad format %s%n\nColumn 4\n"),
               std::string::npos);
     EXPECT_NE(vltest::readText(dir.file("w.tab")).find("3.000000 4 r \n"), std::string::npos);
+}
+
+namespace {
+
+// The words of a numeric column as the C library reads them: strtof and
+// strtoll where they take the whole word, sscanf's "%f" and strtoll's
+// leading number otherwise; a word they refuse reads as 0 with a warning.
+struct LibraryReading {
+    float real = 0;
+    bool realBad = false;
+    float integer = 0;
+    bool integerBad = false;
+};
+
+LibraryReading libraryReading(const std::string &word) {
+    LibraryReading r;
+    char *end = nullptr;
+    const float whole = std::strtof(word.c_str(), &end);
+    if (end != word.c_str() && *end == '\0')
+        r.real = whole;
+    else
+        r.realBad = std::sscanf(word.c_str(), "%f", &r.real) != 1;
+    if (r.realBad) r.real = 0;
+    errno = 0;
+    const long long n = std::strtoll(word.c_str(), &end, 10);
+    r.integerBad = end == word.c_str() || errno == ERANGE;
+    r.integer = r.integerBad ? 0.0f : static_cast<float>(n);
+    return r;
+}
+
+bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// Number cells read to the value the C library gives the same word: plain
+// decimals of every length and exponent (halfway cases, subnormals, the ends
+// of the float range, beyond them), and words that are not plain (signs,
+// hexadecimal, infinities, trailing letters, half an exponent).
+TEST(Tables, NumberWordsReadAsTheCLibraryReadsThem) {
+    std::vector<std::string> words = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.0",
+                                      ".5",
+                                      "5.",
+                                      "-.5",
+                                      "00012.500",
+                                      "1e5",
+                                      "1E5",
+                                      "1e+05",
+                                      "1e-05",
+                                      "1.5e0",
+                                      "16777216",
+                                      "16777217",
+                                      "16777219",
+                                      "1.00000005960464477539062500",
+                                      "1.000000059604644775390625000001",
+                                      "1.0000000596046447753906249999",
+                                      "7.038531e-26",
+                                      "3.4028234663852886e38",
+                                      "3.4028235677973366e38",
+                                      "3.4028235677973367e38",
+                                      "1e39",
+                                      "-1e39",
+                                      "1.17549435e-38",
+                                      "1.4012984643e-45",
+                                      "7.006492321624085e-46",
+                                      "7.006492321624086e-46",
+                                      "1e-50",
+                                      "123456789012345678901234567890",
+                                      "0.000000000000000000000000000001",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483649",
+                                      "9223372036854775807",
+                                      "9223372036854775808",
+                                      "-9223372036854775809",
+                                      "+1",
+                                      "+1.5e3",
+                                      "0x10",
+                                      "0x1p3",
+                                      "inf",
+                                      "-inf",
+                                      "nan",
+                                      "infinity",
+                                      "1e",
+                                      "1e+",
+                                      "1.5abc",
+                                      "12abc",
+                                      "-",
+                                      "+",
+                                      ".",
+                                      "-.e5",
+                                      "1..2",
+                                      "1e5.5",
+                                      "--1",
+                                      "x1",
+                                      "e5"};
+    std::mt19937_64 gen(41);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-46, 39), digits(0, 20), style(0, 3);
+    for (int i = 0; i < 3000; ++i) {
+        char word[96];
+        const double value = mantissa(gen) * std::pow(10.0, exponent(gen));
+        const int p = digits(gen);
+        switch (style(gen)) {
+        case 0: std::snprintf(word, sizeof word, "%.*e", p, value); break;
+        case 1: std::snprintf(word, sizeof word, "%.*g", p, value); break;
+        case 2: std::snprintf(word, sizeof word, "%.*f", p, value / std::pow(10.0, exponent(gen) / 2)); break;
+        default: std::snprintf(word, sizeof word, "%lld", static_cast<long long>(gen() >> (gen() % 64))); break;
+        }
+        words.push_back(word);
+    }
+    vltest::TempDir dir;
+    std::string text = "VARS ID X N\nFORMAT %d %e %d\n\n";
+    for (size_t i = 0; i < words.size(); ++i) text += std::to_string(i) + " " + words[i] + " " + words[i] + "\n";
+    vltest::writeText(dir.file("n.tab"), text);
+    testing::internal::CaptureStderr();
+    Table t(dir.file("n.tab"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0);
+    ASSERT_EQ(t.nRows, static_cast<int>(words.size()));
+    std::string expectedErr;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const LibraryReading r = libraryReading(words[i]);
+        const int row = static_cast<int>(i);
+        EXPECT_PRED2(sameFloat, t.cell(row, 1), r.real) << words[i];
+        EXPECT_PRED2(sameFloat, t.cell(row, 2), r.integer) << words[i];
+        const std::string line = std::to_string(i) + " " + words[i] + " " + words[i] + "\n";
+        if (r.realBad) expectedErr += "RdTable Warning: Bad F-Item 2:\n" + line;
+        if (r.integerBad) expectedErr += "RdTable Warning: Bad I-Item 3:\n" + line;
+    }
+    EXPECT_EQ(err, expectedErr);
+}
+
+// Each written cell is what printf writes for its column's conversion (the
+// length modifier dropped, an integer passed as a long long): formats with
+// widths, precisions, "-", text before the conversion and the flags printf
+// alone handles, over values at the edges and at random, texts longer than
+// a cell.
+TEST(Tables, WrittenCellsAsPrintfWritesThem) {
+    struct Column {
+        const char *format;
+        int type;
+        const char *printfFormat;
+    };
+    const Column columns[] = {
+        {"%d", TAB_INT, "%lld"},         {"%5d", TAB_INT, "%5lld"},         {"%-7d", TAB_INT, "%-7lld"},
+        {"%ld", TAB_INT, "%lld"},        {"%hd", TAB_INT, "%lld"},          {"%+d", TAB_INT, "%+lld"},
+        {"%05d", TAB_INT, "%05lld"},     {"%.3d", TAB_INT, "%.3lld"},       {"x%d", TAB_INT, "x%lld"},
+        {"%f", TAB_FLOAT, "%f"},         {"%.0f", TAB_FLOAT, "%.0f"},       {"%8.3f", TAB_FLOAT, "%8.3f"},
+        {"%-9.1f", TAB_FLOAT, "%-9.1f"}, {"%.4f", TAB_FLOAT, "%.4f"},       {"%e", TAB_FLOAT, "%e"},
+        {"%.0e", TAB_FLOAT, "%.0e"},     {"%12.3e", TAB_FLOAT, "%12.3e"},   {"%g", TAB_FLOAT, "%g"},
+        {"%.0g", TAB_FLOAT, "%.0g"},     {"%-10.8g", TAB_FLOAT, "%-10.8g"}, {"%lf", TAB_FLOAT, "%f"},
+        {"%.30f", TAB_FLOAT, "%.30f"},   {"%+e", TAB_FLOAT, "%+e"},         {"%#g", TAB_FLOAT, "%#g"},
+        {"%s", TAB_TEXT, "%s"},          {"%-6s", TAB_TEXT, "%-6s"},        {"%6s", TAB_TEXT, "%6s"},
+        {"%.2s", TAB_TEXT, "%.2s"},      {"[%-4.3s", TAB_TEXT, "[%-4.3s"},
+    };
+    const float edges[] = {0.0f,   -0.0f,       0.5f,     1.5f,        2.5f,     -2.5f,     0.125f,
+                           0.375f, 1e-40f,      1e-45f,   3.4e38f,     -3.4e38f, 9.999999f, 99999.5f,
+                           1e10f,  123456.789f, 1.0f / 3, 16777216.0f, INFINITY, -INFINITY, NAN};
+    const float integers[] = {0, 1, -1, 42, -123456, 16777216, 2147483520.0f, -2147483648.0f};
+    const std::vector<std::string> texts = {"a", "", "abc", "abcdefgh", std::string(1500, 'w'), "q"};
+
+    std::mt19937 gen(42);
+    std::uniform_real_distribution<float> mantissa(-10.0f, 10.0f);
+    std::uniform_int_distribution<int> exponent(-38, 38), whole(-16777216, 16777216);
+    const int nRows = 500;
+    const int nVars = static_cast<int>(std::size(columns));
+    std::vector<float> matrix(static_cast<size_t>(nRows) * nVars);
+    TabVarInfo *vars = nullptr;
+    int made = 0;
+    for (const Column &c : columns) ASSERT_EQ(Sallovin(&vars, &made, "C", c.format, c.type, 0.0), 0);
+    for (const std::string &text : texts) {
+        for (int j = 0; j < nVars; ++j) {
+            if (columns[j].type != TAB_TEXT) continue;
+            ASSERT_EQ(setTabVal(matrix.data(), vars, j, text.c_str()), 0);
+        }
+    }
+    for (int i = 0; i < nRows; ++i) {
+        for (int j = 0; j < nVars; ++j) {
+            float &cell = matrix[static_cast<size_t>(i) * nVars + j];
+            const size_t k = static_cast<size_t>(i);
+            if (columns[j].type == TAB_TEXT)
+                cell = static_cast<float>(k % texts.size());
+            else if (columns[j].type == TAB_INT)
+                cell = k < std::size(integers) ? integers[k] : static_cast<float>(whole(gen));
+            else
+                cell = k < std::size(edges) ? edges[k] : mantissa(gen) * std::pow(10.0f, exponent(gen));
+        }
+    }
+
+    vltest::TempDir dir;
+    ASSERT_EQ(wrTable(dir.file("w.tab").c_str(), matrix.data(), nVars, nRows, vars, -1, nullptr), 0);
+    std::string expected;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    for (int i = 0; i < nRows; ++i) {
+        for (int j = 0; j < nVars; ++j) {
+            const float cell = matrix[static_cast<size_t>(i) * nVars + j];
+            char text[1024];
+            if (columns[j].type == TAB_TEXT)
+                std::snprintf(text, sizeof text, columns[j].printfFormat, vars[j].textList[static_cast<int>(cell)]);
+            else if (columns[j].type == TAB_INT)
+                std::snprintf(text, sizeof text, columns[j].printfFormat, static_cast<long long>(cell));
+            else
+                std::snprintf(text, sizeof text, columns[j].printfFormat, static_cast<double>(cell));
+            expected += (j ? " " : "") + std::string(text);
+        }
+        expected += "\n";
+    }
+#pragma GCC diagnostic pop
+    const std::string out = vltest::readText(dir.file("w.tab"));
+    const size_t body = out.find("NULLSTRING *\n\n");
+    ASSERT_NE(body, std::string::npos);
+    const std::string rows = out.substr(body + 14);
+    // Row by row, so that a difference names its row.
+    size_t at = 0, want = 0;
+    for (int i = 0; i < nRows; ++i) {
+        const size_t end = rows.find('\n', at), wantEnd = expected.find('\n', want);
+        ASSERT_EQ(rows.substr(at, end - at), expected.substr(want, wantEnd - want)) << "row " << i;
+        at = end + 1;
+        want = wantEnd + 1;
+    }
+    EXPECT_EQ(rows.size(), expected.size());
+    freeTab(nullptr, vars, made, 0);
+}
+
+// An integer column's cell that no int holds (beyond the range, infinite,
+// NaN) is written as the processor truncates it, the most negative int, in
+// every path that formats a cell.
+TEST(Tables, IntegerCellsBeyondTheIntRange) {
+    TabVarInfo *vars = nullptr;
+    int made = 0;
+    ASSERT_EQ(Sallovin(&vars, &made, "N", "%d", TAB_INT, 0.0), 0);
+    const std::vector<float> cells = {3e9f, -3e9f, 2147483648.0f, INFINITY, -INFINITY, NAN, -2147483648.0f, 7.9f};
+    const char *const want[] = {"-2147483648", "-2147483648", "-2147483648", "-2147483648",
+                                "-2147483648", "-2147483648", "-2147483648", "7"};
+    vltest::TempDir dir;
+    ASSERT_EQ(wrTable(dir.file("i.tab").c_str(), cells.data(), 1, static_cast<int>(cells.size()), vars, -1, nullptr),
+              0);
+    const std::string out = vltest::readText(dir.file("i.tab"));
+    std::string rows;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        rows += std::string(want[i]) + "\n";
+        char text[64];
+        ASSERT_EQ(getTabVal(&cells[i], vars, 0, text), 0);
+        EXPECT_STREQ(text, want[i]) << "cell " << i;
+        ASSERT_EQ(fmtTabVar(vars, &cells[i], text), 0);
+        EXPECT_STREQ(text, want[i]) << "cell " << i;
+    }
+    EXPECT_EQ(out.substr(out.size() - rows.size()), rows);
+    freeTab(nullptr, vars, made, 0);
+}
+
+// Lines come as the line reader gives them: a NUL byte ends what is kept
+// of the piece it lies in (pieces of at most 1022 characters), so that a
+// line end after it in the same piece joins the next line on; a line end
+// before it, or in a later piece, still ends the line.
+TEST(Tables, LinesHoldingNulBytes) {
+    vltest::TempDir dir;
+    const std::string z1100(1100, 'z');
+    std::string text = "VARS ID N\nFORMAT %d %s\n\n";
+    text += std::string("1 a\0junk\n", 9) + "2 b\n";               // joins: "1 a2 b"
+    text += "3 c\r\n";                                             // no NUL: ends at its line end
+    text += "4 " + z1100 + std::string("\0 tail\n", 7) + "5 e\n";  // NUL in the second piece: joins
+    text += "6 " + std::string(1030, 'y') + "\n" + std::string("7 f\0\n", 5) + "8 g\n";
+    text += std::string("9 h\n\0", 5);
+    vltest::writeText(dir.file("z.tab"), text);
+    Table t(dir.file("z.tab"));
+    ASSERT_EQ(t.status, 0);
+    const std::vector<std::pair<int, std::string>> rows = {
+        {1, "a2"}, {3, "c"}, {4, std::string(1023, 'z')}, {6, std::string(1023, 'y')}, {7, "f8"}, {9, "h"}};
+    ASSERT_EQ(t.nRows, static_cast<int>(rows.size()));
+    for (int i = 0; i < t.nRows; ++i) {
+        EXPECT_EQ(t.cell(i, 0), rows[static_cast<size_t>(i)].first) << "row " << i;
+        EXPECT_STREQ(t.vars[1].textList[static_cast<int>(t.cell(i, 1))], rows[static_cast<size_t>(i)].second.c_str())
+            << "row " << i;
+    }
 }

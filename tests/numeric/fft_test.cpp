@@ -134,15 +134,17 @@ TEST(Fftpack, CountsWithTooManyFactorsStayExact) {
 }
 
 // A prime factor above 41 sends a count above 16 through the chirp-z, whose
-// convolution length has only the factors 2, 3 and 5: primes just past that
-// bound and far from it, times small factors of either parity (43, 86, 2752:
-// 64 * 43, 67, 134, 303, 1028, 2053, 2545, 8191, 8198). Even real counts among
-// them run as complex transforms of n/2 points, which take the chirp
-// themselves (86: 43, 8198: 4099). The primes from 17 to 41 run through the
-// passes, alone and times small factors (17, 34, 37, 41, 82, 148, 238, 1856,
-// 2368, 2624, 4736).
-const int kChirpSizes[] = {17,  34,   37,   41,   43,   67,   82,   86,   134,  148,  238,
-                           303, 1028, 1856, 2053, 2545, 2624, 2752, 4736, 8191, 8198, 2368};
+// convolution length has only the factors 2, 3 and 5, unless the estimate of
+// the work puts the passes below it: primes just past 41 and far from it,
+// times small factors of either parity (43, 86, 67, 134, 303, 508: 4 * 127,
+// 1028, 2053, 2096: 16 * 131, 2545, 8191, 8198). Even real counts among them
+// run as complex transforms of n/2 points, which take the chirp themselves
+// (86: 43, 8198: 4099). The primes from 17 to 41 run through the passes,
+// alone and times small factors (17, 34, 37, 41, 82, 148, 238, 1856, 2368,
+// 2624, 4736), and so do the primes up to 127 times a power of two large
+// enough (2752: 64 * 43, 1016: 8 * 127).
+const int kChirpSizes[] = {17,   34,   37,   41,   43,   67,   82,   86,   134,  148, 238,  303, 1028,
+                           1856, 2053, 2545, 2624, 2752, 4736, 8191, 8198, 2368, 508, 1016, 2096};
 
 // 65537 is prime: without the chirp-z one transform took seconds. Single
 // bins against their direct sums, and the round trips of both kinds.
@@ -219,8 +221,12 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   1856, 2368, 2624  last across blocks (64*29, 64*37, 64*41)
 //   5704          next to last along offsets, then last across blocks (8*23*31)
 //   323, 1369     alone on points (17*19, 37*37)
-const int kShapeSizes[] = {12,   27,   36, 48,  54,  64,  81,  100,  125,  250,  256,  448,  1000, 1009, 1028, 2048,
-                           2310, 6000, 26, 704, 728, 832, 875, 1001, 1100, 1352, 1856, 2368, 2624, 5704, 323,  1369};
+// and the primes from 43 to 127 on the pass whose radix is a run-time value:
+//   688, 1952, 2032  last across blocks (16*43, 32*61, 16*127)
+//   8084          along offsets, then last across blocks (4*43*47)
+const int kShapeSizes[] = {12,   27,   36,   48,   54,   64,   81,  100,  125, 250,  256,  448,
+                           1000, 1009, 1028, 2048, 2310, 6000, 26,  704,  728, 832,  875,  1001,
+                           1100, 1352, 1856, 2368, 2624, 5704, 323, 1369, 688, 1952, 2032, 8084};
 
 // Switches to the narrow vectors for its lifetime.
 struct NarrowVectors {
