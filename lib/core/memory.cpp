@@ -41,42 +41,49 @@ class BlockList {
         int64_t bytes;
     };
 
-    // A growing array of blocks on realloc, so that a large one grows in
-    // place where the system can map it on rather than being copied.
+    // A growing array of blocks in memory mapped for it alone, grown by
+    // remapping: it never leaves holes among the blocks of the ordinary
+    // allocator (which fresh blocks would fill below the array's end), and
+    // a grown array is not copied.
     class BlockArray {
     public:
+        BlockArray() = default;
+        BlockArray(const BlockArray &) = delete;
+        BlockArray &operator=(const BlockArray &) = delete;
+        ~BlockArray() {
+            if (data_) munmap(data_, capacity_ * sizeof(Block));
+        }
+
         size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        Block *begin() const { return data_.get(); }
-        Block *end() const { return data_.get() + size_; }
-        Block &operator[](size_t i) const { return data_.get()[i]; }
-        Block &back() const { return data_.get()[size_ - 1]; }
+        Block *begin() const { return data_; }
+        Block *end() const { return data_ + size_; }
+        Block &operator[](size_t i) const { return data_[i]; }
+        Block &back() const { return data_[size_ - 1]; }
 
         // Room for n blocks; false when memory is short.
         bool reserve(size_t n) {
             if (n <= capacity_) return true;
-            const size_t grown = std::max(n, capacity_ ? 2 * capacity_ : size_t{256});
-            auto *moved = static_cast<Block *>(std::realloc(data_.get(), grown * sizeof(Block)));
-            if (!moved) return false;
-            (void)data_.release();
-            data_.reset(moved);
+            const size_t grown = std::max(n, capacity_ ? 2 * capacity_ : size_t{4096});
+            void *moved = data_ ? mremap(data_, capacity_ * sizeof(Block), grown * sizeof(Block), MREMAP_MAYMOVE)
+                                : mmap(nullptr, grown * sizeof(Block), PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (moved == MAP_FAILED) return false;
+            data_ = static_cast<Block *>(moved);
             capacity_ = grown;
             return true;
         }
         bool insert(size_t i, Block b) {
             if (!reserve(size_ + 1)) return false;
             std::memmove(begin() + i + 1, begin() + i, (size_ - i) * sizeof(Block));
-            data_.get()[i] = b;
+            data_[i] = b;
             ++size_;
             return true;
         }
         void setSize(size_t n) { size_ = n; }
 
     private:
-        struct Free {
-            void operator()(Block *p) const { std::free(p); }
-        };
-        std::unique_ptr<Block, Free> data_;
+        Block *data_ = nullptr;
         size_t size_ = 0, capacity_ = 0;
     };
 
@@ -99,7 +106,10 @@ public:
     }
 
     void forget(uintptr_t start) {
-        auto at = find(start);
+        // Blocks are often given back in the order they were taken: the
+        // entry after the last one released is tried first.
+        Block *at = hint_ < ordered_.size() && ordered_[hint_].start == start ? &ordered_[hint_] : find(start);
+        if (at != ordered_.end()) hint_ = static_cast<size_t>(at - ordered_.begin()) + 1;
         if (at != ordered_.end() && at->bytes != kReleased) {
             at->bytes = kReleased;
             if (++released_ > kTidyMin && 2 * released_ > ordered_.size()) tidy();
@@ -172,6 +182,7 @@ private:
 
     BlockArray ordered_;
     size_t released_ = 0;
+    size_t hint_ = 0;
     std::map<uintptr_t, int64_t> others_;
 };
 

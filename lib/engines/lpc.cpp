@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <type_traits>
 
 #include "numeric/svdpoly.h"
 #include "numeric/vstats.h"
@@ -53,30 +54,63 @@ void householderQR(double *re, double *im, int rows, int cols, int64_t ld) {
         xr[k] += pr * norm;
         xi[k] += pi * norm;
         const double scale = 1.0 / (norm * (norm + a0));  // 2 / |v|^2
-        for (int j = k + 1; j < cols; ++j) {
-            double *yr = re + j * ld, *yi = im + j * ld;
-            double dr0 = 0.0, di0 = 0.0, dr1 = 0.0, di1 = 0.0;
+        // Each column's products with the reflector are chains of dependent
+        // additions: the columns are taken a block at a time, the block's
+        // chains formed side by side.
+        const auto reflect = [&](int j, auto count) {
+            constexpr int kCount = decltype(count)::value;
+            double dr0[kCount] = {}, di0[kCount] = {}, dr1[kCount] = {}, di1[kCount] = {};
+            const double *yr[kCount], *yi[kCount];
+            for (int q = 0; q < kCount; ++q) {
+                yr[q] = re + (j + q) * ld;
+                yi[q] = im + (j + q) * ld;
+            }
             int i = k;
-            for (; i + 1 < rows; i += 2) {
-                dr0 += xr[i] * yr[i] + xi[i] * yi[i];
-                di0 += xr[i] * yi[i] - xi[i] * yr[i];
-                dr1 += xr[i + 1] * yr[i + 1] + xi[i + 1] * yi[i + 1];
-                di1 += xr[i + 1] * yi[i + 1] - xi[i + 1] * yr[i + 1];
+            for (; i + 1 < rows; i += 2)
+                for (int q = 0; q < kCount; ++q) {
+                    dr0[q] += xr[i] * yr[q][i] + xi[i] * yi[q][i];
+                    di0[q] += xr[i] * yi[q][i] - xi[i] * yr[q][i];
+                    dr1[q] += xr[i + 1] * yr[q][i + 1] + xi[i + 1] * yi[q][i + 1];
+                    di1[q] += xr[i + 1] * yi[q][i + 1] - xi[i + 1] * yr[q][i + 1];
+                }
+            if (i < rows)
+                for (int q = 0; q < kCount; ++q) {
+                    dr0[q] += xr[i] * yr[q][i] + xi[i] * yi[q][i];
+                    di0[q] += xr[i] * yi[q][i] - xi[i] * yr[q][i];
+                }
+            for (int q = 0; q < kCount; ++q) {
+                const double fr = (dr0[q] + dr1[q]) * scale, fi = (di0[q] + di1[q]) * scale;
+                double *ur = re + (j + q) * ld, *ui = im + (j + q) * ld;
+                for (i = k; i < rows; ++i) {
+                    ur[i] -= fr * xr[i] - fi * xi[i];
+                    ui[i] -= fr * xi[i] + fi * xr[i];
+                }
             }
-            if (i < rows) {
-                dr0 += xr[i] * yr[i] + xi[i] * yi[i];
-                di0 += xr[i] * yi[i] - xi[i] * yr[i];
-            }
-            const double fr = (dr0 + dr1) * scale, fi = (di0 + di1) * scale;
-            for (i = k; i < rows; ++i) {
-                yr[i] -= fr * xr[i] - fi * xi[i];
-                yi[i] -= fr * xi[i] + fi * xr[i];
-            }
-        }
+        };
+        int j = k + 1;
+        for (; j + 3 < cols; j += 4) reflect(j, std::integral_constant<int, 4>{});
+        for (; j < cols; ++j) reflect(j, std::integral_constant<int, 1>{});
         xr[k] = -pr * norm;
         xi[k] = -pi * norm;
         for (int i = k + 1; i < rows; ++i) xr[i] = xi[i] = 0.0;
     }
+}
+
+// The QR on the vectors of AVX2 where the processor has them: AVX2 has no
+// fused multiply-add, so the results agree to the bit.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), noinline, flatten)) void householderQRWide(double *re, double *im, int rows, int cols,
+                                                                          int64_t ld) {
+    householderQR(re, im, rows, cols, ld);
+}
+#endif
+
+void householderQRFastest(double *re, double *im, int rows, int cols, int64_t ld) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return householderQRWide(re, im, rows, cols, ld);
+#endif
+    householderQR(re, im, rows, cols, ld);
 }
 
 // Orders the singular values so that element i and element M + i are the
@@ -150,7 +184,7 @@ void solveSystems(const float *re, const float *im, int k, double *fwd, double *
             ci[s] = in ? im[lp->dataX1 + s + col] : 0.0;
         }
     }
-    householderQR(wr, wi, rows, M + 1, rows);
+    householderQRFastest(wr, wi, rows, M + 1, rows);
     if (!first) {
         solveReduced(lp, wr, wi, rows, k, bwd);
         return;
@@ -169,7 +203,7 @@ void solveSystems(const float *re, const float *im, int k, double *fwd, double *
             si[p * n + r] = r <= from ? wi[static_cast<int64_t>(from) * rows + r] : 0.0;
         }
     }
-    householderQR(sr, si, n, n, n);
+    householderQRFastest(sr, si, n, n, n);
     solveReduced(lp, sr, si, n, k, bwd);
 }
 

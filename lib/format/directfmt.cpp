@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace vl {
@@ -81,9 +82,87 @@ long DirectFormat::put(char *buffer, size_t capacity, long long value) const {
     return assemble(buffer, capacity, body, static_cast<size_t>(r.ptr - body));
 }
 
+namespace {
+
+// A finite number in fixed notation with a precision of at most 17 digits,
+// worked out exactly in integers: the binary value times the power of ten,
+// rounded half to even as printf rounds it. The length written, or 0 when
+// the scaled number is too large for this (the caller goes the general way).
+size_t fixedExact(char *out, double value, int precision) {
+    static constexpr uint64_t kPowers[] = {1ULL,
+                                           10ULL,
+                                           100ULL,
+                                           1000ULL,
+                                           10000ULL,
+                                           100000ULL,
+                                           1000000ULL,
+                                           10000000ULL,
+                                           100000000ULL,
+                                           1000000000ULL,
+                                           10000000000ULL,
+                                           100000000000ULL,
+                                           1000000000000ULL,
+                                           10000000000000ULL,
+                                           100000000000000ULL,
+                                           1000000000000000ULL,
+                                           10000000000000000ULL,
+                                           100000000000000000ULL};
+    if (precision < 0 || precision > 17) return 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = biased - 1075;
+    if (biased == 0)
+        exponent = -1074;
+    else
+        mantissa |= uint64_t{1} << 52;
+    // value = mantissa * 2^exponent; scaled < 2^110.
+    using u128 = unsigned __int128;
+    const u128 scaled = static_cast<u128>(mantissa) * kPowers[precision];
+    u128 rounded = 0;
+    if (exponent >= 0) {
+        if (exponent > 10 || (scaled << exponent) >> 64 != 0) return 0;
+        rounded = scaled << exponent;
+    } else if (exponent > -128) {
+        const int k = -exponent;
+        const u128 whole = scaled >> k;
+        const u128 rest = scaled - (whole << k);
+        const u128 half = static_cast<u128>(1) << (k - 1);
+        rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }  // else below half of the last digit: rounds to 0
+    if (rounded >> 64 != 0) return 0;
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(rounded));
+    size_t n = static_cast<size_t>(r.ptr - digits);
+    char *p = out;
+    if (negative) *p++ = '-';
+    const size_t p0 = static_cast<size_t>(precision);
+    if (n <= p0) {  // 0.00ddd
+        *p++ = '0';
+        if (p0 > 0) *p++ = '.';
+        for (size_t z = n; z < p0; ++z) *p++ = '0';
+        p = std::copy_n(digits, n, p);
+    } else {
+        p = std::copy_n(digits, n - p0, p);
+        if (p0 > 0) {
+            *p++ = '.';
+            p = std::copy_n(digits + n - p0, p0, p);
+        }
+    }
+    return static_cast<size_t>(p - out);
+}
+
+}  // namespace
+
 long DirectFormat::put(char *buffer, size_t capacity, double value) const {
     if (!usable_ || kind_ != REAL || !std::isfinite(value)) return -1;
     char body[1024];
+    if (letter_ == 'f') {
+        const size_t n = fixedExact(body, value, precision_ >= 0 ? static_cast<int>(precision_) : 6);
+        if (n > 0) return assemble(buffer, capacity, body, n);
+    }
     const std::chars_format style = letter_ == 'f'   ? std::chars_format::fixed
                                     : letter_ == 'e' ? std::chars_format::scientific
                                                      : std::chars_format::general;

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,8 +85,17 @@ std::string printCell(const char *format, int type, double number, const char *t
     return std::string(cell, n);
 }
 
+// An integer cell as the processor truncates it: NaN and values outside the
+// int range give the most negative int (a plain conversion of those is
+// undefined).
+int cellInt(double cell) {
+    constexpr double limit = 2147483648.0;
+    if (!(cell < limit && cell >= -limit)) return INT32_MIN;
+    return static_cast<int>(cell);
+}
+
 bool textCodeInRange(const TabVarInfo &var, float cell, int &code) {
-    code = static_cast<int>(cell);
+    code = cellInt(cell);
     return code >= 0 && code < var.textCount;
 }
 
@@ -180,7 +190,7 @@ int wrTable2(const char *path, const float *matrix, int nVars, int nRows, const 
                 }
                 break;
             }
-            case TAB_INT: n = format.print(cell, static_cast<int>(row[j]), nullptr); break;
+            case TAB_INT: n = format.print(cell, cellInt(row[j]), nullptr); break;
             case TAB_FLOAT: n = format.print(cell, row[j], nullptr); break;
             default:
                 std::fprintf(stderr, "WrTable Error: bad type.\nEntry %d, %d\n", i, var.type);
@@ -262,7 +272,7 @@ int getTabVal(const float *row, const TabVarInfo *vars, int column, char *text) 
     case TAB_TEXT:
         out = printCell(var.format, TAB_TEXT, 0, textCodeInRange(var, cell, code) ? var.textList[code] : "???");
         break;
-    case TAB_INT: out = printCell(var.format, TAB_INT, static_cast<int>(cell), nullptr); break;
+    case TAB_INT: out = printCell(var.format, TAB_INT, cellInt(cell), nullptr); break;
     case TAB_FLOAT: out = printCell(var.format, TAB_FLOAT, cell, nullptr); break;
     default: out = "???"; break;
     }
@@ -276,7 +286,7 @@ int fmtTabVar(const TabVarInfo *var, const float *value, char *text) {
     if (var->type == TAB_TEXT && textCodeInRange(*var, *value, code))
         out = printCell(var->format, TAB_TEXT, 0, var->textList[code]);
     else if (var->type == TAB_INT)
-        out = printCell(var->format, TAB_INT, static_cast<int>(*value), nullptr);
+        out = printCell(var->format, TAB_INT, cellInt(*value), nullptr);
     else if (var->type == TAB_FLOAT)
         out = printCell(var->format, TAB_FLOAT, *value, nullptr);
     std::memcpy(text, out.c_str(), out.size() + 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace vl {
@@ -180,32 +181,50 @@ int corth(int nm, int n, int low, int igh, double *arp, double *aip, double *ort
             ortr[m] *= 1.0 + g;
             orti[m] *= 1.0 + g;
         }
-        for (int j = m; j <= n; ++j) {
-            double fr = 0.0, fi = 0.0;
-            for (int i = igh; i >= m; --i) {
-                fr += ortr[i] * ar(i, j) + orti[i] * ai(i, j);
-                fi += ortr[i] * ai(i, j) - orti[i] * ar(i, j);
+        // Each column's sums, and then each row's, are chains of dependent
+        // additions: the columns (rows) are taken a block at a time, the
+        // block's chains formed side by side.
+        const auto columns = [&](int j, auto count) {
+            constexpr int kCount = decltype(count)::value;
+            double fr[kCount] = {}, fi[kCount] = {};
+            for (int i = igh; i >= m; --i)
+                for (int q = 0; q < kCount; ++q) {
+                    fr[q] += ortr[i] * ar(i, j + q) + orti[i] * ai(i, j + q);
+                    fi[q] += ortr[i] * ai(i, j + q) - orti[i] * ar(i, j + q);
+                }
+            for (int q = 0; q < kCount; ++q) {
+                fr[q] /= h;
+                fi[q] /= h;
+                for (int i = m; i <= igh; ++i) {
+                    ar(i, j + q) += -fr[q] * ortr[i] + fi[q] * orti[i];
+                    ai(i, j + q) += -fr[q] * orti[i] - fi[q] * ortr[i];
+                }
             }
-            fr /= h;
-            fi /= h;
-            for (int i = m; i <= igh; ++i) {
-                ar(i, j) += -fr * ortr[i] + fi * orti[i];
-                ai(i, j) += -fr * orti[i] - fi * ortr[i];
+        };
+        int j = m;
+        for (; j + 3 <= n; j += 4) columns(j, std::integral_constant<int, 4>{});
+        for (; j <= n; ++j) columns(j, std::integral_constant<int, 1>{});
+        const auto rows = [&](int i, auto count) {
+            constexpr int kCount = decltype(count)::value;
+            double fr[kCount] = {}, fi[kCount] = {};
+            for (int j = igh; j >= m; --j)
+                for (int q = 0; q < kCount; ++q) {
+                    fr[q] += ortr[j] * ar(i + q, j) - orti[j] * ai(i + q, j);
+                    fi[q] += ortr[j] * ai(i + q, j) + orti[j] * ar(i + q, j);
+                }
+            for (int q = 0; q < kCount; ++q) {
+                fr[q] /= h;
+                fi[q] /= h;
             }
-        }
-        for (int i = 1; i <= igh; ++i) {
-            double fr = 0.0, fi = 0.0;
-            for (int j = igh; j >= m; --j) {
-                fr += ortr[j] * ar(i, j) - orti[j] * ai(i, j);
-                fi += ortr[j] * ai(i, j) + orti[j] * ar(i, j);
-            }
-            fr /= h;
-            fi /= h;
-            for (int j = m; j <= igh; ++j) {
-                ar(i, j) += -fr * ortr[j] - fi * orti[j];
-                ai(i, j) += fr * orti[j] - fi * ortr[j];
-            }
-        }
+            for (int j = m; j <= igh; ++j)
+                for (int q = 0; q < kCount; ++q) {
+                    ar(i + q, j) += -fr[q] * ortr[j] - fi[q] * orti[j];
+                    ai(i + q, j) += fr[q] * orti[j] - fi[q] * ortr[j];
+                }
+        };
+        int i = 1;
+        for (; i + 7 <= igh; i += 8) rows(i, std::integral_constant<int, 8>{});
+        for (; i <= igh; ++i) rows(i, std::integral_constant<int, 1>{});
         ortr[m] *= scale;
         orti[m] *= scale;
         ar(m, m - 1) *= -g;
@@ -360,16 +379,54 @@ int comqr(int nm, int n, int low, int igh, double *hrp, double *hip, double *wrp
     return 0;
 }
 
+namespace {
+
+void eigenvalues(int nm, int n, double *ar, double *ai, double *wr, double *wi, double *fv1, double *fv2, double *fv3,
+                 int *ierr) {
+    int low = 0, igh = 0;
+    cbal(nm, n, ar, ai, &low, &igh, fv1);
+    corth(nm, n, low, igh, ar, ai, fv2, fv3);
+    comqr(nm, n, low, igh, ar, ai, wr, wi, ierr);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps on the vectors of AVX2, which has no fused multiply-add:
+// the results agree to the bit. (AVX-512 would let GCC fuse the alternating
+// additions and subtractions of complex products even under
+// -ffp-contract=off.)
+__attribute__((target("avx2"), noinline, flatten)) void eigenvaluesWide(int nm, int n, double *ar, double *ai,
+                                                                        double *wr, double *wi, double *fv1,
+                                                                        double *fv2, double *fv3, int *ierr) {
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+}
+#endif
+
+}  // namespace
+
 int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int /*matz*/, double * /*zr*/, double * /*zi*/,
        double *fv1, double *fv2, double *fv3, int *ierr) {
     if (n > nm) {
         *ierr = 10 * n;
         return 0;
     }
-    int low = 0, igh = 0;
-    cbal(nm, n, ar, ai, &low, &igh, fv1);
-    corth(nm, n, low, igh, ar, ai, fv2, fv3);
-    comqr(nm, n, low, igh, ar, ai, wr, wi, ierr);
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        eigenvaluesWide(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+        return 0;
+    }
+#endif
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
+    return 0;
+}
+
+int cgPlain(int nm, int n, double *ar, double *ai, double *wr, double *wi, double *fv1, double *fv2, double *fv3,
+            int *ierr) {
+    if (n > nm) {
+        *ierr = 10 * n;
+        return 0;
+    }
+    eigenvalues(nm, n, ar, ai, wr, wi, fv1, fv2, fv3, ierr);
     return 0;
 }
 

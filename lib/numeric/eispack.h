@@ -14,6 +14,11 @@ namespace vl {
 int cg(int nm, int n, double *ar, double *ai, double *wr, double *wi, int matz, double *zr, double *zi, double *fv1,
        double *fv2, double *fv3, int *ierr);
 
+// cg on the processor's plain vectors only: cg's wider path must give the
+// same bits.
+int cgPlain(int nm, int n, double *ar, double *ai, double *wr, double *wi, double *fv1, double *fv2, double *fv3,
+            int *ierr);
+
 int cbal(int nm, int n, double *ar, double *ai, int *low, int *igh, double *scale);
 int corth(int nm, int n, int low, int igh, double *ar, double *ai, double *ortr, double *orti);
 int comqr(int nm, int n, int low, int igh, double *hr, double *hi, double *wr, double *wi, int *ierr);

@@ -18,11 +18,13 @@ const double kTiny = 1e-22;
 
 template <typename T>
 T hypotenuse(T a, T b) {
-    T absa = std::fabs(a), absb = std::fabs(b);
+    const T absa = std::fabs(a), absb = std::fabs(b);
     if (absa == 0 && absb == 0) return 0;
-    if (absa < absb) std::swap(absa, absb);
-    T r = absb / absa;
-    return absa * std::sqrt(1 + r * r);
+    // The larger and the smaller without a branch, which the processor
+    // could not foresee: std::max(x, y) is x < y ? y : x.
+    const T large = std::max(absa, absb), small = std::min(absb, absa);
+    T r = small / large;
+    return large * std::sqrt(1 + r * r);
 }
 
 template <typename T>
@@ -81,16 +83,20 @@ void withCount(int count, F &&f) {
 // Splits the elements first..last of a run into blocks worked on side by
 // side: block(zero, count, at) takes `count` values of the type of `zero`
 // (a vector of Bytes bytes, or a single T for the last few) from element
-// `at` on. Blocks of four vectors first, then the vectors left, then the
-// single values left, each remainder as one block, so that every block's
-// chains of dependent operations run side by side.
+// `at` on. Blocks of eight vectors first, then one of four, then the vectors
+// left, then the single values left, each remainder as one block, so that
+// every block's chains of dependent operations run side by side.
 template <typename T, int Bytes, typename Block>
 void inBlocks(int first, int last, Block &&block) {
     typedef T Lanes __attribute__((vector_size(Bytes)));
     constexpr int kLanes = Bytes / sizeof(T), kVectors = 4;
     int at = first;
-    for (; at + kLanes * kVectors - 1 <= last; at += kLanes * kVectors)
+    for (; at + 2 * kLanes * kVectors - 1 <= last; at += 2 * kLanes * kVectors)
+        block(Lanes{}, std::integral_constant<int, 2 * kVectors>{}, at);
+    if (at + kLanes * kVectors - 1 <= last) {
         block(Lanes{}, std::integral_constant<int, kVectors>{}, at);
+        at += kLanes * kVectors;
+    }
     const int vectors = (last - at + 1) / kLanes;
     withCount<kVectors - 1>(vectors, [&](auto count) { block(Lanes{}, count, at); });
     at += vectors * kLanes;
@@ -447,6 +453,12 @@ void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1, SvdWo
         return;
     }
     decomposeFastest(a, m, n, w, v, rv1, 799, work.block);
+}
+
+void svdcmpdPlain(double **a, int m, int n, double *w, double **v, double *rv1) {
+    if (m < n) return;
+    std::vector<double> block;
+    decompose<double, 16>(a, m, n, w, v, rv1, 799, block);
 }
 
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp) {

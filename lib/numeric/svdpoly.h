@@ -23,6 +23,9 @@ struct SvdWork {
 
 void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1);
 void svdcmpd(double **a, int m, int n, double *w, double **v, double *rv1, SvdWork &work);
+// The same decomposition on the processor's plain vectors only: svdcmpd's
+// wider paths must give the same bits.
+void svdcmpdPlain(double **a, int m, int n, double *w, double **v, double *rv1);
 void svbksbd(double **u, double *w, double **v, int m, int n, double *b, double *x, double *tmp);
 void svdcmpUser(float **a, int m, int n, float *w, float **v, float *rv1);
 void svbksbUser(float **u, float *w, float **v, int m, int n, float *b, float *x, float *tmp);

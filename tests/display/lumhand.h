@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,19 +116,39 @@ private:
     std::string actions_;
 };
 
-// What a failed wait saw: the program's processes (a child still running
-// or none), the windows on the screen, and a screenshot kept in a file that
-// outlives the test.
+// What a failed wait saw: the program's processes (a child of it still
+// running, or none), the windows on the screen, and a screenshot kept in a
+// file that outlives the test.
 inline std::string whatShows(const std::string &display, pid_t program) {
     static int shots = 0;
     const std::string shot = (std::filesystem::temp_directory_path() /
                               ("vl-screen-" + std::to_string(getpid()) + "-" + std::to_string(++shots) + ".xwd"))
                                  .string();
-    const vltest::RunResult procs = vltest::run("pstree -pal " + std::to_string(program));
+    // The program and its descendants, from ps's table of every process.
+    std::string procs;
+    {
+        std::istringstream table(vltest::run("ps -eo pid=,ppid=,stat=,etime=,args=").out);
+        std::vector<std::pair<pid_t, std::string>> rows;
+        std::map<pid_t, pid_t> parent;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream words(line);
+            pid_t pid = 0, ppid = 0;
+            if (words >> pid >> ppid) {
+                parent[pid] = ppid;
+                rows.emplace_back(pid, line);
+            }
+        }
+        for (const auto &[pid, line] : rows)
+            for (pid_t up = pid; up > 1; up = parent.count(up) ? parent[up] : 0)
+                if (up == program) {
+                    procs += line + "\n";
+                    break;
+                }
+    }
     const vltest::RunResult windows =
         vltest::run("xwininfo -display " + display + " -root -tree | grep -v 'has no name'");
     const vltest::RunResult saved = vltest::run("xwd -display " + display + " -root -silent -out " + shot);
-    return "processes:\n" + procs.out + "windows:\n" + windows.out +
+    return "processes:\n" + procs + "windows:\n" + windows.out +
            (saved.status == 0 ? "screenshot: " + shot + "\n" : "no screenshot: " + saved.err);
 }
 

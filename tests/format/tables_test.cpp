@@ -575,6 +575,33 @@ TEST(Tables, WrittenCellsAsPrintfWritesThem) {
     freeTab(nullptr, vars, made, 0);
 }
 
+// An integer column's cell that no int holds (beyond the range, infinite,
+// NaN) is written as the processor truncates it, the most negative int, in
+// every path that formats a cell.
+TEST(Tables, IntegerCellsBeyondTheIntRange) {
+    TabVarInfo *vars = nullptr;
+    int made = 0;
+    ASSERT_EQ(Sallovin(&vars, &made, "N", "%d", TAB_INT, 0.0), 0);
+    const std::vector<float> cells = {3e9f, -3e9f, 2147483648.0f, INFINITY, -INFINITY, NAN, -2147483648.0f, 7.9f};
+    const char *const want[] = {"-2147483648", "-2147483648", "-2147483648", "-2147483648",
+                                "-2147483648", "-2147483648", "-2147483648", "7"};
+    vltest::TempDir dir;
+    ASSERT_EQ(wrTable(dir.file("i.tab").c_str(), cells.data(), 1, static_cast<int>(cells.size()), vars, -1, nullptr),
+              0);
+    const std::string out = vltest::readText(dir.file("i.tab"));
+    std::string rows;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        rows += std::string(want[i]) + "\n";
+        char text[64];
+        ASSERT_EQ(getTabVal(&cells[i], vars, 0, text), 0);
+        EXPECT_STREQ(text, want[i]) << "cell " << i;
+        ASSERT_EQ(fmtTabVar(vars, &cells[i], text), 0);
+        EXPECT_STREQ(text, want[i]) << "cell " << i;
+    }
+    EXPECT_EQ(out.substr(out.size() - rows.size()), rows);
+    freeTab(nullptr, vars, made, 0);
+}
+
 // Lines come as the line reader gives them: a NUL byte ends what is kept
 // of the piece it lies in (pieces of at most 1022 characters), so that a
 // line end after it in the same piece joins the next line on; a line end

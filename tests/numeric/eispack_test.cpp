@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "numeric/eispack.h"
@@ -107,6 +109,46 @@ TEST(ComplexEigenvalues, HelpersMatchClosedForms) {
     vl::cdiv(1.0, 2.0, 3.0, 4.0, &cr, &ci);  // (1 + 2i) / (3 + 4i) = (11 + 2i) / 25
     EXPECT_NEAR(cr, 0.44, 1e-15);
     EXPECT_NEAR(ci, 0.08, 1e-15);
+}
+
+// cg's wide vector path against its plain one, bit for bit: general complex
+// matrices and companion matrices of random polynomials, stored with a
+// leading dimension above the order as the LP engine stores them.
+TEST(ComplexEigenvalues, WidePathGivesThePlainPathsBits) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    for (int n : {1, 2, 3, 7, 8, 9, 16, 17, 33, 64}) {
+        for (bool companionForm : {false, true}) {
+            const int nm = n + 1;
+            std::vector<double> ar(nm * nm), ai(nm * nm);
+            for (int c = 0; c < n; ++c)
+                for (int r = 0; r < n; ++r) {
+                    if (companionForm) {
+                        ar[c * nm + r] = c == 0 ? 0.1 * normal(gen) : (r == c - 1 ? 1.0 : 0.0);
+                        ai[c * nm + r] = c == 0 ? 0.1 * normal(gen) : 0.0;
+                    } else {
+                        ar[c * nm + r] = normal(gen);
+                        ai[c * nm + r] = normal(gen);
+                    }
+                }
+            std::vector<double> br = ar, bi = ai;
+            std::vector<double> wr[2], wi[2], fv(3 * n);
+            int ierr[2] = {-1, -1};
+            for (int p = 0; p < 2; ++p) {
+                wr[p].assign(n, 99.0);
+                wi[p].assign(n, 99.0);
+            }
+            vl::cg(nm, n, ar.data(), ai.data(), wr[0].data(), wi[0].data(), 0, nullptr, nullptr, fv.data(),
+                   fv.data() + n, fv.data() + 2 * n, &ierr[0]);
+            vl::cgPlain(nm, n, br.data(), bi.data(), wr[1].data(), wi[1].data(), fv.data(), fv.data() + n,
+                        fv.data() + 2 * n, &ierr[1]);
+            EXPECT_EQ(ierr[0], 0);
+            EXPECT_EQ(ierr[1], 0);
+            EXPECT_EQ(std::memcmp(wr[0].data(), wr[1].data(), n * sizeof(double)), 0) << n << " " << companionForm;
+            EXPECT_EQ(std::memcmp(wi[0].data(), wi[1].data(), n * sizeof(double)), 0) << n << " " << companionForm;
+            EXPECT_EQ(std::memcmp(ar.data(), br.data(), ar.size() * sizeof(double)), 0) << n << " " << companionForm;
+        }
+    }
 }
 
 }  // namespace

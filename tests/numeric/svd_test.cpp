@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,72 @@ TEST(SvdPoly, SingleBasisVectorIsAScaleFactor) {
     EXPECT_FLOAT_EQ(cov, 1.0f);
     vl::svdLSMat(zero, y, 3, 1, &coef, nullptr, 1);
     EXPECT_EQ(coef, 0.0f);
+}
+
+// The wide vector paths take a matrix's columns and rows in blocks of a
+// few vectors, then the vectors and single values left over; every shape
+// must give the bits of the plain path. One workspace serves all the shapes
+// in turn, larger and smaller, as the LP engine's does.
+TEST(Svd, WidePathsGiveThePlainPathsBits) {
+    struct Shape {
+        int m, n;
+        const char *kind;  // "random", "paired" (every singular value twice), "rank" (repeated columns)
+    };
+    const Shape shapes[] = {{1, 1, "random"},     {5, 3, "random"},     {9, 9, "random"},   {17, 13, "random"},
+                            {40, 33, "random"},   {130, 128, "random"}, {300, 7, "random"}, {16, 16, "paired"},
+                            {128, 128, "paired"}, {38, 38, "paired"},   {50, 20, "rank"},   {3, 3, "random"}};
+    std::mt19937 gen(11);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    vl::SvdWork work;
+    for (const Shape &s : shapes) {
+        const int m = s.m, n = s.n;
+        std::vector<double> values(static_cast<size_t>(m) * n);
+        for (double &x : values) x = normal(gen);
+        const std::string kind = s.kind;
+        auto at = [&](int i, int j) -> double & { return values[static_cast<size_t>(i - 1) * n + (j - 1)]; };
+        if (kind == "paired")  // the real form [[A, -B], [B, A]] of a complex A + iB
+            for (int i = 1; i <= m / 2; ++i)
+                for (int j = 1; j <= n / 2; ++j) {
+                    at(i + m / 2, j + n / 2) = at(i, j);
+                    at(i, j + n / 2) = -at(i + m / 2, j);
+                }
+        if (kind == "rank")
+            for (int i = 1; i <= m; ++i)
+                for (int j = 4; j <= n; j += 3) at(i, j) = at(i, j - 3);
+        double **a[2], **v[2], *w[2], *rv1[2];
+        for (int p = 0; p < 2; ++p) {
+            a[p] = vl::dmatrix(1, m, 1, n);
+            v[p] = vl::dmatrix(1, n, 1, n);
+            w[p] = vl::dvector(1, n);
+            rv1[p] = vl::dvector(1, n);
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= n; ++j) a[p][i][j] = at(i, j);
+        }
+        vl::svdcmpd(a[0], m, n, w[0], v[0], rv1[0], work);
+        vl::svdcmpdPlain(a[1], m, n, w[1], v[1], rv1[1]);
+        auto same = [](const double *x, const double *y, int count) {
+            return std::memcmp(x, y, count * sizeof *x) == 0;
+        };
+        EXPECT_TRUE(same(w[0] + 1, w[1] + 1, n)) << m << " x " << n << " " << kind;
+        for (int i = 1; i <= m; ++i)
+            EXPECT_TRUE(same(a[0][i] + 1, a[1][i] + 1, n)) << m << " x " << n << " U row " << i;
+        for (int i = 1; i <= n; ++i)
+            EXPECT_TRUE(same(v[0][i] + 1, v[1][i] + 1, n)) << m << " x " << n << " V row " << i;
+        double largest = 0.0;
+        for (int k = 1; k <= n; ++k) largest = std::max(largest, w[0][k]);
+        for (int i = 1; i <= m; ++i)  // and both are a decomposition
+            for (int j = 1; j <= n; ++j) {
+                double sum = 0.0;
+                for (int k = 1; k <= n; ++k) sum += a[0][i][k] * w[0][k] * v[0][j][k];
+                ASSERT_NEAR(sum, at(i, j), 1e-12 * largest * n) << m << " x " << n << " " << kind;
+            }
+        for (int p = 0; p < 2; ++p) {
+            vl::free_dmatrix(a[p], 1, m, 1, n);
+            vl::free_dmatrix(v[p], 1, n, 1, n);
+            vl::free_dvector(w[p], 1, n);
+            vl::free_dvector(rv1[p], 1, n);
+        }
+    }
 }
 
 }  // namespace
