@@ -387,17 +387,24 @@ VL_FFT_INLINE C scaled(R c, C z) {
     return {c * z.re, c * z.im};
 }
 
-// s and d are work space of ip values.
-template <int Sign, class C, class Root>
-VL_FFT_INLINE void pairedDft(int ip, const C *x, C *s, C *d, C *y, Root root) {
-    const int h = ip / 2;
+// The sums and differences of the mirrored inputs that a paired DFT works
+// from, and its first output (the sum of all inputs, in this order).
+template <class C>
+VL_FFT_INLINE C mirroredSums(int ip, const C *x, C *s, C *d) {
     C y0 = x[0];
-    for (int m = 1; m <= h; ++m) {
+    for (int m = 1; m <= ip / 2; ++m) {
         s[m] = x[m] + x[ip - m];
         d[m] = x[m] - x[ip - m];
         y0 = y0 + s[m];
     }
-    y[0] = y0;
+    return y0;
+}
+
+// s and d are work space of ip values.
+template <int Sign, class C, class Root>
+VL_FFT_INLINE void pairedDft(int ip, const C *x, C *s, C *d, C *y, Root root) {
+    const int h = ip / 2;
+    y[0] = mirroredSums(ip, x, s, d);
     for (int j = 1; j <= h; ++j) {
         C a = x[0] + scaled(root(j).re, s[1]), b = scaled(root(j).im, d[1]);
         int r = j;
@@ -675,13 +682,7 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
 template <int Sign, class C>
 VL_FFT_INLINE void pairedDftByFours(int ip, const C *x, C *s, C *d, C *y, const Cx *w) {
     const int h = ip / 2;
-    C y0 = x[0];
-    for (int m = 1; m <= h; ++m) {
-        s[m] = x[m] + x[ip - m];
-        d[m] = x[m] - x[ip - m];
-        y0 = y0 + s[m];
-    }
-    y[0] = y0;
+    y[0] = mirroredSums(ip, x, s, d);
     int j = 1;
     for (; j + 4 <= h + 1; j += 4) {
         C a[4], b[4];
