@@ -225,7 +225,6 @@ TEST(LumsketColours, TransientFiguresComeOffLeavingThePictureAsItWas) {
                 EXPECT_EQ(different, 0u);
                 return std::array<int, 4>{x1, x2, y1, y2};
             };
-            // The zoom box on the middle third: at least its four sides.
             // The zoom box on the middle third of the data box; the status
             // line above the box, which changes with the mode, is no
             // transient figure.
@@ -273,10 +272,15 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
             return wa.colormap;
         };
         EXPECT_EQ(colormapOf(tkdriver::topLevelOf(dpy, canvas)), own);
-        xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
-        ask(x.display(), "getZoom");
-        Window update = 0;
-        for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
+        // The limits pop-up, opened with its key; its Update button once shown.
+        auto showLimits = [&] {
+            xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
+            ask(x.display(), "getZoom");
+            Window shown = 0;
+            for (int i = 0; i < 100 && !shown; i++, usleep(50000)) shown = tkdriver::findShown(dpy, root, "Update");
+            return shown;
+        };
+        Window update = showLimits();
         ASSERT_NE(update, 0u);
         const Window popup = tkdriver::topLevelOf(dpy, update);
         ASSERT_NE(popup, tkdriver::topLevelOf(dpy, canvas));
@@ -307,10 +311,7 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
         // that its top-level window gives the window manager.
         ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Done"));
         for (int i = 0; i < 100 && tkdriver::findShown(dpy, root, "Update"); i++) usleep(50000);
-        xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
-        ask(x.display(), "getZoom");
-        update = 0;
-        for (int i = 0; i < 100 && !update; i++, usleep(50000)) update = tkdriver::findShown(dpy, root, "Update");
+        update = showLimits();
         ASSERT_NE(update, 0u);
         Window *listed = nullptr;
         int count = 0;
