@@ -272,7 +272,7 @@ TEST(LumsketColours, PanelsAndPopupsShareThePrivateColormap) {
             return wa.colormap;
         };
         EXPECT_EQ(colormapOf(tkdriver::topLevelOf(dpy, canvas)), own);
-        // The limits pop-up, opened with its key; its Update button once shown.
+        // The file pop-up, opened with its key; its Update button once shown.
         auto showLimits = [&] {
             xdotool(x.display(), "key --window " + std::to_string(canvas) + " S");
             ask(x.display(), "getZoom");
