@@ -794,29 +794,31 @@ bool primePassRadix(int ip) {
     return true;
 }
 
-// The passes of the summed radices are large: each is a function of its own
-// (flatten stops at noinline), since one driver holding them all took the
-// compiler minutes. The wide ones are compiled for AVX2 like their driver.
+// Each radix's pass is a function of its own (flatten stops at noinline): one
+// driver holding them all took the compiler minutes, and in a function that
+// large the register allocator spilled the butterflies' values to the stack
+// in every loop (2048 to 8192 points took a sixth longer). The wide ones are
+// compiled for AVX2 like their driver.
 template <int IP, int Sign, bool InSplit, bool OutSplit>
-__attribute__((noinline, flatten)) void summedPassNarrow(int ido, int l1, int n, const float *cc, float *ch,
-                                                         PassTwiddles tw) {
+__attribute__((noinline, flatten)) void radixPassNarrow(int ido, int l1, int n, const float *cc, float *ch,
+                                                        PassTwiddles tw) {
     cpassRadix<4, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <int IP, int Sign, bool InSplit, bool OutSplit>
-__attribute__((target("avx2"), noinline, flatten)) void summedPassWide(int ido, int l1, int n, const float *cc,
-                                                                       float *ch, PassTwiddles tw) {
+__attribute__((target("avx2"), noinline, flatten)) void radixPassWide(int ido, int l1, int n, const float *cc,
+                                                                      float *ch, PassTwiddles tw) {
     cpassRadix<8, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
 }
 #endif
 
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
-VL_FFT_INLINE void summedPass(int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
+VL_FFT_INLINE void radixPass(int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if constexpr (L == 8) return summedPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    if constexpr (L == 8) return radixPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 #endif
-    if constexpr (L == 4) return summedPassNarrow<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    if constexpr (L == 4) return radixPassNarrow<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 }
 
 template <int L, int Sign, bool InSplit, bool OutSplit>
@@ -824,20 +826,20 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     const Points<InSplit, const float> in{cc, n};
     const Points<OutSplit, float> out{ch, n};
     switch (ip) {
-    case 2: return cpassRadix<L, 2, Sign>(ido, l1, in, out, tw);
-    case 3: return cpassRadix<L, 3, Sign>(ido, l1, in, out, tw);
-    case 4: return cpassRadix<L, 4, Sign>(ido, l1, in, out, tw);
-    case 5: return cpassRadix<L, 5, Sign>(ido, l1, in, out, tw);
-    case 7: return summedPass<L, 7, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 11: return summedPass<L, 11, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 13: return summedPass<L, 13, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 17: return summedPass<L, 17, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 19: return summedPass<L, 19, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 23: return summedPass<L, 23, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 29: return summedPass<L, 29, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 31: return summedPass<L, 31, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 37: return summedPass<L, 37, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
-    case 41: return summedPass<L, 41, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 2: return radixPass<L, 2, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 3: return radixPass<L, 3, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 4: return radixPass<L, 4, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 5: return radixPass<L, 5, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 7: return radixPass<L, 7, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 11: return radixPass<L, 11, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 13: return radixPass<L, 13, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 17: return radixPass<L, 17, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 19: return radixPass<L, 19, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 23: return radixPass<L, 23, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 29: return radixPass<L, 29, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 31: return radixPass<L, 31, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 37: return radixPass<L, 37, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    case 41: return radixPass<L, 41, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     default:
         if (primePassRadix(ip)) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -1208,48 +1210,48 @@ VL_FFT_INLINE void realPassRadix(int ip, int ido, int l1, const float *cc, float
     realPassByBlocks<L, Forward, IP>(ip, ido, l1, cc, ch, t);
 }
 
-// The real passes of the summed radices, each a function of its own as the
-// complex ones are.
+// The real passes, each radix a function of its own as the complex ones are
+// (IP = 0: the general radix, ip points).
 template <int IP, bool Forward>
-__attribute__((noinline, flatten)) void summedRealPassNarrow(int ido, int l1, const float *src, float *dst,
-                                                             const RealTwiddles &t) {
-    realPassRadix<4, Forward, IP>(IP, ido, l1, src, dst, t);
+__attribute__((noinline, flatten)) void realRadixPassNarrow(int ip, int ido, int l1, const float *src, float *dst,
+                                                            const RealTwiddles &t) {
+    realPassRadix<4, Forward, IP>(ip, ido, l1, src, dst, t);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <int IP, bool Forward>
-__attribute__((target("avx2"), noinline, flatten)) void summedRealPassWide(int ido, int l1, const float *src,
-                                                                           float *dst, const RealTwiddles &t) {
-    realPassRadix<8, Forward, IP>(IP, ido, l1, src, dst, t);
+__attribute__((target("avx2"), noinline, flatten)) void realRadixPassWide(int ip, int ido, int l1, const float *src,
+                                                                          float *dst, const RealTwiddles &t) {
+    realPassRadix<8, Forward, IP>(ip, ido, l1, src, dst, t);
 }
 #endif
 
 template <int L, int IP, bool Forward>
-VL_FFT_INLINE void summedRealPass(int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
+VL_FFT_INLINE void realRadixPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if constexpr (L == 8) return summedRealPassWide<IP, Forward>(ido, l1, src, dst, t);
+    if constexpr (L == 8) return realRadixPassWide<IP, Forward>(ip, ido, l1, src, dst, t);
 #endif
-    if constexpr (L == 4) return summedRealPassNarrow<IP, Forward>(ido, l1, src, dst, t);
+    if constexpr (L == 4) return realRadixPassNarrow<IP, Forward>(ip, ido, l1, src, dst, t);
 }
 
 template <int L, bool Forward>
 VL_FFT_INLINE void realPass(int ip, int ido, int l1, const float *src, float *dst, const RealTwiddles &t) {
     switch (ip) {
-    case 2: return realPassRadix<L, Forward, 2>(ip, ido, l1, src, dst, t);
-    case 3: return realPassRadix<L, Forward, 3>(ip, ido, l1, src, dst, t);
-    case 4: return realPassRadix<L, Forward, 4>(ip, ido, l1, src, dst, t);
-    case 5: return realPassRadix<L, Forward, 5>(ip, ido, l1, src, dst, t);
-    case 7: return summedRealPass<L, 7, Forward>(ido, l1, src, dst, t);
-    case 11: return summedRealPass<L, 11, Forward>(ido, l1, src, dst, t);
-    case 13: return summedRealPass<L, 13, Forward>(ido, l1, src, dst, t);
-    case 17: return summedRealPass<L, 17, Forward>(ido, l1, src, dst, t);
-    case 19: return summedRealPass<L, 19, Forward>(ido, l1, src, dst, t);
-    case 23: return summedRealPass<L, 23, Forward>(ido, l1, src, dst, t);
-    case 29: return summedRealPass<L, 29, Forward>(ido, l1, src, dst, t);
-    case 31: return summedRealPass<L, 31, Forward>(ido, l1, src, dst, t);
-    case 37: return summedRealPass<L, 37, Forward>(ido, l1, src, dst, t);
-    case 41: return summedRealPass<L, 41, Forward>(ido, l1, src, dst, t);
-    default: return realPassRadix<L, Forward, 0>(ip, ido, l1, src, dst, t);
+    case 2: return realRadixPass<L, 2, Forward>(ip, ido, l1, src, dst, t);
+    case 3: return realRadixPass<L, 3, Forward>(ip, ido, l1, src, dst, t);
+    case 4: return realRadixPass<L, 4, Forward>(ip, ido, l1, src, dst, t);
+    case 5: return realRadixPass<L, 5, Forward>(ip, ido, l1, src, dst, t);
+    case 7: return realRadixPass<L, 7, Forward>(ip, ido, l1, src, dst, t);
+    case 11: return realRadixPass<L, 11, Forward>(ip, ido, l1, src, dst, t);
+    case 13: return realRadixPass<L, 13, Forward>(ip, ido, l1, src, dst, t);
+    case 17: return realRadixPass<L, 17, Forward>(ip, ido, l1, src, dst, t);
+    case 19: return realRadixPass<L, 19, Forward>(ip, ido, l1, src, dst, t);
+    case 23: return realRadixPass<L, 23, Forward>(ip, ido, l1, src, dst, t);
+    case 29: return realRadixPass<L, 29, Forward>(ip, ido, l1, src, dst, t);
+    case 31: return realRadixPass<L, 31, Forward>(ip, ido, l1, src, dst, t);
+    case 37: return realRadixPass<L, 37, Forward>(ip, ido, l1, src, dst, t);
+    case 41: return realRadixPass<L, 41, Forward>(ip, ido, l1, src, dst, t);
+    default: return realRadixPass<L, 0, Forward>(ip, ido, l1, src, dst, t);
     }
 }
 
