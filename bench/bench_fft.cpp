@@ -6,8 +6,8 @@
 // prepares its table or plan once and then transforms the same buffer over
 // and over, as a processing function does vector after vector. After the
 // usual benchmark output tables give the time per transform of each side and
-// their ratio, the suite's also on four-float vectors alone (what processors
-// without AVX2 run).
+// their ratio, the suite's also on eight-float vectors at most and on four
+// alone (what processors without AVX-512 or without AVX2 run).
 //
 //   build/bench/bench_fft [--benchmark_repetitions=5] [--benchmark_min_time=...]
 //
@@ -77,12 +77,13 @@ void suiteComplex(benchmark::State &state) {
         [&] { vl::cfftb(n, c.data(), table.data()); });
 }
 
-// The suite on four-float vectors only, as on processors without AVX2.
-template <void (*Suite)(benchmark::State &)>
-void narrow(benchmark::State &state) {
-    vl::fftUseNarrowVectors(true);
+// The suite on vectors of at most Floats floats, as on processors without
+// AVX-512 (8) or without AVX2 (4).
+template <void (*Suite)(benchmark::State &), int Floats>
+void capped(benchmark::State &state) {
+    vl::fftCapVectorWidth(Floats);
     Suite(state);
-    vl::fftUseNarrowVectors(false);
+    vl::fftCapVectorWidth(0);
 }
 
 void fftwComplex(benchmark::State &state) {
@@ -164,6 +165,7 @@ public:
         const Pair pairs[] = {{"complex", "suiteComplex", "fftwComplex"},
                               {"real vs FFTW r2r half-complex", "suiteReal", "fftwRealHalfComplex"},
                               {"real vs FFTW r2c", "suiteReal", "fftwRealToComplex"},
+                              {"complex, eight-float vectors at most", "suiteComplexEight", "fftwComplex"},
                               {"complex, four-float vectors only", "suiteComplexNarrow", "fftwComplex"},
                               {"real vs FFTW r2c, four-float vectors only", "suiteRealNarrow", "fftwRealToComplex"}};
         for (const Pair &p : pairs) {
@@ -198,8 +200,9 @@ void registerAll() {
         {"suiteReal", suiteReal},
         {"fftwRealHalfComplex", fftwRealHalfComplex},
         {"fftwRealToComplex", fftwRealToComplex},
-        {"suiteComplexNarrow", narrow<suiteComplex>},
-        {"suiteRealNarrow", narrow<suiteReal>}};
+        {"suiteComplexEight", capped<suiteComplex, 8>},
+        {"suiteComplexNarrow", capped<suiteComplex, 4>},
+        {"suiteRealNarrow", capped<suiteReal, 4>}};
     for (int n : kSizes)
         for (const auto &[name, fn] : families)
             benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMicrosecond);

@@ -664,6 +664,11 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
         }
         return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
     } else {
+        if constexpr (L == 16) {
+            // Shapes that sixteen floats do not fill run as on eight.
+            if (ido < L && !(InSplit && ((ido == 1 && l1 >= L) || (ido == L / 2 && l1 >= 2))))
+                return cpassRadix<8, IP, Sign>(ido, l1, in, out, tw);
+        }
         if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
         if constexpr (InSplit) {
             if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
@@ -811,12 +816,22 @@ __attribute__((target("avx2"), noinline, flatten)) void radixPassWide(int ido, i
                                                                       float *ch, PassTwiddles tw) {
     cpassRadix<8, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
 }
+
+// Sixteen floats (AVX-512) for the radices 2 to 5, which every count made of
+// small factors runs; the others keep eight.
+template <int IP, int Sign, bool InSplit, bool OutSplit>
+__attribute__((target("avx512f,avx512vl"), noinline, flatten)) void radixPassWidest(int ido, int l1, int n,
+                                                                                    const float *cc, float *ch,
+                                                                                    PassTwiddles tw) {
+    cpassRadix<16, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+}
 #endif
 
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
 VL_FFT_INLINE void radixPass(int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if constexpr (L == 8) return radixPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    if constexpr (L == 16 && IP <= 5) return radixPassWidest<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    if constexpr (L >= 8) return radixPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 #endif
     if constexpr (L == 4) return radixPassNarrow<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 }
@@ -843,7 +858,7 @@ VL_FFT_INLINE void cpass(int ip, int ido, int l1, int n, const float *cc, float 
     default:
         if (primePassRadix(ip)) {
 #if defined(__x86_64__) && defined(__GNUC__)
-            if constexpr (L == 8) return primePassWide<Sign, InSplit, OutSplit>(ip, ido, l1, n, cc, ch, tw);
+            if constexpr (L >= 8) return primePassWide<Sign, InSplit, OutSplit>(ip, ido, l1, n, cc, ch, tw);
 #endif
             if constexpr (L == 4) return primePassNarrow<Sign, InSplit, OutSplit>(ip, ido, l1, n, cc, ch, tw);
         }
@@ -861,9 +876,10 @@ VL_FFT_INLINE void cfftPasses(int n, float *c, float *table) {
     // An odd number of passes would end in the scratch area and take a copy
     // back to the data. The first pass can run in place instead, keeping the
     // caller's form: its one block reads the ip values of offset i and writes
-    // the same ip places, and with a multiple of eight offsets no vector step
-    // overlaps another. Every value is computed as in the other order.
-    if (nf % 2 && nf > 1 && fac[0] <= 5 && (n / fac[0]) % 8 == 0) {
+    // the same ip places, and with a multiple of eight (or sixteen) offsets no
+    // vector step overlaps another. Every value is computed as in the other
+    // order.
+    if (nf % 2 && nf > 1 && fac[0] <= 5 && (n / fac[0]) % (L > 8 ? L : 8) == 0) {
         const int ip = fac[0], ido = n / ip;
         cpass<L, Sign, false, false>(ip, ido, 1, n, c, c, PassTwiddles{wa, ido});
         wa += 2L * (ip - 1) * ido;
@@ -1295,10 +1311,12 @@ VL_FFT_INLINE void rfftfPasses(int n, float *r, float *table) {
 }
 
 // ---- drivers ---------------------------------------------------------------
-// One driver per vector length; flatten pulls every pass into it, so that the
-// wide one is compiled for AVX2 throughout. Both lengths do the same arithmetic
-// on every value in the same order (AVX2 brings no fused multiply-add), so
-// their results agree to the bit.
+// One driver per vector length; flatten pulls into it everything but the
+// passes, which are compiled for the same length. All lengths do the same
+// arithmetic on every value in the same order, with no multiply and add fused
+// into one (the file is built without contraction), so their results agree to
+// the bit. Sixteen floats serve the complex transforms; the real passes, on
+// Hermitian blocks, run on eight.
 enum Transform { kComplexForward, kComplexBackward, kRealForward, kRealBackward };
 
 template <int L>
@@ -1319,11 +1337,19 @@ __attribute__((flatten)) void transformNarrow(Transform which, int n, float *x, 
 __attribute__((target("avx2"), flatten)) void transformWide(Transform which, int n, float *x, float *table) {
     transform<8>(which, n, x, table);
 }
+
+__attribute__((target("avx512f,avx512vl"), flatten)) void transformWidest(Transform which, int n, float *x,
+                                                                          float *table) {
+    if (which == kComplexForward) return cfftPasses<16, -1>(n, x, table);
+    if (which == kComplexBackward) return cfftPasses<16, 1>(n, x, table);
+    transformWide(which, n, x, table);
+}
 #endif
 
 // Process-wide on purpose: which vectors the processor has is a property of
-// the process, and the tables do not depend on it; tests turn the wide ones off.
-std::atomic<bool> narrowOnly{false};
+// the process, and the tables do not depend on it; tests cap the width to
+// check the narrower paths (0: no cap).
+std::atomic<int> widthCap{0};
 
 // ---- sizes with a large prime factor: chirp-z ------------------------------
 // A pass of radix p costs p operations per point, so a large prime factor makes
@@ -1620,18 +1646,22 @@ __attribute__((target("avx2"), flatten)) void halfStepsWide(bool forward, int n,
 }
 #endif
 
-bool wideVectors() {
+// The widest vectors, in floats, that the processor has and the cap allows.
+int vectorWidth() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide && !narrowOnly.load(std::memory_order_relaxed);
+    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 16
+                              : __builtin_cpu_supports("avx2")                                        ? 8
+                                                                                                      : 4;
+    const int cap = widthCap.load(std::memory_order_relaxed);
+    return cap ? std::min(cap, widest) : widest;
 #else
-    return false;
+    return 4;
 #endif
 }
 
 void halfStepsOn(bool forward, int n, const float *from, float *to, const float *e) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wideVectors()) return halfStepsWide(forward, n, from, to, e);
+    if (vectorWidth() >= 8) return halfStepsWide(forward, n, from, to, e);
 #endif
     halfStepsNarrow(forward, n, from, to, e);
 }
@@ -1669,7 +1699,9 @@ void run(Transform which, int n, float *x, float *table) {
         return which == kRealForward ? halfForward(n, x, table) : halfBackward(n, x, table);
     if (usesChirp(table + (real ? 2L : 4L) * n)) return chirpRun(which, n, x, table);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wideVectors()) return transformWide(which, n, x, table);
+    const int width = vectorWidth();
+    if (width == 16) return transformWidest(which, n, x, table);
+    if (width == 8) return transformWide(which, n, x, table);
 #endif
     transformNarrow(which, n, x, table);
 }
@@ -1743,7 +1775,7 @@ void rffti(int n, float *table) {
 void rfftf(int n, float *r, float *table) { run(kRealForward, n, r, table); }
 void rfftb(int n, float *r, float *table) { run(kRealBackward, n, r, table); }
 
-void fftUseNarrowVectors(bool on) { narrowOnly.store(on, std::memory_order_relaxed); }
+void fftCapVectorWidth(int floats) { widthCap.store(floats, std::memory_order_relaxed); }
 
 int fftPackNoLint() { return 0; }
 

@@ -37,10 +37,11 @@ void rffti(int n, float *table);
 void rfftf(int n, float *r, float *table);
 void rfftb(int n, float *r, float *table);
 
-// The transforms run on the widest vectors the processor offers (eight floats
-// with AVX2, else four); both widths give the same results to the bit and use
-// the same tables. Tests switch to the narrow width to check that path too.
-void fftUseNarrowVectors(bool on);
+// The transforms run on the widest vectors the processor offers (sixteen
+// floats with AVX-512, eight with AVX2, else four); all widths give the same
+// results to the bit and use the same tables. Tests cap the width at 4 or 8
+// floats to check those paths too (0 lifts the cap).
+void fftCapVectorWidth(int floats);
 
 int fftPackNoLint();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FftpackSizes, ::testing::ValuesIn(kSizes));
 INSTANTIATE_TEST_SUITE_P(Radices, FftpackSizes, ::testing::ValuesIn(kExtraSizes));
 INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes));
 
-// ---- every pass shape on both vector widths --------------------------------
+// ---- every pass shape on every vector width ---------------------------------
 
 // Each size gives some pass its particular shape (complex factors tried 3, 4, 2,
 // 5; real ones 4, 2, 3, 5; then odd numbers):
@@ -210,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   448           ends on a general radix (4*4*4*7)
 //   1000, 6000    offset counts that the vector length does not divide
 //   2048          the power-of-two passes with a two in front
+//   24            an odd number of passes, the first in place on eight floats
+//                 but not on sixteen (3*2*4)
+//   72            a middle pass of eight offsets per block (3*3*2*4)
 //   2310, 1009    several general radices (2*3*5*7*11), a prime
 //   1028          a real transform run as a complex one of 514 points (4*257)
 // and the summed radices (7 to 37) on vectors:
@@ -224,14 +228,14 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 // and the primes from 43 to 127 on the pass whose radix is a run-time value:
 //   688, 1952, 2032  last across blocks (16*43, 32*61, 16*127)
 //   8084          along offsets, then last across blocks (4*43*47)
-const int kShapeSizes[] = {12,   27,   36,   48,   54,   64,   81,  100,  125, 250,  256,  448,
-                           1000, 1009, 1028, 2048, 2310, 6000, 26,  704,  728, 832,  875,  1001,
-                           1100, 1352, 1856, 2368, 2624, 5704, 323, 1369, 688, 1952, 2032, 8084};
+const int kShapeSizes[] = {12,   27,   36,   48,   54,   64,   81,   100,  125, 250,  256,  448, 24,
+                           72,   1000, 1009, 1028, 2048, 2310, 6000, 26,   704, 728,  832,  875, 1001,
+                           1100, 1352, 1856, 2368, 2624, 5704, 323,  1369, 688, 1952, 2032, 8084};
 
-// Switches to the narrow vectors for its lifetime.
-struct NarrowVectors {
-    NarrowVectors() { vl::fftUseNarrowVectors(true); }
-    ~NarrowVectors() { vl::fftUseNarrowVectors(false); }
+// Caps the vector width at the given number of floats for its lifetime.
+struct VectorCap {
+    explicit VectorCap(int floats) { vl::fftCapVectorWidth(floats); }
+    ~VectorCap() { vl::fftCapVectorWidth(0); }
 };
 
 struct Transforms {
@@ -290,17 +294,20 @@ Transforms checkedTransforms(const std::vector<Cd> &x, const char *width) {
 
 class FftpackShapes : public ::testing::TestWithParam<int> {};
 
-// The narrow vectors are what processors without AVX2 run; the results must
-// agree to the bit, or the same data would give different spectra on
-// different machines.
-TEST_P(FftpackShapes, BothVectorWidthsMatchTheDirectDftAndEachOther) {
+// Eight and four floats are what processors without AVX-512 or AVX2 run; the
+// results must agree to the bit, or the same data would give different spectra
+// on different machines.
+TEST_P(FftpackShapes, EveryVectorWidthMatchesTheDirectDftAndTheOthers) {
     const auto x = randomSignal(GetParam(), 21u + GetParam());
-    const Transforms wide = checkedTransforms(x, "wide");
-    NarrowVectors narrowOnly;
-    const Transforms narrow = checkedTransforms(x, "narrow");
-    EXPECT_EQ(wide.forward, narrow.forward);
-    EXPECT_EQ(wide.backward, narrow.backward);
-    EXPECT_EQ(wide.real, narrow.real);
+    const Transforms widest = checkedTransforms(x, "widest");
+    for (int floats : {8, 4}) {
+        VectorCap cap(floats);
+        const std::string width = std::to_string(floats) + " floats";
+        const Transforms capped = checkedTransforms(x, width.c_str());
+        EXPECT_EQ(widest.forward, capped.forward) << width;
+        EXPECT_EQ(widest.backward, capped.backward) << width;
+        EXPECT_EQ(widest.real, capped.real) << width;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FftpackShapes, ::testing::ValuesIn(kShapeSizes));
@@ -308,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FftpackShapes, ::testing::ValuesIn(kShapeSizes)
 // Forward then backward gives n times the input, at primes (one general pass)
 // and at products of many different radices.
 TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
-    for (bool narrow : {false, true}) {
-        vl::fftUseNarrowVectors(narrow);
+    for (int floats : {0, 8, 4}) {
+        VectorCap cap(floats);
         for (int n : {2, 3, 5, 11, 13, 4099, 6, 10, 14, 30, 4620, 30030, 65536}) {
             const auto x = randomSignal(n, 31u + n);
             std::vector<float> table(vl::cfftTableSize(n)), realTable(vl::rfftTableSize(n)), c = interleave(x), r(n);
@@ -325,11 +332,10 @@ TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
                 err = std::max(err, std::abs(Cd(c[2 * j], c[2 * j + 1]) / double(n) - x[j]));
                 realErr = std::max(realErr, std::abs(r[j] / double(n) - x[j].real()));
             }
-            EXPECT_LT(err, 3e-6) << "n " << n << " narrow " << narrow;
-            EXPECT_LT(realErr, 3e-6) << "n " << n << " narrow " << narrow;
+            EXPECT_LT(err, 3e-6) << "n " << n << " width cap " << floats;
+            EXPECT_LT(realErr, 3e-6) << "n " << n << " width cap " << floats;
         }
     }
-    vl::fftUseNarrowVectors(false);
 }
 
 // ---- the complex transform object -----------------------------------------
