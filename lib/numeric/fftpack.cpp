@@ -660,6 +660,12 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
         // keeps the file's compile time in bounds.
         if constexpr (InSplit) {
             if (ido - 1 >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
+            // A 7 followed by another has seven offsets per block: six from
+            // offset 1 on, which four floats fill (588 or 784 points took three
+            // times FFTW's time point by point).
+            if constexpr (IP == 7 && L > 4) {
+                if (ido == 7) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
+            }
             if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
         }
         return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
