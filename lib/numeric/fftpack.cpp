@@ -199,14 +199,63 @@ VL_FFT_INLINE void collectVectors(const V (&in)[S], V (&v)[S]) {
     }
 }
 
+// The columns of an 8 x 8 block given as its rows: three rounds of shuffles
+// within pairs of vectors.
+template <class V>
+VL_FFT_INLINE void transpose8(const V (&r)[8], V (&c)[8]) {
+    V t[8], u[8];
+    for (int a = 0; a < 4; ++a) {
+        t[2 * a] = __builtin_shufflevector(r[2 * a], r[2 * a + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * a + 1] = __builtin_shufflevector(r[2 * a], r[2 * a + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    // u[4h + s]: columns s and s + 4 of rows 4h .. 4h + 3.
+    for (int h = 0; h < 2; ++h)
+        for (int b = 0; b < 2; ++b) {
+            const V x = t[4 * h + b], y = t[4 * h + 2 + b];
+            u[4 * h + 2 * b] = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+            u[4 * h + 2 * b + 1] = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int s = 0; s < 4; ++s) {
+        c[s] = __builtin_shufflevector(u[s], u[4 + s], 0, 1, 2, 3, 8, 9, 10, 11);
+        c[s + 4] = __builtin_shufflevector(u[s], u[4 + s], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// Columns First .. First + 7 of eight rows of S floats at p.
+template <int S, int First>
+VL_FFT_INLINE void dealTile(const float *p, Vec<8> (&out)[S]) {
+    Vec<8> rows[8], cols[8];
+    for (int q = 0; q < 8; ++q) rows[q] = loadv<8>(p + q * S + First);
+    transpose8(rows, cols);
+    for (int t = 0; t < 8; ++t) out[First + t] = cols[t];
+}
+
+// All S columns, eight at a time; the last eight may overlap the ones before.
+template <int S, size_t... C>
+VL_FFT_INLINE void dealTiles(const float *p, Vec<8> (&out)[S], std::index_sequence<C...>) {
+    (dealTile<S, (8 * int(C) + 8 <= S ? 8 * int(C) : S - 8)>(p, out), ...);
+}
+
 // out[t][q] = p[q * S + t]: S interleaved streams of S * L floats, one vector
-// each.
+// each. Seven streams or more of eight-float vectors are transposed as 8 x 8
+// blocks, fewer shuffles than building each vector from single floats.
 template <int S, int L>
 VL_FFT_INLINE void dealOut(const float *p, Vec<L> (&out)[S]) {
     if constexpr (powerOfTwo(S)) {
         Vec<L> v[S];
         for (int a = 0; a < S; ++a) v[a] = loadv<L>(p + a * L);
         dealVectors<S>(v, out);
+    } else if constexpr (L == 8 && S > 8) {
+        dealTiles<S>(p, out, std::make_index_sequence<(S + 7) / 8>{});
+    } else if constexpr (L == 8 && S == 7) {
+        // The last row is read from one float before it, so that no load
+        // reaches past the 56 floats.
+        Vec<8> rows[8], cols[8];
+        for (int q = 0; q < 7; ++q) rows[q] = loadv<8>(p + q * 7);
+        const Vec<8> last = loadv<8>(p + 48);
+        rows[7] = __builtin_shufflevector(last, last, 1, 2, 3, 4, 5, 6, 7, 7);
+        transpose8(rows, cols);
+        for (int t = 0; t < 7; ++t) out[t] = cols[t];
     } else {
         for (int t = 0; t < S; ++t) out[t] = gatherEvery<S, L>(p + t, std::make_index_sequence<L>{});
     }
@@ -617,15 +666,18 @@ template <int L, int IP, int Sign, class In, class Out>
 VL_FFT_INLINE void passAlongBlocks(int l1, In in, Out out, PassTwiddles tw) {
     static_assert(In::split);
     const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([tw](int r) { return tw.at(0, r); });
-    inSteps<L>(0, l1, [&](int k) {
-        Vec<L> re[IP], im[IP];
-        dealOut<IP, L>(in.p + long(k) * IP, re);
-        dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
-        CV<L> x[IP], y[IP];
-        for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
-        runKernel<IP, Sign>(x, y, roots);
-        for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
-    });
+    // Inlined by force: with the transposes the body grew past what flatten
+    // took in, and left alone it became a call compiled without AVX.
+    inSteps<L>(
+        0, l1, [&](int k) __attribute__((always_inline)) {
+            Vec<L> re[IP], im[IP];
+            dealOut<IP, L>(in.p + long(k) * IP, re);
+            dealOut<IP, L>(in.p + in.n + long(k) * IP, im);
+            CV<L> x[IP], y[IP];
+            for (int m = 0; m < IP; ++m) x[m] = {re[m], im[m]};
+            runKernel<IP, Sign>(x, y, roots);
+            for (int j = 0; j < IP; ++j) out.putv(long(l1) * j + k, y[j]);
+        });
 }
 
 // ido == L/2, split input: the offsets of two neighbouring blocks at a time.
