@@ -22,6 +22,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace vl {
 namespace {
 
@@ -703,6 +707,53 @@ VL_FFT_INLINE void passAlongBlockPairs(int l1, In in, Out out, PassTwiddles tw) 
     });
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen floats from p where mask has a bit, zeros elsewhere; and the store
+// of those lanes alone. Nothing outside the masked lanes is read or written.
+#define VL_FFT_AVX512 __attribute__((target("avx512f,avx512vl"), always_inline)) inline
+VL_FFT_AVX512 Vec<16> maskedLoad(const float *p, unsigned mask) {
+    return (Vec<16>)_mm512_maskz_loadu_ps(__mmask16(mask), p);
+}
+VL_FFT_AVX512 void maskedStore(float *p, Vec<16> v, unsigned mask) {
+    _mm512_mask_storeu_ps(p, __mmask16(mask), (__m512)v);
+}
+
+// 1 < ido <= 16, split data in and out: the offsets of one block in one
+// vector of sixteen floats, the lanes from ido on masked off (for a summed
+// radix lane 0 too: offset 0 runs by itself). Seven offsets per block ran on
+// two overlapping steps of four floats before.
+template <int IP, int Sign, class In, class Out>
+VL_FFT_AVX512 void passAlongOffsetsMasked(int ido, int l1, In in, Out out, PassTwiddles tw) {
+    static_assert(In::split && Out::split);
+    const long stride = long(ido) * l1;
+    const RootTable<summedRadix(IP) ? IP : 1, Vec<16>> roots([tw](int r) { return tw.at(0, r); });
+    const unsigned mask = ((1u << ido) - 1) & ~((1u << firstVectorOffset<IP>)-1);
+    for (int k = 0; k < l1; ++k) {
+        const long from = long(k) * IP * ido, to = long(k) * ido;
+        CV<16> x[IP], y[IP];
+        for (int m = 0; m < IP; ++m) {
+            const long at = from + long(ido) * m;
+            x[m] = {maskedLoad(in.p + at, mask), maskedLoad(in.p + in.n + at, mask)};
+        }
+        runKernel<IP, Sign>(x, y, roots);
+        maskedStore(out.p + to, y[0].re, mask);
+        maskedStore(out.p + out.n + to, y[0].im, mask);
+        for (int j = 1; j < IP; ++j) {
+            const float *w = tw.re(j);
+            const CV<16> z = rot<Sign>(y[j], maskedLoad(w, mask), maskedLoad(w + ido, mask));
+            maskedStore(out.p + to + stride * j, z.re, mask);
+            maskedStore(out.p + out.n + to + stride * j, z.im, mask);
+        }
+        if constexpr (summedRadix(IP)) {
+            Cx x0[IP], s[IP], d[IP], y0[IP];
+            for (int m = 0; m < IP; ++m) x0[m] = in.get(from + long(ido) * m);
+            pairedDft<Sign>(IP, x0, s, d, y0, [tw](int r) { return tw.at(0, r); });
+            for (int j = 0; j < IP; ++j) out.put(to + stride * j, y0[j]);
+        }
+    }
+}
+#endif
+
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
 VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, Points<OutSplit, float> out,
                               PassTwiddles tw) {
@@ -722,11 +773,6 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
         }
         return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
     } else {
-        if constexpr (L == 16) {
-            // Shapes that sixteen floats do not fill run as on eight.
-            if (ido < L && !(InSplit && ((ido == 1 && l1 >= L) || (ido == L / 2 && l1 >= 2))))
-                return cpassRadix<8, IP, Sign>(ido, l1, in, out, tw);
-        }
         if (ido >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
         if constexpr (InSplit) {
             if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
@@ -876,19 +922,35 @@ __attribute__((target("avx2"), noinline, flatten)) void radixPassWide(int ido, i
 }
 
 // Sixteen floats (AVX-512) for the radices 2 to 5, which every count made of
-// small factors runs; the others keep eight.
+// small factors runs, and for a 7 on few offsets per block; the others keep
+// eight. Fewer than sixteen offsets per block take a masked vector where the
+// data are split on both sides and no shape of eight floats fills its vectors
+// (four offsets: pairs of blocks; eight: pairs of blocks on sixteen), and
+// otherwise run as on eight floats.
 template <int IP, int Sign, bool InSplit, bool OutSplit>
 __attribute__((target("avx512f,avx512vl"), noinline, flatten)) void radixPassWidest(int ido, int l1, int n,
                                                                                     const float *cc, float *ch,
                                                                                     PassTwiddles tw) {
-    cpassRadix<16, IP, Sign>(ido, l1, Points<InSplit, const float>{cc, n}, Points<OutSplit, float>{ch, n}, tw);
+    constexpr int L = 16;
+    const Points<InSplit, const float> in{cc, n};
+    const Points<OutSplit, float> out{ch, n};
+    if constexpr (InSplit && OutSplit) {
+        if (ido > 1 && (summedRadix(IP) ? ido <= L : ido < L && ido != 4 && ido != L / 2))
+            return passAlongOffsetsMasked<IP, Sign>(ido, l1, in, out, tw);
+    }
+    if constexpr (!summedRadix(IP)) {
+        if (ido >= L || (InSplit && ((ido == 1 && l1 >= L) || (ido == L / 2 && l1 >= 2))))
+            return cpassRadix<L, IP, Sign>(ido, l1, in, out, tw);
+    }
+    cpassRadix<8, IP, Sign>(ido, l1, in, out, tw);
 }
 #endif
 
 template <int L, int IP, int Sign, bool InSplit, bool OutSplit>
 VL_FFT_INLINE void radixPass(int ido, int l1, int n, const float *cc, float *ch, PassTwiddles tw) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if constexpr (L == 16 && IP <= 5) return radixPassWidest<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
+    if constexpr (L == 16 && (IP <= 5 || IP == 7))
+        return radixPassWidest<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
     if constexpr (L >= 8) return radixPassWide<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
 #endif
     if constexpr (L == 4) return radixPassNarrow<IP, Sign, InSplit, OutSplit>(ido, l1, n, cc, ch, tw);
