@@ -770,6 +770,10 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
                 if (ido == 7) return passAlongOffsets<4, IP, Sign>(ido, l1, in, out, tw);
             }
             if (ido == 1 && l1 >= L) return passAlongBlocks<L, IP, Sign>(l1, in, out, tw);
+        } else if constexpr (IP == 7) {
+            // A first pass of 7 (counts made of 7s and larger primes, 2401
+            // points took twice FFTW's time point by point).
+            if (ido - 1 >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
         }
         return passByPoints<0, Sign>(IP, ido, l1, in, out, tw);
     } else {

@@ -226,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P(ChirpZ, FftpackSizes, ::testing::ValuesIn(kChirpSizes))
 //   5704          next to last along offsets, then last across blocks (8*23*31)
 //   323, 1369     alone on points (17*19, 37*37)
 //   784           a 7 on seven offsets per block, then one across blocks (16*7*7)
+//   343           a first pass of 7 along offsets (7*7*7)
 // and the primes from 43 to 127 on the pass whose radix is a run-time value:
 //   688, 1952, 2032  last across blocks (16*43, 32*61, 16*127)
 //   8084          along offsets, then last across blocks (4*43*47)
-const int kShapeSizes[] = {12,   27,   36,   48,   54,   64,   81,   100,  125, 250, 256,  448,  24,
-                           72,   1000, 1009, 1028, 2048, 2310, 6000, 26,   704, 728, 832,  875,  1001,
-                           1100, 1352, 1856, 2368, 2624, 5704, 323,  1369, 784, 688, 1952, 2032, 8084};
+const int kShapeSizes[] = {12,   27,   36,   48,   54,   64,   81,  100, 125, 250,  256,  448,  24,   72,
+                           1000, 1009, 1028, 2048, 2310, 6000, 26,  704, 728, 832,  875,  1001, 1100, 1352,
+                           1856, 2368, 2624, 5704, 323,  1369, 784, 343, 688, 1952, 2032, 8084};
 
 // Caps the vector width at the given number of floats for its lifetime.
 struct VectorCap {
