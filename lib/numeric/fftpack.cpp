@@ -323,8 +323,8 @@ int factorize(int n, const int (&tries)[4], int *fac) {
 // power-of-two part get that order: the other factors first, as found, then
 // the 2 and the 4s. Otherwise a 5 would run last on five offsets per block
 // and across blocks on a deal of five, neither of which fills the vectors.
-// Counts with a factor from 7 on keep the order found: those radices run on
-// vectors only with split input, which the first pass does not have.
+// Counts with a factor from 7 on keep the order found, on which their values
+// depend to the last bit.
 void powersOfTwoLast(int nf, int *fac) {
     int twos = 1;
     for (int f = 0; f < nf; ++f) {
@@ -638,6 +638,16 @@ VL_FFT_INLINE void passByPoints(int ip, int ido, int l1, In in, Out out, PassTwi
 template <int IP>
 constexpr int firstVectorOffset = summedRadix(IP) ? 1 : 0;
 
+// Offset 0 of the block from `from` to `to` of a summed radix, which takes no
+// twiddle (the table holds the radix's roots there).
+template <int IP, int Sign, class In, class Out>
+VL_FFT_INLINE void offsetZero(int ido, long from, long to, long stride, In in, Out out, PassTwiddles tw) {
+    Cx x[IP], s[IP], d[IP], y[IP];
+    for (int m = 0; m < IP; ++m) x[m] = in.get(from + long(ido) * m);
+    pairedDft<Sign>(IP, x, s, d, y, [tw](int r) { return tw.at(0, r); });
+    for (int j = 0; j < IP; ++j) out.put(to + stride * j, y[j]);
+}
+
 // ido - firstVectorOffset >= L: L neighbouring offsets of one block at a time.
 template <int L, int IP, int Sign, class In, class Out>
 VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddles tw) {
@@ -645,12 +655,7 @@ VL_FFT_INLINE void passAlongOffsets(int ido, int l1, In in, Out out, PassTwiddle
     const RootTable<summedRadix(IP) ? IP : 1, Vec<L>> roots([tw](int r) { return tw.at(0, r); });
     for (int k = 0; k < l1; ++k) {
         const long from = long(k) * IP * ido, to = long(k) * ido;
-        if constexpr (summedRadix(IP)) {
-            Cx x[IP], s[IP], d[IP], y[IP];
-            for (int m = 0; m < IP; ++m) x[m] = in.get(from + long(ido) * m);
-            pairedDft<Sign>(IP, x, s, d, y, [tw](int r) { return tw.at(0, r); });
-            for (int j = 0; j < IP; ++j) out.put(to + stride * j, y[j]);
-        }
+        if constexpr (summedRadix(IP)) offsetZero<IP, Sign>(ido, from, to, stride, in, out, tw);
         inSteps<L>(firstVectorOffset<IP>, ido, [&](int i) {
             CV<L> x[IP], y[IP];
             for (int m = 0; m < IP; ++m) x[m] = in.template getv<L>(from + long(ido) * m + i);
@@ -744,12 +749,7 @@ VL_FFT_AVX512 void passAlongOffsetsMasked(int ido, int l1, In in, Out out, PassT
             maskedStore(out.p + to + stride * j, z.re, mask);
             maskedStore(out.p + out.n + to + stride * j, z.im, mask);
         }
-        if constexpr (summedRadix(IP)) {
-            Cx x0[IP], s[IP], d[IP], y0[IP];
-            for (int m = 0; m < IP; ++m) x0[m] = in.get(from + long(ido) * m);
-            pairedDft<Sign>(IP, x0, s, d, y0, [tw](int r) { return tw.at(0, r); });
-            for (int j = 0; j < IP; ++j) out.put(to + stride * j, y0[j]);
-        }
+        if constexpr (summedRadix(IP)) offsetZero<IP, Sign>(ido, from, to, stride, in, out, tw);
     }
 }
 #endif
@@ -759,8 +759,9 @@ VL_FFT_INLINE void cpassRadix(int ido, int l1, Points<InSplit, const float> in, 
                               PassTwiddles tw) {
     if constexpr (summedRadix(IP)) {
         // These factors come after 2, 3, 4 and 5, so they run last or next to
-        // last, with few offsets; the rarer shapes take the scalar loop, which
-        // keeps the file's compile time in bounds.
+        // last, with few offsets, or first in counts made of them alone; the
+        // rarer shapes take the scalar loop, which keeps the file's compile
+        // time in bounds.
         if constexpr (InSplit) {
             if (ido - 1 >= L) return passAlongOffsets<L, IP, Sign>(ido, l1, in, out, tw);
             // A 7 followed by another has seven offsets per block: six from
