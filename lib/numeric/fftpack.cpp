@@ -733,23 +733,47 @@ VL_FFT_AVX512 void passAlongOffsetsMasked(int ido, int l1, In in, Out out, PassT
     const long stride = long(ido) * l1;
     const RootTable<summedRadix(IP) ? IP : 1, Vec<16>> roots([tw](int r) { return tw.at(0, r); });
     const unsigned mask = ((1u << ido) - 1) & ~((1u << firstVectorOffset<IP>)-1);
-    for (int k = 0; k < l1; ++k) {
-        const long from = long(k) * IP * ido, to = long(k) * ido;
+    // Block k into runs from re and im on, run j at j * runStride.
+    auto block = [&](int k, float *re, float *im, long runStride)
+        __attribute__((always_inline, target("avx512f,avx512vl"))) {
+        const long from = long(k) * IP * ido;
         CV<16> x[IP], y[IP];
         for (int m = 0; m < IP; ++m) {
             const long at = from + long(ido) * m;
             x[m] = {maskedLoad(in.p + at, mask), maskedLoad(in.p + in.n + at, mask)};
         }
         runKernel<IP, Sign>(x, y, roots);
-        maskedStore(out.p + to, y[0].re, mask);
-        maskedStore(out.p + out.n + to, y[0].im, mask);
+        maskedStore(re, y[0].re, mask);
+        maskedStore(im, y[0].im, mask);
         for (int j = 1; j < IP; ++j) {
             const float *w = tw.re(j);
             const CV<16> z = rot<Sign>(y[j], maskedLoad(w, mask), maskedLoad(w + ido, mask));
-            maskedStore(out.p + to + stride * j, z.re, mask);
-            maskedStore(out.p + out.n + to + stride * j, z.im, mask);
+            maskedStore(re + runStride * j, z.re, mask);
+            maskedStore(im + runStride * j, z.im, mask);
         }
-        if constexpr (summedRadix(IP)) offsetZero<IP, Sign>(ido, from, to, stride, in, out, tw);
+        if constexpr (summedRadix(IP))
+            offsetZero<IP, Sign>(ido, from, 0, runStride, in, Points<true, float>{re, im - re}, tw);
+    };
+    // With the runs a multiple of 4 KiB apart, the 2 IP runs that a summed
+    // radix writes fall into one set of the cache, more than it holds (1024
+    // blocks of 7 * 7 points took half the transform's time): G blocks at a
+    // time then go to a staging area, and from there a whole piece of a run
+    // at a time.
+    constexpr int G = 16;
+    if (!summedRadix(IP) || stride % 1024) {
+        for (int k = 0; k < l1; ++k) block(k, out.p + long(k) * ido, out.p + out.n + long(k) * ido, stride);
+        return;
+    }
+    float stage[2 * IP * 16 * G];
+    for (int k0 = 0; k0 < l1; k0 += G) {
+        const int g = std::min(G, l1 - k0);
+        const long runs = long(ido) * g, half = IP * runs;
+        for (int b = 0; b < g; ++b) block(k0 + b, stage + long(b) * ido, stage + half + long(b) * ido, runs);
+        for (int j = 0; j < IP; ++j) {
+            const long to = long(k0) * ido + stride * j;
+            std::memcpy(out.p + to, stage + runs * j, sizeof(float) * size_t(runs));
+            std::memcpy(out.p + out.n + to, stage + half + runs * j, sizeof(float) * size_t(runs));
+        }
     }
 }
 #endif

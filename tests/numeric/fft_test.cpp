@@ -314,6 +314,32 @@ TEST_P(FftpackShapes, EveryVectorWidthMatchesTheDirectDftAndTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FftpackShapes, ::testing::ValuesIn(kShapeSizes));
 
+// Counts too large for the direct DFT whose passes take shapes of their own:
+// 1024 blocks of 7 * 7 points, whose runs lie a multiple of 4 KiB apart
+// (50176), and five on seven offsets per block with as many blocks (35840).
+// Every vector width must give the bits of the four-float passes, which the
+// shape tests check against the direct DFT.
+TEST(Fftpack, LargeCountsAgreeOnEveryVectorWidth) {
+    for (int n : {50176, 35840}) {
+        const auto x = randomSignal(n, 41u + n);
+        std::vector<float> table(vl::cfftTableSize(n));
+        vl::cffti(n, table.data());
+        std::vector<std::vector<float>> forward;
+        for (int floats : {0, 8, 4}) {
+            VectorCap cap(floats);
+            forward.push_back(interleave(x));
+            vl::cfftf(n, forward.back().data(), table.data());
+        }
+        EXPECT_EQ(forward[0], forward[2]) << "n " << n;
+        EXPECT_EQ(forward[1], forward[2]) << "n " << n;
+        auto back = forward[0];
+        vl::cfftb(n, back.data(), table.data());
+        double err = 0;
+        for (int j = 0; j < n; ++j) err = std::max(err, std::abs(Cd(back[2 * j], back[2 * j + 1]) / double(n) - x[j]));
+        EXPECT_LT(err, 3e-6) << "n " << n;
+    }
+}
+
 // Forward then backward gives n times the input, at primes (one general pass)
 // and at products of many different radices.
 TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
