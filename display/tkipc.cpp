@@ -14,7 +14,8 @@ namespace vl {
 namespace {
 
 // Registry reads while registering, unregistering or listing, and while
-// sending; "Comm" reads; reply reads (32-bit units).
+// sending; the pieces in which "Comm" values and replies are read (32-bit
+// units).
 constexpr long REGISTRY_UNITS = 100000;
 constexpr long SEND_REGISTRY_UNITS = 0x20000;
 constexpr long COMM_UNITS = 0x20000;
@@ -55,17 +56,22 @@ void internAtoms() {
                         reinterpret_cast<unsigned char *>(&link.delWinAtom), 1);
 }
 
-void changeString(Window w, Atom property, int mode, const std::string &bytes) {
-    XChangeProperty(link.dpy, w, property, XA_STRING, 8, mode, reinterpret_cast<const unsigned char *>(bytes.data()),
+void changeString(Display *display, Window w, Atom property, int mode, const std::string &bytes) {
+    XChangeProperty(display, w, property, XA_STRING, 8, mode, reinterpret_cast<const unsigned char *>(bytes.data()),
                     static_cast<int>(bytes.size()));
+}
+void changeString(Window w, Atom property, int mode, const std::string &bytes) {
+    changeString(link.dpy, w, property, mode, bytes);
 }
 
 // Appends to another client's window, which may be gone: the error that
 // would bring is ignored, and the handler stays until the request is done.
-void appendToPeer(Window w, const std::string &bytes) {
+// The connection is the caller's: a script may close the link (the
+// program quitting) before its own answer goes out.
+void appendToPeer(Display *display, Atom comm, Window w, const std::string &bytes) {
     XErrorHandler previous = XSetErrorHandler(handleIPCError);
-    changeString(w, link.commAtom, PropModeAppend, bytes);
-    XSync(link.dpy, False);
+    changeString(display, w, comm, PropModeAppend, bytes);
+    XSync(display, False);
     XSetErrorHandler(previous);
 }
 
@@ -116,6 +122,35 @@ std::optional<std::string> readStringProperty(Display *display, Window window, A
     if (rc != Success || type != XA_STRING || format != 8) return std::nullopt;
     if (!data) return std::string();
     return std::string(reinterpret_cast<const char *>(data), count);
+}
+
+std::optional<WholeProperty> readWholeStringProperty(Display *display, Window window, Atom property, long pieceUnits,
+                                                     bool deleteIt, size_t maxBytes) {
+    WholeProperty value;
+    // Another client replacing the value under the reads makes a later
+    // offset fail: what was read so far is kept, and the error costs nothing.
+    XErrorHandler previous = XSetErrorHandler(handleIPCError);
+    bool found = false;
+    for (long offset = 0;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        const int rc = XGetWindowProperty(display, window, property, offset, pieceUnits, deleteIt ? True : False,
+                                          XA_STRING, &type, &format, &count, &after, &data);
+        std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        if (rc != Success || type != XA_STRING || format != 8) break;
+        found = true;
+        const size_t room = maxBytes - value.data.size();
+        if (count > room) value.whole = false;
+        if (data) value.data.append(reinterpret_cast<const char *>(data), std::min<size_t>(count, room));
+        // The piece that reaches the end is the one that deletes.
+        if (after == 0 || count == 0) break;
+        offset += static_cast<long>(count / 4);
+    }
+    XSetErrorHandler(previous);
+    if (!found) return std::nullopt;
+    return value;
 }
 
 int handleWinError(Display *, XErrorEvent *) { return 0; }
@@ -247,43 +282,52 @@ bool xServerSecure(Display *display) {
 
 int handleTkIPC(const TkIPCCallback &handler) {
     if (!link.dpy || !link.commWin) return 1;
-    auto value = readStringProperty(link.dpy, link.commWin, link.commAtom, COMM_UNITS, true);
+    // Held for the answers: a script may close the link (the program
+    // quitting), and its sender still gets its answer.
+    Display *const display = link.dpy;
+    const Atom comm = link.commAtom;
+    auto value = readWholeStringProperty(display, link.commWin, comm, COMM_UNITS, true, COMM_MAX_BYTES);
     if (!value) return 1;
-    tkipc::CommContent content = tkipc::parseComm(*value);
+    tkipc::CommContent content = tkipc::parseComm(value->data);
     if (content.olderResult && link.verbose)
         fprintf(stderr, "Tk Handler got Tk Result %s\n", content.olderResult->c_str());
+    auto answer = [&](const tkipc::ReceivedCommand &command, const std::optional<std::string> &result, int status) {
+        if (command.older)
+            appendToPeer(display, comm, command.window, tkipc::olderResultRecord(command.serial, result, status));
+        else if (command.window && command.serial)
+            appendToPeer(display, comm, command.window,
+                         tkipc::resultRecord(result ? *result : "okay", command.serial, status));
+    };
 
     // A script may run shell commands: while any client of the server may
     // have sent it, none is run, and each sender is told why.
     bool anyScript = false;
     for (const auto &command : content.commands) anyScript = anyScript || command.hasScript;
-    if (anyScript && !xServerSecure(link.dpy)) {
+    if (anyScript && !xServerSecure(display)) {
         fprintf(stderr, "%s Error: X server access control is off; received script refused.\n",
                 link.name.empty() ? "Tk IPC" : link.name.c_str());
-        for (const auto &command : content.commands) {
-            if (command.older)
-                appendToPeer(command.window, tkipc::olderResultRecord(command.serial, REFUSED_TEXT, 1));
-            else if (command.hasScript && command.window && command.serial)
-                appendToPeer(command.window, tkipc::resultRecord(REFUSED_TEXT, command.serial, 1));
-        }
-        XFlush(link.dpy);
+        for (const auto &command : content.commands)
+            if (command.older || command.hasScript) answer(command, REFUSED_TEXT, 1);
+        XFlush(display);
         return 1;
     }
 
     int status = 0;
     for (const auto &command : content.commands) {
+        if (!command.hasScript && !command.older) continue;
         std::optional<std::string> result;
-        if (command.older) {
-            status = command.hasScript ? handler(command.script, result) : 1;
-            appendToPeer(command.window, tkipc::olderResultRecord(command.serial, result, status));
+        if (!value->whole && command.cut) {
+            // Only the first part of a value this long was kept: its last
+            // script is not whole and is not run.
+            fprintf(stderr, "%s Error: %s\n", link.name.empty() ? "Tk IPC" : link.name.c_str(), TOO_LONG_TEXT);
+            status = 1;
+            answer(command, TOO_LONG_TEXT, status);
             continue;
         }
-        if (!command.hasScript) continue;
-        status = handler(command.script, result);
-        if (command.window && command.serial)
-            appendToPeer(command.window, tkipc::resultRecord(result ? *result : "okay", command.serial, status));
+        status = command.hasScript ? handler(command.script, result) : 1;
+        answer(command, result, status);
     }
-    XFlush(link.dpy);
+    XFlush(display);
     return status;
 }
 
@@ -307,7 +351,7 @@ int sendTkIPC(const char *target, const char *script, std::string *reply, int ti
         if (link.verbose)
             fprintf(stderr, "Send %lx %s -> %lx %s: %s\n", link.commWin, link.name.c_str(), entry.window,
                     targetName.c_str(), text.c_str());
-        appendToPeer(entry.window, record);
+        appendToPeer(link.dpy, link.commAtom, entry.window, record);
         break;
     }
     XSync(link.dpy, False);
@@ -320,8 +364,8 @@ int sendTkIPC(const char *target, const char *script, std::string *reply, int ti
             waited += REPLY_POLL_USEC;
             if (timeOutSec > 0 && waited > timeOutSec * 1000000L) return 1;
         }
-        auto answer = readStringProperty(link.dpy, link.commWin, link.commAtom, REPLY_UNITS, true);
-        if (answer) *reply = answer->substr(0, answer->find('\0'));
+        auto answer = readWholeStringProperty(link.dpy, link.commWin, link.commAtom, REPLY_UNITS, true, COMM_MAX_BYTES);
+        if (answer) *reply = answer->data.substr(0, answer->data.find('\0'));
         if (link.verbose) fprintf(stderr, "TkSend got reply: %s\n", reply->c_str());
     }
     XSync(link.dpy, False);
@@ -506,10 +550,11 @@ CommContent parseComm(std::string_view data) {
     if (data[0] == 'C') {
         // Older command: the window and the serial in hex, the script after
         // the first bar, up to the NUL.
-        std::string_view text =
-            data.substr(1, data.find('\0') == std::string_view::npos ? data.size() - 1 : data.find('\0') - 1);
+        const size_t nul = data.find('\0');
+        std::string_view text = data.substr(1, nul == std::string_view::npos ? data.size() - 1 : nul - 1);
         ReceivedCommand command;
         command.older = true;
+        command.cut = nul == std::string_view::npos;
         std::string head(text.substr(0, text.find('|')));
         char *end = nullptr;
         command.window = strtoul(head.c_str(), &end, 16);
@@ -552,6 +597,7 @@ CommContent parseComm(std::string_view data) {
             } else if (option.substr(0, 3) == "-s ") {
                 command.hasScript = true;
                 command.script = std::string(option.substr(3));
+                command.cut = pos > data.size();
             }
         }
         content.commands.push_back(std::move(command));

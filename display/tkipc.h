@@ -35,13 +35,17 @@ int openTkIPC(const char *name, Display *display, Window commWin, int *serial, s
 // window and name.
 int closeTkIPC();
 
-// Reads and deletes the own "Comm" property and runs its scripts. 1 when
-// there is no readable value, or when the X server's access control is off
-// (or admits other hosts): then no script runs, a message goes to standard
-// error and each sender gets the error REFUSED_TEXT. Otherwise the status
-// of the last script run (0 when none ran).
+// Reads and deletes the own "Comm" property, whatever its length, and runs
+// its scripts, each once. 1 when there is no readable value, or when the X
+// server's access control is off (or admits other hosts): then no script
+// runs, a message goes to standard error and each sender gets the error
+// REFUSED_TEXT. Otherwise the status of the last script run (0 when none
+// ran). Of a value over COMM_MAX_BYTES only that much is kept: the script
+// cut there is not run and its sender gets the error TOO_LONG_TEXT.
 int handleTkIPC(const TkIPCCallback &handler);
 inline constexpr const char *REFUSED_TEXT = "X server insecure (must use xauth-style authorization); command ignored";
+inline constexpr size_t COMM_MAX_BYTES = size_t{64} << 20;
+inline constexpr const char *TOO_LONG_TEXT = "script too long for the display (over 64 MiB); command ignored";
 
 // Whether only this user's clients can reach the display: access control
 // on, and no host but local users and groups in its list.
@@ -71,6 +75,20 @@ int handleIPCError(Display *display, XErrorEvent *error);
 // value has another type or format (an absent property included).
 std::optional<std::string> readStringProperty(Display *display, Window window, Atom property, long maxUnits,
                                               bool deleteIt);
+
+// The whole value of a STRING format 8 property, read from offset 0 in
+// pieces of pieceUnits 32-bit units until none remain. The X server deletes
+// a property only when a read reaches its end, so with deleteIt the last
+// piece deletes it in the same request, and bytes that a sender appends
+// between the pieces are read too. Bytes past maxBytes are read but not
+// kept, and `whole` is false. None when the first read fails or the value
+// has another type or format (an absent property included).
+struct WholeProperty {
+    std::string data;
+    bool whole = true;
+};
+std::optional<WholeProperty> readWholeStringProperty(Display *display, Window window, Atom property, long pieceUnits,
+                                                     bool deleteIt, size_t maxBytes);
 
 // Takes every entry registered under the name out of the registry (under
 // a server grab); 0 done, 1 without a display.
@@ -126,6 +144,7 @@ struct ReceivedCommand {
     bool older = false;  // 'C' form
     bool hasScript = false;
     std::string script;
+    bool cut = false;  // the value ended inside the script
     unsigned long window = 0;
     int serial = 0;
 };

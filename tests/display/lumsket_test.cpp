@@ -293,4 +293,18 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
     display.ended(true);
 }
 
+// "Q" from a script ends the display as the key does: the sender has its
+// answer, the name leaves the registry, and the program ends with 0.
+TEST_F(LumsketRun, QuitFromAScriptAnswersAndEndsCleanly) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -in two.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(readback::replies(x.display(), {"cmndKey Q"}), "okay\n");
+    ASSERT_TRUE(display.ended(true));
+    EXPECT_EQ(display.status(), 0) << display.errors();
+    std::vector<std::string> names;
+    vl::getTkIPCList(dpy, &names, nullptr, 0);
+    EXPECT_EQ(names, std::vector<std::string>{});
+}
+
 }  // namespace

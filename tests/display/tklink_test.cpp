@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +163,69 @@ TEST_F(LinkTest, ReceivedRecordsRunAndAreAnswered) {
     EXPECT_EQ(handleTkIPC(handler), 0);
 }
 
+// Appends bytes to a window's "Comm" in requests the server takes.
+void appendComm(Display *dpy, Window w, Atom comm, const std::string &bytes) {
+    long most = XExtendedMaxRequestSize(dpy);
+    if (most == 0) most = XMaxRequestSize(dpy);
+    const size_t piece = static_cast<size_t>(most - 64) * 4;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        const size_t n = std::min(piece, bytes.size() - at);
+        XChangeProperty(dpy, w, comm, XA_STRING, 8, PropModeAppend,
+                        reinterpret_cast<const unsigned char *>(bytes.data() + at), static_cast<int>(n));
+    }
+    XSync(dpy, False);
+}
+
+TEST_F(LinkTest, LongValuesAreReadWholeAndTooLongScriptsRefused) {
+    std::string name;
+    int serial = 0;
+    ASSERT_EQ(openTkIPC("me", dpy, win, &serial, &name, 0), 0);
+    Window sender = createIPCWin(dpy);
+    const std::string s = hex(sender);
+    std::vector<size_t> ran;
+    auto handler = [&](const std::string &script, std::optional<std::string> &result) {
+        ran.push_back(script.size());
+        result = std::to_string(script.size());
+        return 0;
+    };
+
+    // Longer than one read of the value: the script runs once, whole, and
+    // the value is gone, so the next record runs on its own.
+    const std::string big(700000, 'b');
+    appendComm(dpy, win, comm, "\0c\0-r "s + s + " 1\0-s "s + big + "\0\0"s);
+    EXPECT_EQ(handleTkIPC(handler), 0);
+    appendComm(dpy, win, comm, "\0c\0-r "s + s + " 2\0-s small\0\0"s);
+    EXPECT_EQ(handleTkIPC(handler), 0);
+    EXPECT_EQ(ran, (std::vector<size_t>{big.size(), 5}));
+    EXPECT_EQ(readStringProperty(dpy, sender, comm, 1000, true), "\0r\0-r 700000\0-s 1\0\0r\0-r 5\0-s 2\0"s);
+
+    // Past the most that is kept: the whole script before it runs, the one
+    // cut there is refused with an error, and the value is gone.
+    ran.clear();
+    const std::string first = "\0c\0-r "s + s + " 3\0-s first\0\0"s;
+    const std::string head = "\0c\0-r "s + s + " 4\0-s "s;
+    appendComm(dpy, win, comm,
+               first + head + std::string(COMM_MAX_BYTES - first.size() - head.size() + 10, 'x') + "\0\0"s);
+    EXPECT_EQ(handleTkIPC(handler), 1);
+    EXPECT_EQ(ran, (std::vector<size_t>{5}));
+    EXPECT_EQ(readStringProperty(dpy, sender, comm, 1000, true),
+              "\0r\0-r 5\0-s 3\0\0r\0-c 1\0-r "s + TOO_LONG_TEXT + "\0-s 4\0"s);
+    EXPECT_EQ(handleTkIPC(handler), 1);
+}
+
+// A script may close the link (the display quitting): its sender is still
+// answered.
+TEST_F(LinkTest, AScriptThatClosesTheLinkIsAnswered) {
+    std::string name;
+    int serial = 0;
+    ASSERT_EQ(openTkIPC("me", dpy, win, &serial, &name, 0), 0);
+    Window sender = createIPCWin(dpy);
+    appendComm(dpy, win, comm, "\0c\0-r "s + hex(sender) + " 9\0-s quit\0\0"s);
+    EXPECT_EQ(handleTkIPC([](const std::string &, std::optional<std::string> &) { return closeTkIPC(); }), 0);
+    EXPECT_FALSE(tkIPCRegistered());
+    EXPECT_EQ(readStringProperty(dpy, sender, comm, 1000, true), "\0r\0-r okay\0-s 9\0"s);
+}
+
 TEST_F(LinkTest, SendingAndListing) {
     std::string reply = "stale";
     testing::internal::CaptureStderr();
@@ -226,6 +290,34 @@ exit
     EXPECT_TRUE(vltest::has(out, "reply=1.5e+05\n")) << out;
     EXPECT_TRUE(vltest::has(out, "second=okay\n")) << out;
     EXPECT_EQ(ran, (std::vector<std::string>{"getHi", "two words"}));
+}
+
+// Tk's send of a script longer than one read of "Comm": it runs once, and
+// the sends after it run and are answered.
+TEST_F(LinkTest, TkSendsALongScriptThatRunsOnce) {
+    std::string name;
+    int serial = 0;
+    ASSERT_EQ(openTkIPC("disp", dpy, win, &serial, &name, 0), 0);
+    XSelectInput(dpy, win, PropertyChangeMask);
+    XSync(dpy, False);
+
+    vltest::TempDir dir;
+    tkpeer::Wish wish(dir, x.display(), R"tcl(
+wm withdraw .
+after 20000 exit
+puts "long=[send disp "first\n[string repeat {#padding to make the script long} 20000]"]"
+send -async disp second
+puts "third=[send disp third]"
+exit
+)tcl");
+    std::vector<std::string> ran;
+    tkpeer::serveUntilEnded(dpy, wish, [&](const std::string &script, std::optional<std::string> &result) {
+        ran.push_back(script.substr(0, script.find('\n')));
+        result = std::to_string(script.size());
+        return 0;
+    });
+    EXPECT_EQ(wish.output(), "long=640006\nthird=5\n");
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST_F(LinkTest, WeSendToTk) {
