@@ -152,6 +152,7 @@ void nmr_event_proc(Interaction &in, const tk::CanvasEvent &e) {
             x->xproperty.state != PropertyNewValue)
             return;
         if (in.v.verbose) fprintf(stderr, "%s handling IPC w/tkWin.\n", in.v.progName.c_str());
+        LinkMessages shownAfterTheAnswers;
         handleTkIPC([&in](const std::string &script, std::optional<std::string> &result) {
             return tk_ipc_proc(in.v, in.link, script, result);
         });

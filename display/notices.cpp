@@ -30,6 +30,13 @@ int modalNotice(const std::vector<std::string> &lines, const std::vector<std::st
     return tk::notice(*services->app, lines, buttons, bell);
 }
 
+// Keeps a message while received scripts run; false when none run.
+bool keptForLink(const std::string &text) {
+    if (!services || services->linkDepth == 0) return false;
+    services->linkMessages.push_back(text);
+    return true;
+}
+
 // A notice's text as its lines.
 std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> lines;
@@ -138,6 +145,7 @@ int doAutoRaise() {
 // ---- Messages -------------------------------------------------------------------------
 
 int getOkay(const std::string &text, const std::string &firstLabel, const std::string &secondLabel) {
+    if (keptForLink(text)) return 0;
     if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 0;
@@ -147,6 +155,7 @@ int getOkay(const std::string &text, const std::string &firstLabel, const std::s
 
 int showError(const std::string &text) {
     if (verbose()) fprintf(stderr, "ShowError: %s\n", text.c_str());
+    if (keptForLink(text)) return 1;
     if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 1;
@@ -158,6 +167,7 @@ int showNotice(const std::string &text) { return showNotice2(text, 0); }
 
 int showNotice2(const std::string &text, int modal) {
     if (!modal) return printNotice(text);
+    if (keptForLink(text)) return 1;
     if (!windowed()) {
         fprintf(stderr, "%s\n", text.c_str());
         return 1;
@@ -196,6 +206,22 @@ int printNotice(const std::string &text) {
         XFlush(services->app->display());
     }
     return 0;
+}
+
+LinkMessages::LinkMessages() : held_(services) {
+    if (held_) held_->linkDepth++;
+}
+
+LinkMessages::~LinkMessages() {
+    if (!held_ || --held_->linkDepth > 0) return;
+    std::vector<std::string> kept;
+    kept.swap(held_->linkMessages);
+    // The box holds one line.
+    for (std::string &text : kept) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        printNotice(text);
+    }
 }
 
 // ---- Text output ---------------------------------------------------------------------

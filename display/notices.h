@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display/lumdata.h"
 #include "display/lumvars.h"
@@ -42,6 +43,10 @@ struct DisplayServices {
     std::string statProgram = "stat1d";
     // Runs an outside command (the program's doSysCall); 0 on success.
     std::function<int(const std::string &command, int wait)> sysCall;
+    // While received scripts run (see LinkMessages): how deep, and the
+    // messages kept for afterwards.
+    int linkDepth = 0;
+    std::vector<std::string> linkMessages;
 };
 
 void setDisplayServices(DisplayServices *services);
@@ -79,6 +84,22 @@ int showNotice2(const std::string &text, int modal);
 // The non-modal notice box on the canvas, on standard error and in the
 // main window's title; 0.
 int printNotice(const std::string &text);
+
+// Held while scripts received over the link run: a script's sender waits
+// for its answer, and nobody may be there to answer a modal notice. Errors
+// and notices that would be modal are kept and shown in the non-modal box
+// (and on standard error) when the last holder goes, after the answers have
+// been sent; a question is answered "no".
+class LinkMessages {
+public:
+    LinkMessages();
+    ~LinkMessages();
+    LinkMessages(const LinkMessages &) = delete;
+    LinkMessages &operator=(const LinkMessages &) = delete;
+
+private:
+    DisplayServices *held_;
+};
 
 // ---- Text output in the information window --------------------------------------
 

@@ -285,10 +285,13 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
     const std::string err = display.errors();
     EXPECT_TRUE(has(err, "PkFindROI\n")) << err;
     // An unknown verb goes to the ROI dispatcher, whose message is shown in
-    // an error notice.
-    EXPECT_TRUE(
-        has(notices.seen(), "Error interpreting command near line 1: | Error: unknown ROI command noSuchVerb\n"))
-        << notices.seen();
+    // the notice box on the canvas, in the title and on standard error once
+    // the sender has its answer: a modal notice would hold the sender until
+    // a person answered it.
+    const std::string shown = "Error interpreting command near line 1: Error: unknown ROI command noSuchVerb";
+    EXPECT_TRUE(has(err, shown + "\n")) << err;
+    EXPECT_EQ(frames(), std::vector<std::string>{shown});
+    EXPECT_EQ(notices.seen(), "");
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

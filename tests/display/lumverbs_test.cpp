@@ -132,15 +132,20 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     }
     tcl += "exit\n";
     vltest::writeText(dir.file("verbs.tcl"), tcl);
-    // A failing verb holds its reply until its error notice is answered;
-    // the time-out ends a run whose notice nobody answers.
+    // A failing verb answers at once: no modal notice may hold the sender
+    // (one would be answered here, and seen).
     tkdriver::NoticeAnswerer notices{x.display()};
     const vltest::RunResult sent =
         vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 240));
     EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
+    EXPECT_EQ(notices.seen(), "");
 
-    // The failures were shown to the user too.
-    EXPECT_TRUE(has(notices.seen(), "unknown ROI command noSuchVerb")) << notices.seen();
+    // The failures were shown to the user too, in the non-modal notice and
+    // on standard error.
+    EXPECT_TRUE(
+        has(display.errors(), "Error interpreting command near line 1: Error: unknown ROI command noSuchVerb\n"))
+        << display.errors();
+    EXPECT_TRUE(has(display.errors(), "Error in free menu option near line 1.\n")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
