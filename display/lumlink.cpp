@@ -788,6 +788,11 @@ int getStatusDim(const ViewState &view, int argc, char **argv, char axis) {
 
 int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     if (!link.view) return 0;
+    struct Applying {
+        bool &flag, was;
+        explicit Applying(bool &f) : flag(f), was(f) { flag = true; }
+        ~Applying() { flag = was; }
+    } applying(link.applyingStatus);
     ViewState &view = *link.view;
     const int dx = getStatusDim(view, argc, argv, 'x'), dy = getStatusDim(view, argc, argv, 'y');
     const int mode = intFlag(argc, argv, "-updateMode"), mouseMode = intFlag(argc, argv, "-mouseMode");
@@ -921,7 +926,7 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
 }
 
 int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {
-    if (!v.broadcastFlag || !link.tkIPCActive || !link.view) return 0;
+    if (!v.broadcastFlag || !link.tkIPCActive || !link.view || link.applyingStatus) return 0;
     if (updateBroadcastList(v, link) == 0) return 0;
     const ViewState &view = *link.view;
     const float *xHdr = view.fdata.data();

@@ -83,6 +83,9 @@ struct LinkState {
     int tkInterpCount = 0;
     int tkSendID = 0;
     std::string statusText;
+    // Set while a peer's status is applied: what it changes here is not
+    // broadcast, or the peer would copy back this display's older state.
+    bool applyingStatus = false;
 
     std::list<RoiMenu> menuList;
     int menuCount = 0;
