@@ -41,7 +41,7 @@ int skipFloats(int fd, long long count) {
     return count > 0 ? DataPos2(fd, 4 * count, scratch.data(), static_cast<int64_t>(scratch.size())) : 0;
 }
 
-int clampDims(float value) { return std::clamp(static_cast<int>(value), 1, 4); }
+int clampDims(float value) { return std::clamp(truncWord(value), 1, 4); }
 
 std::string kindOf(const ViewState &view) {
     char text[64];

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -45,12 +47,35 @@ std::string formatG(double value) {
 
 enum class Verb { Done, Failed, Exit };
 
-// The Z and A words of setZoom and setLoc: their number fields, and the
-// plane they name is read.
-void setPlanes(DisplayVars &v, LinkState &link, int argc, char **argv, int first) {
-    int z = v.zPlane, a = v.aPlane;
-    if (given(argc, argv, first)) z = atoi(argv[first]);
-    if (given(argc, argv, first + 1)) a = atoi(argv[first + 1]);
+// A point or plane word read as atoi reads it (a number that does not fit
+// saturates); with data on show it must lie in 1 .. count, or `problem`
+// names it and the range. Without data any number is kept: reading data
+// brings every limit and location into the data.
+bool takePoint(const ViewState *view, int argc, char **argv, int n, const char *what, int count, int &value,
+               std::string &problem) {
+    if (!given(argc, argv, n)) return true;
+    const long number = strtol(argv[n], nullptr, 10);
+    if (view && view->dataExists && (number < 1 || number > std::max(count, 1))) {
+        problem = std::string(what) + " " + argv[n] + " is outside 1 to " + std::to_string(std::max(count, 1));
+        return false;
+    }
+    value = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
+    return true;
+}
+
+// The Z and A words of setZoom and setLoc; false with the problem when one
+// lies outside the data.
+bool takePlanes(const DisplayVars &v, const LinkState &link, int argc, char **argv, int first, int &z, int &a,
+                std::string &problem) {
+    z = v.zPlane, a = v.aPlane;
+    const int zSize = link.view && link.view->dimCount >= 3 ? link.view->zSize : 1;
+    const int aSize = link.view && link.view->dimCount >= 4 ? link.view->aSize : 1;
+    return takePoint(link.view, argc, argv, first, "plane", zSize, z, problem) &&
+           takePoint(link.view, argc, argv, first + 1, "plane", aSize, a, problem);
+}
+
+// Goes to the planes: their number fields, and the plane they name is read.
+void setPlanes(DisplayVars &v, LinkState &link, int z, int a) {
     if (z == v.zPlane && a == v.aPlane) return;
     if (link.hooks.gotoPlanes && link.view && link.view->dataExists) {
         link.hooks.gotoPlanes(z, a);
@@ -230,6 +255,10 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     }
     if (is("setPhase")) {
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
+        // The sliders take the whole degrees as an int.
+        for (int i = 1; i <= 2; i++)
+            if (const float phase = static_cast<float>(atof(argv[i])); !(std::fabs(phase) < 2147483648.0f))
+                return fail(std::string("Error: setPhase: ") + argv[i] + " is no phase in degrees.");
         const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
         putPhaseText(link, 0, argv[1]);
         putPhaseText(link, 1, argv[2]);
@@ -253,20 +282,38 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
     if (is("setZoom") && link.view) {
         ViewState &view = *link.view;
         const bool swapAxes = (view.transposed ^ v.drawTransposed) != 0;
-        int *targets[4] = {&view.izX1, &view.izX3, &view.izY1, &view.izY3};
-        if (swapAxes) std::swap(targets[0], targets[2]), std::swap(targets[1], targets[3]);
+        // The horizontal and then the vertical screen axis; nothing changes
+        // unless every word lies in the data.
+        int zoom[4] = {view.izX1, view.izX3, view.izY1, view.izY3};
+        const int counts[4] = {view.size, view.size, view.specnum, view.specnum};
+        const int order[4] = {swapAxes ? 2 : 0, swapAxes ? 3 : 1, swapAxes ? 0 : 2, swapAxes ? 1 : 3};
+        std::string problem;
+        int z = 0, a = 0;
         for (int i = 0; i < 4; i++)
-            if (given(argc, argv, i + 1)) *targets[i] = atoi(argv[i + 1]);
-        setPlanes(v, link, argc, argv, 5);
+            if (!takePoint(link.view, argc, argv, i + 1, "point", counts[order[i]], zoom[order[i]], problem))
+                return fail("Error: setZoom: " + problem + ".");
+        if (!takePlanes(v, link, argc, argv, 5, z, a, problem)) return fail("Error: setZoom: " + problem + ".");
+        // As the limits pop-up has it: each pair runs upwards.
+        if (view.dataExists && zoom[0] > zoom[1]) std::swap(zoom[0], zoom[1]);
+        if (view.dataExists && zoom[2] > zoom[3]) std::swap(zoom[2], zoom[3]);
+        view.izX1 = zoom[0], view.izX3 = zoom[1], view.izY1 = zoom[2], view.izY3 = zoom[3];
+        setPlanes(v, link, z, a);
         return Verb::Done;
     }
     if (is("setLoc") && link.view) {
         ViewState &view = *link.view;
-        setPlanes(v, link, argc, argv, 3);
+        int x = view.currentXLoc, y = view.currentYLoc, z = 0, a = 0;
+        std::string problem;
+        if (!takePoint(link.view, argc, argv, 1, "point", view.size, x, problem) ||
+            !takePoint(link.view, argc, argv, 2, "point", view.specnum, y, problem) ||
+            !takePlanes(v, link, argc, argv, 3, z, a, problem))
+            return fail("Error: setLoc: " + problem + ".");
+        setPlanes(v, link, z, a);
         const bool swapAxes = (view.transposed ^ v.drawTransposed) != 0;
-        if (given(argc, argv, 1)) view.currentXLoc = atoi(argv[1]);
-        if (given(argc, argv, 2)) view.currentYLoc = atoi(argv[2]);
-        if (DrawContext *c = link.draw) {
+        view.currentXLoc = x;
+        view.currentYLoc = y;
+        // Without data there is nothing on the screen to mark.
+        if (DrawContext *c = link.draw; c && view.dataExists) {
             // The marks follow the locations on the screen axes they lie on.
             const int h = swapAxes ? view.currentYLoc : view.currentXLoc;
             const int hFirst = swapAxes ? view.izY1 : view.izX1, hLast = swapAxes ? view.izY3 : view.izX3;

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -235,6 +236,11 @@ int get_user_vars(DisplayVars &v, int argc, char **argv) {
         {"-lwgrid", &DisplayVars::gridLineWidth},
     };
     for (const auto &o : ints) intArgD(argc, argv, o.flag, &(v.*o.value));
+    // A character cell is at most a screen's width: the layout multiplies
+    // it by the columns of its rows. Below 0 it is measured, as for 0.
+    constexpr int maxCell = 1024;
+    v.globalCellX = std::clamp(v.globalCellX, 0, maxCell);
+    v.globalCellY = std::clamp(v.globalCellY, 0, maxCell);
     struct TextOption {
         const char *flag;
         std::string DisplayVars::*value;

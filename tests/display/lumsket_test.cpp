@@ -296,6 +296,51 @@ TEST_F(LumsketRun, ZoomLocationPhaseAndRoiCommands) {
     display.ended(true);
 }
 
+// Limits, locations, planes and phases from a script must lie in the data
+// (the cube is 8 by 4 points, 3 planes): any other is refused with an
+// error and changes nothing, and the display draws on.
+TEST_F(LumsketRun, ValuesOutsideTheDataAreRefused) {
+    writePlaneFile(dir.file("cube.ft3"), 3, 3, true, 3);
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -in cube.ft3", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    struct Case {
+        std::string command, reply;
+    };
+    const Case cases[] = {
+        {"setZoom 2 7 2 3 2", "okay"},
+        {"setLoc 5 3", "okay"},
+        {"setPhase 12.5 -3", "okay"},
+        {"setZoom 1 4000 1 4", "ERROR: Error: setZoom: point 4000 is outside 1 to 8."},
+        {"setZoom 0 * * *", "ERROR: Error: setZoom: point 0 is outside 1 to 8."},
+        {"setZoom 1 8 1 5", "ERROR: Error: setZoom: point 5 is outside 1 to 4."},
+        {"setZoom 1 8 1 4 4", "ERROR: Error: setZoom: plane 4 is outside 1 to 3."},
+        {"setZoom 1 99999999999 1 4", "ERROR: Error: setZoom: point 99999999999 is outside 1 to 8."},
+        {"setLoc -2147483648 2", "ERROR: Error: setLoc: point -2147483648 is outside 1 to 8."},
+        {"setLoc 2000000000 -2000000000", "ERROR: Error: setLoc: point 2000000000 is outside 1 to 8."},
+        {"setLoc 1 1 1 2", "ERROR: Error: setLoc: plane 2 is outside 1 to 1."},
+        {"setPhase 1e308 0", "ERROR: Error: setPhase: 1e308 is no phase in degrees."},
+        {"setPhase 0 nan", "ERROR: Error: setPhase: nan is no phase in degrees."},
+        {"setPhase -3e9 0", "ERROR: Error: setPhase: -3e9 is no phase in degrees."},
+        {"getZoom", "3 X 2 7 Y 2 3 Z 2"},
+        {"getLoc", "5 3 2 1"},
+        {"getPhase", "12.5 -3"},
+        // A pair given the wrong way round runs upwards, as in the limits.
+        {"setZoom 8 1 4 1", "okay"},
+        {"getZoom", "3 X 1 8 Y 1 4 Z 2"},
+        {"cmndKey d", "okay"},
+    };
+    std::vector<std::string> scripts;
+    std::string expected;
+    for (const auto &c : cases) {
+        scripts.push_back(c.command);
+        expected += c.reply + "\n";
+    }
+    EXPECT_EQ(readback::replies(x.display(), scripts), expected) << display.errors();
+    EXPECT_FALSE(display.ended()) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 // "Q" from a script ends the display as the key does: the sender has its
 // answer, the name leaves the registry, and the program ends with 0.
 TEST_F(LumsketRun, QuitFromAScriptAnswersAndEndsCleanly) {
