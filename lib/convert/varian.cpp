@@ -110,6 +110,7 @@ void readVarianHeader(const unsigned char *raw, bool swap, VarianHeader &h) {
     h.expCount = field32(raw + 4, swap);
     h.fidSize = field32(raw + 8, swap);
     h.wordSize = field32(raw + 12, swap);
+    h.traceBytes = field32(raw + 16, swap);
     uint16_t status;
     std::memcpy(&status, raw + 26, 2);
     h.status = swap ? static_cast<uint16_t>(status >> 8 | status << 8) : status;

@@ -17,6 +17,7 @@ struct VarianHeader {
     int32_t expCount = 0;                      // traces per block
     int32_t fidSize = 0;                       // words per trace
     int32_t wordSize = 0;                      // bytes per word
+    int32_t traceBytes = 0;                    // bytes per trace
     uint16_t status = 0;
 
     bool isLong() const { return status & 0x4; }

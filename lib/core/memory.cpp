@@ -302,7 +302,10 @@ char *copyText(const char *tag, const char *text, int64_t length) {
         failureLine();
         return nullptr;
     }
-    std::memcpy(copy, text, static_cast<size_t>(length));
+    // An empty text may come without any storage behind it (an empty
+    // string_view): there is nothing to copy, and memcpy must not be given
+    // its null address.
+    if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = '\0';
     return copy;
 }

@@ -134,11 +134,17 @@ char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scr
     }
     startAtBuffer(str, buffer, size, capacity);
     (*str)[0] = '\0';
+    // The line's length is kept, so that each piece goes straight to its end
+    // instead of the line being scanned again for every piece.
+    size_t length = 0;
     bool readAny = false;
     while (std::fgets(scratch, scratchSize - 1, stream)) {
         readAny = true;
-        if (!strcatAlloc(str, scratch, buffer, size, capacity)) return nullptr;
-        if (std::strchr(scratch, '\n')) break;
+        const size_t piece = std::strlen(scratch);
+        if (!reserve(str, length + piece, buffer, capacity)) return nullptr;
+        std::memcpy(*str + length, scratch, piece + 1);
+        length += piece;
+        if (piece > 0 && scratch[piece - 1] == '\n') break;
     }
     return readAny ? *str : nullptr;
 }

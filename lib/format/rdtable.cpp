@@ -296,9 +296,10 @@ public:
         for (; slots[i] != 0; i = (i + 1) & mask) {
             if (slots[i] >> 32 != tag) continue;
             const size_t k = (slots[i] & 0xffffffffu) - 1;
-            // The texts hold no NUL: strncmp stops within the stored one.
-            if (std::strncmp(list_[k], text.data(), text.size()) == 0 && list_[k][text.size()] == '\0')
-                return static_cast<int>(k);
+            // The texts hold no NUL: strncmp stops within the stored one. An
+            // empty text (a missing cell) may have no storage to compare.
+            const bool same = text.empty() || std::strncmp(list_[k], text.data(), text.size()) == 0;
+            if (same && list_[k][text.size()] == '\0') return static_cast<int>(k);
         }
         if (count_ == room_ && !widen()) {
             std::fprintf(stderr, "MapText error allocating equiv list.\n");

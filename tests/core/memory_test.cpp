@@ -253,6 +253,16 @@ TEST(TallyMemory, StringCopiesAndLists) {
     vl::freeStrList(list, 2);
     EXPECT_EQ(inUse(), before);
 
+    // The first characters of a text; an empty one may have no storage.
+    char *part = vl::strDupN("t", "abcdef", 3);
+    EXPECT_STREQ(part, "abc");
+    char *none = vl::strDupN("t", nullptr, 0);
+    EXPECT_STREQ(none, "");
+    EXPECT_EQ(inUse(), before + 5);
+    vl::strFree(part);
+    vl::strFree(none);
+    EXPECT_EQ(inUse(), before);
+
     // A list whose first entry is missing is left alone entirely.
     auto **empty = static_cast<char **>(vl::voidMalloc64("strDup", 2 * 8));
     empty[0] = nullptr;

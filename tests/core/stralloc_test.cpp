@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -115,6 +116,51 @@ TEST(GrowingString, FgetsReadsWholeLinesThroughASmallScratch) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(vl::fgetsAlloc(&line, &capacity, stdin, scratch, 2, buffer, sizeof buffer), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "FGetSAlloc Error: Buffer too small.\n");
+}
+
+// Lines around the reader's piece (1022 characters of its 1024-byte scratch)
+// and its 1024-byte initial buffer, and one of several megabytes, the last
+// without a line end: each comes back whole, every character in its place
+// (the text repeats every 93 characters, so a piece put anywhere but at the
+// end of the line so far shows), with its line end.
+TEST(LineReader, ReadsLinesOfEveryLengthWhole) {
+    auto text = [](size_t n) {
+        std::string t(n, ' ');
+        for (size_t i = 0; i < n; i++) t[i] = static_cast<char>('!' + i % 93);
+        return t;
+    };
+    const size_t lengths[] = {0, 1, 1020, 1021, 1022, 1023, 1024, 2042, 2043, 2044, 2045, 3066, 6u << 20, 5, 1022};
+    std::string file;
+    for (size_t n : lengths) file += text(n) + "\n";
+    file.pop_back();
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("t"), file);
+
+    const long before = inUse();
+    {
+        FILE *fp = std::fopen(dir.file("t").c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        vl::LineReader reader;
+        const size_t last = std::size(lengths) - 1;
+        for (size_t k = 0; k <= last; k++) {
+            SCOPED_TRACE(lengths[k]);
+            const char *line = reader.next(fp);
+            ASSERT_NE(line, nullptr);
+            const std::string got(line);
+            ASSERT_EQ(got.size(), lengths[k] + (k < last));
+            EXPECT_TRUE(got == text(lengths[k]) + (k < last ? "\n" : ""));
+        }
+        EXPECT_EQ(reader.next(fp), nullptr);
+        std::fclose(fp);
+    }
+    EXPECT_EQ(inUse(), before);
+
+    int count = 0, error = 0;
+    vl::TextLineList list = vl::rdText(dir.file("t").c_str(), &count, &error);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, static_cast<int>(std::size(lengths)));
+    for (int k = 0; k < count; k++) EXPECT_TRUE(list[k] == text(lengths[k])) << lengths[k];
+    vl::freeText(list);
 }
 
 TEST(TempBuffer, ExpandsOnDemandAndReturnsToTheStaticArea) {

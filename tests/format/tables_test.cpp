@@ -188,6 +188,34 @@ TEST(Tables, MissingWordsWarnAndReadOn) {
     EXPECT_STREQ(t.vars[2].textList[1], "");
 }
 
+// Rows that stop short before several text columns: each column codes the
+// missing cells as its empty text, one code for all of them, and the cells a
+// row does hold keep theirs.
+TEST(Tables, ShortRowsGiveEveryMissingTextTheEmptyText) {
+    vltest::TempDir dir;
+    vltest::writeText(dir.file("s.tab"), "VARS A B C\nFORMAT %s %s %s\na\nb x\nc y p\nd\n");
+    testing::internal::CaptureStderr();
+    Table t(dir.file("s.tab"));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0);
+    ASSERT_EQ(t.nRows, 4);
+    const struct {
+        int col;
+        std::vector<std::string> texts;  // in the order first met
+        float codes[4];                  // of rows 1 to 4
+    } columns[] = {
+        {0, {"a", "b", "c", "d"}, {0, 1, 2, 3}},
+        {1, {"", "x", "y"}, {0, 1, 2, 0}},
+        {2, {"", "p"}, {0, 0, 1, 0}},
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.col);
+        ASSERT_EQ(t.vars[c.col].textCount, static_cast<int>(c.texts.size()));
+        for (size_t k = 0; k < c.texts.size(); k++) EXPECT_EQ(t.vars[c.col].textList[k], c.texts[k]);
+        for (int row = 0; row < 4; row++) EXPECT_EQ(t.cell(row, c.col), c.codes[row]) << row;
+    }
+}
+
 TEST(Tables, ReaderLineClassesAndDefaults) {
     vltest::TempDir dir;
     vltest::writeText(dir.file("t.tab"),

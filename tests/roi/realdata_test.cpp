@@ -178,6 +178,30 @@ exit 0
     EXPECT_EQ(stray, 0) << "first: " << firstStray;
     EXPECT_GT(positive, 100);
     EXPECT_GT(negative, 100);
+    // The page units blur where a segment lies by a column or two, so the
+    // check above would pass a level drawn a step too high or too low; the
+    // number of segments of each level tells. The tracer splits every grid
+    // cell into four triangles (two corners and the centre, the mean of the
+    // four corners) and draws one segment in each triangle that has corners
+    // on both sides of the level, or whose edge the level runs along: counted
+    // here for each level, negative and positive alike.
+    std::vector<int> drawn(20, 0);
+    for (const Segment &g : segments) drawn[g.colour]++;
+    for (int colour = 0; colour < 20; ++colour) {
+        const double z = level(colour);
+        int crossed = 0;
+        for (int y = 1; y < ny; ++y)
+            for (int x = 1; x < nx; ++x) {
+                const double corner[4] = {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)};
+                const double centre = (corner[0] + corner[1] + corner[2] + corner[3]) / 4;
+                for (int m = 0; m < 4; ++m) {
+                    int below = 0, on = 0, above = 0;
+                    for (double v : {corner[m], centre, corner[(m + 1) % 4]}) ++(v < z ? below : v > z ? above : on);
+                    crossed += (below > 0 && above > 0) || on >= 2;
+                }
+            }
+        EXPECT_EQ(drawn[colour], crossed) << "C" << colour << ", level " << z;
+    }
     // Every extremum found above is ringed by contours of its own sign.
     for (const Extremum &e : extrema) {
         const double x = 100 + 930.0 * (e.x - 1) / (nx - 1), y = 850 - 750.0 * (e.y - 1) / (ny - 1);

@@ -18,7 +18,9 @@ std::vector<uint8_t> buildVar(const VarFile &f) {
         put(b, f.fids.size(), 4, f.big);
         put(b, 1, 4, f.big);
         put(b, f.fidSize, 4, f.big);
-        put(b, f.headerWordSize ? f.headerWordSize : f.wordSize, 4, f.big);
+        const int wordSize = f.headerWordSize ? f.headerWordSize : f.wordSize;
+        put(b, wordSize, 4, f.big);
+        put(b, static_cast<uint32_t>(f.headerTraceBytes >= 0 ? f.headerTraceBytes : f.fidSize * wordSize), 4, f.big);
         b.resize(26, 0xAB);
         const uint16_t status = 0x1 | (f.wordSize == 4 ? 0x4 : 0) | (f.isFloat ? 0x8 : 0) | 0x40;
         put(b, status, 2, f.big);

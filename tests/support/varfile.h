@@ -14,7 +14,8 @@ struct VarFile {
     int padBytes = 28;   // block header before each FID
     int fidSize = 0;     // words per FID (real and imaginary counted)
     std::vector<std::vector<double>> fids;
-    int headerWordSize = 0;  // 0: wordSize
+    int headerWordSize = 0;     // 0: wordSize
+    int headerTraceBytes = -1;  // -1: fidSize x the header's word size
 };
 
 std::vector<uint8_t> buildVar(const VarFile &f);

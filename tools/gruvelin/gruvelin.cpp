@@ -1,7 +1,8 @@
 // gruvelin: Varian FID files of one to four dimensions to a Vorlund stream,
 // data file or plane series; the sizes and modes come from the header
-// flags, the word size and type from the Varian file header, the nesting of
-// the FIDs from the acquisition-order code.
+// flags (checked against the Varian file header's FID size), the word size
+// and type from the Varian file header, the nesting of the FIDs from the
+// acquisition-order code.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -285,6 +286,7 @@ public:
         layout_.yQuad = run.dimCount >= 2 ? getQuad(run.hdr, NDQUADFLAG, 2) : 1;
         layout_.zQuad = run.dimCount >= 3 ? getQuad(run.hdr, NDQUADFLAG, 3) : 1;
         layout_.aQuad = run.dimCount >= 4 ? getQuad(run.hdr, NDQUADFLAG, 4) : 1;
+        if (headerRead_ && refuseFidSizeMismatch()) return 1;
         // Components come in whole pairs: a plane count or a Y size that
         // splits a pair has no defined last plane or vector.
         const bool yPairs = (layout_.yQuad == 2 && layout_.aqOrd != 1) ||
@@ -404,6 +406,21 @@ public:
     ~VarianFormat() override { closeInput(); }
 
 private:
+    // The FIDs are found by the size the flags give; one that the file's own
+    // header contradicts would put every FID after the first in the wrong
+    // place (or cut a 1D FID short). 1 after a message naming both.
+    bool refuseFidSizeMismatch() const {
+        const int64_t words = layout_.words(), bytes = words * layout_.wordSize;
+        if (words == header_.fidSize && bytes == header_.traceBytes) return false;
+        std::fprintf(stderr,
+                     "%s Error: -xN gives FIDs of %lld words (%lld bytes); the Varian file header of %s gives np %d, "
+                     "ebytes %d, tbytes %d.\n",
+                     NAME, static_cast<long long>(words), static_cast<long long>(bytes),
+                     inName_.empty() ? "standard input" : inName_.c_str(), header_.fidSize, header_.wordSize,
+                     header_.traceBytes);
+        return true;
+    }
+
     void closeInput() {
         if (fd_ != 0) dataClose(fd_);
         fd_ = 0;

@@ -101,10 +101,18 @@ void readOptions(int argc, const char *const *argv, Options *o) {
     std::string ignored;
     for (const char *flag : {"-iz1", "-izn", "-ia1", "-ian", "-by1", "-byn", "-bz1", "-bzn", "-ba1", "-ban"})
         textFlag(argc, argv, flag, &ignored);
-    textFlag(argc, argv, "-ix1", &o->ix1.text, &o->ix1.given);
-    textFlag(argc, argv, "-ixn", &o->ixn.text, &o->ixn.given);
-    textFlag(argc, argv, "-iy1", &o->iy1.text, &o->iy1.given);
-    textFlag(argc, argv, "-iyn", &o->iyn.text, &o->iyn.given);
+    // The analysis limits by the names the usage gives them (-x1 ... -yn) and
+    // by their -i forms; as with the search values, the usage's form is read
+    // second and wins.
+    const struct {
+        const char *iForm, *named;
+        Limit *limit;
+    } limits[] = {
+        {"-ix1", "-x1", &o->ix1}, {"-ixn", "-xn", &o->ixn}, {"-iy1", "-y1", &o->iy1}, {"-iyn", "-yn", &o->iyn}};
+    for (const auto &l : limits) {
+        textFlag(argc, argv, l.iForm, &l.limit->text, &l.limit->given);
+        textFlag(argc, argv, l.named, &l.limit->text, &l.limit->given);
+    }
     textFlag(argc, argv, "-bx1", &o->bx1.text, &o->bx1.given);
     textFlag(argc, argv, "-bxn", &o->bxn.text, &o->bxn.given);
     textFlag(argc, argv, "-bdx", &o->bdx);

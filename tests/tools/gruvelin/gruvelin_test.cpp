@@ -154,6 +154,23 @@ TEST(Gruvelin, ConvertsTheReal2DDataSet) {
     }
 }
 
+// The COSY's FIDs are 1802 words: flags that make them 1000 would read every
+// row after the first from the wrong place, or cut the 1D FID short.
+TEST(Gruvelin, RefusesFidSizesTheRealFileHeaderContradicts) {
+    VL_REQUIRE_SHARED(set, "testdata/varian/gdqcosy");
+    const std::string fid = (set / "fid").string();
+    for (const char *sizes :
+         {" -ndim 2 -xN 1000 -xT 500 -yN 400 -yT 200 -yMODE Complex", " -ndim 1 -xN 1000 -xT 500"}) {
+        SCOPED_TRACE(sizes);
+        TempDir dir;
+        RunResult r = run("gruvelin -in " + q(fid) + sizes + " -xMODE Complex -out " + q(dir.file("o.fid")));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Gruvelin Error: -xN gives FIDs of 1000 words (4000 bytes); the Varian file header of " + fid +
+                             " gives np 1802, ebytes 4, tbytes 7208.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("o.fid")));
+    }
+}
+
 TEST(Gruvelin, ReadsEveryWordSizeAndByteOrder) {
     // One FID of three complex points, with negative and large words.
     const std::vector<double> words = {-3, 300, 32767, -32768, 1, -1};
@@ -527,7 +544,10 @@ TEST(Gruvelin, RefusesWhatItCannotRead) {
     odd.headerWordSize = 3;
     VarFile twoByteFloats = tagged(4);
     twoByteFloats.wordSize = 2, twoByteFloats.isFloat = true;
+    VarFile traceBytes = tagged(4);
+    traceBytes.headerTraceBytes = 20;
     const std::string good = write(dir, "fid", tagged(4));
+    const std::string fidSize = "the Varian file header of " + good + " gives np 4, ebytes 4, tbytes 16.\n";
     const std::string sizes = " -ndim 2 -xN 4 -yN 4 -xMODE Complex -yMODE Complex";
     const struct {
         const char *name;
@@ -547,6 +567,19 @@ TEST(Gruvelin, RefusesWhatItCannotRead) {
         {"sequential X", "gruvelin -in " + q(good) + " -ndim 1 -xN 4 -xMODE Sequential",
          "Gruvelin Error: bad quad type 2.\n"},
         {"missing input", "gruvelin -in " + q(dir.file("none")) + sizes, "Gruvelin Error Opening Input.\n"},
+        // The FIDs lie where the header's size puts them: -xN must say the same.
+        {"shorter FIDs than the header's, 2D", "gruvelin -in " + q(good) + " -ndim 2 -xN 2 -yN 4 -xMODE Complex",
+         "Gruvelin Error: -xN gives FIDs of 2 words (8 bytes); " + fidSize},
+        {"longer FIDs than the header's, 2D", "gruvelin -in " + q(good) + " -ndim 2 -xN 8 -yN 2 -xMODE Complex",
+         "Gruvelin Error: -xN gives FIDs of 8 words (32 bytes); " + fidSize},
+        {"shorter FID than the header's, 1D", "gruvelin -in " + q(good) + " -ndim 1 -xN 2 -xMODE Real",
+         "Gruvelin Error: -xN gives FIDs of 2 words (8 bytes); " + fidSize},
+        {"from standard input", "gruvelin < " + q(good) + " -ndim 1 -xN 2 -xMODE Complex",
+         "Gruvelin Error: -xN gives FIDs of 2 words (8 bytes); the Varian file header of standard input gives np 4, "
+         "ebytes 4, tbytes 16.\n"},
+        {"header's trace bytes", "gruvelin -in " + q(write(dir, "tb", traceBytes)) + sizes,
+         "Gruvelin Error: -xN gives FIDs of 4 words (16 bytes); the Varian file header of " + dir.file("tb") +
+             " gives np 4, ebytes 4, tbytes 20.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

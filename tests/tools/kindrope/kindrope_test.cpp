@@ -136,6 +136,42 @@ TEST(Kindrope, CriteriaAndAnalysisRegion) {
     EXPECT_NEAR(parse(r.out).score, sum, 1e-3 * sum);
 }
 
+// The analysis region by the names the usage prints (-x1 -xn -y1 -yn) and
+// by the -i forms, in points, Hz and ppm. The axis: 10 Hz a point at 512
+// MHz, point k at 4096 - 10 k Hz, so points 100 and 200 lie at 3096 and
+// 2096 Hz, 6.046875 and 4.09375 ppm. Each spelling must analyse points 100
+// to 200 of the second row: at the right phase the -sum score is the sum of
+// the first line's absorption there, computed directly.
+TEST(Kindrope, AnalysisRegionByEveryNameTheUsageGivesAndInAnyUnit) {
+    TempDir dir;
+    Shape shape;
+    shape.x = kSize;
+    shape.y = kRows;
+    shape.complexX = true;
+    shape.stream = false;
+    std::vector<float> hdr = makeHeader(shape);
+    setAxisWord(hdr, AxisWord::SW, 1, 10.0f * kSize);
+    setAxisWord(hdr, AxisWord::OBS, 1, 512);
+    setAxisWord(hdr, AxisWord::ORIG, 1, -1024);
+    writeVl(dir.file("in.ft1"), hdr, phasedRows(-25, 0));
+    double sum = 0;
+    for (int k = 99; k < 200; k++) sum += lineAt(k, 1, 1.0).real();
+
+    for (const char *region : {"-x1 100 -xn 200 -y1 2 -yn 2", "-x1 6.046875ppm -xn 4.09375ppm -y1 2 -yn 2",
+                               "-x1 2096Hz -xn 3096Hz -y1 2 -yn 2", "-ix1 100 -ixn 200 -iy1 2 -iyn 2",
+                               "-ix1 1 -ixn 512 -iy1 1 -iyn 1 -x1 100 -xn 200 -y1 2 -yn 2"}) {
+        SCOPED_TRACE(region);
+        const RunResult r = runIn(dir, std::string("kindrope -in in.ft1 -xP0First -25 -xP0Last -25 -sum ") + region);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const Result res = parse(r.out);
+        EXPECT_EQ(res.ix1, 100);
+        EXPECT_EQ(res.ixn, 200);
+        EXPECT_EQ(res.iy1, 2);
+        EXPECT_EQ(res.iyn, 2);
+        EXPECT_NEAR(res.score, sum, 1e-3 * sum);
+    }
+}
+
 TEST(Kindrope, DefaultsTiesAndAnEmptySearch) {
     TempDir dir;
     writeSpectrum(dir, "in.ft1", phasedRows(0, 0));
