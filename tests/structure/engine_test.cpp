@@ -170,6 +170,35 @@ TEST(DynObjects, ReloadingCoordinatesNeedsEqualAtomCounts) {
     EXPECT_NE(first.find("  10.300"), std::string::npos) << first;
 }
 
+// Coordinates that no float holds (nan, infinities, beyond the range) make
+// the read fail with the file and line named; a molecule that was to take
+// the new coordinates keeps its own.
+TEST(DynObjects, CoordinatesThatAreNoFiniteNumbersAreRefused) {
+    const char *const fields[] = {"     nan   0.000   0.000", "   0.000     inf   0.000", "   0.000   0.000    -inf",
+                                  "   0.000   0.000 1.0e+39"};
+    for (const char *xyz : fields) {
+        SCOPED_TRACE(xyz);
+        vltest::TempDir dir;
+        writeFile(dir, "c.pdb", pdbText({kChain[0], kChain[1]}));
+        writeFile(dir, "bad.pdb",
+                  std::string("REMARK two atoms\n"
+                              "ATOM      1  N   ALA A   1       0.300  -0.200   0.100  1.00  0.00\n"
+                              "ATOM      2  CA  ALA A   1    ") +
+                      xyz + "  1.00  0.00\nEND\n");
+        const auto r = runScript(dir,
+                                 "puts [catch {dynRead -in bad.pdb}]\n"
+                                 "set m [dynRead -in c.pdb]\n"
+                                 "puts [catch {dynRead -in bad.pdb -src $m}]\n"
+                                 "puts [dynGetCoord -src $m -atomEntry 1]\n");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.out, "1\n1\n1.600000 0.400000 -0.300000 0\n");
+        const std::string message =
+            "PDB Error reading PDB file bad.pdb: line 3 has coordinates that are not finite numbers.\n"
+            "VANTIX(dynRead) Error reading input.\n";
+        EXPECT_EQ(r.err, message + message);
+    }
+}
+
 TEST(DynObjects, KindFlagsWithoutReadersAnswerEmpty) {
     vltest::TempDir dir;
     const auto r = runScript(dir,
