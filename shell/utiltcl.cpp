@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,10 +233,14 @@ int srandCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     return TCL_OK;
 }
 
+// The depth must be a whole number that an int holds: atoi would take
+// "1e308" for 1 and wrap 99999999999 into some other limit.
 int setRecursionCmnd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     const Words w(objc, objv);
-    const int depth = w.arg(1) ? atoi(w.arg(1)) : 0;
-    setResultF(interp, "%d", Tcl_SetRecursionLimit(interp, depth));
+    long depth = 0;
+    if (w.arg(1) && (!parseLong(w.arg(1), &depth) || depth < INT_MIN || depth > INT_MAX))
+        return fail("%s Error: bad depth %s.", w.name(), w.arg(1));
+    setResultF(interp, "%d", Tcl_SetRecursionLimit(interp, static_cast<int>(depth)));
     return TCL_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,17 +62,20 @@ bool isBlank(const char *line) {
     return true;
 }
 
-// Reads the records of an open stream; 0, or 1 when the atom array cannot grow.
-int readRecords(FILE *in, PdbMolecule *m, const PdbSelection *sel) {
+// Reads the records of an open stream; 0, or 1 when the atom array cannot grow
+// or an atom's coordinates are no finite numbers (nan, inf, beyond a float),
+// which no later computation could use.
+int readRecords(FILE *in, const char *name, PdbMolecule *m, const PdbSelection *sel) {
     const bool hetatmsRead = sel && sel->hetatm;
     const bool unique = pdbModes().uniqFlag;
     char *line = nullptr;
     size_t capacity = 0;
     ssize_t got = 0;
-    int models = 0, records = 0;
+    int models = 0, records = 0, lineNumber = 0;
     bool newModel = true, anyStored = false;
     int status = 0;
     while ((got = getline(&line, &capacity, in)) >= 0) {
+        lineNumber++;
         size_t length = static_cast<size_t>(got);
         if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
         if (isBlank(line)) continue;
@@ -104,6 +108,12 @@ int readRecords(FILE *in, PdbMolecule *m, const PdbSelection *sel) {
         atom.x = floatField(line, length, 31, 38);
         atom.y = floatField(line, length, 39, 46);
         atom.z = floatField(line, length, 47, 54);
+        if (!std::isfinite(atom.x) || !std::isfinite(atom.y) || !std::isfinite(atom.z)) {
+            fprintf(stderr, "PDB Error reading PDB file %s: line %d has coordinates that are not finite numbers.\n",
+                    name, lineNumber);
+            status = 1;
+            break;
+        }
         atom.occupancy = floatField(line, length, 55, 60);
         atom.tempFactor = floatField(line, length, 61, 66);
         field(line, length, 77, 78, atom.element);
@@ -240,7 +250,7 @@ int readPDB(const char *path, PdbMolecule *m, PdbSelection *sel) {
         return 1;
     }
     if (sel) pdbSelectAdjust(sel);
-    int status = readRecords(in, m, sel);
+    int status = readRecords(in, useStdin ? "(stdin)" : path, m, sel);
     // A read that fails (a directory opens, then reads nothing) is no empty
     // molecule.
     if (status == 0 && ferror(in)) {

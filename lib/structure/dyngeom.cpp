@@ -1,6 +1,7 @@
 // Geometry queries: distances between atoms (one pair or every selected
 // pair) and bond and torsion angles between atoms given by entry.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,20 @@ std::vector<double> listValues(const DynArgs &args, const char *flag) {
     return out;
 }
 
+// The residue numbers of "-res" (a fraction is cut off); false after a
+// message when one is a number that no int holds (beyond the range,
+// infinite, nan).
+bool residueList(const DynArgs &args, std::vector<int> &out) {
+    for (double r : listValues(args, "-res")) {
+        if (!(r > INT_MIN - 1.0 && r < INT_MAX + 1.0)) {
+            fprintf(stderr, "VANTIX(%s) Error: residue number %g is beyond the range of an int.\n", args.name(), r);
+            return false;
+        }
+        out.push_back(static_cast<int>(r));
+    }
+    return true;
+}
+
 // Chain and segment of a residue query: the molecule's defaults unless given.
 struct ChainSeg {
     char chain[1024];
@@ -216,12 +231,14 @@ int dynGetPhiPsi(ClientData mode, Tcl_Interp *interp, int argc, const char **arg
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
     if (cs.refused) return TCL_ERROR;
+    std::vector<int> residues;
+    if (!residueList(args, residues)) return TCL_ERROR;
     float rVal = 0;
     fltArgD(argc, argv, "-round", &rVal);
     std::string out;
-    for (double r : listValues(args, "-res")) {
+    for (int r : residues) {
         float phi = 0, psi = 0;
-        const int found = getPDBPhiPsi(mol, static_cast<int>(r), cs.chain, cs.seg, &phi, &psi);
+        const int found = getPDBPhiPsi(mol, r, cs.chain, cs.seg, &phi, &psi);
         double p = roundTo(wrap180(phi), rVal), q = roundTo(wrap180(psi), rVal);
         if (!(found & 1)) p = 9999;
         if (!(found & 2)) q = 9999;
@@ -245,14 +262,15 @@ int dynSetPhiPsi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
     if (cs.refused) return TCL_ERROR;
-    const auto res = listValues(args, "-res"), phi = listValues(args, "-phi"), psi = listValues(args, "-psi");
+    std::vector<int> res;
+    if (!residueList(args, res)) return TCL_ERROR;
+    const auto phi = listValues(args, "-phi"), psi = listValues(args, "-psi");
     args.has("-store");
     if (res.size() != phi.size() || res.size() != psi.size()) {
         fprintf(stderr, "VANTIX(%s) Error: residue, phi and psi lists differ in length.\n", argv[0]);
         return TCL_ERROR;
     }
-    for (size_t i = 0; i < res.size(); i++)
-        setPDBPhiPsi(mol, static_cast<int>(res[i]), cs.chain, cs.seg, phi[i], psi[i]);
+    for (size_t i = 0; i < res.size(); i++) setPDBPhiPsi(mol, res[i], cs.chain, cs.seg, phi[i], psi[i]);
     if (!args.has("-nostore")) storePDBCoords(mol);
     return TCL_OK;
 }
@@ -267,13 +285,15 @@ int singleAngle(Tcl_Interp *interp, const DynArgs &args, const char *title,
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
     if (cs.refused) return TCL_ERROR;
+    std::vector<int> residues;
+    if (!residueList(args, residues)) return TCL_ERROR;
     float rVal = 0;
     fltArgD(args.argc, args.argv, "-round", &rVal);
     std::string out;
-    for (double r : listValues(args, "-res")) {
+    for (int r : residues) {
         float value = 0;
         double v = 9999;
-        if (get(mol, static_cast<int>(r), cs.chain, cs.seg, &value)) v = roundTo(wrap ? wrap180(value) : value, rVal);
+        if (get(mol, r, cs.chain, cs.seg, &value)) v = roundTo(wrap ? wrap180(value) : value, rVal);
         appendNumber(out, v, rVal != 0);
     }
     setResultText(interp, out);
@@ -306,13 +326,15 @@ int dynSetOmega(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
     if (cs.refused) return TCL_ERROR;
-    const auto res = listValues(args, "-res"), omega = listValues(args, "-omega");
+    std::vector<int> res;
+    if (!residueList(args, res)) return TCL_ERROR;
+    const auto omega = listValues(args, "-omega");
     args.has("-store");
     if (res.size() != omega.size()) {
         fprintf(stderr, "VANTIX(%s) Error: residue and omega lists differ in length.\n", argv[0]);
         return TCL_ERROR;
     }
-    for (size_t i = 0; i < res.size(); i++) setPDBOmega(mol, static_cast<int>(res[i]), cs.chain, cs.seg, omega[i]);
+    for (size_t i = 0; i < res.size(); i++) setPDBOmega(mol, res[i], cs.chain, cs.seg, omega[i]);
     if (!args.has("-nostore")) storePDBCoords(mol);
     return TCL_OK;
 }
@@ -453,6 +475,8 @@ int dynGetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     if (!mol) return TCL_OK;
     const ChainSeg cs = chainSeg(args, mol);
     if (cs.refused) return TCL_ERROR;
+    std::vector<int> residues;
+    if (!residueList(args, residues)) return TCL_ERROR;
     float rVal = 0;
     fltArgD(argc, argv, "-round", &rVal);
     const bool verbose = args.verbLevel() > 0;
@@ -463,11 +487,11 @@ int dynGetChi(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         setResultText(interp, out);
         return TCL_OK;
     }
-    for (double r : listValues(args, "-res")) {
+    for (int r : residues) {
         float values[kPdbChiMax];
         const ChiDef *defs[kPdbChiMax] = {};
         int count = all ? -1 : static_cast<int>(chosen.size());
-        getPDBChi(mol, static_cast<int>(r), cs.chain, cs.seg, values, defs, chosen.data(), &count);
+        getPDBChi(mol, r, cs.chain, cs.seg, values, defs, chosen.data(), &count);
         for (int k = 0; k < count && k < kPdbChiMax; k++) {
             double v = values[k];
             if (v < 999) v = roundTo(wrap180(v), rVal);
@@ -516,11 +540,13 @@ int dynGetNAAngles(ClientData, Tcl_Interp *interp, int argc, const char **argv) 
     if (refusals.refused()) return TCL_ERROR;
     fixChainName(chain);
     fixSegName(seg);
+    std::vector<int> residues;
+    if (mol && !residueList(args, residues)) return TCL_ERROR;
     std::string out;
-    for (double r : mol ? listValues(args, "-res") : std::vector<double>{}) {
+    for (int r : residues) {
         float v[12];
-        getPDBNAAngles(mol, static_cast<int>(r), chain, seg, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                       &v[8], &v[9], &v[10], &v[11]);
+        getPDBNAAngles(mol, r, chain, seg, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                       &v[11]);
         char text[512];
         snprintf(text, sizeof text, " %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f", v[0], v[1], v[2],
                  v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]);

@@ -1,8 +1,8 @@
 // The pseudo-contact-shift energy term: one row against one paramagnetic
 // centre, and the tally over a shift table's rows and centres.
-#include <algorithm>
 #include <cmath>
 
+#include "structure/kernel.h"
 #include "structure/pcs.h"
 
 namespace vl {
@@ -12,24 +12,6 @@ namespace {
 // The shift factor 1/(12 pi) of the fitted shift model, so that a centre's
 // contribution here is the shift that the tensor fit predicts.
 constexpr double kPcsFactor = 0.026525823;
-constexpr double kFloor = 1e-4;
-
-// The current mean position of a row's atoms.
-void rowPosition(const ShiftRow &row, double *p) {
-    p[0] = p[1] = p[2] = 0.0;
-    for (int a = 0; a < row.atomCount; a++) {
-        p[0] += row.atoms[a]->x;
-        p[1] += row.atoms[a]->y;
-        p[2] += row.atoms[a]->z;
-    }
-    for (int k = 0; k < 3; k++) p[k] /= row.atomCount;
-}
-
-void addGradient(PdbAtom *a, double gx, double gy, double gz) {
-    a->force[0] += gx;
-    a->force[1] += gy;
-    a->force[2] += gz;
-}
 
 bool rowHasAtoms(const ShiftRow &row) {
     if (row.atomCount < 1) return false;
@@ -38,59 +20,101 @@ bool rowHasAtoms(const ShiftRow &row) {
     return true;
 }
 
+// The vector from the centre's atom to the current mean position of the
+// row's atoms.
+void rowOffset(const ParamagneticCentre &centre, const ShiftRow &row, double *v) {
+    v[0] = v[1] = v[2] = 0.0;
+    for (int a = 0; a < row.atomCount; a++) {
+        v[0] += row.atoms[a]->x;
+        v[1] += row.atoms[a]->y;
+        v[2] += row.atoms[a]->z;
+    }
+    const PdbAtom *c = centre.atom;
+    v[0] = v[0] / row.atomCount - c->x;
+    v[1] = v[1] / row.atomCount - c->y;
+    v[2] = v[2] / row.atomCount - c->z;
+}
+
+// The centre's contribution k F to the row's shift at the current
+// positions, and its gradient with respect to the offset from the centre
+// to the row. The distance factor k = |gamma scale| / (12 pi r^3) moves
+// with the atoms as much as the angular factor F does, so both enter the
+// gradient.
+double centreShift(const ParamagneticCentre &centre, const ShiftRow &row, const float *s, double grad[3]) {
+    double v[3];
+    rowOffset(centre, row, v);
+    const double r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double gradF[3];
+    const double f = kernel::angularFactor(v[0], v[1], v[2], s, gradF);
+    if (r2 == 0.0) {
+        grad[0] = grad[1] = grad[2] = 0.0;
+        return 0.0;
+    }
+    const double k = std::fabs(row.gamma * kPcsFactor * centre.scale / (r2 * std::sqrt(r2)));
+    for (int i = 0; i < 3; i++) grad[i] = k * (gradF[i] - 3.0 * f * v[i] / r2);
+    return k * f;
+}
+
+// The row's shift summed over the centres that have their atom; false
+// when none has.
+bool currentShift(const ShiftTable &t, const ShiftRow &row, double *shift) {
+    *shift = 0.0;
+    bool any = false;
+    for (int k = 0; k < t.centreCount; k++) {
+        const ParamagneticCentre &c = t.centres[k];
+        if (!c.atom) continue;
+        double grad[3];
+        *shift += centreShift(c, row, c.tensor.saupe, grad);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 int dynPCSEnergy(double fc, const ParamagneticCentre *centre, const ShiftRow *row, const float *s, TermResult *out) {
     *out = TermResult{};
     if (!centre || !centre->atom || !row || !rowHasAtoms(*row)) return 0;
-    const PdbAtom *c = centre->atom;
-    double p[3];
-    rowPosition(*row, p);
-    const double x = p[0] - c->x, y = p[1] - c->y, z = p[2] - c->z;
-    const double r2raw = x * x + y * y + z * z;
-    const double r2 = std::max(r2raw, kFloor), inv2 = 1.0 / r2;
-    const double r = std::sqrt(r2raw);
-    const double k = r == 0.0 ? 0.0 : std::fabs(row->gamma * kPcsFactor * centre->scale / (r2raw * r));
-    // F = Q/r^2 - S1/2 with Q the quadratic form of the five values.
-    const double q =
-        1.5 * s[0] * z * z + 0.5 * s[1] * (x * x - y * y) + 2.0 * (s[2] * x * y + s[3] * x * z + s[4] * y * z);
-    const double f = q * inv2 - 0.5 * s[0];
-    out->value = k * f;
+    double grad[3];
+    out->value = centreShift(*centre, *row, s, grad);
     if (!(row->obs <= kPcsUnsetAbove) || !(row->pred <= kPcsUnsetAbove)) return 0;
     const double e = row->pred - row->obs;
     out->energy = fc * row->w * e * e;
     out->deviation = e;
-    // dF/dv with v = row - centre; k is held constant.
-    const double gq[3] = {s[1] * x + 2.0 * (s[2] * y + s[3] * z), -s[1] * y + 2.0 * (s[2] * x + s[4] * z),
-                          3.0 * s[0] * z + 2.0 * (s[3] * x + s[4] * y)};
-    const double scale = 2.0 * fc * row->w * e * k;
-    double g[3];
-    const double v[3] = {x, y, z};
-    for (int i = 0; i < 3; i++) g[i] = scale * (gq[i] * inv2 - 2.0 * q * v[i] * inv2 * inv2);
-    addGradient(const_cast<PdbAtom *>(c), -g[0], -g[1], -g[2]);
+    // The row's shift is the sum over its centres, so this centre's part
+    // of the gradient carries the whole row's deviation.
+    const double scale = 2.0 * fc * row->w * e;
+    const double g[3] = {scale * grad[0], scale * grad[1], scale * grad[2]};
+    kernel::addGradient(centre->atom, -g[0], -g[1], -g[2]);
     const double share = 1.0 / row->atomCount;
-    for (int a = 0; a < row->atomCount; a++) addGradient(row->atoms[a], g[0] * share, g[1] * share, g[2] * share);
+    for (int a = 0; a < row->atomCount; a++)
+        kernel::addGradient(row->atoms[a], g[0] * share, g[1] * share, g[2] * share);
     return 0;
 }
 
+// Each row's stored prediction is first brought up to date for the current
+// coordinates, so that the energy and its gradient follow the atoms rather
+// than the shifts of the last fit.
 int dynTallyPCSEnergy(PdbMolecule *m, ShiftTable *t, double *energy, double *rms, float scale) {
     *energy = *rms = 0.0;
     if (!m || !t || t->rowCount < 1 || t->centreCount < 1 || !t->centres || scale == 0.0f) return 0;
     double sum = 0.0;
     int n = 0;
     for (int i = 0; i < t->rowCount; i++) {
-        const ShiftRow &row = t->rows[i];
+        ShiftRow &row = t->rows[i];
         if (!(row.obs <= kPcsUnsetAbove) || !rowHasAtoms(row)) continue;
         double shift = 0.0, rowEnergy = 0.0;
-        for (int k = 0; k < t->centreCount; k++) {
-            const ParamagneticCentre &c = t->centres[k];
-            if (!c.atom) continue;
-            TermResult res;
-            dynPCSEnergy(double{row.fc} * scale, &c, &row, c.tensor.saupe, &res);
-            // Every centre's call gives the row's whole energy; the row
-            // counts once.
-            rowEnergy = res.energy;
-            shift += res.value;
+        if (currentShift(*t, row, &shift)) {
+            row.pred = static_cast<float>(shift);
+            for (int k = 0; k < t->centreCount; k++) {
+                const ParamagneticCentre &c = t->centres[k];
+                if (!c.atom) continue;
+                TermResult res;
+                dynPCSEnergy(double{row.fc} * scale, &c, &row, c.tensor.saupe, &res);
+                // Every centre's call gives the row's whole energy; the row
+                // counts once.
+                rowEnergy = res.energy;
+            }
         }
         *energy += rowEnergy;
         const double d = shift - row.obs;

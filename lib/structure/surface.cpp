@@ -32,42 +32,120 @@ struct SurfaceParams {
 struct SurfAtom {
     PdbAtom *atom;
     double x, y, z;
+    double radius;
     double volume2, overlap2, contact2, reach2;
-    double share;  // area per contact point
-    double area;   // summed here, kept in the occupancy at the end
+    float share;  // area per contact point
+    double area;  // summed here, kept in the occupancy at the end
 };
 
-// Resets the selected non-water atoms, fills their radius and mass, and
-// gives each its area per probe point; the atoms counted.
-std::vector<SurfAtom> prepareAtoms(PdbMolecule *m, const SurfaceParams &p, int keep, float *mass, double *box,
-                                   double *rMin, double *rMax) {
+// The atoms that take part, with the radius each is given, and the box and
+// radius range that the index covers.
+struct Counted {
     std::vector<SurfAtom> atoms;
+    double box[6];
+    double rMin, rMax;
+};
+
+bool finite(double x, double y, double z, double r) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(r);
+}
+
+bool refuseAtom(const PdbAtom &a, int entry) {
+    fprintf(stderr, "PDBSurface Error: atom %d (%d %s %s) has a position or radius that is not finite.\n", entry,
+            a.resNum, a.resName, a.atomName);
+    return false;
+}
+
+// The selected non-water atoms and the area per probe point of each, read
+// without changing the molecule; false after a message when an atom that
+// the box takes in is not at a finite place.
+bool countAtoms(const PdbMolecule *m, const SurfaceParams &p, Counted &c) {
     const PdbAtom &first = m->atoms[0];
-    box[0] = box[1] = first.x, box[2] = box[3] = first.y, box[4] = box[5] = first.z;
-    *rMin = *rMax = getPDBVDWRadius(&first);
+    c.rMin = c.rMax = getPDBVDWRadius(&first);
+    if (!finite(first.x, first.y, first.z, c.rMin)) return refuseAtom(first, 0);
+    c.box[0] = c.box[1] = first.x, c.box[2] = c.box[3] = first.y, c.box[4] = c.box[5] = first.z;
     for (int i = 0; i < m->atomCount; i++) {
         PdbAtom &a = m->atoms[i];
-        if (isWater(a)) a.selection = 0;
-        if (!a.selection) continue;
-        if (!keep) a.tempFactor = 0.0f;
-        if (a.radius == 0.0f) a.radius = getPDBVDWRadius(&a);
-        if (a.mass == 0.0f) a.mass = getPDBAtomMass(&a);
-        *mass += a.mass;
-        a.occupancy = 0.0f;
-        const double r = a.radius, outer = r + p.probe + p.tol, inner = r + p.probe;
+        if (isWater(a) || !a.selection) continue;
+        const double r = a.radius != 0.0f ? a.radius : getPDBVDWRadius(&a);
+        if (!finite(a.x, a.y, a.z, r)) return refuseAtom(a, i);
+        const double outer = r + p.probe + p.tol, inner = r + p.probe;
         const double shell = kFourPi / 3.0 * (outer * outer * outer - inner * inner * inner);
         const double k = std::floor(2.0 * outer / p.step), span = 2.0 * outer - p.step;
         const double expected = shell * k * k * k / (span * span * span);
-        a.charge = static_cast<float>(expected == 0.0 ? 1.0 : kFourPi * r * r * p.adj / expected);
+        const float share = static_cast<float>(expected == 0.0 ? 1.0 : kFourPi * r * r * p.adj / expected);
         const double volume = 1.115 * r + p.tol, overlap = r + p.probe - p.tol;
-        atoms.push_back({&a, a.x, a.y, a.z, volume * volume, overlap * overlap, outer * outer,
-                         std::max({volume * volume, overlap * overlap, outer * outer}), a.charge, 0.0});
-        box[0] = std::min<double>(box[0], a.x), box[1] = std::max<double>(box[1], a.x);
-        box[2] = std::min<double>(box[2], a.y), box[3] = std::max<double>(box[3], a.y);
-        box[4] = std::min<double>(box[4], a.z), box[5] = std::max<double>(box[5], a.z);
-        *rMin = std::min(*rMin, r), *rMax = std::max(*rMax, r);
+        c.atoms.push_back({&a, a.x, a.y, a.z, r, volume * volume, overlap * overlap, outer * outer,
+                           std::max({volume * volume, overlap * overlap, outer * outer}), share, 0.0});
+        c.box[0] = std::min<double>(c.box[0], a.x), c.box[1] = std::max<double>(c.box[1], a.x);
+        c.box[2] = std::min<double>(c.box[2], a.y), c.box[3] = std::max<double>(c.box[3], a.y);
+        c.box[4] = std::min<double>(c.box[4], a.z), c.box[5] = std::max<double>(c.box[5], a.z);
+        c.rMin = std::min(c.rMin, r), c.rMax = std::max(c.rMax, r);
     }
-    return atoms;
+    return true;
+}
+
+// Deselects the water, resets the counted atoms and gives them their
+// radius, mass and area per probe point.
+void markAtoms(PdbMolecule *m, const std::vector<SurfAtom> &atoms, int keep, float *mass) {
+    for (int i = 0; i < m->atomCount; i++)
+        if (isWater(m->atoms[i])) m->atoms[i].selection = 0;
+    for (const SurfAtom &s : atoms) {
+        PdbAtom &a = *s.atom;
+        if (!keep) a.tempFactor = 0.0f;
+        a.radius = static_cast<float>(s.radius);
+        if (a.mass == 0.0f) a.mass = getPDBAtomMass(&a);
+        *mass += a.mass;
+        a.occupancy = 0.0f;
+        a.charge = s.share;
+    }
+}
+
+// The layout of the cube index: the margin, the low and high limits and
+// the number of cubes along each axis, and the number m of sub-point steps
+// to either side of a cube's centre in the inside test. Counts stay
+// doubles until they are known to fit.
+struct GridShape {
+    double margin;
+    double low[3], high[3], n[3];
+    double m;
+};
+
+GridShape gridShape(const Counted &c, const SurfaceParams &p) {
+    GridShape g{};
+    g.margin = 2.1 * std::max({c.rMax + 2.1 * p.tol, p.probe + 2.1 * p.tol, 1.8 * p.cube});
+    for (int d = 0; d < 3; d++) {
+        g.low[d] = c.box[2 * d] - g.margin;
+        g.high[d] = c.box[2 * d + 1] + g.margin;
+        g.n[d] = std::floor((g.high[d] - g.low[d]) / p.cube) + 1;
+    }
+    g.m = std::max(1.0, std::floor(p.cube / c.rMin));
+    return g;
+}
+
+// The index and its probe grid stay within the limits; false after a
+// message naming the sizes that reach beyond them.
+bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
+    const double cubes = g.n[0] * g.n[1] * g.n[2];
+    if (!(cubes <= kSurfaceMaxCubes)) {
+        fprintf(stderr,
+                "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than %.0f.\n",
+                g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
+        return false;
+    }
+    if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) {
+        fprintf(stderr, "PDBSurface Error: cube %g and step %g make more than %d probe steps along a cube's edge.\n",
+                p.cube, p.step, kSurfaceMaxEdgeSteps);
+        return false;
+    }
+    if (!(g.m <= kSurfaceMaxEdgeSteps)) {
+        fprintf(stderr,
+                "PDBSurface Error: cube %g and the smallest radius %g make more than %d inside-test steps along a "
+                "cube's edge.\n",
+                p.cube, c.rMin, kSurfaceMaxEdgeSteps);
+        return false;
+    }
+    return true;
 }
 
 // The cube index: per cube the counted atoms near its centre; a cube that
@@ -82,18 +160,16 @@ struct SurfIndex {
     size_t at(int ix, int iy, int iz) const { return (static_cast<size_t>(ix) * n[1] + iy) * n[2] + iz; }
 };
 
-bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const SurfaceParams &p, const double *box,
-                double rMin, double rMax, int verbose) {
-    const double margin = 2.1 * std::max({rMax + 2.1 * p.tol, p.probe + 2.1 * p.tol, 1.8 * p.cube});
+bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const SurfaceParams &p, const GridShape &g,
+                double rMin, int verbose) {
     const char axisName[3] = {'X', 'Y', 'Z'};
     for (int d = 0; d < 3; d++) {
-        index.low[d] = box[2 * d] - margin;
-        const double high = box[2 * d + 1] + margin;
-        index.n[d] = static_cast<int>((high - index.low[d]) / p.cube) + 1;
+        index.low[d] = g.low[d];
+        index.n[d] = static_cast<int>(g.n[d]);
         if (verbose >= 1) {
             if (d == 0) fprintf(stderr, "\n");
-            fprintf(stderr, "%c Limits: % 6.2f % 6.2f   %c Cubes: %3d\n", axisName[d], index.low[d], high, axisName[d],
-                    index.n[d]);
+            fprintf(stderr, "%c Limits: % 6.2f % 6.2f   %c Cubes: %3d\n", axisName[d], index.low[d], g.high[d],
+                    axisName[d], index.n[d]);
         }
         index.axis[d].resize(index.n[d]);
         for (int i = 0; i < index.n[d]; i++) {
@@ -112,9 +188,9 @@ bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const Surf
     }
     // Sub-points span the whole cube (its corners at least), so that a
     // cube counts as inside an atom only when all of it is.
-    const int m = std::max(1, static_cast<int>(p.cube / rMin));
-    const double s = p.cube / (m + 1), margin2 = margin * margin, rMin2 = rMin * rMin;
-    size_t unused = 0;
+    const int m = static_cast<int>(g.m);
+    const double s = p.cube / (m + 1), margin2 = g.margin * g.margin, rMin2 = rMin * rMin;
+    size_t unused = 0, listed = 0;
     for (int ix = 0; ix < index.n[0]; ix++) {
         for (int iy = 0; iy < index.n[1]; iy++)
             for (int iz = 0; iz < index.n[2]; iz++) {
@@ -137,6 +213,12 @@ bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const Surf
                 }
                 const size_t c = index.at(ix, iy, iz);
                 if (outside) {
+                    listed += list.size();
+                    if (listed > kSurfaceMaxListed) {
+                        fprintf(stderr, "PDBSurface Error: the index lists more than %.0f atoms in all.\n",
+                                kSurfaceMaxListed);
+                        return false;
+                    }
                     try {
                         index.lists[c] = std::move(list);
                     } catch (const std::bad_alloc &) {
@@ -234,19 +316,26 @@ int pdbSurface(float *mass, float *area, float *volume, PdbMolecule *m, int keep
                float value, float cube, float step, float adj) {
     *mass = *area = *volume = 0.0f;
     if (!m || m->atomCount < 1 || !m->atoms || probe <= 0.0f || tol <= 0.0f || cube <= 0.0f || step <= 0.0f) return 0;
-    const SurfaceParams p{probe, tol, value, cube, step, adj};
-    double box[6], rMin = 0, rMax = 0;
-    std::vector<SurfAtom> atoms = prepareAtoms(m, p, keep, mass, box, &rMin, &rMax);
-    if (atoms.empty()) return 0;
-    long points = 0;
-    {
-        SurfIndex index;
-        if (!buildIndex(index, atoms, p, box, rMin, rMax, verbose)) {
-            *area = *volume = 0.0f;
-            return 0;
-        }
-        points = probePoints(index, atoms, p, verbose);
+    if (!std::isfinite(probe) || !std::isfinite(tol) || !std::isfinite(cube) || !std::isfinite(step)) {
+        fprintf(stderr, "PDBSurface Error: probe %g, tol %g, cube %g and step %g must be finite.\n", probe, tol, cube,
+                step);
+        return -1;
     }
+    const SurfaceParams p{probe, tol, value, cube, step, adj};
+    Counted counted;
+    if (!countAtoms(m, p, counted)) return -1;
+    // The index is laid out and built before the atoms are touched, so that
+    // a refused grid leaves the molecule as it was.
+    SurfIndex index;
+    if (!counted.atoms.empty()) {
+        const GridShape grid = gridShape(counted, p);
+        if (!gridFits(grid, counted, p) || !buildIndex(index, counted.atoms, p, grid, counted.rMin, verbose)) return -1;
+    }
+    markAtoms(m, counted.atoms, keep, mass);
+    if (counted.atoms.empty()) return 0;
+    std::vector<SurfAtom> &atoms = counted.atoms;
+    const long points = probePoints(index, atoms, p, verbose);
+    index = SurfIndex{};
     double total = 0.0;
     int accessible = 0;
     for (const SurfAtom &a : atoms) {
@@ -306,9 +395,15 @@ int dynSurface(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     fltArgD(argc, argv, "-v", &value);
     const int keep = args.has("-keep") ? 1 : 0;
     const int verbose = args.verbLevel();
+    // A refused computation leaves the selection as it found it.
+    std::vector<int> selection(m->atomCount);
+    for (int i = 0; i < m->atomCount; i++) selection[i] = m->atoms[i].selection;
     if (!args.has("-noset")) pdbSetSelection(m, 1);
     float mass = 0, area = 0, volume = 0;
-    pdbSurface(&mass, &area, &volume, m, keep, verbose, probe, tol, value, cube, step, adj);
+    if (pdbSurface(&mass, &area, &volume, m, keep, verbose, probe, tol, value, cube, step, adj) < 0) {
+        for (int i = 0; i < m->atomCount; i++) m->atoms[i].selection = selection[i];
+        return TCL_ERROR;
+    }
     int marked = 0;
     for (int i = 0; i < m->atomCount; i++) marked += m->atoms[i].tempFactor > 0.0f;
     char text[256];

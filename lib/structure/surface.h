@@ -10,9 +10,20 @@
 
 namespace vl {
 
+// The largest index pdbSurface builds: cubes in all, probe-grid steps (cube
+// over step) and inside-test steps (cube over the smallest radius) along a
+// cube's edge, and atoms listed over all cubes. Beyond them the index would
+// take gigabytes and the probe loop hours.
+constexpr double kSurfaceMaxCubes = 16777216;
+constexpr int kSurfaceMaxEdgeSteps = 100;
+constexpr double kSurfaceMaxListed = 134217728;
+
 // The number of accessible atoms; mass, area and volume out. 0 with the
 // three results 0 for no molecule or atoms, or a probe radius, tolerance,
-// cube edge or grid step that is not positive.
+// cube edge or grid step that is not positive. -1 after a message, with
+// the molecule unchanged, when a size or an atom's position or radius is
+// not finite, when the index would reach beyond the limits above, or when
+// its memory cannot be had.
 int pdbSurface(float *mass, float *area, float *volume, PdbMolecule *m, int keep, int verbose, float probe, float tol,
                float value, float cube, float step, float adj);
 

@@ -170,6 +170,22 @@ puts [catch {deep 0}]
     EXPECT_EQ(out[4], "1");
 }
 
+// A depth that no int holds, or that is no whole number, is refused and
+// leaves the limit as it was; the largest int is a depth like any other.
+TEST(Utility, RecursionDepthsThatNoIntHoldsAreRefused) {
+    TempDir dir;
+    std::string script = "setRecursion 300\n", expected;
+    for (const char *depth : {"1e308", "99999999999", "-2147483649", "2.5", "abc"}) {
+        script += std::string("puts [catch {setRecursion ") + depth + "}]\n";
+        expected += std::string("setRecursion Error: bad depth ") + depth + ".\n";
+    }
+    script += "puts [setRecursion]\nputs [setRecursion 2147483647]\nputs [setRecursion]\n";
+    const auto r = runScript(dir, script);
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.out, "1\n1\n1\n1\n1\n300\n300\n2147483647\n");
+    EXPECT_EQ(r.err, expected);
+}
+
 TEST(Utility, StringComparisonMatchingAndIdentity) {
     TempDir dir;
     const auto r = runScript(dir, R"tcl(

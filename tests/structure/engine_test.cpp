@@ -170,6 +170,35 @@ TEST(DynObjects, ReloadingCoordinatesNeedsEqualAtomCounts) {
     EXPECT_NE(first.find("  10.300"), std::string::npos) << first;
 }
 
+// Coordinates that no float holds (nan, infinities, beyond the range) make
+// the read fail with the file and line named; a molecule that was to take
+// the new coordinates keeps its own.
+TEST(DynObjects, CoordinatesThatAreNoFiniteNumbersAreRefused) {
+    const char *const fields[] = {"     nan   0.000   0.000", "   0.000     inf   0.000", "   0.000   0.000    -inf",
+                                  "   0.000   0.000 1.0e+39"};
+    for (const char *xyz : fields) {
+        SCOPED_TRACE(xyz);
+        vltest::TempDir dir;
+        writeFile(dir, "c.pdb", pdbText({kChain[0], kChain[1]}));
+        writeFile(dir, "bad.pdb",
+                  std::string("REMARK two atoms\n"
+                              "ATOM      1  N   ALA A   1       0.300  -0.200   0.100  1.00  0.00\n"
+                              "ATOM      2  CA  ALA A   1    ") +
+                      xyz + "  1.00  0.00\nEND\n");
+        const auto r = runScript(dir,
+                                 "puts [catch {dynRead -in bad.pdb}]\n"
+                                 "set m [dynRead -in c.pdb]\n"
+                                 "puts [catch {dynRead -in bad.pdb -src $m}]\n"
+                                 "puts [dynGetCoord -src $m -atomEntry 1]\n");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.out, "1\n1\n1.600000 0.400000 -0.300000 0\n");
+        const std::string message =
+            "PDB Error reading PDB file bad.pdb: line 3 has coordinates that are not finite numbers.\n"
+            "VANTIX(dynRead) Error reading input.\n";
+        EXPECT_EQ(r.err, message + message);
+    }
+}
+
 TEST(DynObjects, KindFlagsWithoutReadersAnswerEmpty) {
     vltest::TempDir dir;
     const auto r = runScript(dir,
@@ -189,12 +218,14 @@ double dihedral(const Vec &a, const Vec &b, const Vec &c, const Vec &d) {
     return std::atan2(dot(cross(n1, n2), b2) / norm(b2), dot(n1, n2)) * kDeg;
 }
 
+const std::vector<Atom> kDipeptide = {
+    {"N", "ALA", 1, 0.3, -0.2, 0.1}, {"CA", "ALA", 1, 1.6, 0.4, -0.3}, {"C", "ALA", 1, 2.1, 1.9, 0.2},
+    {"O", "ALA", 1, 3.4, 2.2, 1.5},  {"N", "GLY", 2, 1.4, 2.8, -0.7},  {"CA", "GLY", 2, 1.9, 4.1, -1.1},
+    {"C", "GLY", 2, 0.7, 5.0, -1.6},
+};
+
 TEST(DynGeometry, BackboneAnglesOfADipeptide) {
-    const std::vector<Atom> pep = {
-        {"N", "ALA", 1, 0.3, -0.2, 0.1}, {"CA", "ALA", 1, 1.6, 0.4, -0.3}, {"C", "ALA", 1, 2.1, 1.9, 0.2},
-        {"O", "ALA", 1, 3.4, 2.2, 1.5},  {"N", "GLY", 2, 1.4, 2.8, -0.7},  {"CA", "GLY", 2, 1.9, 4.1, -1.1},
-        {"C", "GLY", 2, 0.7, 5.0, -1.6},
-    };
+    const std::vector<Atom> &pep = kDipeptide;
     auto p = [&](int i) { return Vec{pep[i].x, pep[i].y, pep[i].z}; };
     const double psi1 = dihedral(p(0), p(1), p(2), p(4));
     const double phi2 = dihedral(p(2), p(4), p(5), p(6));
@@ -222,6 +253,49 @@ TEST(DynGeometry, BackboneAnglesOfADipeptide) {
     EXPECT_EQ(w[1], std::trunc(psi1 / 10) * 10);
     EXPECT_EQ(w[2], std::trunc(phi2 / 10) * 10);
     EXPECT_NEAR(numbers(lines[2]).at(0), psi1, 1e-2);
+}
+
+// Residue numbers that no int holds are refused by every command that
+// takes a residue list, before a setter changes anything; the largest int
+// is a residue number like any other (of no residue here).
+TEST(DynGeometry, ResidueNumbersThatNoIntHoldsAreRefused) {
+    struct Case {
+        const char *command;
+        const char *words;
+        const char *number;  // as the message shows it
+    };
+    const Case cases[] = {
+        {"dynGetPhiPsi", "-res 1e39", "1e+39"},
+        {"dynGetPhi", "-res {2 inf}", "inf"},
+        {"dynGetPsi", "-res -2147483649", "-2.14748e+09"},
+        {"dynGetOmega", "-res nan", "nan"},
+        {"dynGetAlpha", "-res 2147483648", "2.14748e+09"},
+        {"dynGetKappa", "-res -inf", "-inf"},
+        {"dynGetChi", "-res 1e39 -all", "1e+39"},
+        {"dynGetNAAngles", "-res 1e39", "1e+39"},
+        {"dynSetPhiPsi", "-res {2 1e39} -phi {-60 -60} -psi {-40 -40}", "1e+39"},
+        {"dynSetOmega", "-res {2 1e39} -omega {0 0}", "1e+39"},
+    };
+    vltest::TempDir dir;
+    writeFile(dir, "p.pdb", pdbText(kDipeptide));
+    std::string script =
+        "set m [dynRead -in p.pdb]\n"
+        "set before [dynGetPhiPsi -src $m -res {1 2}]\n";
+    std::string expectedOut, expectedErr;
+    for (const Case &c : cases) {
+        script += std::string("puts [catch {") + c.command + " -src $m " + c.words + "}]\n";
+        expectedOut += "1\n";
+        expectedErr += std::string("VANTIX(") + c.command + ") Error: residue number " + c.number +
+                       " is beyond the range of an int.\n";
+    }
+    script +=
+        "puts [expr {[dynGetPhiPsi -src $m -res {1 2}] eq $before}]\n"
+        "puts [dynGetPhiPsi -src $m -res 2147483647]\n";
+    const auto r = runScript(dir, script);
+    EXPECT_RAN(r);
+    // The coordinates are as they were; residue 2147483647 has neither angle.
+    EXPECT_EQ(r.out, expectedOut + "1\n9999.000 9999.000\n");
+    EXPECT_EQ(r.err, expectedErr);
 }
 
 TEST(DynGeometry, AtomRecordsReadAndWrittenByEntry) {

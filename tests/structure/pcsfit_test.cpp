@@ -221,10 +221,9 @@ TEST_F(PcsFit, PermutedRowsKeepTheirCentre) {
     EXPECT_EQ(centre().mapped, 0);
 }
 
-// The energy term: its shift equals the fitted model's, its RMS equals the
-// table statistics after a fit, and its gradient is the derivative of
-// fc W (pred - obs)^2 through the angular factor at fixed distance factor.
-TEST_F(PcsFit, EnergyTermAgreesWithTheFitAndItsGradient) {
+// The energy term right after a fit: its RMS equals the table statistics
+// and its energy is FC W (pred - obs)^2 over the fitted rows.
+TEST_F(PcsFit, EnergyTermAgreesWithTheFit) {
     const Tensor t{5e5, 2e5, -25, 40, 75};
     load(t, 30, 1.0);
     ASSERT_EQ(vl::fitPCSSVD(mol.get(), &table, 1), 0);
@@ -236,37 +235,129 @@ TEST_F(PcsFit, EnergyTermAgreesWithTheFitAndItsGradient) {
     EXPECT_EQ(vl::dynTallyPCSEnergy(mol.get(), &table, &energy, &tallyRms, 2.0f), 30);
     EXPECT_NEAR(tallyRms, rms, 1e-3 * rms);
     EXPECT_NEAR(energy, expected, 1e-4 * expected);
+}
 
-    // One row against the centre, gradient by central differences of F.
+// One row against one centre: the shift is the closed form at the atoms'
+// current positions, the energy FC W e^2 with the row's stored deviation e,
+// and the gradient 2 FC W e times the derivative of the closed form, its
+// distance factor r^-3 included.
+TEST_F(PcsFit, KernelGradientIsTheDerivativeOfTheClosedForm) {
+    const Tensor t{5e5, 2e5, -25, 40, 75};
+    load(t, 6);
+    const auto s = saupeOf(t);
+    for (int i = 0; i < 5; i++) centre().tensor.saupe[i] = static_cast<float>(s[i]);
     vl::ShiftRow &row = table.rows[3];
     row.pred = row.obs + 2.0f;
+    row.w = 0.5f;
+    const double e = double{row.pred} - row.obs;
     vl::PdbAtom *metal = centre().atom, *proton = row.atoms[0];
     // The row is where its atom is now, not where it was mapped.
     proton->x += 0.5f;
     for (vl::PdbAtom *a : {metal, proton}) std::fill_n(a->force, 3, 0.0);
-    const float *s = centre().tensor.saupe;
-    const auto angular = [&](double x, double y, double z) {
-        const double r2 = x * x + y * y + z * z;
-        return s[0] * (3 * z * z / r2 - 1) / 2 + s[1] * (x * x - y * y) / (2 * r2) + 2 * s[2] * x * y / r2 +
-               2 * s[3] * x * z / r2 + 2 * s[4] * y * z / r2;
-    };
-    const double v[3] = {double{proton->x} - metal->x, double{proton->y} - metal->y, double{proton->z} - metal->z};
-    const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), k = kShiftFactor / (r * r * r);
+    const std::array<double, 3> p = {proton->x, proton->y, proton->z}, c = {metal->x, metal->y, metal->z};
     vl::TermResult out;
-    vl::dynPCSEnergy(1.5, &centre(), &row, s, &out);
-    EXPECT_NEAR(out.value, k * angular(v[0], v[1], v[2]), 1e-6 * std::fabs(out.value) + 1e-9);
-    EXPECT_NEAR(out.energy, 1.5 * 4.0, 1e-9);
+    vl::dynPCSEnergy(1.5, &centre(), &row, centre().tensor.saupe, &out);
+    const double shift = closedForm(t, p, c);
+    EXPECT_NEAR(out.value, shift, 1e-6 * std::fabs(shift));
+    EXPECT_NEAR(out.energy, 1.5 * 0.5 * e * e, 1e-9);
+    EXPECT_NEAR(out.deviation, e, 1e-12);
+    double g[3], norm = 0;
     for (int i = 0; i < 3; i++) {
-        double p[3] = {v[0], v[1], v[2]}, m[3] = {v[0], v[1], v[2]};
-        p[i] += 1e-4, m[i] -= 1e-4;
-        const double dF = (angular(p[0], p[1], p[2]) - angular(m[0], m[1], m[2])) / 2e-4;
-        const double g = 2 * 1.5 * 2.0 * k * dF;
-        EXPECT_NEAR(proton->force[i], g, 1e-4 * std::fabs(g) + 1e-9) << i;
-        EXPECT_NEAR(metal->force[i], -g, 1e-4 * std::fabs(g) + 1e-9) << i;
+        std::array<double, 3> plus = p, minus = p;
+        plus[i] += 1e-5, minus[i] -= 1e-5;
+        g[i] = 2 * 1.5 * 0.5 * e * (closedForm(t, plus, c) - closedForm(t, minus, c)) / 2e-5;
+        norm += g[i] * g[i];
+    }
+    norm = std::sqrt(norm);
+    ASSERT_GT(norm, 0.1);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(proton->force[i], g[i], 1e-5 * norm) << i;
+        EXPECT_NEAR(metal->force[i], -g[i], 1e-5 * norm) << i;
     }
 }
 
-// Several centres add their shifts to a row, whose energy counts once.
+// The tally over two centres and a methyl row after the atoms, both
+// centres' among them, have moved away from where the shifts were
+// observed: the energy is FC W (the centres' closed forms at the current
+// positions - obs)^2, and the gradient it leaves on every atom is the
+// derivative of that energy by central differences.
+TEST_F(PcsFit, TallyFollowsTheAtomsAndItsGradientIsTheDerivativeOfItsEnergy) {
+    const Tensor first{4e4, 1.5e4, 30, 20, 10}, second{-2e4, 5e3, -60, 35, 140};
+    const std::vector<structtest::Atom> extra = {
+        {"HB1", "ALA", 60, kMetal[0] + 7.1, kMetal[1] + 1.2, kMetal[2] - 0.4},
+        {"HB2", "ALA", 60, kMetal[0] + 7.6, kMetal[1] + 0.4, kMetal[2] + 0.3},
+        {"HB3", "ALA", 60, kMetal[0] + 6.8, kMetal[1] + 0.6, kMetal[2] + 1.1},
+        {"ZN", "ZN", 101, kMetal[0] + 2.0, kMetal[1] + 1.5, kMetal[2] - 1.0},
+    };
+    load(first, 8, 0.0, extra, {{60, "HB", 0.75, 1.0}}, {"100 CU CU", "101 ZN ZN"});
+    ASSERT_EQ(table.mappedCentreCount, 2);
+    ASSERT_EQ(table.rows[8].atomCount, 3);
+    const Tensor tensors[2] = {first, second};
+    for (int c = 0; c < 2; c++) {
+        const auto s = saupeOf(tensors[c]);
+        for (int i = 0; i < 5; i++) table.centres[c].tensor.saupe[i] = static_cast<float>(s[i]);
+    }
+    table.rows[2].w = 2.0f;
+    table.rows[5].fc = 3.0f;
+    table.rows[6].gamma = -2.5f;
+    vl::PdbMolecule *m = mol.get();
+    const float moves[][4] = {{0, 0.4f, -0.3f, 0.2f},
+                              {3, -0.2f, 0.5f, 0.1f},
+                              {9, 0.1f, -0.2f, 0.3f},
+                              {11, 0.3f, 0.2f, -0.4f},
+                              {12, -0.25f, 0.15f, 0.35f}};
+    for (const auto &mv : moves) {
+        vl::PdbAtom &a = m->atoms[static_cast<int>(mv[0])];
+        a.x += mv[1], a.y += mv[2], a.z += mv[3];
+    }
+
+    const auto position = [](const vl::PdbAtom *a) { return std::array<double, 3>{a->x, a->y, a->z}; };
+    double expected = 0;
+    for (int k = 0; k < table.rowCount; k++) {
+        const vl::ShiftRow &r = table.rows[k];
+        std::array<double, 3> p = {0, 0, 0};
+        for (int a = 0; a < r.atomCount; a++)
+            for (int i = 0; i < 3; i++) p[i] += position(r.atoms[a])[i] / r.atomCount;
+        double shift = 0;
+        for (int c = 0; c < 2; c++) shift += closedForm(tensors[c], p, position(table.centres[c].atom), r.gamma);
+        expected += 1.5 * r.fc * r.w * (shift - r.obs) * (shift - r.obs);
+    }
+    const auto tally = [&] {
+        double energy = 0, rms = 0;
+        EXPECT_EQ(vl::dynTallyPCSEnergy(m, &table, &energy, &rms, 1.5f), 9);
+        return energy;
+    };
+    for (int i = 0; i < m->atomCount; i++) std::fill_n(m->atoms[i].force, 3, 0.0);
+    const double energy = tally();
+    EXPECT_GT(expected, 1.0);
+    EXPECT_NEAR(energy, expected, 1e-5 * expected);
+
+    std::vector<std::array<double, 3>> gradient(m->atomCount);
+    double largest = 0;
+    for (int i = 0; i < m->atomCount; i++)
+        for (int d = 0; d < 3; d++) {
+            gradient[i][d] = m->atoms[i].force[d];
+            largest = std::max(largest, std::fabs(gradient[i][d]));
+        }
+    for (int i = 0; i < m->atomCount; i++) {
+        vl::PdbAtom &a = m->atoms[i];
+        float *coord[3] = {&a.x, &a.y, &a.z};
+        for (int d = 0; d < 3; d++) {
+            const float start = *coord[d], plus = start + 1e-3f, minus = start - 1e-3f;
+            *coord[d] = plus;
+            const double ePlus = tally();
+            *coord[d] = minus;
+            const double eMinus = tally();
+            *coord[d] = start;
+            const double numeric = (ePlus - eMinus) / (double{plus} - minus);
+            EXPECT_NEAR(gradient[i][d], numeric, 1e-4 * largest) << "atom " << i << " axis " << d;
+        }
+    }
+}
+
+// Several centres add their shifts to a row, whose energy counts once; a
+// prediction stored earlier plays no part and is replaced by the current
+// one.
 TEST_F(PcsFit, EachRowCountsOnceWithSeveralCentres) {
     const Tensor t{4e5, 1e5, 30, 20, 10};
     load(t, 10, 0.0, {}, {}, {"100 CU CU", "100 CU CU"});
@@ -274,17 +365,17 @@ TEST_F(PcsFit, EachRowCountsOnceWithSeveralCentres) {
         const auto s = saupeOf(t);
         for (int i = 0; i < 5; i++) table.centres[c].tensor.saupe[i] = static_cast<float>(s[i] / 2);
     }
-    // The stored predictions are off by 0.5; the two halves of the tensor
-    // together make the whole shift.
-    double expected = 0;
+    // The two halves of the tensor together make the whole shift, which
+    // lies 0.5 below the observed one.
     for (int k = 0; k < 10; k++) {
-        table.rows[k].pred = table.rows[k].obs + 0.5f;
-        expected += 0.25;
+        table.rows[k].obs = static_cast<float>(exact[k] + 0.5);
+        table.rows[k].pred = 123.0f;
     }
-    double energy = 0, rms = 1;
+    double energy = 0, rms = 0;
     EXPECT_EQ(vl::dynTallyPCSEnergy(mol.get(), &table, &energy, &rms, 1.0f), 10);
-    EXPECT_NEAR(energy, expected, 1e-6);
-    EXPECT_LT(rms, 1e-4);
+    EXPECT_NEAR(energy, 10 * 0.25, 1e-4);
+    EXPECT_NEAR(rms, 0.5, 1e-5);
+    for (int k = 0; k < 10; k++) EXPECT_NEAR(table.rows[k].pred, exact[k], 1e-5 * std::fabs(exact[k]) + 1e-5) << k;
 }
 
 // The evaluation of the restraint command picks the method by the centres'

@@ -227,4 +227,56 @@ TEST(Surface, EdgeCases) {
     EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos);
 }
 
+// Sizes that no grid can use, grids beyond the index's limits and atoms at
+// no finite place are refused with a message; the molecule keeps its
+// selection, marks and areas, and the shell goes on.
+TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
+    struct Case {
+        const char *script;  // run with the molecule as $m
+        const char *message;
+    };
+    const Case cases[] = {
+        {"dynSurface -src $m -tol 1e39", "PDBSurface Error: probe 1.4, tol inf, cube 1 and step 0.1 must be finite.\n"},
+        {"dynSurface -src $m -tol nan", "PDBSurface Error: probe 1.4, tol nan, cube 1 and step 0.1 must be finite.\n"},
+        {"dynSurface -src $m -r inf", "PDBSurface Error: probe inf, tol 0.1, cube 1 and step 0.1 must be finite.\n"},
+        {"dynSurface -src $m -cube nan",
+         "PDBSurface Error: probe 1.4, tol 0.1, cube nan and step 0.1 must be finite.\n"},
+        {"dynSurface -src $m -tol 100",
+         "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216.\n"},
+        {"dynSurface -src $m -cube 1e-30",
+         "PDBSurface Error: the index needs 1.122100018e+31 x 8.077000189e+30 x "
+         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216.\n"},
+        {"dynSurface -src $m -step 1e-9",
+         "PDBSurface Error: cube 1 and step 1e-09 make more than 100 probe steps along a cube's edge.\n"},
+        {"dynSurface -src $m -cube 1e30",
+         "PDBSurface Error: cube 1e+30 and step 0.1 make more than 100 probe steps along a cube's edge.\n"},
+        {"dynRead -atom -in atom.tab -src $m\ndynSurface -src $m",
+         "PDBSurface Error: cube 1 and the smallest radius 0.005 make more than 100 inside-test steps along a cube's "
+         "edge.\n"},
+        {"dynSetCoord -src $m -atomEntry 2 -y nan\ndynSurface -src $m",
+         "PDBSurface Error: atom 2 (1 ALA O) has a position or radius that is not finite.\n"},
+    };
+    vltest::TempDir dir;
+    writeFile(dir, "m.pdb",
+              pdbText({{"C", "ALA", 1, 0.013, 0.021, -0.017},
+                       {"N", "ALA", 1, 1.612, 0.034, 0.008},
+                       {"O", "ALA", 1, -1.587, -0.021, 0.044}}));
+    writeFile(dir, "atom.tab", "VARS RESID ATOMNAME RADIUS\nFORMAT %d %s %f\n1 N 0.005\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto r = runScript(dir, std::string("set m [dynRead -in m.pdb]\n"
+                                                  "dynSetTempFactor -src $m -t 9\n"
+                                                  "dynSetCoord -src $m -atomEntry 1 -sID 3\n"
+                                                  "puts [catch {") +
+                                          c.script +
+                                          "}]\n"
+                                          "puts [lrange [dynGetAtomInfo -src $m -atomEntry 1 -verb 2] 3 3]\n"
+                                          "puts [lrange [dynGetAtomInfo -src $m -atomEntry 1 -verb 2] end-2 end]\n"
+                                          "puts done\n");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.out, "1\n3\n9.000000 0.000000 1.000000\ndone\n");
+        EXPECT_TRUE(shelltest::contains(r.err, c.message)) << r.err;
+    }
+}
+
 }  // namespace
