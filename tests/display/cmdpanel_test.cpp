@@ -648,6 +648,54 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
     EXPECT_EQ(notices.seen(), "");
 }
 
+// Started from a folder of its own without -text, the display finds its
+// text files where the build and an install put them: "p" runs the 1D
+// script on a time-domain slice, and the macro window offers the table's
+// entries with their help.
+TEST_F(PanelRun, TextFilesFoundBesideTheProgramsFromAnyFolder) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(),
+                               "env -u NMRTXT lumsket -read -draw -tk disp -size 620 440 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    // A 1D complex FID of 16 points handed over the link, then processed.
+    vltest::Shape fid;
+    fid.x = 16, fid.y = 1, fid.complexX = true, fid.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(fid);
+    hdr[vltest::DIMCOUNT] = 1;
+    std::vector<float> words(32);
+    for (int k = 0; k < 16; k++) {
+        words[k] = static_cast<float>(std::exp(-k / 8.0) * std::cos(k * 0.7));
+        words[16 + k] = static_cast<float>(std::exp(-k / 8.0) * std::sin(k * 0.7));
+    }
+    auto hex = [](const std::vector<float> &v) {
+        std::string text;
+        const auto *b = reinterpret_cast<const unsigned char *>(v.data());
+        char digits[3];
+        for (size_t i = 0; i < v.size() * sizeof(float); i++) {
+            snprintf(digits, sizeof digits, "%02X", b[i]);
+            text += digits;
+        }
+        return text;
+    };
+    EXPECT_EQ(ask("recvSlice 0 " + hex(hdr) + " " + hex(words) + "\ncmndKey p"), "okay") << display.errors();
+
+    ASSERT_TRUE(choose("File", 6, 12));  // "m) Macro Edit"
+    ASSERT_TRUE(shown("Read Data")) << display.errors();
+    ASSERT_TRUE(clickLast("Read Data"));
+    ASSERT_TRUE(clickLast("Help"));
+    ASSERT_TRUE(shown("Store as New File")) << display.errors();
+    ASSERT_TRUE(click("File:", "", "help.txt"));
+    ASSERT_TRUE(clickLast("Store as New File"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("help.txt")).empty(); i++) usleep(50000);
+    EXPECT_TRUE(vltest::has(vltest::readText(dir.file("help.txt")), "Read Data: starts the processing pipeline"))
+        << vltest::readText(dir.file("help.txt"));
+    EXPECT_EQ(notices.seen(), "");
+    EXPECT_FALSE(vltest::has(display.errors(), "Error reading")) << display.errors();
+}
+
 // -panel: the command panel in a frame of its own at the screen's top
 // left, as wide as the screen less 4 pixels; its menus and buttons work
 // there, and the main window holds the canvas alone.
