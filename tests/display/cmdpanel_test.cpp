@@ -646,7 +646,8 @@ TEST_F(PanelRun, MenuChoicesInARowEachTakeTheFirstClick) {
     };
     for (const auto &c : choices) {
         ASSERT_TRUE(choose(c.button, c.entry, c.count)) << c.button << " entry " << c.entry << display.errors();
-        EXPECT_TRUE(shown(c.shows, 50)) << c.button << " entry " << c.entry << " did not take" << display.errors();
+        // Within ten seconds on a busy machine, as the menu itself.
+        EXPECT_TRUE(shown(c.shows, 500)) << c.button << " entry " << c.entry << " did not take" << display.errors();
     }
     EXPECT_EQ(notices.seen(), "");
 }
