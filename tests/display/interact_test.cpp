@@ -301,6 +301,70 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 // A quick click while a long contour drawing runs (pressed and released
 // between two looks at the pointer) stops the drawing, and the click does
 // nothing more: the row mode that was on before takes no trace from it.
+// The pixels right of and below the data box, where the axes are.
+std::vector<readback::Rgb> margins(const Picture &p, const readback::Box &box) {
+    std::vector<readback::Rgb> out;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (y > box.y2 + 1 || x > box.x2 + 1) out.push_back(p.at(x, y));
+    return out;
+}
+
+long drawnPixels(const std::vector<readback::Rgb> &pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](const readback::Rgb &c) { return !(c == black); });
+}
+
+// After a 1D zoom, "e" and "F" the 1D view's bottom axis is that of the
+// whole spectrum again, as drawn at the start.
+TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
+    // 256 real points from 18 to -5 ppm at 600 MHz, one peak.
+    vltest::Shape shape;
+    shape.x = 256, shape.y = 1, shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[vltest::DIMCOUNT] = 1;
+    vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, 1, 1);
+    vltest::setAxisWord(hdr, vltest::AxisWord::SW, 1, 23 * 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::OBS, 1, 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, 1, -5 * 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::CAR, 1, 6.5f);
+    std::vector<float> data(256);
+    for (int i = 0; i < 256; i++) data[static_cast<size_t>(i)] = 1000.0f / (1.0f + (i - 100) * (i - 100) / 9.0f);
+    vltest::writeVl(dir.file("one.ft1"), hdr, data);
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in one.ft1 -read -draw"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ask("getLoc");
+    const auto box = grab().whiteBox();
+    const auto whole = margins(grab(), box);
+    ASSERT_GT(drawnPixels(whole), 100);
+    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
+    act("key --window %w period");
+    ask("getLoc");
+    act("click 3");  // the zoom box's region
+    ask("getLoc");
+    EXPECT_NE(margins(grab(), box), whole) << "the 1D zoom did not change the axis";
+    act("key --window %w e");
+    act("key --window %w F");
+    ask("getLoc");
+    EXPECT_EQ(margins(grab(), box), whole);
+}
+
+// "O) Draw All Planes" leaves a 3D set's last plane with the axes that
+// "u) Update Display" draws.
+TEST_F(LumsketInteract, AllPlanesDrawnKeepTheAxes) {
+    writeBumps(dir.file("bumps.ft3"), 64, 48, {{{40, 20}}, {{20, 30}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bumps.ft3 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = grab().whiteBox();
+    EXPECT_EQ(ask("cmndKey O"), "okay");
+    const auto all = margins(grab(), box);
+    EXPECT_EQ(ask("cmndKey u"), "okay");
+    const auto updated = margins(grab(), box);
+    ASSERT_GT(drawnPixels(updated), 100);
+    EXPECT_EQ(all, updated);
+}
+
 TEST_F(LumsketInteract, QuickClickInterruptsALongContourDrawing) {
     // A plane of noise with many close levels: contours everywhere, slow
     // to trace.
