@@ -256,8 +256,7 @@ proc test::reveal {e} {
             last = place;
             ASSERT_TRUE(app->eval("test::reveal " + entry));
             ASSERT_TRUE(app->eval("list [expr {[winfo rootx " + entry + "] + [winfo width " + entry +
-                                      "] / 2}] [expr {[winfo rooty " + entry + "] + [winfo height " + entry +
-                                      "] / 2}]",
+                                      "] / 2}] [expr {[winfo rooty " + entry + "] + [winfo height " + entry + "] / 2}]",
                                   &place));
         }
         const std::string x = place.substr(0, place.find(' ')), y = place.substr(place.find(' ') + 1);
