@@ -366,6 +366,11 @@ int drawAllPlanes(Interaction &in) {
     } else {
         readAndDraw();
     }
+    // The screen was cleared with its axes; the planes' drawing has none.
+    if (in.view.dataExists && canDraw(in)) {
+        const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+        draw2DAxis(in.draw, 1, oneD ? 1 : 0, 0);
+    }
     v.autoClear = autoClear;
     v.autoDraw = autoDraw;
     v.freezeZoom = freezeZoom;

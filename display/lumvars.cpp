@@ -11,6 +11,7 @@
 
 #include "core/cmndargs.h"
 #include "core/namelist.h"
+#include "core/textdir.h"
 #include "core/version.h"
 
 namespace vl::lumsket {
@@ -86,6 +87,13 @@ void setAllUnits(DisplayVars &v, const std::string &unit) {
     v.unitsList = v.unitStr;
 }
 
+// The text files (the 1D script, the macro table with its help texts) are
+// found where the converters find their macros.
+std::string defaultTextDir() {
+    std::string dir = nmrTextDir();
+    return dir.empty() ? "." : dir;
+}
+
 void rebuildProcNames(DisplayVars &v) {
     v.proc1DName = v.proc1DBase + "." + v.extName;
     v.macroName = v.macroBase + "." + v.extName;
@@ -102,6 +110,7 @@ int set_up_vars(DisplayVars &v, int pid) {
     v.tkName = v.progName + "%03d";
     v.broadcastGroup = -pid;
     if (const char *bin = getenv("NMRBIN")) v.binPath = bin;
+    v.textDir = defaultTextDir();
     if (mode == 2) {
         v.funcTabName = "funcIR.tab";
         v.proc1DBase = "procIR1d";
@@ -378,7 +387,7 @@ int showHelp(const DisplayVars &v, int argc, char **argv) {
         " -file  filter             File Name Filter.",
         " -name  inName [test.ft2]  Input Spectrum (Same as -in).",
         " -tab   tabName [None]     Peak Table to Read.",
-        " -text  textDir [.]        Help Text Directory.",
+        " -text  textDir [%s]  Help Text Directory.",
         " -read                     Read Input at Start.",
         " -noread                   Do Not Read Input at Start.",
         "General Flags:",
@@ -536,7 +545,15 @@ int showHelp(const DisplayVars &v, int argc, char **argv) {
         " -colorE  c [black]        Erase Color.",
         "Default Color Names:",
     };
-    for (const char *line : lines) fprintf(stderr, "%s\n", line);
+    for (const char *line : lines) {
+        // The text directory's default depends on where the program is.
+        if (std::strncmp(line, " -text ", 7) == 0) {
+            fprintf(stderr, line, defaultTextDir().c_str());
+            fputc('\n', stderr);
+        } else {
+            fprintf(stderr, "%s\n", line);
+        }
+    }
     for (int i = 0; i < COLOR_COUNT; i++) {
         fprintf(stderr, " %-12s", builtInColorNames[i]);
         if (i % 4 == 3) fputc('\n', stderr);

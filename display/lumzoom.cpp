@@ -596,7 +596,19 @@ int set1DFull(Interaction &in) {
         }
         if (draw) sliceScreenPoints(in.draw, s);
     }
-    if (draw) drawSliceList(in.draw, 0);
+    // A 1D view's own axis follows its first slice, as after a 1D zoom.
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    if (oneD && in.slices.count > 0) {
+        in.view.izX1 = in.slices.list[0].first;
+        in.view.izX3 = in.slices.list[0].last;
+    }
+    if (draw) {
+        if (oneD) {
+            clear2DAxis(in.draw);
+            draw2DAxis(in.draw, 1, 1, 0);
+        }
+        drawSliceList(in.draw, 0);
+    }
     return 0;
 }
 

@@ -680,7 +680,7 @@ int CommandPanel::list_proc(const std::string &list, const std::string &text, lo
             clicks_.lastText = "no match";
             doDirUpdate = 1;
             // The listing runs after this event.
-            eval("after idle lum::onPopup file {Deferred Update}");
+            eval("after idle {lum::onPopup file {Deferred Update}}");
         } else {
             const std::string name = firstWord(text);
             setField("Directory:", name == "." || listDir == "." ? name : listDir + "/" + name);

@@ -13,7 +13,7 @@ proc ::lum::var {label} {
 }
 
 # A scrolling list: a bold heading above a listbox of the rows shown. A
-# selection calls lum::list with the list's name, the row's text and the
+# selection calls lum::onList with the list's name, the row's text and the
 # time in milliseconds.
 proc ::lum::listItem {panel name heading rows width} {
     set h [::vl::message $panel $heading -bold]
@@ -26,11 +26,18 @@ proc ::lum::listItem {panel name heading rows width} {
     pack $w.l -side left -fill both -expand 1
     pack $w.s -side left -fill y
     pack $w -side left -fill x -padx 4
-    bind $w.l <<ListboxSelect>> [list ::lum::listSelect $name $w.l]
+    set ::lum::listName($w.l) $name
+    bindtags $w.l [linsert [bindtags $w.l] 2 LumListClick]
     ::vl::register $name $w
     ::vl::newline $panel
     return $w
 }
+
+# Every click on a list is a selection once the listbox has selected the
+# row under it, the second click of a double click too (the listbox's own
+# selection event comes only when the row changes), so that the program
+# tells double clicks by their times.
+bind LumListClick <1> {::lum::listSelect $::lum::listName(%W) %W}
 
 proc ::lum::listSelect {name lb} {
     set sel [$lb curselection]
@@ -61,7 +68,7 @@ proc ::lum::pick {name index} {
     set w [::vl::find $name]
     $w.l selection clear 0 end
     $w.l selection set $index
-    event generate $w.l <<ListboxSelect>>
+    ::lum::listSelect $name $w.l
 }
 
 # A choice shown as a menu button with the current entry (an abbreviated

@@ -69,13 +69,25 @@ proc ::vl::proc::field {panel label key width {oneWord 0}} {
     ::entry $w.e -textvariable $var -width $width
     pack $w.e -side left
     if {$oneWord} {bind $w.e <KeyPress-space> break}
-    bind $w.e <KeyRelease> [list ::vl::proc::typed %A $label $key]
+    ::vl::proc::watchEdits $w.e vl::proc::text $label $key
     return $w
 }
 
-proc ::vl::proc::typed {char label key} {
-    if {$char eq ""} return
-    vl::proc::text $label $key
+# Every keystroke that changes a field's text is passed on, once the field
+# holds the new text: its value is taken before the key and compared after
+# the widget's own bindings have handled it.
+bind VlProcEdit <KeyPress> {::vl::proc::edited %W}
+
+proc ::vl::proc::watchEdits {w command label key} {
+    set ::vl::proc::watched($w) [list $command $label $key]
+    bind $w <KeyPress> {set ::vl::proc::before(%W) [%W get]}
+    bindtags $w [linsert [bindtags $w] 2 VlProcEdit]
+}
+
+proc ::vl::proc::edited {w} {
+    if {![info exists ::vl::proc::before($w)] || [$w get] eq $::vl::proc::before($w)} return
+    lassign $::vl::proc::watched($w) command label key
+    $command $label $key
 }
 
 # A numeric field: its arrows and keystrokes passed on.
@@ -85,13 +97,9 @@ proc ::vl::proc::number {panel label key min max} {
     if {![info exists $var]} {set $var $min}
     ::spinbox $w.e -textvariable $var -from $min -to $max -width 5 -command [list vl::proc::num $label $key]
     pack $w.e -side left
-    bind $w.e <KeyRelease> [list ::vl::proc::numTyped %A $label $key]
+    bind $w.e <KeyPress-space> break
+    ::vl::proc::watchEdits $w.e vl::proc::num $label $key
     return $w
-}
-
-proc ::vl::proc::numTyped {char label key} {
-    if {$char eq "" || $char eq " "} return
-    vl::proc::num $label $key
 }
 
 proc ::vl::proc::mkbutton {panel label {key 0}} {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,63 @@ TEST_F(PanelRun, ButtonsMenusAndTheFilePopup) {
     EXPECT_FALSE(display.ended());
 }
 
+// Double clicks in the file pop-up's lists, as the mouse gives them: on a
+// file the data are read, also on the row selected already, and on a
+// directory its lists come up.
+TEST_F(PanelRun, FilePopupDoubleClicksReadAFileAndListADirectory) {
+    Spectrum s;
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("data/sub").c_str(), 0755), 0);
+    for (const char *name : {"data/a.ft2", "data/b.ft2", "data/sub/c.ft2"})
+        vltest::writeVl(dir.file(name), s.hdr, s.data);
+    vltest::Background display(dir, x.display(),
+                               "lumsket -verb -read -draw -tk disp -size 620 440 -hi 100 -in data/a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(ask("cmndKey S"), "okay");
+    ASSERT_TRUE(click("Directory:", "Return", "data"));
+    ASSERT_TRUE(shown("2 Files.  Double-Click to Read 1D/2D:")) << display.errors();
+    // Clicks on row `row` of a list, `count` of them 80 ms apart.
+    auto clickRow = [&](const std::string &list, int rows, int row, int count) {
+        const Window item = tkdriver::findShown(dpy, DefaultRootWindow(dpy), list);
+        const std::vector<Window> parts = item ? vltest::childWindows(dpy, item) : std::vector<Window>{};
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        if (parts.empty() || !place(parts.front(), x0, y0, w, h)) return false;
+        const int line = (h - 4) / rows, y = y0 + 2 + line * row + line / 2;
+        return system(("DISPLAY=" + x_.display() + " xdotool mousemove --sync " + std::to_string(x0 + w / 3) + " " +
+                       std::to_string(y0 - 30) + " mousemove --sync " + std::to_string(x0 + w / 3) + " " +
+                       std::to_string(y) + " click --repeat " + std::to_string(count) + " --delay 80 1")
+                          .c_str()) == 0;
+    };
+    // The verbose lines of the reads of data/name (as ./data/name at the start).
+    auto readsOf = [&](const std::string &name) {
+        size_t count = 0;
+        std::istringstream lines(display.errors());
+        const std::string start = "Reading tmp header from ", end = "data/" + name;
+        for (std::string line; std::getline(lines, line);)
+            count += line.rfind(start, 0) == 0 && line.size() >= end.size() &&
+                     line.compare(line.size() - end.size(), end.size(), end) == 0;
+        return count;
+    };
+    auto waitReads = [&](const std::string &name, size_t count) {
+        for (int i = 0; i < 100 && readsOf(name) < count; i++) usleep(50000);
+        return readsOf(name);
+    };
+    ASSERT_EQ(waitReads("a.ft2", 1), 1u) << display.errors();
+
+    ASSERT_TRUE(clickRow("File List", 7, 1, 2));  // b.ft2
+    EXPECT_EQ(waitReads("b.ft2", 1), 1u) << display.errors();
+    // One click on a.ft2, then a double click on it once selected.
+    ASSERT_TRUE(clickRow("File List", 7, 0, 1));
+    usleep(1700000);
+    EXPECT_EQ(readsOf("a.ft2"), 1u);
+    ASSERT_TRUE(clickRow("File List", 7, 0, 2));
+    EXPECT_EQ(waitReads("a.ft2", 2), 2u) << display.errors();
+
+    ASSERT_TRUE(clickRow("Dir List", 4, 2, 2));  // sub
+    EXPECT_TRUE(shown("1 File.  Double-Click to Read 1D/2D:")) << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+}
+
 TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     Spectrum s;
     ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
@@ -588,7 +646,8 @@ TEST_F(PanelRun, MenuChoicesInARowEachTakeTheFirstClick) {
     };
     for (const auto &c : choices) {
         ASSERT_TRUE(choose(c.button, c.entry, c.count)) << c.button << " entry " << c.entry << display.errors();
-        EXPECT_TRUE(shown(c.shows, 50)) << c.button << " entry " << c.entry << " did not take" << display.errors();
+        // Within ten seconds on a busy machine, as the menu itself.
+        EXPECT_TRUE(shown(c.shows, 500)) << c.button << " entry " << c.entry << " did not take" << display.errors();
     }
     EXPECT_EQ(notices.seen(), "");
 }
@@ -646,6 +705,54 @@ TEST_F(PanelRun, MacroEntriesWithTheirHelpAndTheInformationWindowsClear) {
     for (int i = 0; i < 100 && vltest::readText(dir.file("info.txt")).empty(); i++) usleep(50000);
     EXPECT_EQ(vltest::readText(dir.file("info.txt")), "after");
     EXPECT_EQ(notices.seen(), "");
+}
+
+// Started from a folder of its own without -text, the display finds its
+// text files where the build and an install put them: "p" runs the 1D
+// script on a time-domain slice, and the macro window offers the table's
+// entries with their help.
+TEST_F(PanelRun, TextFilesFoundBesideTheProgramsFromAnyFolder) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(),
+                               "env -u NMRTXT lumsket -read -draw -tk disp -size 620 440 -hi 100 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+
+    // A 1D complex FID of 16 points handed over the link, then processed.
+    vltest::Shape fid;
+    fid.x = 16, fid.y = 1, fid.complexX = true, fid.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(fid);
+    hdr[vltest::DIMCOUNT] = 1;
+    std::vector<float> words(32);
+    for (int k = 0; k < 16; k++) {
+        words[k] = static_cast<float>(std::exp(-k / 8.0) * std::cos(k * 0.7));
+        words[16 + k] = static_cast<float>(std::exp(-k / 8.0) * std::sin(k * 0.7));
+    }
+    auto hex = [](const std::vector<float> &v) {
+        std::string text;
+        const auto *b = reinterpret_cast<const unsigned char *>(v.data());
+        char digits[3];
+        for (size_t i = 0; i < v.size() * sizeof(float); i++) {
+            snprintf(digits, sizeof digits, "%02X", b[i]);
+            text += digits;
+        }
+        return text;
+    };
+    EXPECT_EQ(ask("recvSlice 0 " + hex(hdr) + " " + hex(words) + "\ncmndKey p"), "okay") << display.errors();
+
+    ASSERT_TRUE(choose("File", 6, 12));  // "m) Macro Edit"
+    ASSERT_TRUE(shown("Read Data")) << display.errors();
+    ASSERT_TRUE(clickLast("Read Data"));
+    ASSERT_TRUE(clickLast("Help"));
+    ASSERT_TRUE(shown("Store as New File")) << display.errors();
+    ASSERT_TRUE(click("File:", "", "help.txt"));
+    ASSERT_TRUE(clickLast("Store as New File"));
+    for (int i = 0; i < 100 && vltest::readText(dir.file("help.txt")).empty(); i++) usleep(50000);
+    EXPECT_TRUE(vltest::has(vltest::readText(dir.file("help.txt")), "Read Data: starts the processing pipeline"))
+        << vltest::readText(dir.file("help.txt"));
+    EXPECT_EQ(notices.seen(), "");
+    EXPECT_FALSE(vltest::has(display.errors(), "Error reading")) << display.errors();
 }
 
 // -panel: the command panel in a frame of its own at the screen's top

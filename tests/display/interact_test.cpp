@@ -20,6 +20,7 @@
 #include "tkdriver.h"
 #include "tkpeer.h"
 #include "vlfile.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -301,6 +302,230 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
 // A quick click while a long contour drawing runs (pressed and released
 // between two looks at the pointer) stops the drawing, and the click does
 // nothing more: the row mode that was on before takes no trace from it.
+// The pixels right of and below the data box, where the axes are.
+std::vector<readback::Rgb> margins(const Picture &p, const readback::Box &box) {
+    std::vector<readback::Rgb> out;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (y > box.y2 + 1 || x > box.x2 + 1) out.push_back(p.at(x, y));
+    return out;
+}
+
+long drawnPixels(const std::vector<readback::Rgb> &pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](const readback::Rgb &c) { return !(c == black); });
+}
+
+// After a 1D zoom, "e" and "F" the 1D view's bottom axis is that of the
+// whole spectrum again, as drawn at the start.
+TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
+    // 256 real points from 18 to -5 ppm at 600 MHz, one peak.
+    vltest::Shape shape;
+    shape.x = 256, shape.y = 1, shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[vltest::DIMCOUNT] = 1;
+    vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, 1, 1);
+    vltest::setAxisWord(hdr, vltest::AxisWord::SW, 1, 23 * 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::OBS, 1, 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::ORIG, 1, -5 * 600.0f);
+    vltest::setAxisWord(hdr, vltest::AxisWord::CAR, 1, 6.5f);
+    std::vector<float> data(256);
+    for (int i = 0; i < 256; i++) data[static_cast<size_t>(i)] = 1000.0f / (1.0f + (i - 100) * (i - 100) / 9.0f);
+    vltest::writeVl(dir.file("one.ft1"), hdr, data);
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in one.ft1 -read -draw"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ask("getLoc");
+    const auto box = grab().whiteBox();
+    const auto whole = margins(grab(), box);
+    ASSERT_GT(drawnPixels(whole), 100);
+    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
+    act("key --window %w period");
+    ask("getLoc");
+    act("click 3");  // the zoom box's region
+    ask("getLoc");
+    EXPECT_NE(margins(grab(), box), whole) << "the 1D zoom did not change the axis";
+    act("key --window %w e");
+    act("key --window %w F");
+    ask("getLoc");
+    EXPECT_EQ(margins(grab(), box), whole);
+}
+
+// "O) Draw All Planes" leaves a 3D set's last plane with the axes that
+// "u) Update Display" draws.
+TEST_F(LumsketInteract, AllPlanesDrawnKeepTheAxes) {
+    writeBumps(dir.file("bumps.ft3"), 64, 48, {{{40, 20}}, {{20, 30}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bumps.ft3 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const auto box = grab().whiteBox();
+    EXPECT_EQ(ask("cmndKey O"), "okay");
+    const auto all = margins(grab(), box);
+    EXPECT_EQ(ask("cmndKey u"), "okay");
+    const auto updated = margins(grab(), box);
+    ASSERT_GT(drawnPixels(updated), 100);
+    EXPECT_EQ(all, updated);
+}
+
+// A text drawn on the screen or the page, where it starts.
+struct PlacedText {
+    int x, y;
+    std::string text;
+    bool big;
+};
+
+// The texts that -gverb echoes from the screen's drawing.
+std::vector<PlacedText> screenTexts(const std::string &echo) {
+    std::vector<PlacedText> out;
+    std::istringstream lines(echo);
+    for (std::string line; std::getline(lines, line);) {
+        int x = 0, y = 0;
+        const size_t text = line.find(" -text ");
+        if (line.rfind("drawText ", 0) != 0 || text == std::string::npos ||
+            sscanf(line.c_str(), "drawText -x %d -y %d", &x, &y) != 2)
+            continue;
+        out.push_back({x, y, line.substr(text + 7), line.find(" -big ") != std::string::npos});
+    }
+    return out;
+}
+
+// The texts of a PostScript page: "x y M" and then "FontN setfont (text) show".
+std::vector<PlacedText> pageTexts(const std::string &ps) {
+    std::vector<PlacedText> out;
+    std::istringstream lines(ps);
+    int x = 0, y = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " M") == 0) sscanf(line.c_str(), "%d %d", &x, &y);
+        const size_t open = line.find(" setfont ("), close = line.rfind(") show");
+        if (open == std::string::npos || close == std::string::npos) continue;
+        out.push_back({x, y, line.substr(open + 10, close - open - 10), line.rfind("Font2", 0) == 0});
+    }
+    return out;
+}
+
+// The tick numbers of an axis: the small texts whose place (y for the
+// bottom axis, x for the right one) lies within 2 of the extreme one.
+std::vector<double> tickNumbers(const std::vector<PlacedText> &texts, bool bottom, bool downward) {
+    std::vector<const PlacedText *> numbers;
+    for (const auto &t : texts)
+        if (!t.big && !t.text.empty() && t.text.find_first_not_of("0123456789.-+") == std::string::npos)
+            numbers.push_back(&t);
+    int extreme = 0;
+    bool first = true;
+    for (const PlacedText *t : numbers) {
+        const int at = bottom ? (downward ? t->y : -t->y) : t->x;
+        if (first || at > extreme) extreme = at, first = false;
+    }
+    std::vector<double> out;
+    for (const PlacedText *t : numbers) {
+        const int at = bottom ? (downward ? t->y : -t->y) : t->x;
+        if (at >= extreme - 2) out.push_back(atof(t->text.c_str()));
+    }
+    return out;
+}
+
+// A plane shown with its axes exchanged, as -yx asks or as a transposed
+// file is (both at once exchange nothing): a script's zoom region and the
+// one it reads back are in the screen's order, the screen's bottom axis and
+// the plot's carry the dimension and the region shown across (its title
+// ends in the letter of the data's current axis), and the right axes the
+// other. Time-domain axes are numbered by point.
+TEST(TransposedView, ZoomAxesAndPlotFollowTheScreensOrder) {
+    vltest::TempDir files;
+    vltest::Shape shape;
+    shape.x = 64, shape.y = 48, shape.stream = false;
+    std::vector<float> data(64 * 48);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<float>((i * 37) % 101) - 50.0f;
+    vltest::writeVl(files.file("plain.fid"), vltest::makeHeader(shape), data);
+    ASSERT_EQ(vltest::runIn(files, "vorlund -in plain.fid -fn TP -out tp.fid -ov").status, 0);
+    const struct {
+        const char *file, *options;
+        bool across;   // the stored Y dimension (label "Y") runs across the screen
+        bool swapped;  // the screen shows the data's current X and Y exchanged
+    } cases[] = {{"plain.fid", "", false, false},
+                 {"plain.fid", "-yx", true, true},
+                 {"tp.fid", "", false, true},
+                 {"tp.fid", "-yx", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        vltest::Xvfb x;
+        ASSERT_TRUE(x.running());
+        Display *dpy = XOpenDisplay(x.display().c_str());
+        ASSERT_NE(dpy, nullptr);
+        vltest::TempDir dir;
+        std::filesystem::copy_file(files.file(c.file), dir.file("in.fid"));
+        vltest::Background display(
+            dir, x.display(),
+            timeLimited(std::string("lumsket -gverb -read -draw -tk disp -size 600 440 ") + c.options + " -in in.fid"),
+            "lum");
+        ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+        auto ask = [&](const std::string &script) {
+            std::string out = readback::replies(x.display(), {script});
+            while (!out.empty() && out.back() == '\n') out.pop_back();
+            return out;
+        };
+        const std::string across = c.across ? "Y" : "X", down = c.across ? "X" : "Y";
+        EXPECT_EQ(ask("setZoom 10 20 30 45"), "okay");
+        const size_t before = display.errors().size();
+        EXPECT_EQ(ask("cmndKey u"), "okay");
+        EXPECT_EQ(ask("getZoom"), "2 " + across + " 10 20 " + down + " 30 45");
+
+        const std::vector<PlacedText> screen = screenTexts(display.errors().substr(before));
+        bool titled = false;
+        for (const auto &t : screen) titled = titled || (t.big && t.text == across + " Pts " + (c.swapped ? "Y" : "X"));
+        EXPECT_TRUE(titled) << display.errors().substr(before);
+        const auto bottom = tickNumbers(screen, true, true), right = tickNumbers(screen, false, true);
+        ASSERT_FALSE(bottom.empty() || right.empty()) << display.errors().substr(before);
+        for (double n : bottom) EXPECT_TRUE(n >= 10 && n <= 20) << "bottom " << n;
+        for (double n : right) EXPECT_TRUE(n >= 30 && n <= 45) << "right " << n;
+
+        EXPECT_EQ(ask("cmndKey P"), "okay");
+        ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Execute")) << display.errors();
+        std::string ps;
+        for (int i = 0;
+             i < 100 && (ps = vltest::readText(dir.file("lumsket.ps"))).find("showpage") == std::string::npos; i++)
+            usleep(50000);
+        const std::vector<PlacedText> page = pageTexts(ps);
+        std::string titles;
+        for (const auto &t : page)
+            if (t.big) titles += t.text;
+        EXPECT_EQ(titles, across + " Pts" + down + " Pts");
+        const auto pageBottom = tickNumbers(page, true, false), pageRight = tickNumbers(page, false, false);
+        ASSERT_FALSE(pageBottom.empty() || pageRight.empty()) << ps;
+        for (double n : pageBottom) EXPECT_TRUE(n >= 10 && n <= 20) << "page bottom " << n;
+        for (double n : pageRight) EXPECT_TRUE(n >= 30 && n <= 45) << "page right " << n;
+        XCloseDisplay(dpy);
+    }
+}
+
+// The link's zoom of 4D data names all four axes, the Z and A planes
+// shown; a script's phase goes to the axis current then, and the phase of
+// each axis comes back when it is current again.
+TEST_F(LumsketInteract, ZoomOf4DDataAndPhaseOfTheCurrentAxis) {
+    vltest::Shape shape;
+    shape.x = 16, shape.y = 8, shape.z = 3, shape.a = 2, shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    std::vector<float> data(16 * 8 * 3 * 2);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<float>((i * 29) % 53) - 26.0f;
+    vltest::writeVl(dir.file("four.ft4"), hdr, data);
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in four.ft4 -iz 2 -ia 2 -read -draw"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(ask("getZoom"), "4 X 1 16 Y 1 8 Z 2 A 2");
+    EXPECT_EQ(ask("setZoom 3 9 2 5 3 1"), "okay");
+    EXPECT_EQ(ask("getZoom"), "4 X 3 9 Y 2 5 Z 3 A 1");
+
+    const struct {
+        const char *script, *phase;
+    } steps[] = {
+        {"cmndKey v", "0 0"},    {"setPhase 12.5 -30", "12.5 -30"}, {"cmndKey h", "0 0"},
+        {"setPhase 4 5", "4 5"}, {"cmndKey v", "12.5 -30"},         {"cmndKey h", "4 5"},
+    };
+    for (const auto &step : steps) {
+        EXPECT_EQ(ask(step.script), "okay") << step.script;
+        EXPECT_EQ(ask("getPhase"), step.phase) << "after " << step.script;
+    }
+}
+
 TEST_F(LumsketInteract, QuickClickInterruptsALongContourDrawing) {
     // A plane of noise with many close levels: contours everywhere, slow
     // to trace.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,65 @@ TEST(ProcessingScripts, TemporaryScriptsLineByLine) {
               "echo mkproj3d -in drevik_nonuszf/test%03d.ft3 -axis -outDir nusproj >> n.com\n\n"
               "echo >> n.com\n"
               "chmod a+rx n.com\n");
+}
+
+// The flags of the generated scripts' one command line each (the FT
+// script writer's, the NUS script's converter call) by the panel's
+// settings: the exchange of 3D and 4D data, the NUS-style extrapolation
+// methods and the reconstruction methods with their inputs, and the
+// transform flags of an axis.
+TEST(ProcessingScripts, CommandLineFlagsOfEachSetting) {
+    TempDir dir;
+    InDir in(dir.path());
+    writeFid("f2.fid", 8, 4);
+    writeFid("f3.fid", 8, 4, 6);
+    writeFid("f4.fid", 8, 4, 2, 2);
+    struct Case {
+        const char *what, *fid;
+        int nus, exchange, extrap, recon, yFT;
+        const char *line;  // the mkft line of the FT script, or the cmd2script line of the NUS script
+    };
+    const Case cases[] = {
+        {"3D exchange", "f3.fid", 0, 1, 0, 0, 0,
+         "mkft3d -in f3.fid -out ft/test%03d.ft3 -yz -xEXTX1 0% -xEXTXN 100% -append -list -noexec >> s.com"},
+        {"4D exchange of Y and Z", "f4.fid", 0, 1, 0, 0, 0,
+         "mkft4d -in f4.fid -out ft/test%03d.ft4 -yz -xEXTX1 0% -xEXTXN 100% -append -list -noexec >> s.com"},
+        {"4D exchange of Y and A", "f4.fid", 0, 2, 0, 0, 0,
+         "mkft4d -in f4.fid -out ft/test%03d.ft4 -ya -xEXTX1 0% -xEXTXN 100% -append -list -noexec >> s.com"},
+        {"IST extrapolation", "f2.fid", 0, 0, 1, 0, 0,
+         "mkft2d -in f2.fid -out ist.ft2 -xEXTX1 0% -xEXTXN 100% -nusZF -ist -append -list -noexec >> s.com"},
+        {"Wendrix extrapolation: IST keeping the measured points", "f2.fid", 0, 0, 2, 0, 0,
+         "mkft2d -in f2.fid -out wendrix.ft2 -xEXTX1 0% -xEXTXN 100% -nusZF -ist -retain -append -list -noexec"
+         " >> s.com"},
+        {"maximum entropy extrapolation", "f2.fid", 0, 0, 6, 0, 0,
+         "mkft2d -in f2.fid -out maxent.ft2 -xEXTX1 0% -xEXTXN 100% -nusZF -maxent -append -list -noexec >> s.com"},
+        {"Y transformed reversed and rotated", "f2.fid", 0, 0, 0, 0, 3,
+         "mkft2d -in f2.fid -out test.ft2 -xEXTX1 0% -xEXTXN 100% -yFTARG neg,alt -append -list -noexec >> s.com"},
+        {"NUS Wendrix: the IST script keeping the measured points", "f4.fid", 1, 2, 1, 1, 0,
+         "cmd2script s.com -append nusist4d -in f4.fid -mask m.fid -out wendrix/test%03d.ft4 -retain -ya"
+         " -xEXTX1 0% -xEXTXN 100% -nusZF"},
+        {"NUS maximum entropy", "f2.fid", 1, 0, 0, 5, 0,
+         "cmd2script s.com -append nusmaxent2d -in f2.fid -mask m.fid -sample s.txt -out maxent_nonuszf.ft2"
+         " -xEXTX1 0% -xEXTXN 100% -nonusZF -yNUSZF zf=0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Panel p(c.fid, c.nus);
+        p.vars.maskName = "m.fid";
+        p.vars.schedName = "s.txt";
+        p.panel.exchange = c.exchange;
+        if (c.nus) p.panel.nusRecon = c.recon;
+        p.panel.extrap = c.extrap;
+        p.panel.axis[1].ft = c.yFT;
+        p.scripts.updateAutoProcOutNames();
+        const std::string script =
+            c.nus ? p.scripts.nusTmpScript("s.com", p.scripts.getProcReconMode()) : p.scripts.ftTmpScript("s.com");
+        std::string line;
+        std::istringstream lines(script);
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind(c.nus ? "cmd2script" : "mkft", 0) == 0) line = l;
+        EXPECT_EQ(line, c.line) << script;
+    }
 }
 
 TEST(ProcessingScripts, ResultAndProjectionNames) {

@@ -189,6 +189,99 @@ TEST_F(ProcPanelCosy, ProcessedFromThePanelAsThePipelineWithTheSlidersPhase) {
     EXPECT_EQ(differ, 0u);
 }
 
+// Keys typed into the panel's fields as a user types them, each after
+// "Update Script": every key that changes a field marks the script as out
+// of date (and "Execute Script" shows it), with the field's new text taken;
+// a blank in a one-word or numeric field and keys that only move the caret
+// change nothing.
+TEST_F(ProcPanelCosy, EveryTypedChangeMarksTheScriptOutOfDate) {
+    vltest::TempDir dir;
+    vltest::Shape s;
+    s.x = 8, s.y = 8, s.complexX = s.complexY = true, s.stream = false;
+    vltest::writeVl(dir.file("fid.fid"), vltest::makeHeader(s), std::vector<float>(8 * 8 * 2, 1.0f));
+    vltest::InDir here(dir.path());
+    vltest::PathFirst path({vltest::binDir()});
+    v.fidName = "fid.fid";
+    v.extraPanelFlag = 1;
+    v.execName = "csh -f";
+    set_up_fid(v, fid);
+    ASSERT_EQ(fid.fidDimCount, 2);
+    slices.count = 0;
+    windows = set_up_processing(in, fid, geometry);
+    ASSERT_NE(windows, nullptr);
+    app->showNow();
+    ASSERT_TRUE(app->eval(R"tcl(namespace eval test {}
+proc test::entryOf {w var} {
+    foreach c [winfo children $w] {
+        if {[winfo class $c] in {Entry Spinbox} && [$c cget -textvariable] eq $var} {return $c}
+        set found [test::entryOf $c $var]
+        if {$found ne ""} {return $found}
+    }
+    return ""
+}
+# Scrolls the panel so that the field shows, and moves the window sideways
+# so that the field lies on the small screen.
+proc test::reveal {e} {
+    for {set c $e} {$c ne "." && [winfo class $c] ne "Canvas"} {set c [winfo parent $c]} {}
+    if {$c eq "."} return
+    set y [expr {[winfo rooty $e] - [winfo rooty $c.p]}]
+    $c yview moveto [expr {max(0.0, $y - 20.0) / [winfo height $c.p]}]
+    set top [winfo toplevel $e]
+    wm geometry $top +[expr {[winfo rootx $top] - [winfo rootx $e] + 200}]+[winfo rooty $top]
+    update
+})tcl"));
+    ProcScripts &scripts = *windows->scripts;
+    const struct {
+        const char *key;   // the field's key in vlproc
+        const char *keys;  // xdotool words after the click and End
+        const char *value;
+        bool stale;
+    } cases[] = {
+        {"x.glb", "key BackSpace BackSpace BackSpace type 1.5", "1.5", true},
+        {"x.zf", "type 2", "12", true},
+        {"aux", "key space", " ", true},
+        {"x.p0", "key space", "0.0", false},
+        {"y.zf", "key space", "1", false},
+        {"x.q1", "key Left Home", "0.5", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        scripts.updateAutoProcScript();
+        ASSERT_EQ(scripts.scriptNeedsUpdateFlag, 0);
+        std::string entry, place;
+        ASSERT_TRUE(app->eval(std::string("test::entryOf . ::vlproc(") + c.key + ")", &entry));
+        ASSERT_FALSE(entry.empty());
+        // Its place once the layout has settled: the same twice in a row.
+        for (std::string last; place.empty() || place != last; usleep(50000)) {
+            last = place;
+            ASSERT_TRUE(app->eval("test::reveal " + entry));
+            ASSERT_TRUE(app->eval("list [expr {[winfo rootx " + entry + "] + [winfo width " + entry +
+                                      "] / 2}] [expr {[winfo rooty " + entry + "] + [winfo height " + entry + "] / 2}]",
+                                  &place));
+        }
+        const std::string x = place.substr(0, place.find(' ')), y = place.substr(place.find(' ') + 1);
+        ASSERT_EQ(system(("DISPLAY=" + server->display() + " xdotool mousemove --sync " + x + " " +
+                          std::to_string(atoi(y.c_str()) + 60) + " mousemove --sync " + x + " " + y +
+                          " click 1 sleep 0.2 key End " + c.keys)
+                             .c_str()),
+                  0);
+        // Until the keys have been served.
+        for (int i = 0; i < 100 && app->getVar(std::string("vlproc(") + c.key + ")") != c.value; i++) {
+            app->update();
+            usleep(20000);
+        }
+        for (int i = 0; i < 10; i++, usleep(20000)) app->update();
+        EXPECT_EQ(app->getVar(std::string("vlproc(") + c.key + ")"), c.value);
+        EXPECT_EQ(scripts.scriptNeedsUpdateFlag, c.stale ? 1 : 0);
+        std::string colour;
+        ASSERT_TRUE(app->eval("[vl::find {Execute Script}] cget -foreground", &colour));
+        EXPECT_EQ(colour, c.stale ? "#b03030" : "#2e8b57");
+    }
+    // The typed Gauss width is in the script written next.
+    scripts.updateAutoProcScript();
+    EXPECT_TRUE(vltest::has(vltest::readText("nmr_ft.com"), "-g2 1.5")) << vltest::readText("nmr_ft.com");
+}
+
 TEST_F(ProcWindows, SliderMovesTurnTheSliceAndKeepThePivotPhase) {
     ASSERT_TRUE(app->eval("[vl::find Phasing:].c1 invoke"));  // "On"
     EXPECT_EQ(draw.phaseFlag, 1);

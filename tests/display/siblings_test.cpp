@@ -16,12 +16,14 @@
 #include "capture.h"
 #include "display/procgen.h"
 #include "display/procparm.h"
+#include "echoantiecho.h"
 #include "format/fdataio.h"
 #include "format/fdatap.h"
 #include "numpyref.h"
 #include "scriptenv.h"
 #include "testutil.h"
 #include "vlfile.h"
+#include "words.h"
 #include "xvfb.h"
 
 using namespace vltest;
@@ -735,6 +737,95 @@ TEST(FTScriptWriter, PseudoThreeDPlanesAreTwoDSpectraAndMissingMethodsAreRefused
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's "Reverse (-neg)" and "Rotate Halves (-alt)" on Y, processed
+// through the generated FT script: one peak of a States FID lands at
+// n/2 - f n of the n = 16 zero-filled Y points, mirrored by -neg, moved by
+// half the width by -alt. Anti-echo-first data, reshuffled as echo first,
+// come out mirrored and "Reverse" puts the peak back.
+TEST(FTScriptWriter, ReverseAndRotateHalvesFromThePanelMoveTheIndirectPeak) {
+    using namespace vl::lumsket;
+    constexpr int points = 16, pairs = 8, n = 2 * pairs;
+    constexpr double f1 = 0.125, f2 = 0.1875;
+    const int base = static_cast<int>(std::lround(n / 2 - f1 * n)), mirror = n - base;
+    const struct {
+        const char *what;
+        bool antiEchoFirst;
+        int ft;  // the Y axis's FT bits: 1 -neg, 2 -alt
+        int row;
+    } cases[] = {
+        {"States", false, 0, base},
+        {"States, Reverse", false, 1, mirror},
+        {"States, Rotate Halves", false, 2, (base + n / 2) % n},
+        {"States, both", false, 3, (mirror + n / 2) % n},
+        {"anti-echo first", true, 0, mirror},
+        {"anti-echo first, Reverse", true, 1, base},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        InDir in(dir.path());
+        PathFirst path({binDir()});
+        std::vector<float> words = onePeakData(points, pairs, f1, f2, c.antiEchoFirst);
+        if (c.antiEchoFirst) {
+            // Each increment's two vectors swapped: the anti-echo first.
+            const size_t vector = 2 * points;
+            for (size_t k = 0; k < words.size(); k += 2 * vector)
+                std::swap_ranges(words.begin() + static_cast<long>(k), words.begin() + static_cast<long>(k + vector),
+                                 words.begin() + static_cast<long>(k + vector));
+        }
+        writeBytes("in.bin", floatWords(words, Order::Big));
+        const RunResult converted =
+            run(std::string("env -u NMRTXT halcinet -in in.bin -ndim 2 -xN 32 -yN 16 -xT 16 -yT 8 -xMODE Complex") +
+                " -yMODE " + (c.antiEchoFirst ? "Rance-Kay" : "States") + " -out fid.fid -ov");
+        ASSERT_EQ(converted.status, 0) << converted.err;
+
+        DisplayVars vars;
+        ViewState view;
+        ProcPanel panel;
+        vars.fidName = "fid.fid";
+        vars.extraPanelFlag = 1;
+        vars.execName = "csh -f";
+        setExtraPanelDefaults(panel);
+        panel.axis[1].ft = c.ft;
+        ScriptHooks hooks;
+        hooks.okay = [](const std::string &) { return 1; };
+        ProcScripts scripts(vars, view, panel, hooks);
+        std::array<float, 512> hdr{};
+        ASSERT_EQ(vl::rdFDATA("fid.fid", hdr.data()), 0);
+        scripts.fid = {hdr.data(), 2, 2 * pairs, 1, 1};
+        scripts.items.outVal = "";
+        scripts.updateAutoProcOutNames();
+        StreamCapture err;
+        ASSERT_EQ(scripts.extra_butt_parse("Update Script", 0), 0);
+        ASSERT_EQ(scripts.extra_butt_parse("Execute Script", 0), 0);
+        ASSERT_FALSE(has(err.text(), "Error")) << err.text();
+
+        const VlData got = readVl("test.ft2");
+        ASSERT_EQ(got.data.size(), static_cast<size_t>(n * 2 * points));
+        const auto peak = std::max_element(got.data.begin(), got.data.end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        const long at = peak - got.data.begin();
+        EXPECT_EQ(at / (2 * points), c.row);
+        EXPECT_EQ(at % (2 * points), std::lround(points - f2 * 2 * points));
+        EXPECT_TRUE(std::equal(got.data.begin(), got.data.end(), view.matrix.begin()));
+    }
+
+    // A real Y axis (TPPI) with a chosen flag still gets the real
+    // transform: its 8 points, zero filled to 16, give 8 points.
+    TempDir dir;
+    writeBytes(dir.file("in.bin"), floatWords(std::vector<float>(2 * points * pairs, 1.0f), Order::Big));
+    const RunResult r = runIn(dir,
+                              "env -u NMRTXT halcinet -in in.bin -ndim 2 -xN 32 -yN 8 -xT 16 -yT 8 -xMODE Complex"
+                              " -yMODE Real -out fid.fid -ov && mkft2d -in fid.fid -out real.ft2 -yFTARG alt"
+                              " -append -list -noexec > real.com && csh -f real.com");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readVl(dir.file("real.ft2")).axis(AxisWord::SIZE, 2), 8.0f);
 }
 
 }  // namespace
