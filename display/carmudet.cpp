@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 
 namespace vl::carmudet {
 

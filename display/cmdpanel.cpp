@@ -14,8 +14,8 @@
 #include "display/notices.h"
 #include "display/phasing.h"
 #include "display/slicedraw.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 #include "graphics/paper.h"
 
 namespace vl::lumsket {

@@ -4,8 +4,8 @@
 // and calibration pop-ups, the plot, command, information and help pop-ups
 // and the four settings windows.
 //
-// Items are built by the toolkit's panel procedures (display/tcl/panel.tcl)
-// and the scripts of display/tcl/cmdpanel.tcl; every item calls back into
+// Items are built by the toolkit's panel procedures (display/toolkit/tcl/panel.tcl)
+// and the scripts of display/toolkit/tcl/cmdpanel.tcl; every item calls back into
 // one CommandPanel through the "lum::" commands registered here, naming
 // itself by its label (or its key text).
 #pragma once
@@ -17,7 +17,7 @@
 #include "display/lumint.h"
 #include "display/lumplot.h"
 #include "display/notices.h"
-#include "display/textwin.h"
+#include "display/toolkit/textwin.h"
 
 namespace vl::lumsket {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 namespace vl::lumsket {
 

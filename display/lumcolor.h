@@ -11,7 +11,7 @@
 
 #include "display/lumdraw.h"
 
-#include "display/textwin.h"
+#include "display/toolkit/textwin.h"
 
 namespace vl::lumsket {
 

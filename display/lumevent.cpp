@@ -13,7 +13,7 @@
 #include "display/lumint.h"
 #include "display/notices.h"
 #include "display/slicedraw.h"
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 
 namespace vl::lumsket {
 

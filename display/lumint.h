@@ -16,7 +16,7 @@
 #include "display/lumdraw.h"
 #include "display/lumlink.h"
 #include "display/mousemode.h"
-#include "display/tkcanvas.h"
+#include "display/toolkit/tkcanvas.h"
 
 namespace vl::lumsket {
 

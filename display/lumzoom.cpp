@@ -13,7 +13,7 @@
 #include "display/notices.h"
 #include "display/peaktab.h"
 #include "display/slicedraw.h"
-#include "display/tkcmnd.h"
+#include "display/toolkit/tkcmnd.h"
 #include "format/fdatap.h"
 #include "format/specunit.h"
 #include "roi/cellreport.h"

@@ -19,8 +19,8 @@
 
 #include "display/lumdata.h"
 #include "display/lumvars.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 
 namespace vl::lumsket {
 

@@ -12,8 +12,8 @@
 #include "display/genfile.h"
 #include "display/lumdraw.h"
 #include "display/notices.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 
 namespace vl::lumsket {
 

@@ -19,8 +19,8 @@
 #include "display/peaktab.h"
 #include "display/procsess.h"
 #include "display/slicedraw.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 
 namespace vl::lumsket {
 

@@ -2,7 +2,7 @@
 // canvas with its "Processing Script Generation" settings window, the phase
 // controls and the "Phasing" range window, the processing macro window and
 // the processing-file choosers. Their items are Tk windows built by
-// display/tcl/procpanel.tcl; their values live in the Tcl array vlproc and
+// display/toolkit/tcl/procpanel.tcl; their values live in the Tcl array vlproc and
 // are taken into the panel's settings (ProcPanel) before every action and
 // written back after it.
 #pragma once

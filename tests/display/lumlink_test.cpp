@@ -11,7 +11,7 @@
 #include "display/lumdraw.h"
 #include "display/lumlink.h"
 #include "display/slice.h"
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 #include "roi/roi.h"
 #include "roi/roicmd.h"
 #include "testutil.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 #include "testutil.h"
 #include "tkpeer.h"
 #include "xdisplay.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "background.h"
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 #include "testutil.h"
 
 namespace tkpeer {

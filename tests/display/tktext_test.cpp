@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "display/tkcmnd.h"
-#include "display/tkipc.h"
+#include "display/toolkit/tkcmnd.h"
+#include "display/toolkit/tkipc.h"
 
 namespace {
 

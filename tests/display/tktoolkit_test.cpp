@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "display/chooser.h"
-#include "display/textwin.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/chooser.h"
+#include "display/toolkit/textwin.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 #include "testutil.h"
 #include "tkdriver.h"
 #include "xdisplay.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 namespace {
 

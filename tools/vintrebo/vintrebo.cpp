@@ -11,7 +11,7 @@
 
 #include "core/cmndargs.h"
 #include "core/memory.h"
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 
 namespace {
 

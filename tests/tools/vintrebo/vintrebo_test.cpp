@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 #include "testutil.h"
 #include "xdisplay.h"
 

@@ -1,5 +1,5 @@
 // Pop-up frames and modal notices over Tk.
-#include "display/tkpopup.h"
+#include "display/toolkit/tkpopup.h"
 
 #include <cstdlib>
 

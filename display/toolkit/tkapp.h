@@ -4,7 +4,7 @@
 // also serves signals, descriptors (sockets, children's pipes) and interval
 // timers.
 //
-// Windows are built by short Tcl scripts (display/tcl/*.tcl, compiled in);
+// Windows are built by short Tcl scripts (display/toolkit/tcl/*.tcl, compiled in);
 // their items call the program through the commands registered here. The
 // drawing canvas is a Tk window that the program draws into with Xlib
 // (display/tkcanvas.h).

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 namespace vl::tk {
 

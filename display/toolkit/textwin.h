@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 namespace vl::tk {
 

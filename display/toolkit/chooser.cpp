@@ -1,5 +1,5 @@
 // The file chooser and its folder list.
-#include "display/chooser.h"
+#include "display/toolkit/chooser.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -1,5 +1,5 @@
 // The drawing canvas over a Tk window.
-#include "display/tkcanvas.h"
+#include "display/toolkit/tkcanvas.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>

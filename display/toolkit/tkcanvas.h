@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 namespace vl::tk {
 

@@ -1,5 +1,5 @@
 // The toolkit layer over Tk: interpreter, base frame, commands and notifier.
-#include "display/tkapp.h"
+#include "display/toolkit/tkapp.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 
 namespace vl::tk {
 

@@ -1,5 +1,5 @@
 // The text windows' extras menu.
-#include "display/extras.h"
+#include "display/toolkit/extras.h"
 
 #include <sys/stat.h>
 
@@ -13,9 +13,9 @@
 
 #include "core/inquire.h"
 #include "core/pipeopen.h"
-#include "display/textwin.h"
-#include "display/tkapp.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/textwin.h"
+#include "display/toolkit/tkapp.h"
+#include "display/toolkit/tkpopup.h"
 
 namespace vl::tk {
 

@@ -1,5 +1,5 @@
 // The interpreter link over X window properties.
-#include "display/tkipc.h"
+#include "display/toolkit/tkipc.h"
 
 #include <X11/Xatom.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Script cutting, events, log lines and point rescaling of the link.
-#include "display/tkcmnd.h"
+#include "display/toolkit/tkcmnd.h"
 
 #include <strings.h>
 #include <cctype>

@@ -1,8 +1,8 @@
 # Writes the display's window scripts into one C++ source as a table of
 # texts, so that the programs carry their windows with them.
 #   cmake -DOUT=<file.cpp> -DSCRIPTS=<a.tcl|b.tcl> -P embed.cmake
-set(body "// Generated from display/tcl by embed.cmake: edit the scripts, not this file.\n")
-string(APPEND body "#include <cstring>\n#include <string>\n\n#include \"display/tkapp.h\"\n\n")
+set(body "// Generated from display/toolkit/tcl by embed.cmake: edit the scripts, not this file.\n")
+string(APPEND body "#include <cstring>\n#include <string>\n\n#include \"display/toolkit/tkapp.h\"\n\n")
 string(APPEND body "namespace vl::tk {\n\nnamespace {\n\nstruct Script {\n    const char *name;\n    const char *text;\n};\n\n")
 string(APPEND body "const Script scripts[] = {\n")
 string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")

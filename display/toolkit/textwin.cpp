@@ -1,5 +1,5 @@
 // Text windows and their file operations.
-#include "display/textwin.h"
+#include "display/toolkit/textwin.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/inquire.h"
-#include "display/extras.h"
-#include "display/tkpopup.h"
+#include "display/toolkit/extras.h"
+#include "display/toolkit/tkpopup.h"
 
 namespace vl::tk {
 
