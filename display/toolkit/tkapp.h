@@ -7,7 +7,7 @@
 // Windows are built by short Tcl scripts (display/toolkit/tcl/*.tcl, compiled in);
 // their items call the program through the commands registered here. The
 // drawing canvas is a Tk window that the program draws into with Xlib
-// (display/tkcanvas.h).
+// (display/toolkit/tkcanvas.h).
 #pragma once
 
 #include <tcl.h>
