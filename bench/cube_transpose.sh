@@ -10,18 +10,15 @@
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 build-dir other-build-dir" >&2; exit 1; }
-here=$(cd "$(dirname "$0")" && pwd)
-vorlund=$(cd "$1/bin" && pwd)/vorlund
-other=$(cd "$2/bin" && pwd)/vorlund
-[ -x "$vorlund" ] && [ -x "$other" ] || { echo "no vorlund in $1/bin or $2/bin" >&2; exit 1; }
+source "$(dirname "$0")/timing.sh"
+vorlund=$(vorlund_of "$1")
+other=$(vorlund_of "$2")
 
 runs=${VL_BENCH_RUNS:-5}
 sizes=${VL_BENCH_SIZES:-512x64x64 1024x128x64 2048x128x128}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vlcube.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-source "$here/timing.sh"
 
 printf 'ZTP, wall time in s, best of %d\n' "$runs"
 printf '%-14s %9s %9s %7s\n' size other this this/other
@@ -44,12 +41,8 @@ with open(path, "wb") as f:
     for _ in range(2 * z):
         f.write(rng.standard_normal(2 * x * 2 * y).astype(np.float32).tobytes())
 PY
-    # Runs alternate, so that both builds see the same machine load.
-    tn="" to=""
-    for _ in $(seq "$runs"); do
-        tn=$(smaller "$(timed "'$vorlund' -in '$work/cube' -fn ZTP > '$work/new'")" "$tn")
-        to=$(smaller "$(timed "'$other' -in '$work/cube' -fn ZTP > '$work/old'")" "$to")
-    done
-    cmp -s "$work/new" "$work/old" || { echo "$size: the two builds' outputs differ" >&2; exit 1; }
+    times=$(two_builds "$vorlund" "$other" "$runs" "$work" "-in '$work/cube' -fn ZTP") ||
+        { echo "$size: the two builds' outputs differ" >&2; exit 1; }
+    read -r to tn <<<"$times"
     awk -v s="$size" -v tn="$tn" -v to="$to" 'BEGIN { printf "%-14s %9.3f %9.3f %7.2f\n", s, to, tn, tn / to }'
 done

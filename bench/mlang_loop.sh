@@ -2,9 +2,10 @@
 # Times one loop of 10^7 passes of scalar arithmetic and an array update in
 # the macro language (interpreted and compiled), and side by side the same
 # loop in Tcl 8.6 (inside a proc, so that it is byte-compiled) and in awk;
-# prints the times and how many times longer each takes than the macro.
+# prints the times and how many times longer each takes than the macro. With
+# a second build (an older one, say) its macro runs join the table.
 #
-#   bench/mlang_loop.sh [build-dir]
+#   bench/mlang_loop.sh [build-dir [other-build-dir]]
 #
 # Environment: VL_BENCH_RUNS (best of, default 3), VL_BENCH_PASSES (default
 # 10000000).
@@ -13,6 +14,11 @@ set -euo pipefail
 build=${1:-build}
 host=$(cd "$build/tests/macro" && pwd)/mhost
 [ -x "$host" ] || { echo "no mhost in $build/tests/macro" >&2; exit 1; }
+otherHost=""
+if [ $# -ge 2 ]; then
+    otherHost=$(cd "$2/tests/macro" && pwd)/mhost
+    [ -x "$otherHost" ] || { echo "no mhost in $2/tests/macro" >&2; exit 1; }
+fi
 command -v tclsh >/dev/null || { echo "no tclsh (Debian package tcl)" >&2; exit 1; }
 tclVersion=$(echo 'puts [info tclversion]' | tclsh)
 [ "$tclVersion" = 8.6 ] || echo "note: tclsh is Tcl $tclVersion, not 8.6" >&2
@@ -61,6 +67,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 names=("M interpreted" "M compiled" "Tcl $tclVersion" "awk ($(basename "$(readlink -f "$(command -v awk)")"))")
 commands=("'$host' '$work/loop.M'" "'$host' -c '$work/loop.M'" "tclsh '$work/loop.tcl'" "awk -f '$work/loop.awk'")
+if [ -n "$otherHost" ]; then
+    names+=("other M interp." "other M compiled")
+    commands+=("'$otherHost' '$work/loop.M'" "'$otherHost' -c '$work/loop.M'")
+fi
 
 echo "results (the final sum and last element of each):"
 for i in "${!commands[@]}"; do
@@ -68,10 +78,10 @@ for i in "${!commands[@]}"; do
 done
 
 # Runs alternate between the languages, so that all see the same load.
-best=("" "" "" "")
+best=()
 for _ in $(seq "$runs"); do
     for i in "${!commands[@]}"; do
-        best[$i]=$(smaller "$(timed "${commands[$i]} > /dev/null")" "${best[$i]}")
+        best[$i]=$(smaller "$(timed "${commands[$i]} > /dev/null")" "${best[$i]:-}")
     done
 done
 

@@ -1,5 +1,13 @@
 # Shell helpers shared by the benchmark scripts (sourced, not run).
 
+# The vorlund of a build directory, as an absolute path; a message and a
+# failure when the build has none.
+vorlund_of() {
+    local bin
+    bin=$(cd "$1/bin" 2>/dev/null && pwd) && [ -x "$bin/vorlund" ] || { echo "no vorlund in $1/bin" >&2; return 1; }
+    echo "$bin/vorlund"
+}
+
 # Wall time of one run of a pipeline, in seconds.
 timed() {
     local t0 t1
@@ -11,6 +19,20 @@ timed() {
 
 # The smaller of two times; an empty second one counts as no time yet.
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+# One vorlund stage of two builds on the same input, in alternating runs so
+# that both see the same machine load; prints the best wall times of the
+# other build and of this one, and fails when their outputs differ.
+# Arguments: this vorlund, the other vorlund, runs, a scratch directory, the
+# stage's arguments (one string, quoted for the shell).
+two_builds() {
+    local this=$1 other=$2 runs=$3 work=$4 args=$5 tn="" to=""
+    for _ in $(seq "$runs"); do
+        tn=$(smaller "$(timed "'$this' $args > '$work/new'")" "$tn")
+        to=$(smaller "$(timed "'$other' $args > '$work/old'")" "$to")
+    done
+    cmp -s "$work/new" "$work/old" && echo "$to $tn"
+}
 
 # Writes a 2D stream of complex vectors: the header, then zeros or, with
 # "noise" as the fourth word, normally distributed values (the same each

@@ -104,9 +104,10 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 // (all of them, or the even and the odd ones of a hypercomplex plane) are
 // placed in square tiles of one cache line's worth of values along both rows
 // and columns, turned in a small local block: every line read from a row and
-// every line written to the plane is used whole at once. The group is held
-// back in a buffer of no more than a run of output values (a row that alone
-// is larger is placed on its own, straight from the vector).
+// every line written to the plane is used whole at once. A group fills whole
+// tiles however long the rows are (a plane of fewer rows is one group):
+// fewer rows per tile would write a part of each line and the work per value
+// would grow with the row length.
 constexpr int64_t RUN_FLOATS = 256 * 1024;
 constexpr int TILE = 16;
 
@@ -186,8 +187,7 @@ int tpInit(DataInfo *d, TpState &tp) {
     }
     if (!d->varCount) setFDATASliceCount64(h, int64_t{d->xSize} * d->sliceCount / d->outSize);
     tp.length64 = int64_t{d->xSize} * d->ySize * d->quadState;
-    const int64_t rowFloats = int64_t{d->xSize} * d->quadState;
-    tp.group = static_cast<int>(std::clamp<int64_t>(RUN_FLOATS / rowFloats, 1, (tp.hyperFlag ? 2 : 1) * TILE));
+    tp.group = std::clamp(d->ySize, 1, (tp.hyperFlag ? 2 : 1) * TILE);
     return 0;
 }
 
@@ -257,18 +257,13 @@ int writePlane(DataInfo *d, TpState &tp) {
 int tpVector(DataInfo *d, TpState &tp) {
     const int64_t n = d->xSize, rowFloats = n * d->quadState;
     if (!ensure(tp.plane, "tp", tp.length64)) return 1;
-    if (tp.group > 1 && !tp.rows && !tp.rows.allocate("tp", tp.group * rowFloats)) return 1;
+    if (!tp.rows && !tp.rows.allocate("tp", tp.group * rowFloats)) return 1;
     firstVector(d, tp.seen);
     const int k = ++tp.sliceCount;
-    if (tp.group == 1) {
-        const float *real[] = {d->rdata}, *imag[] = {d->idata};
-        placeRows(d, tp, real, imag, 1, placeOfRow(d, tp, k - 1));
-    } else {
-        float *row = tp.rows.get() + tp.staged++ * rowFloats;
-        std::memcpy(row, d->rdata, sizeof(float) * n);
-        if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
-        if (tp.staged == tp.group || k == d->ySize) placeGroup(d, tp, k - tp.staged);
-    }
+    float *row = tp.rows.get() + tp.staged++ * rowFloats;
+    std::memcpy(row, d->rdata, sizeof(float) * n);
+    if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
+    if (tp.staged == tp.group || k == d->ySize) placeGroup(d, tp, k - tp.staged);
 
     if (k < d->ySize) return 0;
     tp.sliceCount = 0;

@@ -206,10 +206,14 @@ public:
     // ---- Execution.
     void execute(const MacroInst *start) {
         pc = start;
-        while (pc->op && !returning) {
-            if (budget > 0 && --budgetLeft < 0) execerror("Instruction budget exhausted.");
-            if (stopCheck && ++sinceStopCheck >= stopCheckInterval) pollStop();
+        for (;;) {
             const Opcode op = pc->op;
+            if (!op || returning) break;
+#ifdef VL_MLANG_FUZZ_LIMITS
+            if (budget > 0 && --budgetLeft < 0) execerror("Instruction budget exhausted.");
+#endif
+            if (--untilStopCheck == 0) [[unlikely]]
+                pollStop();
             ++pc;
             op(*this);
         }
@@ -253,13 +257,16 @@ public:
     void reportError(const MacroError &e);
     void warning(const char *message, const char *detail);
 
+#ifdef VL_MLANG_FUZZ_LIMITS
     // A fuzzing harness bounds what one input may do: the opcodes one run
     // executes, and the elements of one array (0: no bound, as every
-    // program runs its macros).
+    // program runs its macros). Only the fuzz build has these bounds: a
+    // test on every opcode costs every macro time.
     void setLimits(int64_t instructions, int64_t elements) {
         budget = instructions;
         arrayLimit = elements;
     }
+#endif
     // A host that must stay stoppable while a macro runs (a pipeline stage
     // asked to end by a signal) gives a check that the machine polls every
     // few thousand opcodes; when it answers true the run ends at once.
@@ -339,15 +346,19 @@ private:
     bool codeAllocated = false;
     bool initialized = false;
     bool fitInitialized = false;
+    // The fuzzing bounds (see setLimits); they stay 0, no bound, in every
+    // other build, whose machines have the same layout.
     int64_t budget = 0, budgetLeft = 0;
     int64_t arrayLimit = 0;
+    // The opcode loop counts down whether or not a host gave a check, so
+    // that it tests one counter per opcode.
     static constexpr int64_t stopCheckInterval = 4096;
     bool (*stopCheck)() = nullptr;
-    int64_t sinceStopCheck = 0;
+    int64_t untilStopCheck = stopCheckInterval;
     bool stopped = false;
     void pollStop() {
-        sinceStopCheck = 0;
-        if (stopCheck()) throw MacroStop{};
+        untilStopCheck = stopCheckInterval;
+        if (stopCheck && stopCheck()) throw MacroStop{};
     }
 };
 

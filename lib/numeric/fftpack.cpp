@@ -54,9 +54,11 @@ VL_FFT_INLINE Cplx<R> operator*(float s, Cplx<R> a) {
 }
 inline Cx conj(Cx a) { return {a.re, -a.im}; }
 // a * w for Sign > 0, a * conj(w) for Sign < 0; w may be one value for all
-// lanes of a (W = float) or one per lane.
+// lanes of a (W = float) or one per lane. w comes by reference: clang refuses
+// a wide vector passed by value from a function compiled for AVX-512 (a
+// masked pass) to one that is not, even when the call is inlined.
 template <int Sign, class R, class W>
-VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, W wr, W wi) {
+VL_FFT_INLINE Cplx<R> rot(Cplx<R> a, const W &wr, const W &wi) {
     if constexpr (Sign > 0) return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
     return {a.re * wr + a.im * wi, a.im * wr - a.re * wi};
 }

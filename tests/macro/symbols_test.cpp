@@ -286,17 +286,20 @@ TEST(Hosts, StartingAgainKeepsDefinitions) {
     EXPECT_EQ(in.run("print f();\ng(2);\n"), "7 3 ");
 }
 
-// A fuzzing harness bounds the opcodes of a run; an interpreter without that
-// bound (every program's) runs a long loop through, and a host's stop check
-// ends even an endless loop, silently, in interpreted and compiled runs.
+// A fuzzing harness (in the fuzz build, the only one that has the bound)
+// bounds the opcodes of a run; an interpreter without that bound (every
+// program's) runs a long loop through, and a host's stop check ends even an
+// endless loop, silently, in interpreted and compiled runs.
 TEST(Host, InstructionBoundAndStopCheck) {
     const std::string longLoop = "i = 0;\nwhile (i < 200000) i += 1;\nprint i;\n";
     Interpreter plain;
     EXPECT_EQ(plain.run(longLoop), "200000 ");
 
+#ifdef VL_MLANG_FUZZ_LIMITS
     Interpreter bounded;
     bounded.m.setLimits(1000, 0);
     EXPECT_NE(bounded.run(longLoop).find("M Error: Instruction budget exhausted."), std::string::npos);
+#endif
 
     static int polls;
     polls = 0;

@@ -13,6 +13,7 @@
 #include "numeric/dft.h"
 #include "numeric/fftpack.h"
 #include "numeric/hilbert.h"
+#include "testutil.h"
 
 namespace {
 
@@ -364,6 +365,22 @@ TEST(Fftpack, RoundTripsAtPrimesAndMixedRadices) {
             EXPECT_LT(realErr, 3e-6) << "n " << n << " width cap " << floats;
         }
     }
+}
+
+// The fuzz build needs clang, which refuses a wide vector passed by value
+// between a function compiled for AVX-512 and one that is not, even where
+// the call is inlined: the transform's source must compile there too.
+// Skipped where clang++ is not installed (the fuzz build is made by hand).
+TEST(Fftpack, SourceCompilesWithClang) {
+    const char *source = std::getenv("VL_SOURCE");
+    ASSERT_NE(source, nullptr);
+    if (vltest::run("command -v clang++").status != 0) GTEST_SKIP() << "no clang++";
+    vltest::TempDir dir;
+    const std::string lib = std::string(source) + "/lib";
+    const vltest::RunResult r =
+        vltest::run("clang++ -std=c++20 -O0 -ffp-contract=off -Wno-psabi -I" + vltest::shellQuote(lib) + " -c " +
+                    vltest::shellQuote(lib + "/numeric/fftpack.cpp") + " -o " + vltest::shellQuote(dir.file("f.o")));
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 4000);
 }
 
 // ---- the complex transform object -----------------------------------------
