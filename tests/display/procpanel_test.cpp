@@ -127,6 +127,18 @@ protected:
         withFid = true;
         ProcWindows::SetUp();
     }
+    // Opens the panels for the 2D FID named, run by csh, and shows them.
+    void openPanels(const char *fidName) {
+        v.fidName = fidName;
+        v.extraPanelFlag = 1;
+        v.execName = "csh -f";
+        set_up_fid(v, fid);
+        ASSERT_EQ(fid.fidDimCount, 2);
+        slices.count = 0;
+        windows = set_up_processing(in, fid, geometry);
+        ASSERT_NE(windows, nullptr);
+        app->showNow();
+    }
 };
 
 TEST_F(ProcPanelCosy, ProcessedFromThePanelAsThePipelineWithTheSlidersPhase) {
@@ -143,15 +155,7 @@ TEST_F(ProcPanelCosy, ProcessedFromThePanelAsThePipelineWithTheSlidersPhase) {
     vltest::InDir here(dir.path());
     vltest::PathFirst path({vltest::binDir()});
 
-    v.fidName = "cosy.fid";
-    v.extraPanelFlag = 1;
-    v.execName = "csh -f";
-    set_up_fid(v, fid);
-    ASSERT_EQ(fid.fidDimCount, 2);
-    slices.count = 0;
-    windows = set_up_processing(in, fid, geometry);
-    ASSERT_NE(windows, nullptr);
-    app->showNow();
+    ASSERT_NO_FATAL_FAILURE(openPanels("cosy.fid"));
     EXPECT_EQ(app->getVar("vlproc(out)"), "test.ft2");
     for (const char *axis : {"x", "y"}) {
         app->setVar(std::string("vlproc(") + axis + ".q1)", "0.0");
@@ -201,15 +205,7 @@ TEST_F(ProcPanelCosy, EveryTypedChangeMarksTheScriptOutOfDate) {
     vltest::writeVl(dir.file("fid.fid"), vltest::makeHeader(s), std::vector<float>(8 * 8 * 2, 1.0f));
     vltest::InDir here(dir.path());
     vltest::PathFirst path({vltest::binDir()});
-    v.fidName = "fid.fid";
-    v.extraPanelFlag = 1;
-    v.execName = "csh -f";
-    set_up_fid(v, fid);
-    ASSERT_EQ(fid.fidDimCount, 2);
-    slices.count = 0;
-    windows = set_up_processing(in, fid, geometry);
-    ASSERT_NE(windows, nullptr);
-    app->showNow();
+    ASSERT_NO_FATAL_FAILURE(openPanels("fid.fid"));
     ASSERT_TRUE(app->eval(R"tcl(namespace eval test {}
 proc test::entryOf {w var} {
     foreach c [winfo children $w] {
