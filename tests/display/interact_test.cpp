@@ -316,7 +316,8 @@ long drawnPixels(const std::vector<readback::Rgb> &pixels) {
 }
 
 // After a 1D zoom, "e" and "F" the 1D view's bottom axis is that of the
-// whole spectrum again, as drawn at the start.
+// whole spectrum again, as drawn at the start, and so is the zoom that a
+// script reads.
 TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
     // 256 real points from 18 to -5 ppm at 600 MHz, one peak.
     vltest::Shape shape;
@@ -334,7 +335,8 @@ TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
     vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in one.ft1 -read -draw"),
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    ask("getLoc");
+    const std::string wholeZoom = ask("getZoom");
+    ASSERT_EQ(wholeZoom, "1 X 1 256");
     const auto box = grab().whiteBox();
     const auto whole = margins(grab(), box);
     ASSERT_GT(drawnPixels(whole), 100);
@@ -342,11 +344,11 @@ TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
     act("key --window %w period");
     ask("getLoc");
     act("click 3");  // the zoom box's region
-    ask("getLoc");
+    EXPECT_NE(ask("getZoom"), wholeZoom) << "the 1D zoom did not change the zoom";
     EXPECT_NE(margins(grab(), box), whole) << "the 1D zoom did not change the axis";
     act("key --window %w e");
     act("key --window %w F");
-    ask("getLoc");
+    EXPECT_EQ(ask("getZoom"), wholeZoom);
     EXPECT_EQ(margins(grab(), box), whole);
 }
 
