@@ -299,9 +299,6 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     EXPECT_EQ(display.status(), 0);
 }
 
-// A quick click while a long contour drawing runs (pressed and released
-// between two looks at the pointer) stops the drawing, and the click does
-// nothing more: the row mode that was on before takes no trace from it.
 // The pixels right of and below the data box, where the axes are.
 std::vector<readback::Rgb> margins(const Picture &p, const readback::Box &box) {
     std::vector<readback::Rgb> out;
@@ -572,6 +569,9 @@ TEST_F(LumsketInteract, ZoomOf4DDataAndPhaseOfTheCurrentAxis) {
     }
 }
 
+// A quick click while a long contour drawing runs (pressed and released
+// between two looks at the pointer) stops the drawing, and the click does
+// nothing more: the row mode that was on before takes no trace from it.
 TEST_F(LumsketInteract, QuickClickInterruptsALongContourDrawing) {
     // A plane of noise with many close levels: contours everywhere, slow
     // to trace.
