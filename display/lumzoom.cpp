@@ -555,8 +555,24 @@ void mouse_proc_roi(Interaction &in, const tk::CanvasEvent &e) {
 int set2DFull(Interaction &in, int broadcast) {
     if (!in.view.dataExists) return 0;
     setZoomReg(in, 1, in.view.size, 1, in.view.specnum);
-    if (in.v.autoClear && in.v.autoDraw && in.hooks.redraw) in.hooks.redraw();
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    if (in.v.autoClear && in.v.autoDraw && in.hooks.redraw) {
+        in.hooks.redraw();
+    } else if (!oneD && canDraw(in)) {
+        // Not drawn again, the plane on the screen is that of the old region,
+        // while whatever is drawn over it from now on (the axes of a repaint,
+        // peak labels) is placed for the whole plane: it goes with its axes,
+        // and the box stays empty under the whole plane's axes until a draw.
+        if (in.hooks.clearScreen) in.hooks.clearScreen();
+        eraseSliceList(in.draw);
+        draw2DAxis(in.draw, 1, 0, 0);
+    }
     set1DZoom(in);
+    // A 1D view's own axis follows its first slice, which now shows it whole.
+    if (oneD && canDraw(in)) {
+        clear2DAxis(in.draw);
+        draw2DAxis(in.draw, 1, 1, 0);
+    }
     if (broadcast) {
         updateBroadcastList(in.v, in.link);
         updateStatusText(in.v, in.link, 9);

@@ -299,9 +299,6 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     EXPECT_EQ(display.status(), 0);
 }
 
-// A quick click while a long contour drawing runs (pressed and released
-// between two looks at the pointer) stops the drawing, and the click does
-// nothing more: the row mode that was on before takes no trace from it.
 // The pixels right of and below the data box, where the axes are.
 std::vector<readback::Rgb> margins(const Picture &p, const readback::Box &box) {
     std::vector<readback::Rgb> out;
@@ -315,8 +312,9 @@ long drawnPixels(const std::vector<readback::Rgb> &pixels) {
     return std::count_if(pixels.begin(), pixels.end(), [](const readback::Rgb &c) { return !(c == black); });
 }
 
-// After a 1D zoom, "e" and "F" the 1D view's bottom axis is that of the
-// whole spectrum again, as drawn at the start.
+// After a 1D zoom, "e" and "F" (or "f") the 1D view's bottom axis is that
+// of the whole spectrum again, as drawn at the start, and so is the zoom
+// that a script reads.
 TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
     // 256 real points from 18 to -5 ppm at 600 MHz, one peak.
     vltest::Shape shape;
@@ -334,20 +332,25 @@ TEST_F(LumsketInteract, FullOneDViewHasTheAxisOfTheWholeSpectrum) {
     vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in one.ft1 -read -draw"),
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    ask("getLoc");
+    const std::string wholeZoom = ask("getZoom");
+    ASSERT_EQ(wholeZoom, "1 X 1 256");
     const auto box = grab().whiteBox();
     const auto whole = margins(grab(), box);
     ASSERT_GT(drawnPixels(whole), 100);
-    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
-    act("key --window %w period");
-    ask("getLoc");
-    act("click 3");  // the zoom box's region
-    ask("getLoc");
-    EXPECT_NE(margins(grab(), box), whole) << "the 1D zoom did not change the axis";
-    act("key --window %w e");
-    act("key --window %w F");
-    ask("getLoc");
-    EXPECT_EQ(margins(grab(), box), whole);
+    for (const char *full : {"F", "f"}) {
+        SCOPED_TRACE(full);
+        act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " +
+            std::to_string((box.y1 + box.y2) / 2));
+        act("key --window %w period");
+        ask("getLoc");
+        act("click 3");  // the zoom box's region
+        EXPECT_NE(ask("getZoom"), wholeZoom) << "the 1D zoom did not change the zoom";
+        EXPECT_NE(margins(grab(), box), whole) << "the 1D zoom did not change the axis";
+        act("key --window %w e");
+        act(std::string("key --window %w ") + full);
+        EXPECT_EQ(ask("getZoom"), wholeZoom);
+        EXPECT_EQ(margins(grab(), box), whole);
+    }
 }
 
 // "O) Draw All Planes" leaves a 3D set's last plane with the axes that
@@ -364,6 +367,46 @@ TEST_F(LumsketInteract, AllPlanesDrawnKeepTheAxes) {
     const auto updated = margins(grab(), box);
     ASSERT_GT(drawnPixels(updated), 100);
     EXPECT_EQ(all, updated);
+}
+
+// "f) 2D Full" without automatic clearing does not draw the plane again,
+// and the zoomed plane does not stay either: the screen shows the whole
+// plane's axes over an empty box, also once it is repainted, so that what
+// is drawn over it later is placed for the region its axes name.
+TEST_F(LumsketInteract, FullPlaneNotDrawnAgainLeavesNoZoomedPicture) {
+    writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const std::string wholeZoom = ask("getZoom");
+    EXPECT_EQ(wholeZoom, "2 X 1 64 Y 1 48");
+    const Picture start = grab();
+    const auto box = start.whiteBox();
+    const auto whole = margins(start, box);
+    ASSERT_GT(drawnPixels(whole), 100);
+    ASSERT_GT(start.count(box, black, true), 50) << "no contours drawn";
+
+    // "z" puts the zoom box on the middle third, over the bump; a right
+    // click inside zooms to it.
+    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
+    act("key --window %w z");
+    act("click 3");
+    EXPECT_NE(ask("getZoom"), wholeZoom);
+    const Picture zoomed = grab();
+    ASSERT_NE(margins(zoomed, box), whole) << "the zoom did not change the axes";
+    ASSERT_GT(zoomed.count(box, black, true), 50) << "no zoomed contours drawn";
+
+    act("key --window %w e");
+    act("key --window %w f");
+    EXPECT_EQ(ask("getZoom"), wholeZoom);
+    auto showsTheWholePlane = [&](const char *when) {
+        const Picture shown = grab();
+        EXPECT_EQ(margins(shown, box), whole) << when << ": the axes are not those of the whole plane";
+        EXPECT_EQ(shown.count(box, black, true), 0) << when << ": the zoomed plane is still on the screen";
+    };
+    showsTheWholePlane("after f");
+    readback::coverAndUncover(dpy, canvas(), x.display());
+    showsTheWholePlane("after a repaint");
 }
 
 // A text drawn on the screen or the page, where it starts.
@@ -526,6 +569,9 @@ TEST_F(LumsketInteract, ZoomOf4DDataAndPhaseOfTheCurrentAxis) {
     }
 }
 
+// A quick click while a long contour drawing runs (pressed and released
+// between two looks at the pointer) stops the drawing, and the click does
+// nothing more: the row mode that was on before takes no trace from it.
 TEST_F(LumsketInteract, QuickClickInterruptsALongContourDrawing) {
     // A plane of noise with many close levels: contours everywhere, slow
     // to trace.

@@ -236,26 +236,6 @@ void writeSteps(const std::string &path) {
     vltest::writeVl(path, hdr, data);
 }
 
-// Covers the canvas with a window of our own and takes it away again; the
-// display has handled the exposure once it answers a send.
-void coverAndUncover(Display *dpy, Window canvas, const std::string &display) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, canvas, &a);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
-    Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(a.width),
-                                 static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(dpy, cover);
-    XSync(dpy, False);
-    XDestroyWindow(dpy, cover);
-    XSync(dpy, False);
-    vltest::TempDir wishDir;
-    tkpeer::Wish wish(wishDir, display, "wm withdraw .\nafter 20000 exit\nputs [send disp getCont]\nexit\n");
-    wish.ended(true);
-}
-
 TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
     writeSteps(dir.file("steps.ft2"));
     vltest::Background display(
@@ -297,7 +277,7 @@ TEST_F(LumsketDraw, DotsFollowTheLevelAndComeBackTheSame) {
     }
 
     // Drawn again after the window was covered: the same dots.
-    coverAndUncover(dpy, w, x.display());
+    readback::coverAndUncover(dpy, w, x.display());
     const Picture again = grab();
     EXPECT_TRUE(again.pixels == p.pixels);
     kill(display.pid(), SIGTERM);
@@ -313,7 +293,7 @@ TEST_F(LumsketDraw, RepaintPixmapRestoresCoveredContours) {
     const Window w = canvas();
     ASSERT_NE(w, 0u);
     const Picture p = grab();
-    coverAndUncover(dpy, w, x.display());
+    readback::coverAndUncover(dpy, w, x.display());
     const Picture again = grab();
     EXPECT_TRUE(again.pixels == p.pixels);
     // The picture came from the pixmap, not from a second drawing.

@@ -5,7 +5,6 @@
 // and its ".old" back-up read back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "background.h"
+#include "readback.h"
 #include "testutil.h"
 #include "tkdriver.h"
 #include "tkpeer.h"
@@ -37,20 +37,20 @@ std::vector<std::vector<std::string>> rows(const std::string &path) {
 
 class PeakEditing : public vltest::XServerTest {
 protected:
+    // What xdotool does, then a round trip over the link: the display
+    // answers once it has served every event before it, so that the keys
+    // that follow find the keyboard where the last step put it and a table
+    // that a click saved is written.
     void xdo(const std::string &args) {
         ASSERT_EQ(system(("DISPLAY=" + x.display() + " xdotool " + args).c_str()), 0) << args;
-        usleep(300000);
+        served();
     }
+    void served() { readback::replies(x.display(), {"getLoc"}); }
+    // Waits for the shown button with the name, clicks it and waits until
+    // the display has served the click.
     void clickNamed(const std::string &name) {
-        Window w = 0;
-        for (int i = 0; i < 100 && !w; i++, usleep(50000)) w = tkdriver::findShown(dpy, DefaultRootWindow(dpy), name);
-        ASSERT_NE(w, 0u) << name << " never showed";
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, w, &a);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width / 2, a.height / 2, &rx, &ry, &child);
-        xdo("mousemove --sync " + std::to_string(rx) + " " + std::to_string(ry) + " click 1");
+        ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), name)) << name << " never showed";
+        served();
     }
     vltest::TempDir dir;
     tkdriver::NoticeAnswerer notices{x.display()};
@@ -68,12 +68,15 @@ TEST_F(PeakEditing, InsertRelabelDeleteAndSaveWithTheBackUp) {
     vltest::writeVl(dir.file("t.ft2"), vltest::makeHeader(shape), data);
     vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -in t.ft2 -size 600 700", "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    usleep(500000);
+    served();
 
     // Two points low in the data area, clear of the window that "K" opens.
+    // The pointer enters the canvas, which takes the keyboard, before the
+    // keys are typed.
     const int ax = 150, bx = 350, y = 330;
-    xdo("mousemove --sync " + std::to_string(ax) + " " + std::to_string(y) + " key percent");
-    xdo("mousemove --sync " + std::to_string(ax) + " " + std::to_string(y) + " click 1");
+    xdo("mousemove --sync " + std::to_string(ax) + " " + std::to_string(y));
+    xdo("key percent");
+    xdo("click 1");
     xdo("mousemove --sync " + std::to_string(bx) + " " + std::to_string(y) + " click 1");
     xdo("key K");
     clickNamed("Save");

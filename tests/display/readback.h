@@ -99,6 +99,24 @@ inline std::string replies(const std::string &display, const std::vector<std::st
     return wish.output();
 }
 
+// Covers the window with one of our own and takes it away again; the
+// display has handled the exposure once it answers a send.
+inline void coverAndUncover(Display *dpy, Window window, const std::string &display) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, window, &a);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(a.width),
+                                 static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    replies(display, {"getCont"});
+}
+
 // A display that waits for ever (a modal notice nobody answers holds every
 // `send` to it, and its sender's own time-out with it) is killed after this
 // long, so that the test fails instead of hanging.

@@ -61,13 +61,13 @@ std::string firstDifference(const std::vector<float> &got, const std::vector<flo
            std::to_string(at.first - got.begin());
 }
 
-// The plane transpose places rows in groups of up to 16 (32 for
-// hypercomplex planes, whose even and odd rows go to two places), no more
-// of them than 256K values hold, in tiles of 16 x 16 values, and writes runs
-// of 256K values; the larger cases have edges in all of these, runs of one X
-// point (very many rows), groups of an odd count (the even and odd rows
-// change places from group to group), a row too large to be held back at
-// all, and a plane that takes the large-block allocation.
+// The plane transpose holds rows back in groups, places them in square
+// tiles (the even and the odd rows of a hypercomplex plane apart, in two
+// places) and writes the plane out in runs of whole output rows. The larger
+// cases have edges in all of these: tiles cut by the plane's edges, several
+// runs, runs of one X point (very many rows), long hypercomplex rows with an
+// odd count of each parity, rows longer than a whole run, and a plane that
+// takes the large-block allocation.
 struct TpCase {
     const char *name;
     int x, y, z;
