@@ -105,10 +105,13 @@ int writeBlock(DataInfo *d, const TransposeOptions &o, const float *data, int64_
 // placed in square tiles of one cache line's worth of values along both rows
 // and columns, turned in a small local block: every line read from a row and
 // every line written to the plane is used whole at once. A group fills whole
-// tiles however long the rows are (a plane of fewer rows is one group):
-// fewer rows per tile would write a part of each line and the work per value
-// would grow with the row length.
+// tiles (a plane of fewer rows is one group) unless the rows held back would
+// be more than STAGE_FLOATS and more than an eighth of the plane: whole tiles
+// of a plane of a few very long rows would take about as much memory again as
+// the plane itself. Such rows are held back only as many as fit, and placed
+// straight from the vector when not two of them that share a tile fit.
 constexpr int64_t RUN_FLOATS = 256 * 1024;
+constexpr int64_t STAGE_FLOATS = 1024 * 1024;
 constexpr int TILE = 16;
 
 struct TpState {
@@ -187,7 +190,10 @@ int tpInit(DataInfo *d, TpState &tp) {
     }
     if (!d->varCount) setFDATASliceCount64(h, int64_t{d->xSize} * d->sliceCount / d->outSize);
     tp.length64 = int64_t{d->xSize} * d->ySize * d->quadState;
-    tp.group = std::clamp(d->ySize, 1, (tp.hyperFlag ? 2 : 1) * TILE);
+    const int step = tp.hyperFlag ? 2 : 1;
+    const int64_t fit = std::max(STAGE_FLOATS, tp.length64 / 8) / (int64_t{d->xSize} * d->quadState);
+    tp.group = static_cast<int>(std::clamp<int64_t>(fit, 1, std::clamp(d->ySize, 1, step * TILE)));
+    if (tp.group < 2 * step) tp.group = 1;
     return 0;
 }
 
@@ -224,11 +230,36 @@ void placeRows(const DataInfo *d, TpState &tp, const float *const *real, const f
     }
 }
 
+// As placeRows for fewer rows than a tile. They fill a part of each line
+// they write whichever way they go, and turned in the local block their
+// work per value would grow the fewer they are: they are written straight,
+// a tile's width of each row at a time. Groups are cut short by the stage
+// only in planes of fewer than 256 rows, whose output rows lie close enough
+// that the lines a tile's width writes stay in the cache from row to row.
+void placeFewRows(const DataInfo *d, TpState &tp, const float *const *real, const float *const *imag, int count,
+                  int64_t place) {
+    const int n = d->xSize, q = d->quadState;
+    const int64_t rows = d->ySize, stride = q * rows;
+    float *plane = tp.plane.get() + place;
+    for (int part = 0; part < q; part++) {
+        const float *const *from = part ? imag : real;
+        for (int64_t c0 = 0; c0 < n; c0 += TILE) {
+            const int64_t width = std::min<int64_t>(TILE, n - c0);
+            for (int j = 0; j < count; j++) {
+                const float *row = from[j] + c0;
+                float *to = plane + (c0 * q + part) * rows + j;
+                for (int64_t c = 0; c < width; c++) to[c * stride] = row[c];
+            }
+        }
+    }
+}
+
 // Places the rows held back, the first of them input row `first`: the even
 // and the odd ones apart in hypercomplex mode.
 void placeGroup(const DataInfo *d, TpState &tp, int64_t first) {
     const int64_t n = d->xSize, rowFloats = n * d->quadState;
     const int step = tp.hyperFlag ? 2 : 1;
+    const bool wholeTiles = tp.staged == step * TILE;
     for (int start = 0; start < step && start < tp.staged; start++) {
         const float *real[TILE], *imag[TILE];
         int count = 0;
@@ -236,7 +267,10 @@ void placeGroup(const DataInfo *d, TpState &tp, int64_t first) {
             real[count] = tp.rows.get() + j * rowFloats;
             imag[count++] = tp.rows.get() + j * rowFloats + n;
         }
-        placeRows(d, tp, real, imag, count, placeOfRow(d, tp, first + start));
+        if (wholeTiles)
+            placeRows(d, tp, real, imag, count, placeOfRow(d, tp, first + start));
+        else
+            placeFewRows(d, tp, real, imag, count, placeOfRow(d, tp, first + start));
     }
     tp.staged = 0;
 }
@@ -257,13 +291,18 @@ int writePlane(DataInfo *d, TpState &tp) {
 int tpVector(DataInfo *d, TpState &tp) {
     const int64_t n = d->xSize, rowFloats = n * d->quadState;
     if (!ensure(tp.plane, "tp", tp.length64)) return 1;
-    if (!tp.rows && !tp.rows.allocate("tp", tp.group * rowFloats)) return 1;
+    if (tp.group > 1 && !tp.rows && !tp.rows.allocate("tp", tp.group * rowFloats)) return 1;
     firstVector(d, tp.seen);
     const int k = ++tp.sliceCount;
-    float *row = tp.rows.get() + tp.staged++ * rowFloats;
-    std::memcpy(row, d->rdata, sizeof(float) * n);
-    if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
-    if (tp.staged == tp.group || k == d->ySize) placeGroup(d, tp, k - tp.staged);
+    if (tp.group == 1) {
+        const float *real[] = {d->rdata}, *imag[] = {d->idata};
+        placeFewRows(d, tp, real, imag, 1, placeOfRow(d, tp, k - 1));
+    } else {
+        float *row = tp.rows.get() + tp.staged++ * rowFloats;
+        std::memcpy(row, d->rdata, sizeof(float) * n);
+        if (d->quadState != 1) std::memcpy(row + n, d->idata, sizeof(float) * n);
+        if (tp.staged == tp.group || k == d->ySize) placeGroup(d, tp, k - tp.staged);
+    }
 
     if (k < d->ySize) return 0;
     tp.sliceCount = 0;

@@ -132,7 +132,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlaneTranspose,
                                            TpCase{"RunsOfOnePointHypercomplex", 3, 65540, 1, true, true, "", true},
                                            TpCase{"LargeBlock", 1030, 1024, 1, true, false, "", false},
                                            TpCase{"OddGroupsHypercomplex", 10000, 30, 1, true, true, "", true},
-                                           TpCase{"RowsLargerThanARun", 262150, 3, 1, false, false, "", false}),
+                                           TpCase{"RowsLargerThanARun", 262150, 3, 1, false, false, "", false},
+                                           // Rows so long that only five are held back at a time
+                                           // (groups of five and a shorter last one), or too long
+                                           // for two that share a tile (each placed as it comes).
+                                           TpCase{"LongRowsReal", 200000, 11, 1, false, false, "", false},
+                                           TpCase{"LongRowsComplexX", 100000, 13, 1, true, false, "", false},
+                                           TpCase{"LongRowsHypercomplex", 100000, 14, 1, true, true, "", true},
+                                           TpCase{"RowsOverTheStageReal", 1048600, 3, 1, false, false, "", false},
+                                           TpCase{"RowsOverTheStageHypercomplex", 300000, 6, 1, true, true, "", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlaneTranspose, TwiceRestoresDataAndHeader) {
