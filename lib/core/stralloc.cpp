@@ -3,6 +3,7 @@
 #include "core/memory.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +24,15 @@ void startAtBuffer(char **str, char *buffer, int size, int *capacity) {
 // Makes room for a text of `need` characters. The new capacity grows in
 // steps of 1024 so that a string built a little at a time is not copied on
 // every append; a failure leaves the string on its old, intact storage.
-bool reserve(char **str, size_t need, char *buffer, int *capacity) {
+// With `doubling` it grows to at least twice its size as well: a line read
+// in pieces of a thousand characters would otherwise be copied once per
+// piece wherever the re-allocator moves the block, and a long line would
+// cost time that grows with its square.
+bool reserve(char **str, size_t need, char *buffer, int *capacity, bool doubling = false) {
     const int64_t cap = *capacity;
     if (static_cast<int64_t>(need) + 2 < cap) return true;
-    const int64_t grown = static_cast<int64_t>(need) <= cap + 1020 ? cap + 1024 : static_cast<int64_t>(need) + 1026;
+    int64_t grown = static_cast<int64_t>(need) <= cap + 1020 ? cap + 1024 : static_cast<int64_t>(need) + 1026;
+    if (doubling) grown = std::max(grown, std::min<int64_t>(2 * cap, INT_MAX));
     if (grown > INT_MAX) {
         std::fputs("StrCatAlloc Error: alloc failed.\n", stderr);
         return false;
@@ -173,7 +179,7 @@ char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scr
             cut = true;
             if (ends) scratch[keep++] = '\n';
         }
-        if (!reserve(str, length + keep, buffer, capacity)) return nullptr;
+        if (!reserve(str, length + keep, buffer, capacity, true)) return nullptr;
         std::memcpy(*str + length, scratch, keep);
         length += keep;
         (*str)[length] = '\0';
