@@ -7,6 +7,12 @@
 # time. With a second build directory (an older build, say), its brannel
 # runs in the same rounds.
 #
+# Run it on the sanitizer build (README, Fuzzing) too: its allocator moves
+# a block on every re-allocation, as some C libraries do, so that a line
+# grown by a fixed step is copied once per step and its time grows with the
+# square of its length. VL_BENCH_MB=1 keeps that build's rounds short; its
+# leak report at exit is turned off, as it would fail the run.
+#
 # Each round runs the programs one after the other (which goes first
 # rotates); a figure is the median over the rounds of the ratio within a
 # round, so that both sides of a ratio see the same machine load. The growth
@@ -30,6 +36,7 @@ fi
 
 runs=${VL_BENCH_RUNS:-5}
 mb=${VL_BENCH_MB:-8}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vllongline.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -3,9 +3,11 @@
 #include "core/memory.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace vl {
 
@@ -22,10 +24,15 @@ void startAtBuffer(char **str, char *buffer, int size, int *capacity) {
 // Makes room for a text of `need` characters. The new capacity grows in
 // steps of 1024 so that a string built a little at a time is not copied on
 // every append; a failure leaves the string on its old, intact storage.
-bool reserve(char **str, size_t need, char *buffer, int *capacity) {
+// With `doubling` it grows to at least twice its size as well: a line read
+// in pieces of a thousand characters would otherwise be copied once per
+// piece wherever the re-allocator moves the block, and a long line would
+// cost time that grows with its square.
+bool reserve(char **str, size_t need, char *buffer, int *capacity, bool doubling = false) {
     const int64_t cap = *capacity;
     if (static_cast<int64_t>(need) + 2 < cap) return true;
-    const int64_t grown = static_cast<int64_t>(need) <= cap + 1020 ? cap + 1024 : static_cast<int64_t>(need) + 1026;
+    int64_t grown = static_cast<int64_t>(need) <= cap + 1020 ? cap + 1024 : static_cast<int64_t>(need) + 1026;
+    if (doubling) grown = std::max(grown, std::min<int64_t>(2 * cap, INT_MAX));
     if (grown > INT_MAX) {
         std::fputs("StrCatAlloc Error: alloc failed.\n", stderr);
         return false;
@@ -48,6 +55,28 @@ bool reserve(char **str, size_t need, char *buffer, int *capacity) {
     }
     *capacity = static_cast<int>(grown);
     return true;
+}
+
+// Reads the next piece of a line as fgets() does, at most size - 1
+// characters up to and including a newline, and returns its length, NUL
+// bytes in it counted; none when the stream is at its end. fgets() tells no
+// length, and strlen() stops at a NUL byte, which would hide the rest of the
+// piece and its newline. The stream is locked once for the piece, as
+// fgets() locks it.
+std::optional<size_t> readPiece(char *scratch, int size, FILE *stream) {
+    const auto most = static_cast<size_t>(size) - 1;
+    size_t length = 0;
+    flockfile(stream);
+    while (length < most) {
+        const int c = getc_unlocked(stream);
+        if (c == EOF) break;
+        scratch[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    funlockfile(stream);
+    scratch[length] = '\0';
+    if (length == 0) return std::nullopt;
+    return length;
 }
 
 void chopLineEnd(char *line) {
@@ -138,13 +167,23 @@ char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scr
     // instead of the line being scanned again for every piece.
     size_t length = 0;
     bool readAny = false;
-    while (std::fgets(scratch, scratchSize - 1, stream)) {
+    // A NUL byte ends the line's text: what follows it up to the newline is
+    // passed over, and the newline kept, so that the next line stays a line
+    // of its own.
+    bool cut = false;
+    while (const std::optional<size_t> piece = readPiece(scratch, scratchSize - 1, stream)) {
         readAny = true;
-        const size_t piece = std::strlen(scratch);
-        if (!reserve(str, length + piece, buffer, capacity)) return nullptr;
-        std::memcpy(*str + length, scratch, piece + 1);
-        length += piece;
-        if (piece > 0 && scratch[piece - 1] == '\n') break;
+        const bool ends = *piece > 0 && scratch[*piece - 1] == '\n';
+        size_t keep = cut ? 0 : std::strlen(scratch);
+        if (keep < *piece) {
+            cut = true;
+            if (ends) scratch[keep++] = '\n';
+        }
+        if (!reserve(str, length + keep, buffer, capacity, true)) return nullptr;
+        std::memcpy(*str + length, scratch, keep);
+        length += keep;
+        (*str)[length] = '\0';
+        if (ends) break;
     }
     return readAny ? *str : nullptr;
 }
@@ -314,8 +353,8 @@ int cntText(const char *path, int *count) {
     if (!fp) return 1;
     char piece[1023];
     int lines = 0;
-    while (std::fgets(piece, sizeof piece, fp))
-        if (std::strchr(piece, '\n')) lines++;
+    while (const std::optional<size_t> length = readPiece(piece, sizeof piece, fp))
+        if (*length > 0 && piece[*length - 1] == '\n') lines++;
     std::fclose(fp);
     setOut(count, lines);
     return 0;

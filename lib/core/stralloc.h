@@ -19,6 +19,7 @@ char *strcatAlloc(char **str, const char *text, char *buffer, int size, int *cap
 char *strpcatAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
 char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *capacity);
 // Reads one whole line (line end kept); NULL when the stream is at its end.
+// A NUL byte in the line ends its text; the line end is still kept.
 char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size);
 int strAllocFree(char **str, char *buffer, int size, int *capacity);
 

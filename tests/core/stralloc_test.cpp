@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +162,60 @@ TEST(LineReader, ReadsLinesOfEveryLengthWhole) {
     ASSERT_EQ(count, static_cast<int>(std::size(lengths)));
     for (int k = 0; k < count; k++) EXPECT_TRUE(list[k] == text(lengths[k])) << lengths[k];
     vl::freeText(list);
+}
+
+// A NUL byte inside a line: the line's text ends there, the rest of it up
+// to the newline is passed over, and the next line is a line of its own, for
+// the line reader, the whole-file readers and the line counter alike. The
+// NULs sit before and beyond the reader's first piece of 1022 characters and
+// on both sides of its end, and the rest they hide spans several pieces.
+TEST(LineReader, NulByteEndsTheTextOfItsLineAndNoMore) {
+    using namespace std::string_literals;
+    const std::string a1021(1021, 'a'), b1500(1500, 'b'), c3000(3000, 'c');
+    const struct Case {
+        const char *name;
+        std::string file;
+        std::vector<std::string> lines;  // as read, line ends removed
+        int newlines;
+    } cases[] = {
+        {"mid-line", "2 b\0junk 0.7\n3 c 0.9\n"s, {"2 b", "3 c 0.9"}, 2},
+        {"before its newline", "x\0\ny\n"s, {"x", "y"}, 2},
+        {"lines of nothing but NUL", "\0\n\0\0\nlast"s, {"", "", "last"}, 2},
+        {"in the last line, no newline", "one\ntwo\0three"s, {"one", "two"}, 1},
+        {"closing the first piece", a1021 + "\0\nnext\n"s, {a1021, "next"}, 2},
+        {"opening the second piece", a1021 + "a\0\nnext\n"s, {a1021 + "a", "next"}, 2},
+        {"hiding pieces", "head\0"s + c3000 + "\nnext\n", {"head", "next"}, 2},
+        {"in a later piece", b1500 + "\0"s + c3000 + "\nnext", {b1500, "next"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vltest::TempDir dir;
+        vltest::writeText(dir.file("t"), c.file);
+
+        FILE *fp = std::fopen(dir.file("t").c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        {
+            vl::LineReader reader;
+            for (size_t k = 0; k < c.lines.size(); k++) {
+                const char *line = reader.next(fp);
+                ASSERT_NE(line, nullptr) << k;
+                const bool ended = static_cast<int>(k) < c.newlines;
+                EXPECT_EQ(std::string(line), c.lines[k] + (ended ? "\n" : "")) << k;
+            }
+            EXPECT_EQ(reader.next(fp), nullptr);
+        }
+        std::fclose(fp);
+
+        int count = -1, error = -1;
+        vl::TextLineList list = vl::rdText(dir.file("t").c_str(), &count, &error);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(count, static_cast<int>(c.lines.size()));
+        for (int k = 0; k < count; k++) EXPECT_EQ(std::string(list[k]), c.lines[static_cast<size_t>(k)]) << k;
+        vl::freeText(list);
+
+        EXPECT_EQ(vl::cntText(dir.file("t").c_str(), &count), 0);
+        EXPECT_EQ(count, c.newlines);
+    }
 }
 
 TEST(TempBuffer, ExpandsOnDemandAndReturnsToTheStaticArea) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tables/gdbfile.h"
 #include "tabletest.h"
@@ -161,6 +162,44 @@ foreach e [gdbGetInfo $u -parms entries] {
     EXPECT_EQ(rows[0], "\"two words\" 1");
     EXPECT_EQ(rows[1], "'say \"hi\" now' 2");
     EXPECT_EQ(rows[2], "\"\" 3");
+}
+
+// A NUL byte in a row ends that row's text: its values after the NUL are
+// missing, and the rows after it are read as they stand (the NUL once hid
+// the newline, and the next row was taken as the rest of its row).
+TEST(TableFiles, NulByteEndsItsRowAndNoOther) {
+    using namespace std::string_literals;
+    const std::string pad(2000, 'p');
+    const struct Case {
+        const char *name;
+        std::string row;  // the second of four
+        const char *written;
+        int missing;
+    } cases[] = {
+        {"after the name", "2 b\0junk 0.7"s, "2 b (Null)", 1},
+        {"before the row's newline", "2 b 0.7\0"s, "2 b 0.7", 0},
+        {"after the index, the rest longer than a read", "2\0"s + pad + " 0.7", "2 (Null) (Null)", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        vltest::writeText(dir.file("in.tab"),
+                          "VARS INDEX NAME VAL\nFORMAT %d %s %.1f\n1 a 0.5\n" + c.row + "\n3 c 0.9\n4 d 1.0\n");
+        const auto r = tcl(dir, R"tcl(
+set t [gdbRead table -in in.tab]
+gdbWrite $t out.tab
+puts [gdbGetInfo $t -parms entryCount]
+)tcl");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.out, "4\n");
+        const std::vector<std::string> expected = {"1 a 0.5", c.written, "3 c 0.9", "4 d 1.0"};
+        EXPECT_EQ(dataRows(vltest::readText(dir.file("out.tab"))), expected);
+        if (c.missing > 0) {
+            EXPECT_TRUE(contains(r.err, "GDB Notice: " + std::to_string(c.missing) + " missing values")) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
 }
 
 TEST(TableFiles, HeaderBlockNamesTableDatabaseAndCounts) {

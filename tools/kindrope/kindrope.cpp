@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,12 @@ void region(const Limit &first, const Limit &last, int size, int *lo, int *hi) {
     if (*lo > *hi) std::swap(*lo, *hi);
 }
 
-int widthOf(const float *h, const std::string &text) {
-    return static_cast<int>(specWidth2rPnt(h, 1, text.c_str()) + 0.5f);
+// A width in whole points; nothing when it is not a number or lies beyond
+// what an int holds, where the conversion would be undefined.
+std::optional<int> widthOf(const float *h, const std::string &text) {
+    const float rounded = specWidth2rPnt(h, 1, text.c_str()) + 0.5f;
+    if (!(rounded > -2147483648.0f && rounded < 2147483648.0f)) return std::nullopt;
+    return static_cast<int>(rounded);
 }
 
 std::string planeFile(const std::string &tmpl, int first, int second) {
@@ -261,8 +266,14 @@ int run(int argc, const char *const *argv) {
     region(o.iy1, o.iyn, plane.ySize, &iy1, &iyn);
     const int len = ixn - ix1 + 1;
     s.ix1 = ix1, s.ixn = ixn, s.iy1 = iy1, s.iyn = iyn, s.bx1 = bx1, s.bxn = bxn;
-    s.bdx = std::clamp(widthOf(h, o.bdx), 1, len);
-    s.window = std::min(std::max(widthOf(h, o.window), 1), len / 2);
+    const std::optional<int> bdx = widthOf(h, o.bdx), window = widthOf(h, o.window);
+    if (!bdx || !window) {
+        printf("Kindrope Error: the %s width %s is out of range.\n", bdx ? "-window" : "-bdx",
+               (bdx ? o.window : o.bdx).c_str());
+        return 1;
+    }
+    s.bdx = std::clamp(*bdx, 1, len);
+    s.window = std::min(std::max(*window, 1), len / 2);
 
     const struct {
         std::vector<float> *buffer;

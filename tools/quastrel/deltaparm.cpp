@@ -264,8 +264,8 @@ int deltaSetFDATA(int argc, char **argv, float *hdr, DeltaRun &run) {
         const int s = complex && k == 0 ? run.dfSize : run.outSize[k];
         const int size = complex ? (k == 0 ? run.dfSize : 2 * run.outSize[k]) : run.outSize[k];
         const bool time = deltaIsTimeAxis(run.file, k);
-        const int n = time ? nextPower2(2 * s) : s;
-        const int half = n / 2;
+        const int64_t n = time ? nextPower264(2 * int64_t{s}) : s;
+        const int64_t half = n / 2;
         const int td = time ? s : s / 2;
 
         const float sw = getDeltaSW(run, k);

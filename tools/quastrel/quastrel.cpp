@@ -169,7 +169,9 @@ int readSizes(DeltaRun &run, DeltaLayout &layout) {
     for (int k = 0; k < run.dimCount; k++) {
         const int64_t points = f.i(DH_DataPoints, k);
         const int64_t first = f.i(DH_DataOffsetStart, k), last = f.i(DH_DataOffsetStop, k);
-        if (points < 1 || points > INT32_MAX || first < 0 || last < first || last >= points) {
+        // The header's sizes count an axis in int, complex axes in words of
+        // two and time axes doubled for their transform: half the int range.
+        if (points < 1 || points > INT32_MAX / 2 || first < 0 || last < first || last >= points) {
             std::fprintf(stderr, "Delta Error: bad size on axis %d: %lld points, data from %lld to %lld.\n", k + 1,
                          static_cast<long long>(points), static_cast<long long>(first), static_cast<long long>(last));
             return 1;

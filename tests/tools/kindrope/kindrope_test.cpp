@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -244,12 +245,20 @@ TEST(Kindrope, Refusals) {
         {"-in real.ft1", "Kindrope Error: the X axis of real.ft1 must be complex.\n"},
         {"-in in.ft1 -xP0Step 0", "Kindrope Error: phase steps must be above 0.\n"},
         {"-in in.ft1 -out /nonexistent/dir/out.ft1", "Kindrope Error Creating Output File /nonexistent/dir/out.ft1\n"},
+        // Widths that no int holds, refused before they are converted.
+        {"-in in.ft1 -bdx 1e30", "Kindrope Error: the -bdx width 1e30 is out of range.\n"},
+        {"-in in.ft1 -bdx -1e30", "Kindrope Error: the -bdx width -1e30 is out of range.\n"},
+        {"-in in.ft1 -bdx inf", "Kindrope Error: the -bdx width inf is out of range.\n"},
+        {"-in in.ft1 -window nan", "Kindrope Error: the -window width nan is out of range.\n"},
+        {"-in in.ft1 -window 1e30hz", "Kindrope Error: the -window width 1e30hz is out of range.\n"},
+        {"-in in.ft1 -out out.ft1 -window -inf", "Kindrope Error: the -window width -inf is out of range.\n"},
     };
     for (const Case &c : cases) {
         const RunResult r = runIn(dir, std::string("kindrope ") + c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_TRUE(has(r.out, c.message)) << c.args << "\n" << r.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.ft1")));
     const RunResult help = runIn(dir, "kindrope -help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.err, " -window   w       [8]        Auto Baseline Correction Window (Hz ppm pts %).\n"));

@@ -482,6 +482,12 @@ TEST(Quastrel, RefusesImpossibleFilesBeforeAllocating) {
     } cases[] = {
         {"no points", with([](Jdf &f) { f.axes[0].points = 0; }), "", "Delta Error: bad size on axis 1: 0 points"},
         {"data past the points", with([](Jdf &f) { f.axes[1].last = 8; }), "", "Delta Error: bad size on axis 2"},
+        // Sizes whose count in words (twice the points) no int holds; without
+        // the data, nothing else stands in their way.
+        {"2^30 points", with([](Jdf &f) { f.axes[1].points = 1 << 30, f.axes[1].last = (1 << 30) - 1; }), "-noIn",
+         "Delta Error: bad size on axis 2: 1073741824 points, data from 0 to 1073741823.\n"},
+        {"X of 1361059873 points", with([](Jdf &f) { f.axes[0].points = 1361059873, f.axes[0].last = 1361059872; }),
+         "-noIn", "Delta Error: bad size on axis 1: 1361059873 points, data from 1 to 1361059872.\n"},
         {"five axes", with([](Jdf &f) { f.axes.resize(5, timeAxis(1)); }), "", "Delta Error: 5 dimensions"},
         {"short data section", with([](Jdf &f) { f.dataLengthDelta = -4; }), "",
          "Delta Error: data section of 1020 bytes cannot hold 4 channel(s) of 64 words.\n"},

@@ -61,6 +61,33 @@ TEST(Quorvane, SeparateBoxesAndMissingValues) {
               "5 3.50 9.0   4   1\n");
 }
 
+// A width or precision beyond a cell of 1023 characters is held to it: the
+// value stays in its cell, and the table is written at once (a width of a
+// billion once took a second of padding per cell, only for the cell to be
+// cut to blanks).
+TEST(Quorvane, WidthsBeyondACellAreHeldToIt) {
+    const struct Case {
+        const char *format, *value;
+        std::string cell;
+    } cases[] = {
+        {"%999999999d", "7", std::string(1022, ' ') + "7"},  {"%-999999999d", "7", "7" + std::string(1022, ' ')},
+        {"%2000.1f", "2.5", std::string(1020, ' ') + "2.5"}, {"%.999999999f", "2.5", "2.5" + std::string(1020, '0')},
+        {"%1023d", "7", std::string(1022, ' ') + "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        TempDir dir;
+        writeText(dir.file("in.tab"),
+                  std::string("VARS A B\nFORMAT ") + c.format + " %.1f\n\n" + c.value + " 1.0\n" + c.value + " 3.0\n");
+        const RunResult r = runIn(dir, "quorvane -in in.tab -out out.tab -x 1 -dist 0.5");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string out = readText(dir.file("out.tab"));
+        EXPECT_NE(out.find(std::string("\nFORMAT ") + c.format + " %.1f %3d %3d\n"), std::string::npos);
+        EXPECT_NE(out.find("\n\n" + c.cell + " 1.0   1   1\n" + c.cell + " 3.0   2   1\n"), std::string::npos)
+            << out.substr(out.size() > 120 ? out.size() - 120 : 0);
+    }
+}
+
 TEST(Quorvane, Refusals) {
     TempDir dir;
     writeText(dir.file("in.tab"), "VARS H N\nFORMAT %8.3f %8.3f\n\n8.00 120.0\n");
