@@ -659,7 +659,11 @@ void set_up_interaction() {
         return status;
     };
     h.quit = [] {
-        if (ps.app) ps.app->quit();
+        if (!ps.app) return;
+        ps.app->quit();
+        // A notice on show waits in an event loop of its own: closed, it
+        // lets the program end instead of waiting for a person.
+        tk::endNotices(*ps.app);
     };
     ps.commands.notice = [](const std::string &text) { showError(text); };
     ps.commands.doAutoRaise = [] { doAutoRaise(); };

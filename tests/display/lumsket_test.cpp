@@ -264,6 +264,37 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
     }
 }
 
+// "Q" from a script while a modal notice waits for a person (Escape, a key
+// without a command, raised it) still ends the display: the sender has its
+// answer, the notice goes with the display, and the program ends with 0.
+using LumsketNoticeUp = readback::CanvasTest;
+
+TEST_F(LumsketNoticeUp, QuitFromAScriptEndsTheDisplayAndItsNotice) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -in two.ft2", 60),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const std::string canvasId = std::to_string(canvas());
+    ASSERT_EQ(vltest::run("DISPLAY=" + x.display() + " xdotool mousemove --window " + canvasId +
+                          " 50 50 key --window " + canvasId + " Escape")
+                  .status,
+              0);
+    Window shown = 0;
+    for (int i = 0; i < 200 && !(shown = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue")); i++)
+        usleep(25000);
+    ASSERT_NE(shown, 0u) << display.errors();
+    ASSERT_NE(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Unknown Command Code: 27"), 0u);
+
+    EXPECT_EQ(readback::replies(x.display(), {"cmndKey Q"}), "okay\n");
+    ASSERT_TRUE(display.ended(true)) << "the display waits for its notice";
+    EXPECT_EQ(display.status(), 0) << display.errors();
+    std::vector<std::string> names;
+    vl::getTkIPCList(dpy, &names, nullptr, 0);
+    EXPECT_EQ(names, std::vector<std::string>{});
+    XSync(dpy, False);
+    EXPECT_EQ(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue"), 0u);
+}
+
 }  // namespace
 
 namespace {
