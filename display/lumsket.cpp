@@ -85,6 +85,8 @@ struct ProgramState {
     int repaintCount = 0;
     bool namedInput = false;
     Paint pendingPaint = Paint::Nothing;
+    // Whether the notice box was on the canvas when it was exposed.
+    bool noticeExposed = false;
     SliceTable slices;
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
@@ -392,9 +394,15 @@ void paintNow() {
     DisplayVars &v = ps.vars;
     const Paint paint = ps.pendingPaint;
     ps.pendingPaint = Paint::Nothing;
+    const bool notice = ps.noticeExposed;
+    ps.noticeExposed = false;
     if (!canDraw() || !roomToDraw("Repaint")) return;
     if (paint == Paint::Restore) {
         if (ps.drawn) restorePicture();
+        // The message stays until the next one: an exposure (another
+        // program's window passing over, the sender's among them) does not
+        // take it away.
+        if (notice) printNoticeAgain();
         return;
     }
     if (paint != Paint::Read) return;
@@ -417,6 +425,7 @@ void paintNow() {
 void canvas_repaint_proc() {
     DisplayVars &v = ps.vars;
     const int count = ++ps.repaintCount;
+    if (ps.draw.noticeWidth > 0) ps.noticeExposed = true;
     ps.draw.noticeWidth = 0;
     if (v.verbose) fprintf(stderr, "Repaint Event %d.\n", count);
     if (!canDraw()) return;
