@@ -451,10 +451,10 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
     int status = 0;
     while (*next) {
         const int lineNumber = static_cast<int>(next - pointers.data()) + 1;
-        int argc = 0;
-        char **argv = nullptr;
+        // The line's own words: the commands it runs may split theirs.
+        std::vector<char *> words;
         char **after = nullptr;
-        if (text2argv(next, &argc, &argv, &after) != 0) {
+        if (splitCommandLines(next, words, &after) != 0) {
             char message[64];
             snprintf(message, sizeof message, "Error parsing roi.txt near line %d.", lineNumber);
             showError(message);
@@ -462,6 +462,8 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
             break;
         }
         next = after && after != next ? after : next + 1;
+        const int argc = static_cast<int>(words.size()) - 1;
+        char **argv = words.data();
         send_to_log(argc, argv, link.roiLogUnit, "< ");
         if (argc == 0 || argv[0][0] == '#') continue;
         Verb result = runVerb(v, link, argc, argv, lineNumber, reply);
@@ -472,7 +474,6 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
         status = result == Verb::Failed ? 1 : 0;
         if (status) break;
     }
-    text2argvFree();
     return status;
 }
 

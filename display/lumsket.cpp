@@ -85,6 +85,8 @@ struct ProgramState {
     int repaintCount = 0;
     bool namedInput = false;
     Paint pendingPaint = Paint::Nothing;
+    // Whether the notice box was on the canvas when it was exposed.
+    bool noticeExposed = false;
     SliceTable slices;
     SliceGeometry geometry;
     std::unique_ptr<ProcessingSession> session;
@@ -392,9 +394,15 @@ void paintNow() {
     DisplayVars &v = ps.vars;
     const Paint paint = ps.pendingPaint;
     ps.pendingPaint = Paint::Nothing;
+    const bool notice = ps.noticeExposed;
+    ps.noticeExposed = false;
     if (!canDraw() || !roomToDraw("Repaint")) return;
     if (paint == Paint::Restore) {
         if (ps.drawn) restorePicture();
+        // The message stays until the next one: an exposure (another
+        // program's window passing over, the sender's among them) does not
+        // take it away.
+        if (notice) printNoticeAgain();
         return;
     }
     if (paint != Paint::Read) return;
@@ -417,6 +425,7 @@ void paintNow() {
 void canvas_repaint_proc() {
     DisplayVars &v = ps.vars;
     const int count = ++ps.repaintCount;
+    if (ps.draw.noticeWidth > 0) ps.noticeExposed = true;
     ps.draw.noticeWidth = 0;
     if (v.verbose) fprintf(stderr, "Repaint Event %d.\n", count);
     if (!canDraw()) return;
@@ -659,7 +668,11 @@ void set_up_interaction() {
         return status;
     };
     h.quit = [] {
-        if (ps.app) ps.app->quit();
+        if (!ps.app) return;
+        ps.app->quit();
+        // A notice on show waits in an event loop of its own: closed, it
+        // lets the program end instead of waiting for a person.
+        tk::endNotices(*ps.app);
     };
     ps.commands.notice = [](const std::string &text) { showError(text); };
     ps.commands.doAutoRaise = [] { doAutoRaise(); };

@@ -177,10 +177,12 @@ int showNotice2(const std::string &text, int modal) {
     return answer;
 }
 
-int printNotice(const std::string &text) {
-    fprintf(stderr, "%s\n", text.c_str());
-    if (!services) return 0;
-    DrawContext *c = services->draw;
+namespace {
+
+// The notice box at the top left of the data area, wide enough to cover
+// the notices drawn since the picture was made.
+void drawNoticeBox(const std::string &text) {
+    DrawContext *c = services ? services->draw : nullptr;
     if (c && c->gc && c->window && c->vars) {
         const DisplayVars &v = *c->vars;
         const int n = static_cast<int>(text.size());
@@ -198,6 +200,15 @@ int printNotice(const std::string &text) {
         setForeground(*c, v.pkLabColor1);
         XDrawString(c->display, c->window, c->gc, x0 + cw / 2, y0 + ch / 3 + ch - 1, text.c_str(), n);
     }
+}
+
+}  // namespace
+
+int printNotice(const std::string &text) {
+    fprintf(stderr, "%s\n", text.c_str());
+    if (!services) return 0;
+    services->noticeText = text;
+    drawNoticeBox(text);
     if (windowed()) {
         Tcl_Obj *title = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
         Tcl_IncrRefCount(title);
@@ -205,6 +216,13 @@ int printNotice(const std::string &text) {
         Tcl_DecrRefCount(title);
         XFlush(services->app->display());
     }
+    return 0;
+}
+
+int printNoticeAgain() {
+    if (!services || services->noticeText.empty()) return 0;
+    drawNoticeBox(services->noticeText);
+    if (services->draw && services->draw->display) XFlush(services->draw->display);
     return 0;
 }
 

@@ -47,6 +47,8 @@ struct DisplayServices {
     // messages kept for afterwards.
     int linkDepth = 0;
     std::vector<std::string> linkMessages;
+    // The text of the last non-modal notice, which a repaint shows again.
+    std::string noticeText;
 };
 
 void setDisplayServices(DisplayServices *services);
@@ -84,6 +86,9 @@ int showNotice2(const std::string &text, int modal);
 // The non-modal notice box on the canvas, on standard error and in the
 // main window's title; 0.
 int printNotice(const std::string &text);
+// The box of the last non-modal notice drawn again, as a repaint that
+// restored the picture under it needs; 0.
+int printNoticeAgain();
 
 // Held while scripts received over the link run: a script's sender waits
 // for its answer, and nobody may be there to answer a modal notice. Errors

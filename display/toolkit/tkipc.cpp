@@ -139,7 +139,12 @@ std::optional<WholeProperty> readWholeStringProperty(Display *display, Window wi
         const int rc = XGetWindowProperty(display, window, property, offset, pieceUnits, deleteIt ? True : False,
                                           XA_STRING, &type, &format, &count, &after, &data);
         std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-        if (rc != Success || type != XA_STRING || format != 8) break;
+        if (rc != Success || type != XA_STRING || format != 8) {
+            // A value of another type is never read, and every record
+            // appended to it fails: it would end the link for good.
+            if (rc == Success && type != None && deleteIt) XDeleteProperty(display, window, property);
+            break;
+        }
         found = true;
         const size_t room = maxBytes - value.data.size();
         if (count > room) value.whole = false;
@@ -287,7 +292,10 @@ int handleTkIPC(const TkIPCCallback &handler) {
     Display *const display = link.dpy;
     const Atom comm = link.commAtom;
     auto value = readWholeStringProperty(display, link.commWin, comm, COMM_UNITS, true, COMM_MAX_BYTES);
-    if (!value) return 1;
+    if (!value) {
+        XFlush(display);
+        return 1;
+    }
     tkipc::CommContent content = tkipc::parseComm(value->data);
     if (content.olderResult && link.verbose)
         fprintf(stderr, "Tk Handler got Tk Result %s\n", content.olderResult->c_str());

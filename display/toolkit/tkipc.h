@@ -82,7 +82,8 @@ std::optional<std::string> readStringProperty(Display *display, Window window, A
 // piece deletes it in the same request, and bytes that a sender appends
 // between the pieces are read too. Bytes past maxBytes are read but not
 // kept, and `whole` is false. None when the first read fails or the value
-// has another type or format (an absent property included).
+// has another type or format (an absent property included); with deleteIt
+// a value of another type or format is deleted too.
 struct WholeProperty {
     std::string data;
     bool whole = true;

@@ -109,4 +109,8 @@ int notice(App &app, const std::vector<std::string> &lines, const std::vector<st
     return atoi(result.c_str());
 }
 
+void endNotices(App &app) {
+    if (app.mainWindow() && app.source("popup.tcl")) app.eval("::vl::notice::endAll");
+}
+
 }  // namespace vl::tk

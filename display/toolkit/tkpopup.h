@@ -71,4 +71,9 @@ private:
 // window carries its text as its X name.
 int notice(App &app, const std::vector<std::string> &lines, const std::vector<std::string> &buttons, bool bell = false);
 
+// The program is ending: every notice waiting for an answer is closed
+// (its wait then ends as the close box would end it), and a later notice
+// is not shown.
+void endNotices(App &app);
+
 }  // namespace vl::tk

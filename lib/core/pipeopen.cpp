@@ -27,8 +27,8 @@ constexpr size_t kCommandLimit = 1023;
 constexpr rlim_t kScriptOpenFiles = 64;
 constexpr const char *kOpenFilesVariable = "NMR_OPEN_FILES";
 
-// The command line split into the process-wide argument vector, released
-// when this goes out of scope.
+// The command line split into words of its own: the caller may be running
+// the words of another split (a received script's line) around this one.
 class SplitCommand {
 public:
     explicit SplitCommand(const char *command) {
@@ -43,32 +43,31 @@ public:
         std::strcpy(line_, command);
         char *lines[] = {line_, nullptr};
         char **next = nullptr;
-        if (text2argv(lines, &argc_, &argv_, &next) != 0 || argc_ < 1) {
+        if (splitCommandLines(lines, words_, &next) != 0 || words_.size() < 2) {
             std::fputs("Error creating argv list.\n", stderr);
-            argv_ = nullptr;
+            words_.clear();
         }
     }
-    ~SplitCommand() { text2argvFree(); }
     SplitCommand(const SplitCommand &) = delete;
     SplitCommand &operator=(const SplitCommand &) = delete;
 
-    bool ok() const { return argv_ != nullptr; }
+    bool ok() const { return !words_.empty(); }
 
     // In a child: becomes the command (with the environment given, else
     // this one's), or ends the child.
     [[noreturn]] void exec(char *const *environment = nullptr) const {
+        char *const *argv = words_.data();
         if (environment)
-            execvpe(argv_[0], argv_, environment);
+            execvpe(argv[0], argv, environment);
         else
-            execvp(argv_[0], argv_);
+            execvp(argv[0], argv);
         std::perror("Two-Way Pipe Failed");
         _exit(127);
     }
 
 private:
     char line_[kCommandLimit + 1];
-    int argc_ = 0;
-    char **argv_ = nullptr;
+    std::vector<char *> words_;  // ended by NULL
 };
 
 // Puts a descriptor on a standard one in a child. The parent's ends carry

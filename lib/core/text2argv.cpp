@@ -4,6 +4,7 @@
 #include "core/token.h"
 
 #include <regex.h>
+#include <algorithm>
 #include <cstring>
 
 namespace vl {
@@ -46,21 +47,14 @@ int buildVector(const char *command, const char *text, int *argc, char ***argv) 
 
 }  // namespace
 
-int text2argv(char **lines, int *argc, char ***argv, char ***nextLine) {
-    auto finish = [&](int count, char **vector, char **next) {
-        if (argc) *argc = count;
-        if (argv) *argv = vector;
-        if (nextLine) *nextLine = next;
-    };
-    if (!argStore) {
-        argStore = static_cast<char **>(voidMalloc64("argv", kArgSlots * static_cast<int64_t>(sizeof(char *))));
-        if (!argStore) {
-            finish(0, nullptr, lines);
-            return 1;
-        }
-    }
-    int count = 0;
+int splitCommandLines(char **lines, std::vector<char *> &words, char ***nextLine) {
+    words.clear();
     char **line = lines;
+    auto finish = [&](int result) {
+        words.push_back(nullptr);
+        if (nextLine) *nextLine = line;
+        return result;
+    };
     while (line && *line) {
         char *p = *line;
         // A blank line, or one that ends in a backslash, lets the command go
@@ -82,13 +76,9 @@ int text2argv(char **lines, int *argc, char ***argv, char ***nextLine) {
                 i++;  // skipped: the next character is scanned as usual
                 continue;
             }
-            if (count == kArgSlots - 1) {
-                argStore[count] = nullptr;
-                finish(count, argStore, line);
-                return 2;
-            }
+            if (words.size() == static_cast<size_t>(kArgSlots - 1)) return finish(2);
             if (c == '\'') {
-                argStore[count++] = p + i + 1;
+                words.push_back(p + i + 1);
                 char *close = std::strchr(p + i + 1, '\'');
                 if (close) {
                     *close = '\0';
@@ -98,15 +88,34 @@ int text2argv(char **lines, int *argc, char ***argv, char ***nextLine) {
                 }
                 continue;
             }
-            argStore[count++] = p + i;
+            words.push_back(p + i);
             while (p[i] && !isWhite(p[i])) i++;
         }
         line++;
         if (!goOn) break;
     }
-    argStore[count] = nullptr;
-    finish(count, argStore, line);
-    return 0;
+    return finish(0);
+}
+
+int text2argv(char **lines, int *argc, char ***argv, char ***nextLine) {
+    auto finish = [&](int count, char **vector, char **next) {
+        if (argc) *argc = count;
+        if (argv) *argv = vector;
+        if (nextLine) *nextLine = next;
+    };
+    if (!argStore) {
+        argStore = static_cast<char **>(voidMalloc64("argv", kArgSlots * static_cast<int64_t>(sizeof(char *))));
+        if (!argStore) {
+            finish(0, nullptr, lines);
+            return 1;
+        }
+    }
+    std::vector<char *> words;
+    char **next = nullptr;
+    const int result = splitCommandLines(lines, words, &next);
+    std::copy(words.begin(), words.end(), argStore);
+    finish(static_cast<int>(words.size()) - 1, argStore, next);
+    return result;
 }
 
 int text2argvFree() {

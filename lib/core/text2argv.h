@@ -2,6 +2,8 @@
 // expression of the simple pattern tests.
 #pragma once
 
+#include <vector>
+
 namespace vl {
 
 // Splits a NULL-ended list of command-line texts in place into one
@@ -13,6 +15,12 @@ namespace vl {
 // not used.
 int text2argv(char **lines, int *argc, char ***argv, char ***nextLine);
 int text2argvFree();
+
+// The same split into the caller's own vector, ended by NULL (the words
+// stay in the lines): no other split touches it, so a command's words
+// outlive the commands it runs. 0, or 2 with the first 511 words when
+// there are more.
+int splitCommandLines(char **lines, std::vector<char *> &words, char ***nextLine);
 
 // New vectors of tallied copies of the text's quote-aware tokens (quotes
 // removed), ended by NULL; str2argvC puts command first. 0, or 1 when storage

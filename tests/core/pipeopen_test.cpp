@@ -1,5 +1,7 @@
 #include "core/pipeopen.h"
+#include "core/text2argv.h"
 
+#include "tally.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,34 @@ TEST(PipeOpen, QuotedWordsReachTheProgramWhole) {
     std::fclose(to);
     EXPECT_EQ(readAll(from), "[my file][x]");
     EXPECT_EQ(vl::pipeClose(pid, from, nullptr), 0);
+}
+
+// A command line split by the caller and still in use (a received line
+// whose command starts children) is left as it is: each start splits its
+// own command into words of its own.
+TEST(PipeOpen, LeavesTheCallersSplitAlone) {
+    char text[] = "cmndKey p";
+    char *lines[] = {text, nullptr};
+    int argc = 0;
+    char **argv = nullptr, **next = nullptr;
+    ASSERT_EQ(vl::text2argv(lines, &argc, &argv, &next), 0);
+    const long held = vltest::inUse();
+    FILE *from = nullptr, *to = nullptr;
+    const int pid = vl::pipeOpen("printf '[%s]' 'my file' x", &from, &to, 1, 1);
+    ASSERT_GT(pid, 0);
+    std::fclose(to);
+    EXPECT_EQ(readAll(from), "[my file][x]");
+    EXPECT_EQ(vl::pipeClose(pid, from, nullptr), 0);
+    const int child = vl::sysCall("true");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(waitFor(child), 0);
+    // Still held, so its words may be read.
+    ASSERT_EQ(vltest::inUse(), held);
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[0], "cmndKey");
+    EXPECT_STREQ(argv[1], "p");
+    EXPECT_EQ(argv[2], nullptr);
+    vl::text2argvFree();
 }
 
 TEST(PipeOpen, MegabyteThroughTheChild) {

@@ -4,11 +4,17 @@
 // commands' guards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/lumint.h"
+#include "display/lumlink.h"
 #include "display/lumvars.h"
+#include "display/notices.h"
+#include "testutil.h"
+#include "vlfile.h"
 
 namespace {
 
@@ -405,6 +411,54 @@ TEST_F(Interact, KeysWithoutACommandAndCommandGuards) {
 
     // Every label of the table has a body.
     for (const char *const *label = cmndTable; *label; label++) EXPECT_TRUE(commands.has(*label)) << *label;
+}
+
+// A command that asks a question while a received script runs is answered
+// "no": the sender waits for its answer, and nobody may be there to give
+// one. No key of the table asks one; the panel's "Update Phase" does before
+// it writes the rephased spectrum over its file, and the link's key hook
+// gives it a key here.
+TEST_F(Interact, AQuestionAskedForAReceivedScriptIsAnsweredNo) {
+    vltest::TempDir dir;
+    vltest::Shape line;
+    line.x = 8;
+    line.y = 1;
+    line.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(line);
+    hdr[vltest::DIMCOUNT] = 1;
+    const std::string file = dir.file("one.ft1");
+    vltest::writeVl(file, hdr, vltest::ramp(8));
+    const std::vector<uint8_t> before = vltest::readBytes(file);
+    std::copy(hdr.begin(), hdr.end(), view.fdata.begin());
+    view.dimCount = 1;
+    view.specnum = 1;
+    view.inName = file;
+    slices.count = 1;
+    slices.list[0].count = 8;
+    slices.list[0].axis = 1;
+    slices.list[0].rdata.assign(8, -5.0f);
+    link.hooks.charParse = [this](char key) { return key == 'U' ? run("Update Phase") : char_parse(in, key); };
+    DisplayServices services;
+    services.vars = &v;
+    services.view = &view;
+    services.draw = &draw;
+    services.slices = &slices;
+    setDisplayServices(&services);
+
+    testing::internal::CaptureStderr();
+    std::optional<std::string> reply;
+    {
+        LinkMessages whileTheScriptRuns;
+        EXPECT_EQ(tk_ipc_proc(v, link, "cmndKey U", reply), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    setDisplayServices(nullptr);
+    EXPECT_EQ(reply, "okay");
+    EXPECT_EQ(vltest::readBytes(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file + ".rephase"));
+    // The question is shown once the answer has gone, as the link shows
+    // its other messages.
+    EXPECT_NE(err.find("Save Spectrum with New Phase?\n"), std::string::npos) << err;
 }
 
 }  // namespace

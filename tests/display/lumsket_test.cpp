@@ -264,6 +264,95 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
     }
 }
 
+// "Q" from a script while a modal notice waits for a person (Escape, a key
+// without a command, raised it) still ends the display: the sender has its
+// answer, the notice goes with the display, and the program ends with 0.
+using LumsketNoticeUp = readback::CanvasTest;
+
+TEST_F(LumsketNoticeUp, QuitFromAScriptEndsTheDisplayAndItsNotice) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -in two.ft2", 60),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const std::string canvasId = std::to_string(canvas());
+    ASSERT_EQ(vltest::run("DISPLAY=" + x.display() + " xdotool mousemove --window " + canvasId +
+                          " 50 50 key --window " + canvasId + " Escape")
+                  .status,
+              0);
+    Window shown = 0;
+    for (int i = 0; i < 200 && !(shown = tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue")); i++)
+        usleep(25000);
+    ASSERT_NE(shown, 0u) << display.errors();
+    ASSERT_NE(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Unknown Command Code: 27"), 0u);
+
+    EXPECT_EQ(readback::replies(x.display(), {"cmndKey Q"}), "okay\n");
+    ASSERT_TRUE(display.ended(true)) << "the display waits for its notice";
+    EXPECT_EQ(display.status(), 0) << display.errors();
+    std::vector<std::string> names;
+    vl::getTkIPCList(dpy, &names, nullptr, 0);
+    EXPECT_EQ(names, std::vector<std::string>{});
+    XSync(dpy, False);
+    EXPECT_EQ(tkdriver::findShown(dpy, DefaultRootWindow(dpy), "Continue"), 0u);
+}
+
+// Messages that arrive over the link are shown in the notice box as a
+// local one is, and stay there until the next one: a window passing over
+// the canvas (the sender's own, as it goes) does not take them away with
+// the repaint it brings. The box is found by the pixels that differ from
+// the picture without it.
+TEST_F(LumsketNoticeUp, LinkMessagesStayInTheNoticeBoxOverARepaint) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(
+        dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -size 600 440 -in two.ft2", 60), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_EQ(ask("getLoc"), "4 2 1 1");
+    const readback::Picture plain = grab();
+    const readback::Box frame = plain.whiteBox();
+    ASSERT_LT(frame.x1 + 300, frame.x2);
+    // The top left of the data area, where the box stands.
+    const readback::Box corner{frame.x1, frame.x1 + 300, frame.y1, frame.y1 + 45};
+    auto changed = [&](const readback::Picture &p) {
+        int n = 0;
+        for (int y = corner.y1 + 1; y < corner.y2; y++)
+            for (int x = corner.x1 + 1; x < corner.x2; x++) n += p.at(x, y) == plain.at(x, y) ? 0 : 1;
+        return n;
+    };
+    // A window mapped over the canvas and taken away again.
+    auto passOver = [&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, canvas(), &a);
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(dpy, canvas(), DefaultRootWindow(dpy), 0, 0, &rootX, &rootY, &child);
+        XSetWindowAttributes over{};
+        over.override_redirect = True;
+        over.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+        const Window w = XCreateWindow(dpy, DefaultRootWindow(dpy), rootX, rootY, static_cast<unsigned>(a.width),
+                                       static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &over);
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        usleep(200000);
+        XDestroyWindow(dpy, w);
+        XSync(dpy, False);
+        // The repaint is done once the display has served what came before.
+        ask("getLoc");
+        ask("getLoc");
+    };
+    passOver();
+    EXPECT_EQ(changed(grab()), 0) << "the picture came back as it was";
+
+    const std::vector<std::string> scripts = {"notice hello there", "noSuchVerb 1"};
+    for (const std::string &script : scripts) {
+        SCOPED_TRACE(script);
+        ask(script);
+        passOver();
+        EXPECT_GT(changed(grab()), 100) << display.errors();
+    }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 }  // namespace
 
 namespace {

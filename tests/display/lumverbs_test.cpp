@@ -348,6 +348,46 @@ exit
     }
 }
 
+// A received key whose processing fails names the key in its error, and
+// the display goes on: the processing splits a command line of its own
+// while the received line's words are still in use. Blocks of the size of
+// a word vector are mapped on their own, so that a read of one after it has
+// been freed ends the display instead of finding old words.
+TEST_F(LumsketVerbs, AReceivedKeyWhoseProcessingFailsIsNamedInTheError) {
+    vltest::Shape line;
+    line.x = 64;
+    line.y = 1;
+    line.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(line);
+    hdr[vltest::DIMCOUNT] = 1;
+    vltest::writeVl(dir.file("one.ft1"), hdr, vltest::ramp(64));
+    // The 1D script ends without an answer.
+    vltest::writeText(dir.file("proc1d.com"), "exit 1\n");
+    vltest::Background display(
+        dir, x.display(),
+        timeLimited("env GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4000 lumsket -tk disp -size 600 440 -in one.ft1 "
+                    "-read -draw",
+                    120),
+        "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    vltest::writeText(dir.file("key.tcl"), R"tcl(wm withdraw .
+after 60000 exit
+foreach s {{cmndKey p} {cmndKey p} getCont} {
+    if {[catch {send disp $s} m]} {puts "ERROR: $m"} else {puts $m}
+}
+exit
+)tcl");
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel key.tcl -tk", 60));
+    const std::string failed = "ERROR: Error: cmndKey: the command of key p failed or is not built.\n";
+    EXPECT_EQ(sent.out, failed + failed + "10 10\n") << sent.err << display.errors();
+    EXPECT_FALSE(display.ended()) << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 // Queries answer the controlling script with a "RESPONSE" event and the
 // sender with "okay": a key that is not there answers "KEY 0 0", a query
 // of no known type "None" (and a line on standard error), never an error

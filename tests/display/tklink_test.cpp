@@ -176,6 +176,44 @@ void appendComm(Display *dpy, Window w, Atom comm, const std::string &bytes) {
     XSync(dpy, False);
 }
 
+// A "Comm" value that is not 8-bit STRING (any client may write one) is
+// dropped: while it stood, every record appended to it would fail.
+TEST_F(LinkTest, AValueOfAnotherTypeIsDroppedAndTheLinkGoesOn) {
+    std::string name;
+    int serial = 0;
+    ASSERT_EQ(openTkIPC("me", dpy, win, &serial, &name, 0), 0);
+    Window sender = createIPCWin(dpy);
+    std::vector<std::string> ran;
+    auto handler = [&](const std::string &script, std::optional<std::string> &) {
+        ran.push_back(script);
+        return 0;
+    };
+    struct Case {
+        const char *what;
+        Atom type;
+        int format;
+    };
+    const Case cases[] = {{"INTEGER/32", XA_INTEGER, 32}, {"UTF8_STRING/8", XInternAtom(dpy, "UTF8_STRING", False), 8}};
+    long words[2] = {1, 2};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XChangeProperty(dpy, win, comm, c.type, c.format, PropModeReplace, reinterpret_cast<unsigned char *>(words), 2);
+        XSync(dpy, False);
+        EXPECT_EQ(handleTkIPC(handler), 1);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, win, comm, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data) XFree(data);
+        ASSERT_EQ(type, static_cast<Atom>(None)) << "the value stayed";
+        appendComm(dpy, win, comm, "\0c\0-r "s + hex(sender) + " 5\0-s after\0\0"s);
+        EXPECT_EQ(handleTkIPC(handler), 0);
+        EXPECT_EQ(readStringProperty(dpy, sender, comm, 1000, true), "\0r\0-r okay\0-s 5\0"s);
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"after", "after"}));
+}
+
 TEST_F(LinkTest, LongValuesAreReadWholeAndTooLongScriptsRefused) {
     std::string name;
     int serial = 0;

@@ -8,6 +8,7 @@ namespace eval ::vl::notice {
     variable answer
     array set answer {}
     variable depth 0
+    variable ending 0
 }
 
 # Makes the top-level window of a pop-up, withdrawn, and runs the builder
@@ -40,6 +41,8 @@ proc ::vl::popupHide {path} {
 proc ::vl::notice::ask {lines buttons bell} {
     variable answer
     variable depth
+    variable ending
+    if {$ending} {return -1}
     incr depth
     set w .vlnotice$depth
     toplevel $w -class Notice -borderwidth 2 -relief raised
@@ -87,5 +90,15 @@ proc ::vl::notice::ask {lines buttons bell} {
     incr depth -1
     if {$depth > 0} {catch {grab set .vlnotice$depth}}
     return $chosen
+}
+
+# The program is ending: the notices waiting for an answer are closed, as
+# their close boxes would close them, and no later one is shown.
+proc ::vl::notice::endAll {} {
+    variable answer
+    variable ending 1
+    foreach d [array names answer] {
+        if {$answer($d) == -2} {set answer($d) -1}
+    }
 }
 
