@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "display/cmndtab.h"
 #include "display/lumaxis.h"
@@ -32,6 +33,22 @@ std::string fmt(const char *format, double value) {
 }
 
 bool readFloat(const std::string &text, float &value) { return std::sscanf(text.c_str(), "%f", &value) == 1; }
+
+enum class Typed { NoNumber, Refused, Taken };
+
+// A number typed into a field. Text that is no number changes nothing; a
+// number that the display cannot hold is refused with its message.
+Typed readTyped(const std::string &label, const std::string &text, const char *what, float &value,
+                float limit = std::numeric_limits<float>::infinity()) {
+    float typed = 0;
+    if (!readFloat(text, typed)) return Typed::NoNumber;
+    if (!usableValue(typed, limit)) {
+        showError(noValueMessage(label.substr(0, label.find(':')), text, what));
+        return Typed::Refused;
+    }
+    value = typed;
+    return Typed::Taken;
+}
 
 const char *const kUnits[12] = {"Pts", "Hz", "ppm", "%", "WN", "cm", "mm", "mic", "nm", "WL-nm", "sec", "user"};
 
@@ -69,9 +86,17 @@ void CommandPanel::pullLevels() {
     DisplayVars &v = in_.v;
     v.plusLevels = std::clamp(std::atoi(field("Plus:").c_str()), 0, MAX_LEVELS);
     v.minusLevels = std::clamp(std::atoi(field("Minus:").c_str()), 0, MAX_LEVELS);
-    readFloat(field("Factor:"), v.levelFactor);
-    readFloat(field("First:"), v.firstHi);
-    readFloat(field("Last:"), v.lastHi);
+    // A refused level is shown again as it is kept.
+    const struct {
+        const char *label, *what;
+        float *value;
+    } levels[] = {{"Factor:", "level factor", &v.levelFactor},
+                  {"First:", "contour level", &v.firstHi},
+                  {"Last:", "contour level", &v.lastHi}};
+    bool refused = false;
+    for (const auto &l : levels)
+        if (readTyped(l.label, field(l.label), l.what, *l.value) == Typed::Refused) refused = true;
+    if (refused) pushLevels();
 }
 
 void CommandPanel::pushLevels() {
@@ -609,9 +634,17 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
     } else if (label == "Command:") {
         execPipeCmnd();
     } else if (label == "P0:" || label == "P1:") {
-        float value = 0;
-        if (!readFloat(text, value)) return 0;
         const bool p0 = label == "P0:";
+        const size_t held = static_cast<size_t>(std::clamp(in_.draw.axisLoc, 0, 3));
+        float value = 0;
+        switch (readTyped(label, text, "phase in degrees", value, PHASE_LIMIT)) {
+        case Typed::NoNumber: return 0;
+        case Typed::Refused:
+            // The field shows the phase kept.
+            setField(label, fmt("%g", (p0 ? in_.draw.p0List : in_.draw.p1List)[held]));
+            return 0;
+        case Typed::Taken: break;
+        }
         const int whole = static_cast<int>(value);
         const int tenths = static_cast<int>(10.0f * (value - static_cast<float>(whole)));
         setField(p0 ? "P0 Coarse" : "P1 Coarse", std::to_string(whole));
@@ -626,7 +659,7 @@ int CommandPanel::text_item_proc(const std::string &label, const std::string &te
             drawSliceList(d, 0);
         }
     } else if (label == "Last:") {
-        readFloat(text, v.lastHi);
+        if (readTyped(label, text, "contour level", v.lastHi) == Typed::Refused) pushLevels();
     } else if (label == "First:" || label == "Factor:") {
         pullLevels();
         if (in_.view.dataExists) set_up_levels(in_.draw);

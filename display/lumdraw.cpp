@@ -518,6 +518,15 @@ ShownAxis shownAxis(const DrawContext &c, int vertical) {
     return {view.fdata.data(), dim, dim == 1 ? view.izX1 : view.izY1, dim == 1 ? view.izX3 : view.izY3};
 }
 
+// A position truncated to a pixel of lo .. hi. A position a peer's value
+// puts far outside (or none, from a header that has no scale) takes the
+// nearer end, before any conversion to an int.
+int pixelIn(float position, int lo, int hi) {
+    if (!(position > static_cast<float>(lo))) return lo;
+    if (!(position < static_cast<float>(hi))) return hi;
+    return std::clamp(static_cast<int>(position), lo, hi);
+}
+
 }  // namespace
 
 int spec2pixX(const DrawContext &c, const char *unit, float value) {
@@ -526,9 +535,8 @@ int spec2pixX(const DrawContext &c, const char *unit, float value) {
     if (s1 == s2) return c.dataXMin;
     const float d = s1 > s2 ? s1 - std::clamp(value, s2, s1) : std::clamp(value, s1, s2) - s1;
     const float range = std::fabs(s2 - s1);
-    const int x = static_cast<int>(static_cast<float>(c.dataXMin) + 0.5f +
-                                   d * static_cast<float>(c.dataXMax - c.dataXMin) / range);
-    return std::clamp(x, c.dataXMin, c.dataXMax);
+    return pixelIn(static_cast<float>(c.dataXMin) + 0.5f + d * static_cast<float>(c.dataXMax - c.dataXMin) / range,
+                   c.dataXMin, c.dataXMax);
 }
 
 int spec2pixY(const DrawContext &c, const char *unit, float value) {
@@ -536,9 +544,9 @@ int spec2pixY(const DrawContext &c, const char *unit, float value) {
     const float s1 = iPnt2spec(a.hdr, a.dim, a.first, unit), s2 = iPnt2spec(a.hdr, a.dim, a.last, unit);
     if (s1 == s2) return c.dataYMin;
     const float d = s1 > s2 ? s1 - value : value - s1;
-    const int y = static_cast<int>(0.5f + static_cast<float>(c.dataYMax) -
-                                   std::fabs(d) * static_cast<float>(c.dataYMax - c.dataYMin) / std::fabs(s2 - s1));
-    return std::clamp(y, c.dataYMin, c.dataYMax);
+    return pixelIn(0.5f + static_cast<float>(c.dataYMax) -
+                       std::fabs(d) * static_cast<float>(c.dataYMax - c.dataYMin) / std::fabs(s2 - s1),
+                   c.dataYMin, c.dataYMax);
 }
 
 int spec2pixHi(const DrawContext &c, float value) {

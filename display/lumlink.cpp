@@ -114,7 +114,8 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Exit;
     }
     if (is("updateStatus")) {
-        updateState(v, link, argc, argv);
+        std::string problem;
+        if (updateState(v, link, argc, argv, problem) != 0) return fail(problem);
         return Verb::Done;
     }
     if (is("mouse")) {
@@ -205,9 +206,17 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         return Verb::Done;
     }
     if (is("setHi")) {
-        if (given(argc, argv, 1)) v.firstHi = static_cast<float>(atof(argv[1]));
-        if (given(argc, argv, 2)) v.lastHi = static_cast<float>(atof(argv[2]));
-        if (given(argc, argv, 3)) v.levelFactor = static_cast<float>(atof(argv[3]));
+        // A level that no float holds would leave no level to draw: nothing
+        // changes unless every word is a number.
+        float *const values[3] = {&v.firstHi, &v.lastHi, &v.levelFactor};
+        float taken[3] = {v.firstHi, v.lastHi, v.levelFactor};
+        for (int i = 1; i <= 3; i++) {
+            if (!given(argc, argv, i)) continue;
+            taken[i - 1] = static_cast<float>(atof(argv[i]));
+            if (!usableValue(taken[i - 1]))
+                return fail(noValueMessage("setHi", argv[i], i == 3 ? "level factor" : "contour level"));
+        }
+        for (int i = 0; i < 3; i++) *values[i] = taken[i];
         return Verb::Done;
     }
     if (is("getZoom") && link.view) {
@@ -257,8 +266,8 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         if (argc < 3) return fail("Error: setPhase: needs P0 and P1.");
         // The sliders take the whole degrees as an int.
         for (int i = 1; i <= 2; i++)
-            if (const float phase = static_cast<float>(atof(argv[i])); !(std::fabs(phase) < 2147483648.0f))
-                return fail(std::string("Error: setPhase: ") + argv[i] + " is no phase in degrees.");
+            if (!usableValue(static_cast<float>(atof(argv[i])), PHASE_LIMIT))
+                return fail(noValueMessage("setPhase", argv[i], "phase in degrees"));
         const int axis = link.view ? std::clamp(link.view->currentDim, 1, 4) - 1 : 0;
         putPhaseText(link, 0, argv[1]);
         putPhaseText(link, 1, argv[2]);
@@ -834,7 +843,7 @@ int getStatusDim(const ViewState &view, int argc, char **argv, char axis) {
     return best;
 }
 
-int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
+int updateState(DisplayVars &v, LinkState &link, int argc, char **argv, std::string &problem) {
     if (!link.view) return 0;
     struct Applying {
         bool &flag, was;
@@ -849,6 +858,36 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
         fprintf(stderr, "Attempting to Update State. Update Mode: %d Mouse Mode: %d Drag: %s\n", mode, mouseMode,
                 drag ? "Yes" : "No");
     const bool samePlane = (dx == 1 && dy == 2) || (dx == 2 && dy == 1);
+    // A received location is rescaled in float and truncated to an int: its
+    // point must be one of the sender's axis and its ppm value a number.
+    // Nothing changes unless every value that applies is.
+    auto refuse = [&](const std::string &text) {
+        problem = text;
+        return false;
+    };
+    auto usableLocation = [&](char axis, int d) {
+        if (d < 1) return true;
+        char flag[16];
+        if (getParmI(view.fdata.data(), NDFTFLAG, d) == 1) {
+            snprintf(flag, sizeof flag, "-s%c0", static_cast<char>(toupper(axis)));
+            return usableValue(fltFlag(argc, argv, flag)) ||
+                   refuse(noValueMessage("updateStatus", strFlag(argc, argv, flag), "ppm value"));
+        }
+        snprintf(flag, sizeof flag, "-%cSIZE", axis);
+        const int size = std::max(intFlag(argc, argv, flag, 1), 1);
+        snprintf(flag, sizeof flag, "-i%c0", static_cast<char>(toupper(axis)));
+        const int point = intFlag(argc, argv, flag, 1);
+        return (point >= 1 && point <= size) || refuse("Error: updateStatus: point " + strFlag(argc, argv, flag) +
+                                                       " is outside 1 to " + std::to_string(size) + ".");
+    };
+    // The cursor values the sender's marks and drag are taken from.
+    auto usableCursors = [&](const std::vector<std::string> &h, const std::vector<std::string> &w) {
+        for (const auto *words : {&h, &w})
+            for (size_t i : {1, 2, 3})
+                if (!usableValue(static_cast<float>(atof((*words)[i].c_str()))))
+                    return refuse(noValueMessage("updateStatus", (*words)[i], "cursor value"));
+        return true;
+    };
     auto apply = [&](char axis, int d) {
         if (d < 1) return;
         char flag[16];
@@ -880,7 +919,8 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     auto copyBox = [&] {
         DrawContext *c = link.draw;
         std::vector<std::string> h, w;
-        if (!c || !c->window || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w))
+        if (!c || !c->window || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w) ||
+            !usableCursors(h, w))
             return;
         const bool differ = (flagLoc(argc, argv, "-yx") != 0) != (v.drawTransposed != 0);
         const std::vector<std::string> &across = differ ? h : w, &up = differ ? w : h;
@@ -900,7 +940,9 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
     auto dragLocation = [&] {
         DrawContext *c = link.draw;
         std::vector<std::string> h, w;
-        if (!c || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w)) return;
+        if (!c || !cursorWords(argc, argv, "-hCursor", h) || !cursorWords(argc, argv, "-vCursor", w) ||
+            !usableCursors(h, w))
+            return;
         const bool differ = (flagLoc(argc, argv, "-yx") != 0) != (v.drawTransposed != 0);
         const std::vector<std::string> &across = differ ? h : w, &up = differ ? w : h;
         const int column = spec2pixX(*c, across[6].c_str(), static_cast<float>(atof(across[1].c_str())));
@@ -954,14 +996,22 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
         dragLocation();
     } else if (mode == 5) {
         if (v.verbose && (dx || dy)) fprintf(stderr, "Attempting to Update XY State.\n");
-        if (dx) apply('x', dx);
-        if (dy) apply('y', dy);
+        if (usableLocation('x', dx) && usableLocation('y', dy)) {
+            if (dx) apply('x', dx);
+            if (dy) apply('y', dy);
+        }
     } else if (mode >= 1 && mode <= 4) {
         const char axis = "xyza"[mode - 1];
-        apply(axis, getStatusDim(view, argc, argv, axis));
+        const int d = getStatusDim(view, argc, argv, axis);
+        if (usableLocation(axis, d)) apply(axis, d);
     } else if (mode == 10) {
         if (intFlag(argc, argv, "-group") == v.broadcastGroup && samePlane) {
-            v.firstHi = fltFlag(argc, argv, "-hi", v.firstHi);
+            const float hi = fltFlag(argc, argv, "-hi", v.firstHi);
+            if (!usableValue(hi)) {
+                refuse(noValueMessage("updateStatus", strFlag(argc, argv, "-hi"), "contour level"));
+                return 1;
+            }
+            v.firstHi = hi;
             if (link.hooks.redraw) link.hooks.redraw();
         }
     } else if (mode == 11) {
@@ -970,7 +1020,7 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv) {
         updateBroadcastList(v, link);
     }
     (void)oneDim;
-    return 0;
+    return problem.empty() ? 0 : 1;
 }
 
 int updateStatusText(const DisplayVars &v, LinkState &link, int mode) {

@@ -129,9 +129,10 @@ int buildROICoord(int x, int y, std::string &out);
 const RoiMenu *menuAt(const LinkState &link, int x, int y);
 
 // Composes the status of this display and sends it to its correlated
-// displays; and applies one received from a peer.
+// displays; and applies one received from a peer: 1, with the problem, when
+// it carries a value that the display cannot take (nothing is applied).
 int updateStatusText(const DisplayVars &v, LinkState &link, int mode);
-int updateState(DisplayVars &v, LinkState &link, int argc, char **argv);
+int updateState(DisplayVars &v, LinkState &link, int argc, char **argv, std::string &problem);
 
 // The local dimension (1..dimCount) matching the sender's axis ('x', 'y',
 // 'z' or 'a') by label and FT flag, else by the overlap of ppm ranges above

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +17,29 @@
 
 namespace vl::lumsket {
 
+bool usableValue(float value, float limit) { return std::isfinite(value) && std::fabs(value) < limit; }
+
+std::string noValueMessage(const std::string &where, const std::string &text, const std::string &what) {
+    return "Error: " + where + ": " + text + " is no " + what + ".";
+}
+
 const std::array<const char *, COLOR_COUNT> builtInColorNames = {
     "black", "red",     "orange",    "yellow",  "green",  "blue",   "violet",
     "cyan",  "magenta", "lightGray", "dimGray", "gray30", "gray20", "white",
 };
 
 namespace {
+
+// A contour value of the command line; one that no float holds is refused
+// and the value before it kept.
+void levelArg(int argc, char **argv, const char *flag, const char *what, float &value) {
+    const char *text = ptrArg(argc, argv, flag);
+    if (!text) return;
+    if (const float given = static_cast<float>(atof(text)); usableValue(given))
+        value = given;
+    else
+        fprintf(stderr, "%s\n", noValueMessage(flag, text, what).c_str());
+}
 
 constexpr const char *unitNames[] = {"Pts", "Hz",    "ppm", "%",  "WN", "cm",  "mm", "mic",
                                      "nm",  "WL-nm", "in",  "c1", "c2", "pix", "Hi", "user"};
@@ -269,10 +287,10 @@ int get_user_vars(DisplayVars &v, int argc, char **argv) {
     if (intArgD(argc, argv, "-ia", &v.userAPlane) && v.userAPlane) v.aPlane = v.userAPlane;
     intArgD(argc, argv, "-plev", &v.plusLevels);
     intArgD(argc, argv, "-nlev", &v.minusLevels);
-    fltArgD(argc, argv, "-mult", &v.levelFactor);
-    fltArgD(argc, argv, "-hi", &v.firstHi);
-    fltArgD(argc, argv, "-fhi", &v.firstHi);
-    fltArgD(argc, argv, "-lhi", &v.lastHi);
+    levelArg(argc, argv, "-mult", "level factor", v.levelFactor);
+    levelArg(argc, argv, "-hi", "contour level", v.firstHi);
+    levelArg(argc, argv, "-fhi", "contour level", v.firstHi);
+    levelArg(argc, argv, "-lhi", "contour level", v.lastHi);
     intArgD(argc, argv, "-dct", &v.dblClickTime);
     intArgD(argc, argv, "-frp", &v.firstRepaint);
     intArgD(argc, argv, "-pcc", &v.plusColorCount);

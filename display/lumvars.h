@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace vl::lumsket {
@@ -101,6 +102,15 @@ struct DisplayVars {
     // Plot.
     std::string plotName = "lumsket.ps";
 };
+
+// A number that a person types or a script sends is taken only when the
+// display can hold it: a finite float below the limit in magnitude (the
+// phase sliders take the whole degrees as an int). Anything else, nan, inf
+// or a number beyond a float, is refused with `noValueMessage`.
+inline constexpr float PHASE_LIMIT = 2147483648.0f;
+bool usableValue(float value, float limit = std::numeric_limits<float>::infinity());
+// "Error: <where>: <text> is no <what>."
+std::string noValueMessage(const std::string &where, const std::string &text, const std::string &what);
 
 // The built-in colour names, index 0 to 13.
 extern const std::array<const char *, COLOR_COUNT> builtInColorNames;

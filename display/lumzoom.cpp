@@ -632,11 +632,13 @@ int newAxis(Interaction &in, int axis) {
     DrawContext &c = in.draw;
     ViewState &view = in.view;
     const size_t leaving = static_cast<size_t>(std::clamp(c.axisLoc, 0, 3));
-    float p0 = c.p0List[leaving], p1 = c.p1List[leaving];
-    sscanf(getPhaseText(in.link, 0).c_str(), "%f", &p0);
-    sscanf(getPhaseText(in.link, 1).c_str(), "%f", &p1);
-    c.p0List[leaving] = p0;
-    c.p1List[leaving] = p1;
+    // The phases in the fields stay with the axis left, unless they are
+    // none that the sliders hold.
+    for (int i = 0; i < 2; i++) {
+        float typed = 0;
+        if (sscanf(getPhaseText(in.link, i).c_str(), "%f", &typed) == 1 && usableValue(typed, PHASE_LIMIT))
+            (i ? c.p1List : c.p0List)[leaving] = typed;
+    }
     if (axis < 1 || axis > 4) {
         showError("Error: Bad Dimension Count.");
         return 1;

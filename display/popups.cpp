@@ -770,6 +770,31 @@ int CommandPanel::applyCal() {
     const double obs = std::atof(field("Observe Freq MHz:").c_str());
     const int point = std::atoi(field("Point Location:").c_str());
     const double ppm = std::atof(field("New ppm Value:").c_str());
+    // The header holds floats: a value that none holds is refused, and so
+    // is a calibration whose origin or centre would be none, before the
+    // header changes.
+    const struct {
+        const char *label, *what;
+        double value;
+    } typed[] = {{"New ppm Value", "ppm value", ppm},
+                 {"Spectral Width Hz", "spectral width", sw},
+                 {"Observe Freq MHz", "observe frequency", obs}};
+    for (const auto &t : typed)
+        if (!usableValue(static_cast<float>(t.value))) {
+            showError(noValueMessage(t.label, field(std::string(t.label) + ":"), t.what));
+            return 1;
+        }
+    std::array<float, FDATASIZE> trial = in_.view.fdata;
+    setParm(trial.data(), NDOBS, dim, obs);
+    setParm(trial.data(), NDSW, dim, sw);
+    const double origin = calOrigin(size, point, ppm, sw, obs);
+    setParm(trial.data(), NDORIG, dim, origin);
+    const float centre = iPnt2spec(trial.data(), dim, size / 2 + 1, "ppm");
+    if (!usableValue(static_cast<float>(origin)) || !usableValue(centre)) {
+        showError(noValueMessage("Calibrate Axis", fmt("%g ppm at point ", ppm) + std::to_string(point),
+                                 "calibration a header holds"));
+        return 1;
+    }
     DrawContext &d = in_.draw;
     if (d.gc) {
         drawSliceList(d, 1);
@@ -779,7 +804,7 @@ int CommandPanel::applyCal() {
     setParmStr(hdr, NDLABEL, field("Axis Label:").c_str(), dim);
     setParm(hdr, NDOBS, dim, obs);
     setParm(hdr, NDSW, dim, sw);
-    setParm(hdr, NDORIG, dim, calOrigin(size, point, ppm, sw, obs));
+    setParm(hdr, NDORIG, dim, origin);
     setParm(hdr, NDCAR, dim, iPnt2spec(hdr, dim, size / 2 + 1, "ppm"));
     updateCal(axis);
     if (d.gc) {
@@ -827,7 +852,8 @@ int CommandPanel::cal_parse(const std::string &label) {
         return 0;
     }
     if (label == "Save") {
-        applyCal();
+        // A refused calibration is not written.
+        if (applyCal() != 0) return 0;
         const bool series = getFmtCount(in_.view.inName.c_str()) > 0;
         const std::string question =
             std::string(series ? "Replace All Calibration Data in Series " : "Replace All Calibration Data in File ") +

@@ -460,9 +460,22 @@ int ProcessingWindows::phase_parse(const std::string &label, int value) {
     in_.draw.pivotList[axis] = std::clamp(atoi(phaseField("Pivot:").c_str()), 1, std::max(n, 1));
     const PhaseSliders sliders{atoi(phaseField("P0 Coarse").c_str()), atoi(phaseField("P0 Fine").c_str()),
                                atoi(phaseField("P1 Coarse").c_str()), atoi(phaseField("P1 Fine").c_str())};
-    const auto phase =
-        phaseFromSlider(label, value, sliders, static_cast<float>(atof(phaseField("P0:").c_str())),
-                        static_cast<float>(atof(phaseField("P1:").c_str())), in_.draw.pivotList[axis], n);
+    // The phases typed into the fields go with the slider: one that the
+    // sliders cannot hold is refused, and the fields show the phases kept.
+    float typed[2] = {};
+    for (int i = 0; i < 2; i++) {
+        const std::string label = i ? "P1:" : "P0:", text = phaseField(label);
+        typed[i] = static_cast<float>(atof(text.c_str()));
+        if (usableValue(typed[i], PHASE_LIMIT)) continue;
+        showError(noValueMessage(label.substr(0, 2), text, "phase in degrees"));
+        for (int j = 0; j < 2; j++) {
+            char t[64];
+            snprintf(t, sizeof t, "%g", static_cast<double>((j ? in_.draw.p1List : in_.draw.p0List)[axis]));
+            setPhaseField(j ? "P1:" : "P0:", t);
+        }
+        return 0;
+    }
+    const auto phase = phaseFromSlider(label, value, sliders, typed[0], typed[1], in_.draw.pivotList[axis], n);
     if (phase) {
         in_.draw.p0List[axis] = phase->first;
         in_.draw.p1List[axis] = phase->second;

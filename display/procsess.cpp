@@ -436,13 +436,25 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
                 static_cast<int>(dataDigits), n, quad);
     if (n < 1 || static_cast<unsigned long long>(dataDigits) < 8ULL * static_cast<unsigned>(n) * quad)
         return fail("Error: bad recvSlice command.");
+    // The points are scaled to the screen in float and truncated to pixels:
+    // a spectrum with a value that is no number (or became none in the
+    // wrong byte order) is refused whole, before anything changes.
+    std::vector<float> points(static_cast<size_t>(n) * static_cast<size_t>(quad));
+    hex2bin64(points.data(), argv[3], 4LL * static_cast<long long>(points.size()));
+    for (size_t i = 0; i < points.size(); i++)
+        if (!usableValue(points[i])) {
+            char text[64];
+            snprintf(text, sizeof text, "%g at point %d", static_cast<double>(points[i]),
+                     static_cast<int>(i % static_cast<size_t>(n)) + 1);
+            return fail(noValueMessage("recvSlice", text, "number").c_str());
+        }
     fdataX = hdr;
     sessionHeader(quad);
     if (workAlloc(n)) return fail(nullptr);
     std::fill(work1.begin(), work1.begin() + n, 0.0f);
     std::fill(work2.begin(), work2.begin() + n, 0.0f);
-    hex2bin(work1.data(), argv[3], 4 * n);
-    if (quad == 2) hex2bin(work2.data(), argv[3] + 8LL * n, 4 * n);
+    std::copy(points.begin(), points.begin() + n, work1.begin());
+    if (quad == 2) std::copy(points.begin() + n, points.end(), work2.begin());
 
     SliceRecord &slice = slices_.list[slot];
     if (!append) freeSlice(slice);

@@ -12,7 +12,13 @@ namespace vl::lumsket {
 
 namespace {
 
-int trunc(double v) { return static_cast<int>(v); }
+// Truncated to an int; a position beyond the int range (a scale that
+// overflowed) saturates, and one that is no number is 0, so that the
+// clamps to the drawing area that follow hold it.
+int trunc(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 bool shownTransposed(const DrawContext &c) { return (c.view->transposed ^ c.vars->drawTransposed) != 0; }
 

@@ -538,6 +538,65 @@ TEST_F(PanelRun, DisplayLimitsAndCalibrationThroughTheirWindows) {
     EXPECT_NE(display.errors().find("Calibrated ./data/a.ft2\n"), std::string::npos) << display.errors();
 }
 
+// Numbers that no float holds (nor, for a phase, the sliders' ints), typed
+// into the level, phase and calibration fields, are refused with an error
+// notice naming the field: the levels and phases stay as they were and the
+// fields show them again; a refused calibration is neither applied nor
+// written, so the file keeps its bytes.
+TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    const std::string file = bytes(dir.file("a.ft2"));
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    ASSERT_EQ(ask("setHi 1000 2000 2\nsetPhase 10 5\ngetHi"), "1000 2000 2");
+    ASSERT_EQ(ask("getPhase"), "10 5");
+    auto noticed = [&](const std::string &text) {
+        for (int i = 0; i < 100 && notices.seen().find(text) == std::string::npos; i++) usleep(50000);
+        return notices.seen().find(text) != std::string::npos;
+    };
+
+    const struct {
+        const char *field, *text, *get, *reply, *notice;
+    } typed[] = {
+        {"First:", "nan", "getHi", "1000 2000 2", "Error: First: nan is no contour level."},
+        {"Factor:", "inf", "getHi", "1000 2000 2", "Error: Factor: inf is no level factor."},
+        {"P0:", "nan", "getPhase", "10 5", "Error: P0: nan is no phase in degrees."},
+        {"P1:", "1e300", "getPhase", "10 5", "Error: P1: 1e300 is no phase in degrees."},
+        {"P0:", "3e9", "getPhase", "10 5", "Error: P0: 3e9 is no phase in degrees."},
+    };
+    for (const auto &t : typed) {
+        ASSERT_TRUE(click(t.field, "Return", t.text)) << t.field;
+        EXPECT_TRUE(noticed(t.notice)) << t.field << " " << t.text << "\n" << notices.seen() << display.errors();
+        EXPECT_EQ(waitFor(t.get, t.reply), t.reply) << t.field << " " << t.text;
+    }
+
+    // "C) Calibrate Axis", then Save: each refused before the question.
+    ASSERT_TRUE(click("File", "Down Down Down Down Down Return"));
+    ASSERT_TRUE(shown("New ppm Value:")) << display.errors();
+    const struct {
+        const char *ppm, *obs, *notice;
+    } calibrations[] = {
+        {"nan", "500", "Error: New ppm Value: nan is no ppm value."},
+        {"2.5", "inf", "Error: Observe Freq MHz: inf is no observe frequency."},
+        {"1e30", "1e10", "Error: Calibrate Axis: 1e+30 ppm at point 8 is no calibration a header holds."},
+    };
+    for (const auto &c : calibrations) {
+        ASSERT_TRUE(click("New ppm Value:", "", c.ppm));
+        ASSERT_TRUE(click("Observe Freq MHz:", "", c.obs));
+        ASSERT_TRUE(clickLast("Save"));
+        EXPECT_TRUE(noticed(c.notice)) << c.ppm << " " << c.obs << "\n" << notices.seen() << display.errors();
+    }
+    EXPECT_EQ(ask("getHi"), "1000 2000 2");
+    EXPECT_EQ(notices.seen().find("Replace All Calibration Data"), std::string::npos) << notices.seen();
+    EXPECT_TRUE(bytes(dir.file("a.ft2")) == file) << "the file changed";
+    const vltest::VlData after = vltest::readVl(dir.file("a.ft2"));
+    EXPECT_EQ(after.axis(AxisWord::ORIG, 1), 100.0f);
+    EXPECT_EQ(after.axis(AxisWord::CAR, 1), 4.0f);
+    EXPECT_FALSE(display.ended()) << display.errors();
+}
+
 TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
     Spectrum s;
     vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);

@@ -125,6 +125,20 @@ TEST(LumsketOptions, ColoursAndDrawingSchemes) {
     EXPECT_EQ(optionsOf({"-nostatic", "-XOR", "n", "-labMode", "xor"}).labDrawMode, 2);
 }
 
+// Contour levels and factors that no float holds are refused, the value
+// before them kept.
+TEST(LumsketOptions, LevelsThatAreNoNumbersAreRefused) {
+    testing::internal::CaptureStderr();
+    const auto v = optionsOf({"-hi", "5", "-fhi", "nan", "-lhi", "1e39", "-mult", "-inf"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: -mult: -inf is no level factor.\n"
+              "Error: -fhi: nan is no contour level.\n"
+              "Error: -lhi: 1e39 is no contour level.\n");
+    EXPECT_EQ(v.firstHi, 5.0f);
+    EXPECT_EQ(v.lastHi, 0.0f);
+    EXPECT_EQ(v.levelFactor, 1.3f);
+}
+
 TEST(LumsketOptions, WarningWithoutArguments) {
     testing::internal::CaptureStderr();
     optionsOf({});

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 // clang-format on
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,90 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         has(display.errors(), "Error interpreting command near line 1: Error: unknown ROI command noSuchVerb\n"))
         << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error in free menu option near line 1.\n")) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// Numbers that no float holds (nan, inf, beyond a float), and points that
+// the sender's axis does not have, are refused wherever a script or a peer
+// gives them, with an error naming the value, and change nothing: the
+// levels, the location and the slices stay as they were.
+TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
+    // X in the frequency domain, 1 ppm a point: point p at 8 - p ppm; Y in
+    // the time domain, located by its points.
+    vltest::Shape plane;
+    plane.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(plane);
+    vltest::setAxisWord(hdr, vltest::AxisWord::SW, 1, 800);
+    vltest::setAxisWord(hdr, vltest::AxisWord::OBS, 1, 100);
+    vltest::setAxisWord(hdr, vltest::AxisWord::FTFLAG, 1, 1);
+    vltest::writeVl(dir.file("two.ft2"), hdr, vltest::ramp(32));
+    auto status = [](int mode, const std::string &values) {
+        return "updateStatus -tkID 1 -tkSendID 1 -updateMode " + std::to_string(mode) +
+               " -mouseMode 8 -nodrag -group 0 -notp -xy -xSIZE 8 -xLAB X -xFT 1 -ySIZE 4 -yLAB Y -yFT 0 " + values;
+    };
+    // 1D spectra of 8 points, the third nan or the last -inf.
+    vltest::Shape line;
+    line.x = 8;
+    line.y = 1;
+    const std::vector<float> lineHdr = vltest::makeHeader(line);
+    auto slice = [&](size_t at, float value) {
+        std::vector<float> points = vltest::ramp(8);
+        points[at] = value;
+        return "recvSlice 0 " + hex(lineHdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
+    };
+
+    struct Case {
+        std::string command;
+        std::string reply;  // "ERROR: " and the message for a refusal
+    };
+    const std::vector<Case> cases = {
+        {"setHi 100 200 1.5", "okay"},
+        {"setHi nan * *", "ERROR: Error: setHi: nan is no contour level."},
+        {"setHi * -inf *", "ERROR: Error: setHi: -inf is no contour level."},
+        {"setHi 5 6 1e39", "ERROR: Error: setHi: 1e39 is no level factor."},
+        {"getHi", "100 200 1.5"},
+        // A peer's first level.
+        {status(10, "-hi nan"), "ERROR: Error: updateStatus: nan is no contour level."},
+        {"getHi", "100 200 1.5"},
+        {status(10, "-hi 250"), "okay"},
+        {"getHi", "250 200 1.5"},
+        // A peer's location: X by its ppm value, Y by its point.
+        {"setLoc 5 2", "okay"},
+        {status(5, "-sX0 nan -iY0 3"), "ERROR: Error: updateStatus: nan is no ppm value."},
+        {status(5, "-sX0 5 -iY0 2147483647"), "ERROR: Error: updateStatus: point 2147483647 is outside 1 to 4."},
+        {status(2, "-iY0 -2147483648"), "ERROR: Error: updateStatus: point -2147483648 is outside 1 to 4."},
+        {"getLoc", "5 2 1 1"},
+        {status(5, "-sX0 5 -iY0 3"), "okay"},
+        {"getLoc", "3 3 1 1"},
+        // A peer's cursors, taken as the zoom box in 2D zoom mode.
+        {status(12, "-hCursor 0 1 nan 2 0 0 ppm -vCursor 0 1 2 3 0 0 ppm"),
+         "ERROR: Error: updateStatus: nan is no cursor value."},
+        {slice(2, NAN), "ERROR: Error receiving 1D data."},
+        {slice(7, -INFINITY), "ERROR: Error receiving 1D data."},
+        {slice(7, 7), "okay"},
+    };
+
+    vltest::Background display(dir, x.display(),
+                               timeLimited("lumsket -tk disp -group 0 -size 600 440 -in two.ft2 -read -draw"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
+    std::string expected;
+    for (const auto &c : cases) {
+        tcl += "if {[catch {send disp {" + c.command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+        expected += c.reply + "\n";
+    }
+    tcl += "exit\n";
+    vltest::writeText(dir.file("values.tcl"), tcl);
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel values.tcl -tk", 240));
+    EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+    // The slices' own messages name the value.
+    EXPECT_TRUE(has(display.errors(), "Error: recvSlice: nan at point 3 is no number.\n")) << display.errors();
+    EXPECT_TRUE(has(display.errors(), "Error: recvSlice: -inf at point 8 is no number.\n")) << display.errors();
+    EXPECT_FALSE(display.ended()) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
