@@ -104,8 +104,8 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
     // Point (1, 1) lies on the lower left corner, point (NX, NY) on the upper
     // right one.
     const double sx = static_cast<double>(x2 - x1) / (NX - 1), sy = static_cast<double>(y2 - y1) / (NY - 1);
-    auto pixelX = [&](double px) { return x1 + (px - 1) * sx; };
-    auto pixelY = [&](double py) { return y2 - (py - 1) * sy; };
+    auto pixelX = [&, left = x1](double px) { return left + (px - 1) * sx; };
+    auto pixelY = [&, bottom = y2](double py) { return bottom - (py - 1) * sy; };
     // The first positive level takes the first colour of the positive ramp,
     // the only negative level the last colour of the negative ramp.
     const Rgb colours[] = {hsv(0.5, 1, 0.8), hsv(0.2, 1, 1)};
