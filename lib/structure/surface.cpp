@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -102,13 +103,16 @@ void markAtoms(PdbMolecule *m, const std::vector<SurfAtom> &atoms, int keep, flo
 }
 
 // The layout of the cube index: the margin, the low and high limits and
-// the number of cubes along each axis, and the number m of sub-point steps
-// to either side of a cube's centre in the inside test. Counts stay
+// the number of cubes along each axis and in all, the number m of
+// sub-point steps to either side of a cube's centre in the inside test,
+// and the tests of the index and its probe points. Counts stay
 // doubles until they are known to fit.
 struct GridShape {
     double margin;
     double low[3], high[3], n[3];
+    double cubes;
     double m;
+    double tests;
 };
 
 GridShape gridShape(const Counted &c, const SurfaceParams &p) {
@@ -119,33 +123,93 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
         g.high[d] = c.box[2 * d + 1] + g.margin;
         g.n[d] = std::floor((g.high[d] - g.low[d]) / p.cube) + 1;
     }
+    g.cubes = g.n[0] * g.n[1] * g.n[2];
     g.m = std::max(1.0, std::floor(p.cube / c.rMin));
+    // The index tests every atom from every cube. Each atom is listed in
+    // the cubes whose centres lie within the margin, about 4/3 pi (margin /
+    // cube)^3 of them, and tested at each of their probe points, k^3 a cube
+    // with k points along its edge (at least the one at its corner); each
+    // point of a cube with a list counts once more for its own work.
+    const double atoms = static_cast<double>(c.atoms.size());
+    const double listed = atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0);
+    const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5));
+    g.tests = g.cubes * atoms + (listed + std::min(g.cubes, listed)) * k * k * k;
     return g;
+}
+
+enum class Excess { none, cubes, edgeSteps, insideSteps, tests };
+
+Excess excess(const GridShape &g, const SurfaceParams &p) {
+    if (!(g.cubes <= kSurfaceMaxCubes)) return Excess::cubes;
+    if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) return Excess::edgeSteps;
+    if (!(g.m <= kSurfaceMaxEdgeSteps)) return Excess::insideSteps;
+    if (!(g.tests <= kSurfaceMaxTests)) return Excess::tests;
+    return Excess::none;
+}
+
+// The smallest cube edge of two significant digits, larger than the one
+// asked for, that keeps the index and its probe points within every limit
+// with the other sizes as given; 0 when none does before a cube's edge
+// holds too many steps.
+double fittingCube(const Counted &c, const SurfaceParams &p, const GridShape &g) {
+    // Along each axis an edge n times as long leaves more than 1/n of the
+    // cubes beyond the first, so that no shorter edge fits.
+    const double least = p.cube * std::cbrt((g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1) / kSurfaceMaxCubes);
+    if (!std::isfinite(least) || !(least > 0.0)) return 0.0;
+    int scale = static_cast<int>(std::floor(std::log10(least))) - 1;
+    double digits = std::ceil(least / std::pow(10.0, scale));
+    for (int tries = 0; tries < 1000; tries++, digits++) {
+        if (digits >= 100) digits = 10, scale++;
+        // Divided by an exact power of ten, as the edge typed is read.
+        const double edge = scale < 0 ? digits / std::pow(10.0, -scale) : digits * std::pow(10.0, scale);
+        if (!(edge <= std::numeric_limits<float>::max())) return 0.0;
+        SurfaceParams q = p;
+        q.cube = static_cast<float>(edge);
+        switch (excess(gridShape(c, q), q)) {
+        case Excess::none: return edge;
+        case Excess::edgeSteps:
+        case Excess::insideSteps: return 0.0;  // they only grow with the edge
+        default: break;
+        }
+    }
+    return 0.0;
 }
 
 // The index and its probe grid stay within the limits; false after a
 // message naming the sizes that reach beyond them.
 bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
-    const double cubes = g.n[0] * g.n[1] * g.n[2];
-    if (!(cubes <= kSurfaceMaxCubes)) {
-        fprintf(stderr,
-                "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than %.0f.\n",
-                g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
-        return false;
-    }
-    if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) {
+    switch (excess(g, p)) {
+    case Excess::none: return true;
+    case Excess::cubes:
+        if (const double edge = fittingCube(c, p, g))
+            fprintf(stderr,
+                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
+                    "%.0f; -cube %g fits.\n",
+                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes, edge);
+        else
+            fprintf(stderr,
+                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
+                    "%.0f.\n",
+                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
+        break;
+    case Excess::edgeSteps:
         fprintf(stderr, "PDBSurface Error: cube %g and step %g make more than %d probe steps along a cube's edge.\n",
                 p.cube, p.step, kSurfaceMaxEdgeSteps);
-        return false;
-    }
-    if (!(g.m <= kSurfaceMaxEdgeSteps)) {
+        break;
+    case Excess::insideSteps:
         fprintf(stderr,
                 "PDBSurface Error: cube %g and the smallest radius %g make more than %d inside-test steps along a "
                 "cube's edge.\n",
                 p.cube, c.rMin, kSurfaceMaxEdgeSteps);
-        return false;
+        break;
+    case Excess::tests:
+        fprintf(stderr,
+                "PDBSurface Error: the index and its probe points need %.4g tests (%zu atoms, cube %g, step %g, "
+                "margin %g), more than %.0f.\n",
+                g.tests, c.atoms.size(), p.cube, p.step, g.margin, kSurfaceMaxTests);
+        break;
     }
-    return true;
+    return false;
 }
 
 // The cube index: per cube the counted atoms near its centre; a cube that

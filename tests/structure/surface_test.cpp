@@ -227,9 +227,9 @@ TEST(Surface, EdgeCases) {
     EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos);
 }
 
-// Sizes that no grid can use, grids beyond the index's limits and atoms at
-// no finite place are refused with a message; the molecule keeps its
-// selection, marks and areas, and the shell goes on.
+// Sizes that no grid can use, grids beyond the index's limits, work beyond
+// its tests and atoms at no finite place are refused with a message; the
+// molecule keeps its selection, marks and areas, and the shell goes on.
 TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
     struct Case {
         const char *script;  // run with the molecule as $m
@@ -245,7 +245,21 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
          "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216.\n"},
         {"dynSurface -src $m -cube 1e-30",
          "PDBSurface Error: the index needs 1.122100018e+31 x 8.077000189e+30 x "
-         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216.\n"},
+         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216; -cube 0.036 fits.\n"},
+        // 269 cubes of 1 along each axis over 260 + 2 x 4.011; 1.1 leaves 245.
+        {"dynSetCoord -src $m -atomEntry 2 -x 260 -y 260 -z 260\ndynSurface -src $m",
+         "PDBSurface Error: the index needs 269 x 269 x 269 cubes (cube 1, margin 4.011), more than 16777216; -cube "
+         "1.1 fits.\n"},
+        // Margin 2.1 (1.70 + 2.1 tol): 99 x 96 x 96 cubes each testing 3
+        // atoms, and 3 x 4/3 pi 47.67^3 near cubes of 10^3 points, plus the
+        // points of all 912384 cubes: 2.276e9 tests.
+        {"dynSurface -src $m -tol 10",
+         "PDBSurface Error: the index and its probe points need 2.276e+09 tests (3 atoms, cube 1, step 0.1, margin "
+         "47.67), more than 2000000000.\n"},
+        // Margin 2.1 (30 + 0.21): 131 x 127 x 127 cubes, 3 x 4/3 pi 63.441^3.
+        {"dynSurface -src $m -r 30",
+         "PDBSurface Error: the index and its probe points need 5.328e+09 tests (3 atoms, cube 1, step 0.1, margin "
+         "63.441), more than 2000000000.\n"},
         {"dynSurface -src $m -step 1e-9",
          "PDBSurface Error: cube 1 and step 1e-09 make more than 100 probe steps along a cube's edge.\n"},
         {"dynSurface -src $m -cube 1e30",
@@ -277,6 +291,58 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         EXPECT_EQ(r.out, "1\n3\n9.000000 0.000000 1.000000\ndone\n");
         EXPECT_TRUE(shelltest::contains(r.err, c.message)) << r.err;
     }
+}
+
+// Two clusters of carbon atoms 250 apart along the diagonal: too wide for
+// the index at the default cube edge.
+std::vector<Atom> assembly(int perCluster) {
+    std::vector<Atom> atoms;
+    for (double offset : {0.0, 250.0})
+        for (int i = 0; i < perCluster; i++)
+            atoms.push_back(
+                {"C", "ALA", 1, offset + 1.5 * (i % 5), offset + 1.5 * (i / 5 % 5), offset + 1.5 * (i / 25)});
+    return atoms;
+}
+
+// The refusal of an assembly too wide for the index names the smallest
+// cube edge of two digits that keeps within every limit: the next smaller
+// is refused, by the number of cubes or, with more atoms, by the tests,
+// and the one named is computed.
+TEST(Surface, AnAssemblyTooWideIsToldTheCubeThatFits) {
+    vltest::TempDir dir;
+    writeFile(dir, "few.pdb", pdbText(assembly(2)));
+    writeFile(dir, "many.pdb", pdbText(assembly(75)));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in few.pdb]\n"
+                             "puts [catch {dynSurface -src $m}]\n"
+                             "puts [dynSurface -src $m -cube 1.1]\n"
+                             "set m [dynRead -in many.pdb]\n"
+                             "puts [catch {dynSurface -src $m}]\n"
+                             "puts [catch {dynSurface -src $m -cube 1.1}]\n");
+    EXPECT_RAN(r);
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out << r.err;
+    EXPECT_EQ(lines[0], "1");
+    // Four carbon atoms in two pairs, all exposed.
+    const auto result = shelltest::numbers(lines[1]);
+    ASSERT_EQ(result.size(), 4u) << lines[1];
+    EXPECT_EQ(result[0], 48.0);
+    EXPECT_GT(result[1], 0.0);
+    EXPECT_EQ(result[3], 4.0);
+    EXPECT_EQ(lines[2], "1");
+    EXPECT_EQ(lines[3], "1");
+    for (const char *message : {
+             // 251.5 + 2 x 4.011 and 250 + 2 x 4.011 at edge 1.
+             "PDBSurface Error: the index needs 260 x 259 x 259 cubes (cube 1, margin 4.011), more than 16777216; "
+             "-cube 1.1 fits.\n",
+             "PDBSurface Error: the index needs 265 x 265 x 262 cubes (cube 1, margin 4.011), more than 16777216; "
+             "-cube 1.2 fits.\n",
+             // 241 x 241 x 238 cubes testing 150 atoms, and 150 x 4/3 pi
+             // (4.158 / 1.1)^3 near cubes of 11^3 points, twice.
+             "PDBSurface Error: the index and its probe points need 2.164e+09 tests (150 atoms, cube 1.1, step 0.1, "
+             "margin 4.158), more than 2000000000.\n",
+         })
+        EXPECT_TRUE(shelltest::contains(r.err, message)) << r.err;
 }
 
 }  // namespace
