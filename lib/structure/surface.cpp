@@ -107,14 +107,14 @@ void markAtoms(PdbMolecule *m, const std::vector<SurfAtom> &atoms, int keep, flo
 // The layout of the cube index: the margin, the low and high limits and
 // the number of cubes along each axis and in all, the number m of
 // sub-point steps to either side of a cube's centre in the inside test,
-// and the tests of the index and its probe points. Counts stay
-// doubles until they are known to fit.
+// and the probe tests of each atom. Counts stay doubles until they are
+// known to fit.
 struct GridShape {
     double margin;
     double low[3], high[3], n[3];
     double cubes;
     double m;
-    double tests;
+    double atomTests;
 };
 
 GridShape gridShape(const Counted &c, const SurfaceParams &p) {
@@ -127,25 +127,22 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
     }
     g.cubes = g.n[0] * g.n[1] * g.n[2];
     g.m = std::max(1.0, std::floor(p.cube / c.rMin));
-    // The bound still counts every cube testing every atom. Each atom is listed
-    // in the cubes whose centres lie within the margin, about 4/3 pi (margin /
-    // cube)^3 of them, and tested at each of their probe points, k^3 a cube
-    // with k points along its edge (at least the one at its corner); each point
-    // of a cube with a list counts once more for its own work.
-    const double atoms = static_cast<double>(c.atoms.size());
-    const double listed = atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0);
+    // Each atom is listed in the cubes whose centres lie within the margin,
+    // about 4/3 pi (margin / cube)^3 of them, and tested at each of their
+    // probe points, k^3 a cube with k points along its edge (at least the
+    // one at its corner).
     const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5));
-    g.tests = g.cubes * atoms + (listed + std::min(g.cubes, listed)) * k * k * k;
+    g.atomTests = kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0) * k * k * k;
     return g;
 }
 
-enum class Excess { none, cubes, edgeSteps, insideSteps, tests };
+enum class Excess { none, cubes, edgeSteps, insideSteps, atomTests };
 
 Excess excess(const GridShape &g, const SurfaceParams &p) {
     if (!(g.cubes <= kSurfaceMaxCubes)) return Excess::cubes;
     if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) return Excess::edgeSteps;
     if (!(g.m <= kSurfaceMaxEdgeSteps)) return Excess::insideSteps;
-    if (!(g.tests <= kSurfaceMaxTests)) return Excess::tests;
+    if (!(g.atomTests <= kSurfaceMaxAtomTests)) return Excess::atomTests;
     return Excess::none;
 }
 
@@ -204,11 +201,10 @@ bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
                 "cube's edge.\n",
                 p.cube, c.rMin, kSurfaceMaxEdgeSteps);
         break;
-    case Excess::tests:
+    case Excess::atomTests:
         fprintf(stderr,
-                "PDBSurface Error: the index and its probe points need %.4g tests (%zu atoms, cube %g, step %g, "
-                "margin %g), more than %.0f.\n",
-                g.tests, c.atoms.size(), p.cube, p.step, g.margin, kSurfaceMaxTests);
+                "PDBSurface Error: cube %g, step %g and margin %g need %.4g probe tests per atom, more than %.0f.\n",
+                p.cube, p.step, g.margin, g.atomTests, kSurfaceMaxAtomTests);
         break;
     }
     return false;

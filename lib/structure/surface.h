@@ -17,11 +17,12 @@ namespace vl {
 constexpr double kSurfaceMaxCubes = 16777216;
 constexpr int kSurfaceMaxEdgeSteps = 100;
 constexpr double kSurfaceMaxListed = 134217728;
-// The most tests a call makes: every cube tests every atom for its list,
-// and every atom is tested at each probe point of the cubes within the
-// margin of it. The time of a call goes with them; this many take a few
-// seconds.
-constexpr double kSurfaceMaxTests = 2e9;
+// The most probe tests an atom may need: each is tested at every probe
+// point of the cubes within the margin of it. The time of a call goes with
+// the atoms times these; the default sizes need about 3e5, a probe radius
+// of 4 or a tolerance of 1 about 3e6, and a few hundred atoms at this many
+// take a few seconds.
+constexpr double kSurfaceMaxAtomTests = 4e6;
 
 // The number of accessible atoms; mass, area and volume out. 0 with the
 // three results 0 for no molecule or atoms, or a probe radius, tolerance,
