@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "core/cmndargs.h"
@@ -102,13 +105,16 @@ void markAtoms(PdbMolecule *m, const std::vector<SurfAtom> &atoms, int keep, flo
 }
 
 // The layout of the cube index: the margin, the low and high limits and
-// the number of cubes along each axis, and the number m of sub-point steps
-// to either side of a cube's centre in the inside test. Counts stay
-// doubles until they are known to fit.
+// the number of cubes along each axis and in all, the number m of
+// sub-point steps to either side of a cube's centre in the inside test,
+// and the probe tests of each atom. Counts stay doubles until they are
+// known to fit.
 struct GridShape {
     double margin;
     double low[3], high[3], n[3];
+    double cubes;
     double m;
+    double atomTests;
 };
 
 GridShape gridShape(const Counted &c, const SurfaceParams &p) {
@@ -119,46 +125,139 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
         g.high[d] = c.box[2 * d + 1] + g.margin;
         g.n[d] = std::floor((g.high[d] - g.low[d]) / p.cube) + 1;
     }
+    g.cubes = g.n[0] * g.n[1] * g.n[2];
     g.m = std::max(1.0, std::floor(p.cube / c.rMin));
+    // Each atom is listed in the cubes whose centres lie within the margin,
+    // about 4/3 pi (margin / cube)^3 of them, and tested at each of their
+    // probe points, k^3 a cube with k points along its edge (at least the
+    // one at its corner).
+    const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5));
+    g.atomTests = kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0) * k * k * k;
     return g;
+}
+
+enum class Excess { none, cubes, edgeSteps, insideSteps, atomTests };
+
+Excess excess(const GridShape &g, const SurfaceParams &p) {
+    if (!(g.cubes <= kSurfaceMaxCubes)) return Excess::cubes;
+    if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) return Excess::edgeSteps;
+    if (!(g.m <= kSurfaceMaxEdgeSteps)) return Excess::insideSteps;
+    if (!(g.atomTests <= kSurfaceMaxAtomTests)) return Excess::atomTests;
+    return Excess::none;
+}
+
+// The smallest cube edge of two significant digits, larger than the one
+// asked for, that keeps the index and its probe points within every limit
+// with the other sizes as given; 0 when none does before a cube's edge
+// holds too many steps.
+double fittingCube(const Counted &c, const SurfaceParams &p, const GridShape &g) {
+    // Along each axis an edge n times as long leaves more than 1/n of the
+    // cubes beyond the first, so that no shorter edge fits.
+    const double least = p.cube * std::cbrt((g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1) / kSurfaceMaxCubes);
+    if (!std::isfinite(least) || !(least > 0.0)) return 0.0;
+    int scale = static_cast<int>(std::floor(std::log10(least))) - 1;
+    double digits = std::ceil(least / std::pow(10.0, scale));
+    for (int tries = 0; tries < 1000; tries++, digits++) {
+        if (digits >= 100) digits = 10, scale++;
+        // Divided by an exact power of ten, as the edge typed is read.
+        const double edge = scale < 0 ? digits / std::pow(10.0, -scale) : digits * std::pow(10.0, scale);
+        if (!(edge <= std::numeric_limits<float>::max())) return 0.0;
+        SurfaceParams q = p;
+        q.cube = static_cast<float>(edge);
+        switch (excess(gridShape(c, q), q)) {
+        case Excess::none: return edge;
+        case Excess::edgeSteps:
+        case Excess::insideSteps: return 0.0;  // they only grow with the edge
+        default: break;
+        }
+    }
+    return 0.0;
 }
 
 // The index and its probe grid stay within the limits; false after a
 // message naming the sizes that reach beyond them.
 bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
-    const double cubes = g.n[0] * g.n[1] * g.n[2];
-    if (!(cubes <= kSurfaceMaxCubes)) {
-        fprintf(stderr,
-                "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than %.0f.\n",
-                g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
-        return false;
-    }
-    if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) {
+    switch (excess(g, p)) {
+    case Excess::none: return true;
+    case Excess::cubes:
+        if (const double edge = fittingCube(c, p, g))
+            fprintf(stderr,
+                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
+                    "%.0f; -cube %g fits.\n",
+                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes, edge);
+        else
+            fprintf(stderr,
+                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
+                    "%.0f.\n",
+                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
+        break;
+    case Excess::edgeSteps:
         fprintf(stderr, "PDBSurface Error: cube %g and step %g make more than %d probe steps along a cube's edge.\n",
                 p.cube, p.step, kSurfaceMaxEdgeSteps);
-        return false;
-    }
-    if (!(g.m <= kSurfaceMaxEdgeSteps)) {
+        break;
+    case Excess::insideSteps:
         fprintf(stderr,
                 "PDBSurface Error: cube %g and the smallest radius %g make more than %d inside-test steps along a "
                 "cube's edge.\n",
                 p.cube, c.rMin, kSurfaceMaxEdgeSteps);
-        return false;
+        break;
+    case Excess::atomTests:
+        fprintf(stderr,
+                "PDBSurface Error: cube %g, step %g and margin %g need %.4g probe tests per atom, more than %.0f.\n",
+                p.cube, p.step, g.margin, g.atomTests, kSurfaceMaxAtomTests);
+        break;
     }
-    return true;
+    return false;
 }
 
-// The cube index: per cube the counted atoms near its centre; a cube that
-// lies wholly inside the first of them keeps no list, and all of its probe
-// points are volume points.
+// The cube index: per cube the counted atoms near its centre, in the
+// order counted; a cube that lies wholly inside the first of them keeps no
+// list, and all of its probe points are volume points.
 struct SurfIndex {
     int n[3];
     double low[3];
-    std::vector<std::vector<int>> lists;
+    // Cube c lists listed[start[c]] up to listed[start[c + 1]].
+    std::vector<uint32_t> start;
+    std::vector<int> listed;
     std::vector<char> inside;
     std::vector<std::vector<double>> axis[3];  // probe coordinates of each cube along each axis
     size_t at(int ix, int iy, int iz) const { return (static_cast<size_t>(ix) * n[1] + iy) * n[2] + iz; }
+    std::span<const int> list(size_t c) const { return {listed.data() + start[c], listed.data() + start[c + 1]}; }
 };
+
+static_assert(kSurfaceMaxListed < 4294967296.0, "list offsets are 32-bit");
+
+// Calls take(cube, atom) for every cube whose centre lies within the margin
+// of a counted atom, atom by atom in the order counted. Each atom visits
+// only the cubes around it (one more to either side than the margin
+// reaches, so that rounding loses none), so the work grows with the atoms
+// and not with atoms times cubes; the test is the one each cube would make
+// of each atom, so the lists are the same.
+template <class Take>
+void nearCubes(const SurfIndex &index, const std::vector<SurfAtom> &atoms, double cube, double margin, Take take) {
+    const double margin2 = margin * margin;
+    for (size_t k = 0; k < atoms.size(); k++) {
+        const SurfAtom &a = atoms[k];
+        const double pos[3] = {a.x, a.y, a.z};
+        int from[3], to[3];
+        for (int d = 0; d < 3; d++) {
+            const double first = std::floor((pos[d] - margin - index.low[d]) / cube - 0.5) - 1.0;
+            const double last = std::ceil((pos[d] + margin - index.low[d]) / cube - 0.5) + 1.0;
+            from[d] = static_cast<int>(std::max(0.0, first));
+            to[d] = static_cast<int>(std::min(index.n[d] - 1.0, last));
+        }
+        for (int ix = from[0]; ix <= to[0]; ix++) {
+            const double dx = index.low[0] + (ix + 0.5) * cube - a.x;
+            for (int iy = from[1]; iy <= to[1]; iy++) {
+                const double dy = index.low[1] + (iy + 0.5) * cube - a.y, dxy2 = dx * dx + dy * dy;
+                for (int iz = from[2]; iz <= to[2]; iz++) {
+                    const double dz = index.low[2] + (iz + 0.5) * cube - a.z;
+                    if (dxy2 + dz * dz <= margin2) take(index.at(ix, iy, iz), static_cast<int>(k));
+                }
+            }
+        }
+    }
+}
 
 bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const SurfaceParams &p, const GridShape &g,
                 double rMin, int verbose) {
@@ -178,32 +277,38 @@ bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const Surf
             for (int j = 0; corner + j * p.step < limit; j++) index.axis[d][i].push_back(corner + j * p.step);
         }
     }
+    // First the length and first atom of each cube's list; the lists of
+    // the cubes that keep one are filled in when their total is known to
+    // be within the limit, so that the lists of inside cubes are never
+    // held and a refusal comes before their memory is taken.
     const size_t cubes = static_cast<size_t>(index.n[0]) * index.n[1] * index.n[2];
+    std::vector<int> first;
     try {
-        index.lists.resize(cubes);
+        index.start.assign(cubes + 1, 0);
         index.inside.assign(cubes, 0);
+        first.assign(cubes, -1);
     } catch (const std::bad_alloc &) {
         fprintf(stderr, "PDBSurface Error Allocating Memory(%s).\n", "nearList");
         return false;
     }
+    nearCubes(index, atoms, p.cube, g.margin, [&](size_t c, int k) {
+        index.start[c]++;
+        if (first[c] < 0) first[c] = k;
+    });
     // Sub-points span the whole cube (its corners at least), so that a
     // cube counts as inside an atom only when all of it is.
     const int m = static_cast<int>(g.m);
-    const double s = p.cube / (m + 1), margin2 = g.margin * g.margin, rMin2 = rMin * rMin;
+    const double s = p.cube / (m + 1), rMin2 = rMin * rMin;
     size_t unused = 0, listed = 0;
     for (int ix = 0; ix < index.n[0]; ix++) {
         for (int iy = 0; iy < index.n[1]; iy++)
             for (int iz = 0; iz < index.n[2]; iz++) {
                 const double q[3] = {index.low[0] + (ix + 0.5) * p.cube, index.low[1] + (iy + 0.5) * p.cube,
                                      index.low[2] + (iz + 0.5) * p.cube};
-                std::vector<int> list;
-                for (size_t k = 0; k < atoms.size(); k++) {
-                    const double dx = q[0] - atoms[k].x, dy = q[1] - atoms[k].y, dz = q[2] - atoms[k].z;
-                    if (dx * dx + dy * dy + dz * dz <= margin2) list.push_back(static_cast<int>(k));
-                }
+                const size_t c = index.at(ix, iy, iz);
                 bool outside = false;
-                if (!list.empty()) {
-                    const SurfAtom &a = atoms[list.front()];
+                if (first[c] >= 0) {
+                    const SurfAtom &a = atoms[first[c]];
                     for (int i = -m; i <= m && !outside; i++)
                         for (int j = -m; j <= m && !outside; j++)
                             for (int l = -m; l <= m && !outside; l++) {
@@ -211,28 +316,42 @@ bool buildIndex(SurfIndex &index, const std::vector<SurfAtom> &atoms, const Surf
                                 outside = dx * dx + dy * dy + dz * dz > rMin2;
                             }
                 }
-                const size_t c = index.at(ix, iy, iz);
                 if (outside) {
-                    listed += list.size();
+                    listed += index.start[c];
                     if (listed > kSurfaceMaxListed) {
                         fprintf(stderr, "PDBSurface Error: the index lists more than %.0f atoms in all.\n",
                                 kSurfaceMaxListed);
                         return false;
                     }
-                    try {
-                        index.lists[c] = std::move(list);
-                    } catch (const std::bad_alloc &) {
-                        fprintf(stderr, "PDBSurface Error Allocating Memory(%s).\n", "nearList[ix][iy][iz]");
-                        return false;
-                    }
                 } else {
-                    index.inside[c] = !list.empty();
+                    index.inside[c] = first[c] >= 0;
+                    index.start[c] = 0;
                     unused++;
                 }
             }
         if (verbose >= 2) fprintf(stderr, "%sBuilding Index: %6.2f%%\r", ix ? "" : "\n", 100.0 * (ix + 1) / index.n[0]);
     }
     if (verbose >= 1) fprintf(stderr, "\nUnused Cubes:   %6.2f%%\n", 100.0 * unused / cubes);
+    first = std::vector<int>{};
+    // Each list's start, moved on past each atom filled in; moved back a
+    // cube after.
+    uint32_t total = 0;
+    for (size_t c = 0; c < cubes; c++) {
+        const uint32_t length = index.start[c];
+        index.start[c] = total;
+        total += length;
+    }
+    try {
+        index.listed.resize(total);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "PDBSurface Error Allocating Memory(%s).\n", "nearList[ix][iy][iz]");
+        return false;
+    }
+    nearCubes(index, atoms, p.cube, g.margin, [&](size_t c, int k) {
+        if (!index.inside[c]) index.listed[index.start[c]++] = k;
+    });
+    for (size_t c = cubes; c > 0; c--) index.start[c] = index.start[c - 1];
+    index.start[0] = 0;
     return true;
 }
 
@@ -250,7 +369,7 @@ double distance2(const double *pt, const SurfAtom &a) {
 // Tests every probe point of the listed cubes; the number of volume points.
 long probePoints(const SurfIndex &index, std::vector<SurfAtom> &atoms, const SurfaceParams &p, int verbose) {
     long volume = 0;
-    const size_t cubes = index.lists.size();
+    const size_t cubes = index.inside.size();
     size_t visited = 0;
     for (int ix = 0; ix < index.n[0]; ix++)
         for (int iy = 0; iy < index.n[1]; iy++)
@@ -260,7 +379,7 @@ long probePoints(const SurfIndex &index, std::vector<SurfAtom> &atoms, const Sur
                 visited++;
                 if (verbose >= 2) fprintf(stderr, "Testing Points: %6.2f%%\r", 100.0 * visited / cubes);
                 if (index.inside[c]) volume += static_cast<long>(xs.size() * ys.size() * zs.size());
-                const std::vector<int> &list = index.lists[c];
+                const std::span<const int> list = index.list(c);
                 if (list.empty()) continue;
                 for (double x : xs)
                     for (double y : ys)

@@ -17,13 +17,19 @@ namespace vl {
 constexpr double kSurfaceMaxCubes = 16777216;
 constexpr int kSurfaceMaxEdgeSteps = 100;
 constexpr double kSurfaceMaxListed = 134217728;
+// The most probe tests an atom may need: each is tested at every probe
+// point of the cubes within the margin of it. The time of a call goes with
+// the atoms times these; the default sizes need about 3e5, a probe radius
+// of 4 or a tolerance of 1 about 3e6, and a few hundred atoms at this many
+// take a few seconds.
+constexpr double kSurfaceMaxAtomTests = 4e6;
 
 // The number of accessible atoms; mass, area and volume out. 0 with the
 // three results 0 for no molecule or atoms, or a probe radius, tolerance,
 // cube edge or grid step that is not positive. -1 after a message, with
 // the molecule unchanged, when a size or an atom's position or radius is
-// not finite, when the index would reach beyond the limits above, or when
-// its memory cannot be had.
+// not finite, when the index or its probe points would reach beyond the
+// limits above, or when its memory cannot be had.
 int pdbSurface(float *mass, float *area, float *volume, PdbMolecule *m, int keep, int verbose, float probe, float tol,
                float value, float cube, float step, float adj);
 

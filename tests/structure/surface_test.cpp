@@ -227,9 +227,10 @@ TEST(Surface, EdgeCases) {
     EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos);
 }
 
-// Sizes that no grid can use, grids beyond the index's limits and atoms at
-// no finite place are refused with a message; the molecule keeps its
-// selection, marks and areas, and the shell goes on.
+// Sizes that no grid can use, grids beyond the index's limits, probe work
+// per atom beyond its limit and atoms at no finite place are refused with a
+// message; the molecule keeps its selection, marks and areas, and the shell
+// goes on.
 TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
     struct Case {
         const char *script;  // run with the molecule as $m
@@ -243,9 +244,38 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
          "PDBSurface Error: probe 1.4, tol 0.1, cube nan and step 0.1 must be finite.\n"},
         {"dynSurface -src $m -tol 100",
          "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216.\n"},
+        // Edges from 0.036 keep within the cubes, but one probe point a cube
+        // leaves each atom 4/3 pi (4.011 / 0.04)^3 = 4.22e6 tests at 0.040,
+        // 3.92e6 at 0.041.
         {"dynSurface -src $m -cube 1e-30",
          "PDBSurface Error: the index needs 1.122100018e+31 x 8.077000189e+30 x "
-         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216.\n"},
+         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216; -cube 0.041 fits.\n"},
+        // 269 cubes of 1 along each axis over 260 + 2 x 4.011; 1.1 leaves 245.
+        {"dynSetCoord -src $m -atomEntry 2 -x 260 -y 260 -z 260\ndynSurface -src $m",
+         "PDBSurface Error: the index needs 269 x 269 x 269 cubes (cube 1, margin 4.011), more than 16777216; -cube "
+         "1.1 fits.\n"},
+        // No edge fits 700 + 2 x 4.011 in 256 cubes but 2.8 or more, and the
+        // margin 2.1 x 1.8 x 2.8 then holds 4/3 pi 3.78^3 cubes of 28^3
+        // points about each atom: 4.966e6 tests.
+        {"dynSetCoord -src $m -atomEntry 2 -x 700 -y 700 -z 700\ndynSurface -src $m",
+         "PDBSurface Error: the index needs 709 x 709 x 709 cubes (cube 1, margin 4.011), more than 16777216.\n"},
+        // Each atom is tested at the 10^3 points of the cubes within the
+        // margin, 4/3 pi margin^3 of them: margin 2.1 (1.70 + 2.1 tol) =
+        // 47.67 needs 4.538e8 tests, 2.1 (30 + 0.21) = 63.441 needs 1.070e9,
+        // 2.1 (4 + 2.1) = 12.81 needs 8.805e6; with cube 10, 4/3 pi (37.8 /
+        // 10)^3 cubes of 100^3 points need 2.262e8.
+        {"dynSurface -src $m -tol 10",
+         "PDBSurface Error: cube 1, step 0.1 and margin 47.67 need 4.538e+08 probe tests per atom, more than "
+         "4000000.\n"},
+        {"dynSurface -src $m -r 30",
+         "PDBSurface Error: cube 1, step 0.1 and margin 63.441 need 1.07e+09 probe tests per atom, more than "
+         "4000000.\n"},
+        {"dynSurface -src $m -r 4 -tol 1",
+         "PDBSurface Error: cube 1, step 0.1 and margin 12.81 need 8.805e+06 probe tests per atom, more than "
+         "4000000.\n"},
+        {"dynSurface -src $m -cube 10",
+         "PDBSurface Error: cube 10, step 0.1 and margin 37.8 need 2.262e+08 probe tests per atom, more than "
+         "4000000.\n"},
         {"dynSurface -src $m -step 1e-9",
          "PDBSurface Error: cube 1 and step 1e-09 make more than 100 probe steps along a cube's edge.\n"},
         {"dynSurface -src $m -cube 1e30",
@@ -277,6 +307,87 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         EXPECT_EQ(r.out, "1\n3\n9.000000 0.000000 1.000000\ndone\n");
         EXPECT_TRUE(shelltest::contains(r.err, c.message)) << r.err;
     }
+}
+
+// Two clusters of carbon atoms 250 apart along the diagonal: too wide for
+// the index at the default cube edge.
+std::vector<Atom> assembly(int perCluster) {
+    std::vector<Atom> atoms;
+    for (double offset : {0.0, 250.0})
+        for (int i = 0; i < perCluster; i++)
+            atoms.push_back(
+                {"C", "ALA", 1, offset + 1.5 * (i % 5), offset + 1.5 * (i / 5 % 5), offset + 1.5 * (i / 25)});
+    return atoms;
+}
+
+// The refusal of an assembly too wide for the index names the smallest
+// cube edge of two digits that keeps within every limit, whatever the
+// number of atoms: the next smaller is refused by the number of cubes, and
+// the one named is computed, 150 atoms over 241 x 241 x 238 cubes.
+TEST(Surface, AnAssemblyTooWideIsToldTheCubeThatFits) {
+    vltest::TempDir dir;
+    writeFile(dir, "few.pdb", pdbText(assembly(2)));
+    writeFile(dir, "many.pdb", pdbText(assembly(75)));
+    const auto r = runScript(dir,
+                             "set m [dynRead -in few.pdb]\n"
+                             "puts [catch {dynSurface -src $m}]\n"
+                             "puts [dynSurface -src $m -cube 1.1]\n"
+                             "set m [dynRead -in many.pdb]\n"
+                             "puts [catch {dynSurface -src $m}]\n"
+                             "puts [dynSurface -src $m -cube 1.1]\n");
+    EXPECT_RAN(r);
+    const auto lines = shelltest::lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out << r.err;
+    EXPECT_EQ(lines[0], "1");
+    // Four carbon atoms in two pairs, all exposed.
+    auto result = shelltest::numbers(lines[1]);
+    ASSERT_EQ(result.size(), 4u) << lines[1];
+    EXPECT_EQ(result[0], 48.0);
+    EXPECT_GT(result[1], 0.0);
+    EXPECT_EQ(result[3], 4.0);
+    EXPECT_EQ(lines[2], "1");
+    // Two blocks of 5 x 5 x 3 carbon atoms 1.5 apart, each hiding the 3 x 3
+    // in the middle of its middle layer from the probe.
+    result = shelltest::numbers(lines[3]);
+    ASSERT_EQ(result.size(), 4u) << lines[3];
+    EXPECT_EQ(result[0], 1800.0);
+    EXPECT_EQ(result[3], 132.0);
+    for (const char *message : {
+             // 251.5 and 250 + 2 x 4.011 at edge 1, then 256 and 253.
+             "PDBSurface Error: the index needs 260 x 259 x 259 cubes (cube 1, margin 4.011), more than 16777216; "
+             "-cube 1.1 fits.\n",
+             "PDBSurface Error: the index needs 265 x 265 x 262 cubes (cube 1, margin 4.011), more than 16777216; "
+             "-cube 1.1 fits.\n",
+         })
+        EXPECT_TRUE(shelltest::contains(r.err, message)) << r.err;
+}
+
+// A compact molecule of protein size at protein density, 7153 carbon atoms
+// on a lattice of 2.6 in a ball, is computed at the default cube edge
+// though its 71^3 cubes times its atoms make 2.6e9: the atom at the tip of
+// an axis is exposed and the central one buried. A coarse probe grid keeps
+// it quick; the index does not depend on it.
+TEST(Surface, AProteinSizedMoleculeIsComputed) {
+    std::vector<Atom> atoms;
+    size_t centre = 0;
+    for (int i = -12; i <= 12; i++)
+        for (int j = -12; j <= 12; j++)
+            for (int k = -12; k <= 12; k++) {
+                if (i * i + j * j + k * k > 12 * 12) continue;
+                if (i == 0 && j == 0 && k == 0) centre = atoms.size();
+                atoms.push_back({"C", "ALA", static_cast<int>(atoms.size() / 8 + 1), 2.6 * i, 2.6 * j, 2.6 * k});
+            }
+    ASSERT_EQ(atoms.size(), 7153u);
+    vltest::TempDir dir;
+    const Surface s = runSurface(dir, atoms, "-step 0.5");
+    ASSERT_EQ(s.result.size(), 4u);
+    EXPECT_EQ(s.result[0], 12.0 * 7153);
+    EXPECT_GT(s.result[3], 0.0);
+    EXPECT_LT(s.result[3], 7153.0);
+    EXPECT_EQ(s.area[centre], 0.0);
+    EXPECT_EQ(s.temperature[centre], 0.0);
+    EXPECT_GT(s.area.back(), 0.0);  // at 12 x 2.6 along x, the only atom there
+    EXPECT_EQ(s.temperature.back(), 1.4);
 }
 
 }  // namespace
