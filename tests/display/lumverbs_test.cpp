@@ -50,6 +50,34 @@ std::string hex(const void *data, size_t bytes) {
     return text;
 }
 
+// A command sent over the link and its reply: "ERROR: " and the message
+// for a failure.
+struct VerbCase {
+    std::string command;
+    std::string reply;
+};
+
+// Sends the commands in turn from a withdrawn brannel (script `name`.tcl in
+// the folder), as a user's script does, and checks each reply. A failing verb
+// answers at once: no modal notice may hold the sender (one would be answered
+// here, and seen).
+void expectReplies(const vltest::TempDir &dir, const std::string &xDisplay, const std::string &name,
+                   const std::vector<VerbCase> &cases, const vltest::Background &display) {
+    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
+    std::string expected;
+    for (const auto &c : cases) {
+        tcl += "if {[catch {send disp {" + c.command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
+        expected += c.reply + "\n";
+    }
+    tcl += "exit\n";
+    vltest::writeText(dir.file(name + ".tcl"), tcl);
+    tkdriver::NoticeAnswerer notices{xDisplay};
+    const vltest::RunResult sent =
+        vltest::runIn(dir, "DISPLAY=" + xDisplay + " " + timeLimited("brannel " + name + ".tcl -tk", 240));
+    EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
+    EXPECT_EQ(notices.seen(), "");
+}
+
 class LumsketVerbs : public vltest::XServerTest {
 protected:
     vltest::TempDir dir;
@@ -72,11 +100,7 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     const std::string slice =
         "recvSlice 0 " + hex(hdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
 
-    struct Case {
-        std::string command;
-        std::string reply;  // "ERROR: " and the message for a failure
-    };
-    const std::vector<Case> cases = {
+    const std::vector<VerbCase> cases = {
         {"listen", "okay"},
         {"getCont", "10 10"},
         {"setCont 5 3", "okay"},
@@ -125,21 +149,7 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
                                "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
 
-    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
-    std::string expected;
-    for (const auto &c : cases) {
-        tcl += "if {[catch {send disp {" + c.command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-        expected += c.reply + "\n";
-    }
-    tcl += "exit\n";
-    vltest::writeText(dir.file("verbs.tcl"), tcl);
-    // A failing verb answers at once: no modal notice may hold the sender
-    // (one would be answered here, and seen).
-    tkdriver::NoticeAnswerer notices{x.display()};
-    const vltest::RunResult sent =
-        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel verbs.tcl -tk", 240));
-    EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
-    EXPECT_EQ(notices.seen(), "");
+    expectReplies(dir, x.display(), "verbs", cases, display);
 
     // The failures were shown to the user too, in the non-modal notice and
     // on standard error.
@@ -180,11 +190,7 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
         return "recvSlice 0 " + hex(lineHdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
     };
 
-    struct Case {
-        std::string command;
-        std::string reply;  // "ERROR: " and the message for a refusal
-    };
-    const std::vector<Case> cases = {
+    const std::vector<VerbCase> cases = {
         {"setHi 100 200 1.5", "okay"},
         {"setHi nan * *", "ERROR: Error: setHi: nan is no contour level."},
         {"setHi * -inf *", "ERROR: Error: setHi: -inf is no contour level."},
@@ -214,19 +220,7 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
     vltest::Background display(dir, x.display(),
                                timeLimited("lumsket -tk disp -group 0 -size 600 440 -in two.ft2 -read -draw"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    std::string tcl = "wm withdraw .\nafter 30000 exit\n";
-    std::string expected;
-    for (const auto &c : cases) {
-        tcl += "if {[catch {send disp {" + c.command + "}} m]} {puts \"ERROR: $m\"} else {puts $m}\n";
-        expected += c.reply + "\n";
-    }
-    tcl += "exit\n";
-    vltest::writeText(dir.file("values.tcl"), tcl);
-    tkdriver::NoticeAnswerer notices{x.display()};
-    const vltest::RunResult sent =
-        vltest::runIn(dir, "DISPLAY=" + x.display() + " " + timeLimited("brannel values.tcl -tk", 240));
-    EXPECT_EQ(sent.out, expected) << sent.err << display.errors();
-    EXPECT_EQ(notices.seen(), "");
+    expectReplies(dir, x.display(), "values", cases, display);
     // The slices' own messages name the value.
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: nan at point 3 is no number.\n")) << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: -inf at point 8 is no number.\n")) << display.errors();
