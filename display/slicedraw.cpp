@@ -16,7 +16,7 @@ namespace {
 // overflowed) saturates, and one that is no number is 0, so that the
 // clamps to the drawing area that follow hold it.
 int trunc(double v) {
-    if (!(v == v)) return 0;
+    if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
