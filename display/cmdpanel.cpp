@@ -687,8 +687,10 @@ void CommandPanel::writeLimits(const LimitFields &f) {
 int CommandPanel::key_item_proc(const std::string &key, const std::string &) {
     DisplayVars &v = in_.v;
     readLimits(limits_);
+    const ZoomRegion before = zoomRegion(in_.view);
     if (key == "H1" || key == "H3" || key == "V1" || key == "V3") {
         getLimitVals(v, in_.view, limits_);
+        zoomNotDrawn(in_, before);
         return 0;
     }
     if (key == "Z" || key == "A") {
@@ -698,7 +700,10 @@ int CommandPanel::key_item_proc(const std::string &key, const std::string &) {
         int status = 0;
         if (v.autoRead && in_.hooks.readData) status = in_.hooks.readData();
         v.freezeZoom = freeze;
-        if (!status && v.autoRead && v.autoDraw && in_.hooks.redraw) in_.hooks.redraw();
+        if (!status && v.autoRead && v.autoDraw && in_.hooks.redraw)
+            in_.hooks.redraw();
+        else
+            zoomNotDrawn(in_, before);
     }
     return 0;
 }

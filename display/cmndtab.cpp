@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace vl::lumsket {
 
@@ -126,17 +127,20 @@ std::vector<std::string> menuLabels(const std::string &menu, bool imagesFirst, b
     return {};
 }
 
-int contourStep(LevelState &levels, int direction) {
+int contourStep(LevelState &levels, int direction, double *reached) {
     const int n = levels.plusLevels + levels.minusLevels == 0 ? 1 : levels.plusLevels + levels.minusLevels;
     const bool linear = levels.levelFactor == 1.0f;
     const double stepSize = std::fabs(static_cast<double>(levels.lastHi) - levels.firstHi) / n;
-    if (direction > 0) {
-        levels.firstHi = linear ? static_cast<float>(levels.firstHi + stepSize) : levels.firstHi * levels.levelFactor;
-    } else if (levels.imageFlag) {
-        levels.lastHi = linear ? static_cast<float>(levels.lastHi - stepSize) : levels.lastHi / levels.levelFactor;
-    } else {
-        levels.firstHi = linear ? static_cast<float>(levels.firstHi - stepSize) : levels.firstHi / levels.levelFactor;
-    }
+    const double factor = levels.levelFactor;
+    float &level = direction <= 0 && levels.imageFlag ? levels.lastHi : levels.firstHi;
+    double next = level;
+    if (direction > 0)
+        next = linear ? next + stepSize : next * factor;
+    else
+        next = linear ? next - stepSize : next / factor;
+    if (reached) *reached = next;
+    if (!(std::fabs(next) <= std::numeric_limits<float>::max())) return 1;
+    level = static_cast<float>(next);
     return 0;
 }
 

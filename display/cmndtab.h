@@ -31,8 +31,10 @@ struct LevelState {
 
 // One step up (+1) or down (-1): linear by the range over the level count
 // when the factor is exactly 1, else by the factor; down in image mode
-// lowers the top level instead.
-int contourStep(LevelState &levels, int direction);
+// lowers the top level instead. 1, with the levels unchanged, when the
+// level stepped to is more than a float holds; `reached` is then that
+// level, worked out in double.
+int contourStep(LevelState &levels, int direction, double *reached = nullptr);
 
 // The command interpreter: runs the command whose name is the label. Each
 // command is a handler that the display installs; an unknown label shows

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "display/lumint.h"
@@ -171,6 +173,15 @@ int scanCommand(Interaction &in) {
     return 0;
 }
 
+// A level that no float holds, reached by a step or an estimate: refused
+// as a typed one is, and the level kept.
+int refusedLevel(const char *field, double level) {
+    char text[64];
+    snprintf(text, sizeof text, "%g", level);
+    showError(noValueMessage(field, text, "contour level"));
+    return 1;
+}
+
 int noiseCommand(Interaction &in) {
     const ViewState &view = in.view;
     if (!view.dataExists) return early(in);
@@ -182,7 +193,9 @@ int noiseCommand(Interaction &in) {
         vl::findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 1);
     }
     if (noise == 0) noise = 1;
-    in.v.firstHi = 6 * noise;
+    const double first = 6.0 * noise;
+    if (!(std::fabs(first) <= std::numeric_limits<float>::max())) return refusedLevel("First", first);
+    in.v.firstHi = static_cast<float>(first);
     broadcast(in, 10);
     return 0;
 }
@@ -199,7 +212,9 @@ int contourCommand(Interaction &in, int direction, int redrawFlag) {
     // An automatic first level steps from the level the drawing used.
     if (levels.firstHi == 0 && in.draw.zgCount > 0)
         levels.firstHi = in.draw.zGrid[static_cast<size_t>(std::clamp(in.draw.minusCount, 0, in.draw.zgCount - 1))];
-    contourStep(levels, direction);
+    double reached = 0;
+    if (contourStep(levels, direction, &reached) != 0)
+        return refusedLevel(direction <= 0 && levels.imageFlag ? "Last" : "First", reached);
     in.v.firstHi = levels.firstHi;
     in.v.lastHi = levels.lastHi;
     int status = 0;

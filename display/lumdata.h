@@ -69,6 +69,10 @@ int getAVec(DisplayVars &v, ViewState &view, int x, int y, std::vector<float> &w
 // Whether level index i (negative levels first) is a positive level.
 int isPlusCont(const DisplayVars &v, int level);
 
+// The zoom region: first and last X point, then first and last Y point.
+using ZoomRegion = std::array<int, 4>;
+inline ZoomRegion zoomRegion(const ViewState &view) { return {view.izX1, view.izX3, view.izY1, view.izY3}; }
+
 // The zoom region in points: 0 or less wraps to the last point, beyond
 // the last to 1, each pair ordered.
 int setZoomReg(const DisplayVars &v, ViewState &view, int x1, int x3, int y1, int y3);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -702,7 +703,8 @@ int set_up_height(DrawContext &c, int newData) {
         float noise = 0;
         lumsket::findNoise(view.matrix.data(), view.size, view.specnum, view.quadState, &noise, 0);
         if (noise == 0) noise = 1;
-        v.firstHi = 6 * noise;
+        // Held to a level that a float holds.
+        v.firstHi = static_cast<float>(std::clamp(6.0 * noise, -double{FLT_MAX}, double{FLT_MAX}));
     } else {
         v.firstHi = getFirstLevel(v.plusLevels, v.minusLevels, view.minVal, view.maxVal, v.levelFactor);
     }
@@ -731,8 +733,10 @@ int set_up_scale(DrawContext &c) {
     if (!c.view->dataExists || c.zgCount < 1) return 0;
     const float first = c.zGrid[0], last = c.zGrid[static_cast<size_t>(c.zgCount - 1)];
     if (first == last) return 0;
-    c.hi2pixX = static_cast<float>(c.dataXMax - c.dataXMin) / (last - first);
-    c.hi2pixY = static_cast<float>(c.dataYMax - c.dataYMin) / (last - first);
+    // The levels' range in double: it may be more than a float holds.
+    const double range = static_cast<double>(last) - first;
+    c.hi2pixX = static_cast<float>((c.dataXMax - c.dataXMin) / range);
+    c.hi2pixY = static_cast<float>((c.dataYMax - c.dataYMin) / range);
     return 0;
 }
 

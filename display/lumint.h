@@ -161,6 +161,14 @@ int set1DZoom(Interaction &in);
 int set1DFull(Interaction &in);
 int newAxis(Interaction &in, int axis);
 int setZoomReg(Interaction &in, int x1, int x3, int y1, int y3);
+// After the zoom region changed from `before` where the plane is not drawn
+// again for it (a script's setZoom, the limits pop-up's fields, Reset and
+// Done, 2D Full without automatic drawing): the screen shows no picture of
+// another region. In a 2D view whose region changed, the plane leaves the
+// screen with its axes, and the new region's axes, the slices, the zoom box
+// and the peak labels are put over the empty box, as a repaint puts them,
+// until the next draw fills it.
+void zoomNotDrawn(Interaction &in, const ZoomRegion &before);
 
 // ---- Location cursors ---------------------------------------------------------------
 

@@ -305,8 +305,13 @@ Verb runVerb(DisplayVars &v, LinkState &link, int argc, char **argv, int lineNum
         // As the limits pop-up has it: each pair runs upwards.
         if (view.dataExists && zoom[0] > zoom[1]) std::swap(zoom[0], zoom[1]);
         if (view.dataExists && zoom[2] > zoom[3]) std::swap(zoom[2], zoom[3]);
+        const ZoomRegion before = zoomRegion(view);
+        const bool newPlanes = z != v.zPlane || a != v.aPlane;
         view.izX1 = zoom[0], view.izX3 = zoom[1], view.izY1 = zoom[2], view.izY3 = zoom[3];
+        // Other planes are read and drawn at the new region; on the planes
+        // shown the view is not drawn here.
         setPlanes(v, link, z, a);
+        if (!newPlanes && link.hooks.zoomNotDrawn) link.hooks.zoomNotDrawn(before);
         return Verb::Done;
     }
     if (is("setLoc") && link.view) {

@@ -32,6 +32,9 @@ struct LinkHooks {
     std::function<int()> fullView;
     std::function<int(int z, int a)> gotoPlanes;  // reads and draws the planes
     std::function<int(int code)> zoom2d;          // 7 zoom to the box, 8 its statistics, without a broadcast
+    // The zoom region changed from the one given without a draw: the screen
+    // follows it (zoomNotDrawn of the interaction).
+    std::function<void(const ZoomRegion &before)> zoomNotDrawn;
     // A peer's drag replayed at the pixel, at the current location already
     // set: the handler of the peer's mouse mode (3 Z trace, 4 A trace, else
     // the location), without a broadcast.

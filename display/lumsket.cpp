@@ -97,7 +97,7 @@ struct ProgramState {
     std::unique_ptr<CommandPanel> panel;
     std::array<int, 4> panelLocation{};  // X, Y, Z and A as the panel's fields last showed them
     std::array<float, 5> panelLevels{};  // the level counts, first and last level and factor shown there
-    std::array<int, 4> panelZoom{};      // the zoom region the limits pop-up last showed
+    ZoomRegion panelZoom{};              // the zoom region the limits pop-up last showed
 };
 
 ProgramState ps;
@@ -121,7 +121,7 @@ void followPanel(bool always = false) {
         ps.panelLevels = levels;
         ps.panel->pushLevels();
     }
-    const std::array<int, 4> zoom = {ps.view.izX1, ps.view.izX3, ps.view.izY1, ps.view.izY3};
+    const ZoomRegion zoom = zoomRegion(ps.view);
     if (always || zoom != ps.panelZoom) {
         ps.panelZoom = zoom;
         ps.panel->pushLimits();
@@ -684,6 +684,7 @@ void set_up_interaction() {
         mouse_proc_zoom2d(*ps.interaction, code, nullptr, 0);
         return 0;
     };
+    link.zoomNotDrawn = [](const ZoomRegion &before) { zoomNotDrawn(*ps.interaction, before); };
     // A mode that is already on is not entered again, so that correlated
     // displays do not echo a mode change between them for ever.
     link.setMouseMode = [](int mode) { return mode == ps.draw.mouseMode ? 0 : mouseOff(*ps.interaction, mode); };

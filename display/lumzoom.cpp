@@ -552,21 +552,33 @@ void mouse_proc_roi(Interaction &in, const tk::CanvasEvent &e) {
 
 // ---- View changes ---------------------------------------------------------------------
 
+void zoomNotDrawn(Interaction &in, const ZoomRegion &before) {
+    const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
+    // A 1D view's axis follows its first slice, not the zoom region.
+    if (!in.view.dataExists || oneD || !canDraw(in) || zoomRegion(in.view) == before) return;
+    // The plane on the screen is that of the old region, while whatever is
+    // drawn over it from now on (the axes of a repaint, peak labels) is
+    // placed for the new one: it goes with its axes.
+    if (in.hooks.clearScreen)
+        in.hooks.clearScreen();
+    else
+        clear_screen(in.draw, 0);
+    eraseSliceList(in.draw);
+    draw2DAxis(in.draw, 1, 0, 0);
+    drawOverlays(in.draw, 0);
+    if (in.hooks.pkDraw) in.hooks.pkDraw(0);
+    repaintOverlays(in);
+}
+
 int set2DFull(Interaction &in, int broadcast) {
     if (!in.view.dataExists) return 0;
+    const ZoomRegion before = zoomRegion(in.view);
     setZoomReg(in, 1, in.view.size, 1, in.view.specnum);
     const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
-    if (in.v.autoClear && in.v.autoDraw && in.hooks.redraw) {
+    if (in.v.autoClear && in.v.autoDraw && in.hooks.redraw)
         in.hooks.redraw();
-    } else if (!oneD && canDraw(in)) {
-        // Not drawn again, the plane on the screen is that of the old region,
-        // while whatever is drawn over it from now on (the axes of a repaint,
-        // peak labels) is placed for the whole plane: it goes with its axes,
-        // and the box stays empty under the whole plane's axes until a draw.
-        if (in.hooks.clearScreen) in.hooks.clearScreen();
-        eraseSliceList(in.draw);
-        draw2DAxis(in.draw, 1, 0, 0);
-    }
+    else
+        zoomNotDrawn(in, before);
     set1DZoom(in);
     // A 1D view's own axis follows its first slice, which now shows it whole.
     if (oneD && canDraw(in)) {

@@ -915,14 +915,17 @@ int CommandPanel::limits_parse(const std::string &label) {
     DisplayVars &v = in_.v;
     ViewState &view = in_.view;
     readLimits(limits_);
+    const ZoomRegion before = zoomRegion(view);
     if (label == "Done") {
         displayServices()->popups->setFlag("limits", 0);
         getLimitVals(v, view, limits_);
         frameOff("limits");
+        zoomNotDrawn(in_, before);
     } else if (label == "Reset") {
         view.izX1 = 1, view.izX3 = view.size, view.izY1 = 1, view.izY3 = view.specnum;
         setLimitVals(v, view, limits_);
         writeLimits(limits_);
+        zoomNotDrawn(in_, before);
     } else if (label == "Draw") {
         getLimitVals(v, view, limits_);
         if (in_.hooks.redraw) in_.hooks.redraw();

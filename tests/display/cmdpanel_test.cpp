@@ -629,6 +629,61 @@ TEST_F(PanelRun, HardCopyAndShellCommandWindows) {
     EXPECT_EQ(notices.seen(), "");
 }
 
+// A contour step that would reach a level no float holds, from the
+// panel's + and - buttons or the wheel over the margins, is refused as a
+// typed level is, with a notice naming the level it would reach, and the
+// levels stay; a step within a float still goes.
+TEST_F(PanelRun, ContourStepsBeyondAFloatAreRefused) {
+    Spectrum s;
+    vltest::writeVl(dir.file("a.ft2"), s.hdr, s.data);
+    vltest::Background display(dir, x.display(), "lumsket -read -draw -tk disp -size 900 600 -in a.ft2", "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_TRUE(shown("Plus:")) << display.errors();
+    ASSERT_EQ(ask("setCont 10 10"), "okay");
+    // The wheel turns over the canvas's left margin, beside the data area.
+    const Window canvas = vltest::findNamed(dpy, DefaultRootWindow(dpy), "canvas");
+    ASSERT_NE(canvas, 0u);
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, canvas, &a);
+    auto wheel = [&](int button) {
+        return system(("DISPLAY=" + x_.display() + " xdotool mousemove --sync --window " + std::to_string(canvas) +
+                       " 3 " + std::to_string(a.height / 2) + " click " + std::to_string(button))
+                          .c_str()) == 0;
+    };
+    const struct {
+        const char *levels, *step;
+        std::string notice;  // none for a step taken
+        const char *after;
+    } cases[] = {
+        {"3e38 0 1.3", "+", "Error: First: 3.9e+38 is no contour level.", "3e+38 0 1.3"},
+        {"3e38 0 1.3", "wheel up", "Error: First: 3.9e+38 is no contour level.", "3e+38 0 1.3"},
+        // Linear: a twentieth of the range from -3.3e38 to 3.3e38 down.
+        {"-3.3e38 3.3e38 1", "-", "Error: First: -3.63e+38 is no contour level.", "-3.3e+38 3.3e+38 1"},
+        {"1e30 0 1e-9", "wheel down", "Error: First: 1e+39 is no contour level.", "1e+30 0 1e-09"},
+        {"100 0 1.3", "+", "", "130 0 1.3"},
+        {"100 0 1.3", "wheel down", "", "76.9231 0 1.3"},
+    };
+    size_t seen = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.levels) + ", " + c.step);
+        ASSERT_EQ(waitFor(std::string("setHi ") + c.levels, "okay"), "okay");
+        const std::string step = c.step;
+        if (step == "wheel up" || step == "wheel down")
+            ASSERT_TRUE(wheel(step == "wheel up" ? 4 : 5));
+        else
+            ASSERT_TRUE(clickLast(step));
+        // A notice holds the display until it is answered: the levels are
+        // read once it has gone.
+        EXPECT_EQ(waitFor("getHi", c.after), c.after) << display.errors();
+        if (c.notice.empty()) continue;
+        for (int i = 0; i < 100 && notices.seen().find(c.notice, seen) == std::string::npos; i++) usleep(50000);
+        EXPECT_NE(notices.seen().find(c.notice, seen), std::string::npos) << notices.seen();
+        seen = notices.seen().size();
+    }
+    EXPECT_EQ(notices.seen().find("inf"), std::string::npos) << notices.seen();
+    EXPECT_FALSE(display.ended()) << display.errors();
+}
+
 // Pixels of the screen in the colour (8 bits a channel).
 int countColour(Display *dpy, unsigned r, unsigned g, unsigned b) {
     XSync(dpy, False);

@@ -150,6 +150,8 @@ TEST(ContourStep, LinearAndGeometricSteps) {
         LevelState before;
         int direction;
         float firstHi, lastHi;
+        int status = 0;      // 1: refused, the levels as they were
+        double reached = 0;  // the level a refused step reaches
     };
     const Case cases[] = {
         {"geometric up", {100, 1000, 2.0f, 10, 10, 0}, 1, 200, 1000},
@@ -159,12 +161,22 @@ TEST(ContourStep, LinearAndGeometricSteps) {
         {"linear, no levels: whole range", {100, 1100, 1.0f, 0, 0, 0}, 1, 1100, 1100},
         {"image mode lowers the top", {100, 1100, 1.0f, 6, 4, 1}, -1, 100, 1000},
         {"image mode, geometric", {100, 1000, 2.0f, 6, 4, 1}, -1, 100, 500},
+        // Steps to levels beyond a float (3.4e38).
+        {"geometric up beyond", {3e38f, 0, 1.3f, 10, 10, 0}, 1, 3e38f, 0, 1, 3e38 * 1.3},
+        {"geometric down beyond", {1e30f, 0, 1e-9f, 10, 10, 0}, -1, 1e30f, 0, 1, 1e39},
+        {"linear down beyond", {-3.3e38f, 3.3e38f, 1.0f, 10, 10, 0}, -1, -3.3e38f, 3.3e38f, 1, -3.63e38},
+        {"image mode, the top beyond", {0, 3e38f, 0.5f, 6, 4, 1}, -1, 0, 3e38f, 1, 6e38},
+        {"linear up to the largest float", {-3e38f, 3e38f, 1.0f, 1, 0, 0}, 1, 3e38f, 3e38f},
     };
     for (const Case &c : cases) {
         LevelState s = c.before;
-        contourStep(s, c.direction);
+        double reached = 0;
+        EXPECT_EQ(contourStep(s, c.direction, &reached), c.status) << c.name;
         EXPECT_FLOAT_EQ(s.firstHi, c.firstHi) << c.name;
         EXPECT_FLOAT_EQ(s.lastHi, c.lastHi) << c.name;
+        if (c.status) {
+            EXPECT_NEAR(reached / c.reached, 1, 1e-6) << c.name;
+        }
     }
 }
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -369,44 +371,115 @@ TEST_F(LumsketInteract, AllPlanesDrawnKeepTheAxes) {
     EXPECT_EQ(all, updated);
 }
 
-// "f) 2D Full" without automatic clearing does not draw the plane again,
-// and the zoomed plane does not stay either: the screen shows the whole
-// plane's axes over an empty box, also once it is repainted, so that what
-// is drawn over it later is placed for the region its axes name.
-TEST_F(LumsketInteract, FullPlaneNotDrawnAgainLeavesNoZoomedPicture) {
+// A zoom changed without a draw ("f) 2D Full" without automatic clearing,
+// a script's setZoom, the limits pop-up's Horiz and Vert fields entered
+// with Return, its Reset, its Done) does not draw the plane again, and the
+// picture of the old region does not stay either: the screen shows the new
+// region's axes, those that a draw of it gives, over an empty box, also
+// once it is repainted, so that what is drawn over it later (the peak
+// labels) is placed for the region its axes name.
+TEST_F(LumsketInteract, ZoomChangedWithoutADrawLeavesNoPictureOfAnotherRegion) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
     vltest::Background display(dir, x.display(),
                                timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
-    const std::string wholeZoom = ask("getZoom");
-    EXPECT_EQ(wholeZoom, "2 X 1 64 Y 1 48");
-    const Picture start = grab();
-    const auto box = start.whiteBox();
-    const auto whole = margins(start, box);
-    ASSERT_GT(drawnPixels(whole), 100);
-    ASSERT_GT(start.count(box, black, true), 50) << "no contours drawn";
-
-    // "z" puts the zoom box on the middle third, over the bump; a right
-    // click inside zooms to it.
-    act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " + std::to_string((box.y1 + box.y2) / 2));
-    act("key --window %w z");
-    act("click 3");
-    EXPECT_NE(ask("getZoom"), wholeZoom);
-    const Picture zoomed = grab();
-    ASSERT_NE(margins(zoomed, box), whole) << "the zoom did not change the axes";
-    ASSERT_GT(zoomed.count(box, black, true), 50) << "no zoomed contours drawn";
-
-    act("key --window %w e");
-    act("key --window %w f");
-    EXPECT_EQ(ask("getZoom"), wholeZoom);
-    auto showsTheWholePlane = [&](const char *when) {
-        const Picture shown = grab();
-        EXPECT_EQ(margins(shown, box), whole) << when << ": the axes are not those of the whole plane";
-        EXPECT_EQ(shown.count(box, black, true), 0) << when << ": the zoomed plane is still on the screen";
+    ASSERT_EQ(ask("getZoom"), "2 X 1 64 Y 1 48");
+    const auto box = grab().whiteBox();
+    ASSERT_LT(box.x1 + 100, box.x2);
+    // The axes that a draw of the region (first and last X, first and last
+    // Y point) puts beside the box.
+    auto drawnAxes = [&](const std::array<int, 4> &region) {
+        EXPECT_EQ(ask("setZoom " + std::to_string(region[0]) + " " + std::to_string(region[1]) + " " +
+                      std::to_string(region[2]) + " " + std::to_string(region[3])),
+                  "okay");
+        EXPECT_EQ(ask("cmndKey u"), "okay");
+        const Picture drawn = grab();
+        EXPECT_GT(drawn.count(box, black, true), 50) << "no contours drawn";
+        return margins(drawn, box);
     };
-    showsTheWholePlane("after f");
-    readback::coverAndUncover(dpy, canvas(), x.display());
-    showsTheWholePlane("after a repaint");
+    auto zoom = [](const std::array<int, 4> &r) {
+        return "2 X " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " Y " + std::to_string(r[2]) + " " +
+               std::to_string(r[3]);
+    };
+    // The limits pop-up's fields, typed in points, each entered with Return
+    // or not.
+    auto typeLimits = [&](const std::array<int, 4> &r, bool enter) {
+        EXPECT_EQ(ask("cmndKey L"), "okay");
+        const char *keys[] = {"H1", "H3", "V1", "V3"};
+        for (size_t i = 0; i < 4; i++) {
+            ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), keys[i], std::to_string(r[i]) + "pts"));
+            if (enter) act("key Return");
+        }
+    };
+    // A button of the pop-up; the pointer then rests outside the canvas
+    // again.
+    auto click = [&](const char *button) {
+        ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), button));
+        act("mousemove --sync 639 479");
+    };
+
+    const std::array<int, 4> whole = {1, 64, 1, 48}, middle = {20, 50, 10, 30}, aside = {30, 55, 12, 40};
+    const struct Route {
+        const char *name;
+        std::array<int, 4> from, to;
+        std::function<void()> change;
+        bool popup;  // the pop-up covers the canvas until its Done, which repaints it
+    } routes[] = {
+        {"f", middle, whole,
+         [&] {
+             // The key goes to the canvas under the pointer.
+             act("mousemove --window %w " + std::to_string((box.x1 + box.x2) / 2) + " " +
+                 std::to_string((box.y1 + box.y2) / 2) + " key --window %w f mousemove 639 479");
+         },
+         false},
+        {"setZoom", whole, middle, [&] { EXPECT_EQ(ask("setZoom 20 50 10 30"), "okay"); }, false},
+        {"fields with Return", whole, aside,
+         [&] {
+             typeLimits(aside, true);
+             EXPECT_EQ(ask("getZoom"), "2 X 30 55 Y 12 40") << "Return did not take the fields";
+             click("Done");
+         },
+         true},
+        {"Reset", middle, whole,
+         [&] {
+             EXPECT_EQ(ask("cmndKey L"), "okay");
+             click("Reset");
+             EXPECT_EQ(ask("getZoom"), "2 X 1 64 Y 1 48") << "Reset did not take the whole plane";
+             click("Done");
+         },
+         true},
+        {"Done", whole, aside,
+         [&] {
+             typeLimits(aside, false);
+             click("Done");
+         },
+         true},
+    };
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        const auto expected = drawnAxes(route.to);
+        ASSERT_NE(drawnAxes(route.from), expected) << "the regions have the same axes";
+        route.change();
+        EXPECT_EQ(ask("getZoom"), zoom(route.to));
+        // The screen shows the new region's axes over an empty box once the
+        // display has painted what it shows (a repaint is served after the
+        // scripts waiting).
+        auto showsTheNewRegion = [&](const char *when) {
+            Picture shown = grab();
+            for (int i = 0; i < 50 && (margins(shown, box) != expected || shown.count(box, black, true) != 0); i++) {
+                ask("getCont");
+                shown = grab();
+            }
+            EXPECT_EQ(margins(shown, box), expected) << when << ": the axes are not those of the new region";
+            EXPECT_EQ(shown.count(box, black, true), 0) << when << ": a picture of the old region is on the screen";
+        };
+        showsTheNewRegion(route.popup ? "after the pop-up went" : "right after the change");
+        readback::coverAndUncover(dpy, canvas(), x.display());
+        showsTheNewRegion("after a repaint");
+    }
+    EXPECT_FALSE(display.ended()) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
 }
 
 // A text drawn on the screen or the page, where it starts.

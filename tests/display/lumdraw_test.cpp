@@ -174,6 +174,47 @@ TEST_F(LumsketDraw, ContoursLieOnTheLevelCrossings) {
     display.ended(true);
 }
 
+// Levels from -3e38 to 3e38, evenly spread (-hi, -lhi and -mult 1 on the
+// command line), are worked out without their range overflowing a float:
+// the three levels are -3e38, 0 and 3e38, and the only one that the ramp
+// x - 32.5 crosses is 0, drawn as the vertical line at x = 32.5 rather than
+// a plane painted over.
+TEST_F(LumsketDraw, LevelsSpreadWiderThanAFloatLeaveTheZeroLine) {
+    vltest::Shape shape;
+    shape.x = NX;
+    shape.y = NY;
+    shape.stream = false;
+    std::vector<float> hdr = vltest::makeHeader(shape);
+    hdr[220] = hdr[222] = 1.0f;
+    std::vector<float> data;
+    for (int y = 1; y <= NY; y++)
+        for (int x = 1; x <= NX; x++) data.push_back(static_cast<float>(x) - 32.5f);
+    vltest::writeVl(dir.file("ramp.ft2"), hdr, data);
+    vltest::Background display(dir, x.display(),
+                               "lumsket -read -draw -tk disp -size 600 440 -in ramp.ft2 -plev 2 -nlev 1 -hi -3e38 "
+                               "-lhi 3e38 -mult 1 -norepaint",
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    EXPECT_EQ(readback::replies(x.display(), {"getHi"}), "-3e+38 3e+38 1\n");
+    const Picture p = grab();
+    const auto [x1, x2, y1, y2] = p.whiteBox();
+    ASSERT_LT(x1 + 100, x2);
+    const double zeroX = x1 + 31.5 * (x2 - x1) / (NX - 1);
+    int drawn = 0, off = 0;
+    for (int y = y1 + 1; y < y2; y++)
+        for (int x = x1 + 1; x < x2; x++) {
+            if (p.at(x, y) == readback::black) continue;
+            drawn++;
+            if (std::fabs(x - zeroX) > 1.5) off++;
+        }
+    EXPECT_EQ(off, 0) << "pixels drawn away from the zero line";
+    EXPECT_GE(drawn, (y2 - y1 - 1) * 9 / 10);
+    EXPECT_LE(drawn, 2 * (y2 - y1));
+    EXPECT_EQ(notices.seen(), "");
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 }  // namespace
 
 namespace {

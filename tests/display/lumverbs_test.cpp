@@ -229,6 +229,38 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
     display.ended(true);
 }
 
+// Data whose noise is a sixth of the largest float or more: the first
+// level that "-autoScale" takes from it (six times the noise) is held at
+// the largest float, and "T) Estimate Noise" refuses it as a typed level
+// is refused, keeping the level.
+TEST_F(LumsketVerbs, NoiseLevelsBeyondAFloatAreHeldOrRefused) {
+    vltest::Shape plane;
+    plane.x = 64;
+    plane.y = 48;
+    plane.stream = false;
+    std::vector<float> data;
+    for (int y = 0; y < plane.y; y++)
+        for (int x = 0; x < plane.x; x++) data.push_back((x + y) % 2 ? 3e37f : -3e37f);
+    vltest::writeVl(dir.file("loud.ft2"), vltest::makeHeader(plane), data);
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in loud.ft2 -read -draw -autoScale"), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    expectReplies(dir, x.display(), "noise",
+                  {{"getHi", "3.40282e+38 3e+37 1.3"},
+                   {"setHi 100 * *", "okay"},
+                   {"cmndKey T", "ERROR: Error: cmndKey: the command of key T failed or is not built."},
+                   {"getHi", "100 3e+37 1.3"}},
+                  display);
+    const std::string errors = display.errors();
+    const size_t at = errors.find("Error: First: ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    const std::string line = errors.substr(at, errors.find('\n', at) - at), tail = " is no contour level.";
+    EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) << line;
+    EXPECT_FALSE(has(errors, "inf")) << errors;
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 // A peer's zoom box reaches a display in 2D zoom mode as a status message:
 // the box's ppm values become the display's own box, and the peer's zoom
 // zooms it to the points that the header's calibration gives those values.

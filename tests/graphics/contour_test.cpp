@@ -2,6 +2,7 @@
 // whose contours are known: a cone's circles and a ramp's straight line.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,12 @@ TEST(Levels, EvenAndGeometricSeries) {
         {3, 2, 10, 0, 2, {-20, -10, 10, 20, 40}, 3, 2},
         {3, 0, 5, 0, -1, {5, 10, 15}, 3, 0},
         {2, -3, -4, 0, 3, {4, 12}, 2, 0},  // negative counts become 0; the first level's magnitude counts
+        // Levels spread over more than a float holds (the range is 6e38),
+        // and a series that passes the largest float, held there.
+        {2, 1, -3e38f, 3e38f, 1, {-3e38f, 0, 3e38f}, 2, 1},
+        {4, 0, -FLT_MAX, FLT_MAX, 1, {-FLT_MAX, -FLT_MAX / 3, FLT_MAX / 3, FLT_MAX}, 2, 2},
+        {3, 2, 2e38f, 0, 1.5f, {-3e38f, -2e38f, 2e38f, 3e38f, FLT_MAX}, 3, 2},
+        {3, 0, 2e38f, 0, -1, {2e38f, FLT_MAX, FLT_MAX}, 3, 0},
     };
     for (const Case &c : cases) {
         float levels[kMaxLevels];
@@ -53,6 +60,8 @@ TEST(Levels, FirstLevelPutsTheTopLevelOneFactorBelowTheData) {
     EXPECT_FLOAT_EQ(getFirstLevel(10, 10, -5000, 8000, 0), -5000);
     EXPECT_FLOAT_EQ(getFirstLevel(10, 10, -8000, 8000, 1.2f), 8001);
     EXPECT_FLOAT_EQ(getFirstLevel(2, 5, 0, 100, -2), 100 / 32.0f);
+    // A factor below 1 raises it: held at the largest float.
+    EXPECT_EQ(getFirstLevel(10, 10, -5000, 3e38f, 0.5f), FLT_MAX);
 }
 
 TEST(Conrec, ConeGivesCircles) {
