@@ -141,6 +141,10 @@ double bound(double d, long n, int mode) {
         if (!std::isfinite(d)) return 1.0;
         if (d > n) d -= n * std::ceil((d - n) / n);
         if (d < 1) d += n * std::ceil((1 - d) / n);
+        // Between the last point and the first one again: the nearer of the
+        // two, so that a position half a point or less before the first
+        // point (a text that rounded it) stays there.
+        if (d > n) d = d - n < 0.5 ? n : 1.0;
         return std::clamp(d, 1.0, static_cast<double>(n));
     }
     if (std::isnan(d)) return mode == 1 ? 1.0 : d;

@@ -252,6 +252,15 @@ TEST_F(LumsketInteract, ZoomBoxLocationAndTraceOnTheCosy) {
     const float height = cosy.data[static_cast<size_t>(py - 1) * nx + (px - 1)];
     EXPECT_NEAR(std::stod(row[7]), height, std::fabs(height) * 1e-5 + 1e-3);
 
+    // The limits pop-up's Reset, then its Done: the whole plane. The fields
+    // write the ends in Hz with three decimals, which read back lie a
+    // fraction of a point beyond them.
+    EXPECT_EQ(ask("cmndKey L"), "okay");
+    ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Reset"));
+    ASSERT_TRUE(tkdriver::clickShown(dpy, x.display(), "Done"));
+    EXPECT_EQ(ask("getZoom"), "2 1H 1 2048 1H 1 512");
+    act("mousemove --window %w " + std::to_string(lx) + " " + std::to_string(ly));
+
     // "f", "x", "h" and a click on a row with a high point: the trace peaks
     // at that point's column, as high as the levels' scale puts it.
     act("key --window %w f");

@@ -2,6 +2,7 @@
 // calibration computed by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,31 @@ TEST(SpecUnits, FarPositionsFoldIntoTheAxis) {
     }
     EXPECT_EQ(spec2rPnt2(h.data(), 1, "inf", 1), 64);
     EXPECT_EQ(spec2rPnt2(h.data(), 1, "nan", 1), 1);
+}
+
+TEST(SpecUnits, EndsWrittenWithThreeDecimalsReadBackAsTheEnds) {
+    // The display's limit fields write the ends of an axis as "%.3f" in Hz
+    // or ppm; read back, point 1 lands a little before the first point and
+    // must not fold to the far end.
+    std::vector<float> h = axis1D(2048, 6009.615f, 599.790763f, 4.0227f);
+    for (const char *unit : {"Hz", "ppm"})
+        for (int point : {1, 2, 1024, 2047, 2048}) {
+            char text[64];
+            snprintf(text, sizeof text, "%.3f%s", rPnt2spec(h.data(), 1, unit, static_cast<float>(point)), unit);
+            EXPECT_EQ(spec2iPnt(h.data(), 1, text), point) << text;
+        }
+    // Within the gap between the last point and the first one again, the
+    // nearer of the two; a whole point beyond either end still folds.
+    const double hzPerPoint = 6009.615 / 2048;
+    const struct {
+        double offset;  // in points before point 1
+        int point;
+    } cases[] = {{0.3, 1}, {0.49, 1}, {0.51, 2048}, {0.9, 2048}, {1.0, 2048}, {2.0, 2047}};
+    for (const auto &c : cases) {
+        char text[64];
+        snprintf(text, sizeof text, "%.6fHz", rPnt2spec(h.data(), 1, "Hz", 1) + c.offset * hzPerPoint);
+        EXPECT_EQ(spec2iPnt(h.data(), 1, text), c.point) << c.offset;
+    }
 }
 
 TEST(SpecUnits, PointsPercentAndDigitalFilter) {
