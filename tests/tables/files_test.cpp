@@ -128,6 +128,28 @@ puts [gdbGet $e {F G H} -notrim]
     EXPECT_EQ(r.out, "2.500000 abc 3\n");
 }
 
+// A precision held to a cell of 1023 characters is held further where a
+// sign, a point or an exponent leaves its digits no room, so that none of
+// the value is cut off (-2147483648 once lost its last digit, 1 under a
+// plus sign read 0, 12345 read 1.2345).
+TEST(TableFiles, HeldPrecisionsKeepTheWholeValue) {
+    TempDir dir;
+    vltest::writeText(dir.file("in.tab"),
+                      "VARS A B C D E\nFORMAT %.999999999d %+.999999999d %999999999.999999999d %.999999999f "
+                      "%.999999999e\n-2147483648 1 -5 -2.5 12345\n");
+    const auto r = tcl(dir, "gdbWrite [gdbRead table -in in.tab] out.tab\n");
+    EXPECT_RAN(r);
+    const std::string zeros(1024, '0');
+    const std::vector<std::string> cells = {
+        "-" + zeros.substr(0, 1012) + "2147483648", "+" + zeros.substr(0, 1021) + "1",
+        "-" + zeros.substr(0, 1021) + "5",          "-2.5" + zeros.substr(0, 1019),
+        "1.2345" + zeros.substr(0, 1013) + "e+04",
+    };
+    const auto rows = dataRows(vltest::readText(dir.file("out.tab")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3] + " " + cells[4]);
+}
+
 TEST(TableFiles, TextValuesComeBackAsTheSameWords) {
     TempDir dir;
     // Values the reader would otherwise split, drop or take for something

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cellprint.h"
 #include "core/cmndargs.h"
 #include "core/stralloc.h"
 #include "core/token.h"
@@ -15,10 +16,13 @@
 
 namespace vl::sallovin {
 
+constexpr size_t CELL_SIZE = 1024;
+
 struct Settings {
     std::string inName;
     std::string varName;
     std::string format = "%7.4f";
+    std::string cellFormat;  // the format with its fields held to a cell
     std::string text;
     int column = 0;
     double start = 0.0;
@@ -80,20 +84,22 @@ int getparams(int argc, char **argv, Settings &s) {
         printf("Sallovin Error: bad column %d.\n", s.column);
         return 1;
     }
+    s.cellFormat = s.format;
+    holdCellFields(s.cellFormat, CELL_SIZE - 1);
     return 0;
 }
 
 // The new cell of the next data line.
 std::string nextValue(const Settings &s, double &current) {
-    char cell[1024];
+    char cell[CELL_SIZE];
     if (s.isText) {
-        snprintf(cell, sizeof cell, s.format.c_str(), s.text.c_str());
+        printInCell(cell, sizeof cell, s.cellFormat.c_str(), s.text.c_str());
         return cell;
     }
     double value = current;
     if (s.noise != 0.0) value += s.noise * gaussRand();
     current += s.step;
-    snprintf(cell, sizeof cell, s.format.c_str(), value);
+    printInCell(cell, sizeof cell, s.cellFormat.c_str(), value);
     return cell;
 }
 

@@ -64,15 +64,26 @@ TEST(Quorvane, SeparateBoxesAndMissingValues) {
 // A width or precision beyond a cell of 1023 characters is held to it: the
 // value stays in its cell, and the table is written at once (a width of a
 // billion once took a second of padding per cell, only for the cell to be
-// cut to blanks).
+// cut to blanks). Where a sign, a point or an exponent leaves the digits of
+// a held precision no room, the precision is held below it, so that none of
+// the value is cut off: -2147483648 once lost its last digit, 1 under a
+// plus sign read 0, and 12345 as 1.2345.
 TEST(Quorvane, WidthsBeyondACellAreHeldToIt) {
+    const std::string zeros(1024, '0');
     const struct Case {
         const char *format, *value;
         std::string cell;
     } cases[] = {
-        {"%999999999d", "7", std::string(1022, ' ') + "7"},  {"%-999999999d", "7", "7" + std::string(1022, ' ')},
-        {"%2000.1f", "2.5", std::string(1020, ' ') + "2.5"}, {"%.999999999f", "2.5", "2.5" + std::string(1020, '0')},
+        {"%999999999d", "7", std::string(1022, ' ') + "7"},
+        {"%-999999999d", "7", "7" + std::string(1022, ' ')},
+        {"%2000.1f", "2.5", std::string(1020, ' ') + "2.5"},
+        {"%.999999999f", "2.5", "2.5" + zeros.substr(0, 1020)},
         {"%1023d", "7", std::string(1022, ' ') + "7"},
+        {"%.999999999d", "-2147483648", "-" + zeros.substr(0, 1012) + "2147483648"},
+        {"%+.999999999d", "1", "+" + zeros.substr(0, 1021) + "1"},
+        {"%999999999.999999999d", "-5", "-" + zeros.substr(0, 1021) + "5"},
+        {"%.999999999f", "-2.5", "-2.5" + zeros.substr(0, 1019)},
+        {"%.999999999e", "12345", "1.2345" + zeros.substr(0, 1013) + "e+04"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
