@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,52 @@ puts [gdbGetInfo $t -parms entryCount]
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+// A read that fails part-way is no end of the file: gdbRead refuses a table
+// or PDB file, and leaves no table of the rows before the failure in the
+// database. A folder read as a file gives a read error; a line that memory
+// cannot hold (150 MB under an address-space cap of 300 MB, which leaves
+// ordinary files room) once gave a table of the rows before it with status
+// 0, or (as a PDB file) ended brannel on an uncaught exception.
+TEST(TableFiles, AReadThatFailsIsNoEndOfTheFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::string table = "VARS A B\nFORMAT %d %s\n0 a\n1 ";
+    vltest::writeText(dir.file("short.tab"), table + "b\n2 z\n3 w\n");
+    auto atom = [](int serial, double x) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ATOM  %5d  N   ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, serial, x,
+                      2.0, 3.0);
+        return std::string(line);
+    };
+    vltest::writeText(dir.file("short.pdb"), atom(1, 1.0) + "REMARK y\n" + atom(2, 4.0) + "END\n");
+    vltest::writeText(dir.file("read.tcl"), R"tcl(
+set d [gdbGetInfo [gdbRead table -in short.tab] -parms parent]
+lassign $argv tab pdb
+foreach command [list "gdbRead table -in $tab" "gdbRead table -pdb -in $pdb"] {
+    puts [expr {[catch $command] ? "refused" : "read"}]
+}
+puts [gdbGetInfo $d -parms tabCount]
+)tcl");
+    const std::string brannel = "env -u DISPLAY " + vltest::shellQuote(vltest::program("brannel")) + " read.tcl ";
+    const auto folder = vltest::runIn(dir, brannel + "folder folder");
+    EXPECT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(folder.out, "refused\nrefused\n1\n");
+    EXPECT_TRUE(contains(folder.err, "GDB Error reading table file folder\n")) << folder.err;
+    EXPECT_TRUE(contains(folder.err, "GDB Error reading PDB file folder\n")) << folder.err;
+
+    const std::string capped = "ulimit -v 300000 && " + brannel;
+    const auto control = vltest::runIn(dir, capped + "short.tab short.pdb");
+    if (control.out != "read\nread\n3\n") GTEST_SKIP() << "brannel does not run under the cap here: " << control.err;
+    vltest::writeLongText(dir.file("long.tab"), table, 'y', 150000000, "\n2 z\n3 w\n");
+    vltest::writeLongText(dir.file("long.pdb"), atom(1, 1.0) + "REMARK ", 'y', 150000000,
+                          "\n" + atom(2, 4.0) + "END\n");
+    const auto r = vltest::runIn(dir, capped + "long.tab long.pdb");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "refused\nrefused\n1\n");
+    EXPECT_TRUE(contains(r.err, "GDB Error reading table file long.tab\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "GDB Error reading PDB file long.pdb\n")) << r.err;
 }
 
 TEST(TableFiles, HeaderBlockNamesTableDatabaseAndCounts) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/cellprint.h"
@@ -128,7 +129,10 @@ int run(int argc, char **argv) {
     }
     double current = s.start;
     const int k = s.column;
-    {
+    bool readFailed = false;
+    // Memory that runs short for the copy of a line fails the read as a line
+    // that cannot be held does.
+    try {
         LineReader reader;
         while (const char *line = reader.next(in)) {
             std::string out;
@@ -144,9 +148,16 @@ int run(int argc, char **argv) {
                 out = line;
             fputs(out.c_str(), stdout);
         }
+        readFailed = reader.failed();
+    } catch (const std::bad_alloc &) {
+        readFailed = true;
     }
     freeToken();
     fclose(in);
+    if (readFailed) {
+        fprintf(stderr, "Sallovin Error reading file %s\n", s.inName.c_str());
+        return 1;
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "Sallovin Error writing output.\n");
         return 1;

@@ -99,6 +99,24 @@ TEST(Quorvane, WidthsBeyondACellAreHeldToIt) {
     }
 }
 
+// A row that memory cannot hold (150 MB, under an address-space cap of
+// 300 MB that leaves an ordinary table room) fails the read with a message
+// and status 1, and no table is written: the row once ended the program on
+// an uncaught exception.
+TEST(Quorvane, ARowThatMemoryCannotHoldFailsTheRead) {
+    TempDir dir;
+    const std::string capped = "ulimit -v 300000 && quorvane -x 1 -dist 0.5 ";
+    writeText(dir.file("short.tab"), "VARS INDEX X\nFORMAT %d %.1f\n\n0 1.0\n1 2.0\n");
+    const RunResult control = runIn(dir, capped + "-in short.tab -out short.out");
+    if (control.status != 0) GTEST_SKIP() << "the programs do not run under the cap here: " << control.err;
+    writeLongText(dir.file("long.tab"), "VARS INDEX X\nFORMAT %d %.1f\n\n0 1.0\n1 ", '7', 150000000,
+                  "\n2 2.0\n3 3.0\n");
+    const RunResult r = runIn(dir, capped + "-in long.tab -out long.out");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "RdTable Error reading long.tab.\n")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.out")));
+}
+
 TEST(Quorvane, Refusals) {
     TempDir dir;
     writeText(dir.file("in.tab"), "VARS H N\nFORMAT %8.3f %8.3f\n\n8.00 120.0\n");

@@ -2,6 +2,7 @@
 // text columns, lines it passes through, noise, and the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -132,6 +133,7 @@ TEST(Sallovin, Refusals) {
     const std::string failed = "Sallovin Error extracting command arguments.\n";
     TempDir dir;
     writeText(dir.file("t.tab"), kTable);
+    std::filesystem::create_directory(dir.file("folder"));
     struct Refusal {
         const char *args;
         std::string out;
@@ -151,6 +153,8 @@ TEST(Sallovin, Refusals) {
                      "Sallovin Error: format %n%f is not one floating-point conversion.\n" + failed, ""},
              Refusal{"-in t.tab -var N -col -1", "Sallovin Error: bad column -1.\n" + failed, ""},
              Refusal{"-in nope.tab -var N", "Sallovin Error opening file nope.tab\n", ""},
+             // A read error (a folder opened as a file) is no end of the table.
+             Refusal{"-in folder -var N", "", "Sallovin Error reading file folder\n"},
          }) {
         const RunResult r = runIn(dir, std::string("sallovin ") + c.args);
         EXPECT_EQ(r.status, 1) << c.args;
