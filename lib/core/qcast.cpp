@@ -1,5 +1,7 @@
 #include "core/qcast.h"
 
+#include "core/cellprint.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -203,12 +205,16 @@ int printElement(const void *element, char *text, int type, const char *format) 
     // The format decides which argument type is passed, so that a format
     // that does not suit the element prints a converted value instead of
     // reading a mismatched argument.
+    // Its width and precision are held to the text as well.
+    std::string held = format;
+    holdCellFields(held, kTextSize - 1);
+    const char *f = held.c_str();
     switch (formatArgument(format)) {
-    case Argument::None: std::snprintf(text, kTextSize, format, 0); return 0;
-    case Argument::Int: std::snprintf(text, kTextSize, format, static_cast<int>(asInteger(v))); return 0;
-    case Argument::Long: std::snprintf(text, kTextSize, format, static_cast<long>(asInteger(v))); return 0;
-    case Argument::Double: std::snprintf(text, kTextSize, format, asDouble(v)); return 0;
-    case Argument::Pointer: std::snprintf(text, kTextSize, format, element); return 0;
+    case Argument::None: printInCell(text, kTextSize, f, 0); return 0;
+    case Argument::Int: printInCell(text, kTextSize, f, static_cast<int>(asInteger(v))); return 0;
+    case Argument::Long: printInCell(text, kTextSize, f, static_cast<long>(asInteger(v))); return 0;
+    case Argument::Double: printInCell(text, kTextSize, f, asDouble(v)); return 0;
+    case Argument::Pointer: printInCell(text, kTextSize, f, element); return 0;
     case Argument::Bad: break;
     }
     text[0] = '\0';

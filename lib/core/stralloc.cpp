@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -152,14 +153,21 @@ char *strcpyAlloc(char **str, const char *text, char *buffer, int size, int *cap
     return strcatAlloc(str, text, buffer, size, capacity);
 }
 
-char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size) {
+namespace {
+
+enum class LineRead { Line, End, Failed };
+
+// One whole line into a growing string, as fgetsAlloc gives it. Failed when
+// the string cannot grow to hold it or the stream reports an error: the
+// line is then not whole, and the end of the file is not reached either.
+LineRead readLine(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size) {
     if (!str || !capacity || !stream || !scratch) {
         std::fputs("FGetSAlloc Error: Null pointer.\n", stderr);
-        return nullptr;
+        return LineRead::Failed;
     }
     if (scratchSize <= 2) {
         std::fputs("FGetSAlloc Error: Buffer too small.\n", stderr);
-        return nullptr;
+        return LineRead::Failed;
     }
     startAtBuffer(str, buffer, size, capacity);
     (*str)[0] = '\0';
@@ -179,13 +187,20 @@ char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scr
             cut = true;
             if (ends) scratch[keep++] = '\n';
         }
-        if (!reserve(str, length + keep, buffer, capacity, true)) return nullptr;
+        if (!reserve(str, length + keep, buffer, capacity, true)) return LineRead::Failed;
         std::memcpy(*str + length, scratch, keep);
         length += keep;
         (*str)[length] = '\0';
-        if (ends) break;
+        if (ends) return LineRead::Line;
     }
-    return readAny ? *str : nullptr;
+    if (std::ferror(stream)) return LineRead::Failed;
+    return readAny ? LineRead::Line : LineRead::End;
+}
+
+}  // namespace
+
+char *fgetsAlloc(char **str, int *capacity, FILE *stream, char *scratch, int scratchSize, char *buffer, int size) {
+    return readLine(str, capacity, stream, scratch, scratchSize, buffer, size) == LineRead::Line ? *str : nullptr;
 }
 
 int strAllocFree(char **str, char *buffer, int size, int *capacity) {
@@ -233,10 +248,36 @@ LineReader::LineReader() { strAllocInit(&line_, initial_, sizeof initial_, &capa
 LineReader::~LineReader() { strAllocFree(&line_, initial_, sizeof initial_, &capacity_); }
 
 char *LineReader::next(FILE *stream, bool chop) {
-    char *line = fgetsAlloc(&line_, &capacity_, stream, scratch_, sizeof scratch_, initial_, sizeof initial_);
-    if (line && chop) chopLineEnd(line);
-    return line;
+    if (failed_) return nullptr;
+    switch (readLine(&line_, &capacity_, stream, scratch_, sizeof scratch_, initial_, sizeof initial_)) {
+    case LineRead::Line:
+        if (chop) chopLineEnd(line_);
+        return line_;
+    case LineRead::Failed: failed_ = true; return nullptr;
+    case LineRead::End: break;
+    }
+    return nullptr;
 }
+
+namespace {
+
+// Gives back a list of lines being built: the texts stored so far and the
+// room for `slots` pointers.
+void dropLines(char **list, int stored, int64_t slots) {
+    if (!list) return;
+    for (int i = 0; i < stored; i++) strFree(list[i]);
+    unAlloc64("rdText", list, slots * static_cast<int64_t>(sizeof(char *)));
+}
+
+// A read that failed part-way gives no lines at all: the caller would take
+// the ones before the failure for the whole file.
+std::nullptr_t failedRead(FILE *fp, int *error) {
+    setOut(error, -1);
+    if (fp) std::fclose(fp);
+    return nullptr;
+}
+
+}  // namespace
 
 TextLineList rdText(const char *path, int *count, int *error) {
     setOut(count, 0);
@@ -246,13 +287,11 @@ TextLineList rdText(const char *path, int *count, int *error) {
     LineReader reader;
     int lines = 0;
     while (reader.next(fp)) lines++;
+    if (reader.failed()) return failedRead(fp, error);
 
-    auto list = static_cast<char **>(voidMalloc64("rdText", (static_cast<int64_t>(lines) + 1) * sizeof(char *)));
-    if (!list) {
-        setOut(error, -1);
-        std::fclose(fp);
-        return nullptr;
-    }
+    const int64_t slots = static_cast<int64_t>(lines) + 1;
+    auto list = static_cast<char **>(voidMalloc64("rdText", slots * sizeof(char *)));
+    if (!list) return failedRead(fp, error);
     std::rewind(fp);
     int stored = 0;
     while (stored < lines) {
@@ -260,10 +299,14 @@ TextLineList rdText(const char *path, int *count, int *error) {
         if (!line) break;
         char *copy = strDup(line);
         if (!copy) {
-            setOut(error, -1);
-            break;
+            dropLines(list, stored, slots);
+            return failedRead(fp, error);
         }
         list[stored++] = copy;
+    }
+    if (reader.failed()) {
+        dropLines(list, stored, slots);
+        return failedRead(fp, error);
     }
     list[stored] = nullptr;
     setOut(count, stored);
@@ -288,20 +331,23 @@ TextLineList rdText2(FILE *stream, int *count, const char *stopText, int echo, i
             auto grown = static_cast<char **>(
                 voidReMalloc64("rdText", list, (slots + kStep) * sizeof(char *), slots * sizeof(char *)));
             if (!grown) {
-                setOut(error, -1);
-                if (!list) return nullptr;
-                break;
+                dropLines(list, stored, slots);
+                return failedRead(nullptr, error);
             }
             list = grown;
             slots += kStep;
         }
         char *copy = strDup(line);
         if (!copy) {
-            setOut(error, -1);
-            break;
+            dropLines(list, stored, slots);
+            return failedRead(nullptr, error);
         }
         list[stored++] = copy;
         if (stopText && strcasecmp(line, stopText) == 0) break;
+    }
+    if (reader.failed()) {
+        dropLines(list, stored, slots);
+        return failedRead(nullptr, error);
     }
     if (!list) return nullptr;
     list[stored] = nullptr;
@@ -325,12 +371,9 @@ char *rdTextC(const char *path, int *count, int *bytes, int *error) {
         total += static_cast<int64_t>(std::strlen(line)) + 1;
         lines++;
     }
+    if (reader.failed()) return failedRead(fp, error);
     auto text = static_cast<char *>(voidMallocNull64("rdText", total));
-    if (!text) {
-        setOut(error, -1);
-        std::fclose(fp);
-        return nullptr;
-    }
+    if (!text) return failedRead(fp, error);
     std::rewind(fp);
     int64_t used = 0;
     for (int i = 0; i < lines; i++) {
@@ -340,6 +383,10 @@ char *rdTextC(const char *path, int *count, int *bytes, int *error) {
         if (used + len + 1 > total - 1) break;  // the file grew between the passes
         std::memcpy(text + used, line, len);
         used += len + 1;
+    }
+    if (reader.failed()) {
+        unAlloc64("rdText", text, total);
+        return failedRead(fp, error);
     }
     setOut(count, lines);
     setOut(bytes, static_cast<int>(total));
@@ -355,7 +402,10 @@ int cntText(const char *path, int *count) {
     int lines = 0;
     while (const std::optional<size_t> length = readPiece(piece, sizeof piece, fp))
         if (*length > 0 && piece[*length - 1] == '\n') lines++;
+    // A read error is no end of the file: the lines after it are not counted.
+    const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
+    if (failed) return 1;
     setOut(count, lines);
     return 0;
 }

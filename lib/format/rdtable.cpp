@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,77 +83,76 @@ void freeVars(TabVarInfo *vars, int nVars) {
 
 // The lines of a table file, each as a line reader gives it (line end
 // taken off), read through one buffer that grows only for a line longer
-// than it. A line holding a NUL byte is rebuilt as a line reader sees it:
-// that reads in pieces of at most 1022 characters and keeps each piece only
-// up to its first NUL, so that a line end after a NUL in the same piece does
-// not end the line.
+// than it. A NUL byte ends its line's text: the rest up to the line end is
+// passed over, so that lines are never joined.
 class LineStream {
 public:
-    explicit LineStream(std::FILE *stream) : stream_(stream), buffer_(1 << 16) {}
+    explicit LineStream(std::FILE *stream) : stream_(stream) { grow(size_t{1} << 16); }
 
     // The next line into `line`, valid until the next call; false at the
-    // end of the stream.
+    // end of the stream and after a failed read (failed() tells which).
     bool next(std::string_view &line) {
+        if (failed_) return false;
         size_t scanned = 0;
         const char *newline = nullptr;
         while ((newline = find('\n', begin_ + scanned, end_)) == nullptr) {
             scanned = end_ - begin_;
             if (!fill()) break;
         }
-        if (begin_ == end_) return false;
+        if (failed_ || begin_ == end_) return false;
         const char *start = buffer_.data() + begin_;
         const size_t length = newline ? static_cast<size_t>(newline - start) : end_ - begin_;
-        if (find('\0', begin_, begin_ + length) == nullptr) {
-            line = std::string_view(start, length);
-            begin_ += newline ? length + 1 : length;
-            return true;
-        }
-        rebuilt_.clear();
-        while (available(1022) > 0) {
-            size_t piece = std::min<size_t>(1022, end_ - begin_);
-            const char *pieceEnd = find('\n', begin_, begin_ + piece);
-            if (pieceEnd) piece = static_cast<size_t>(pieceEnd - (buffer_.data() + begin_)) + 1;
-            const char *nul = find('\0', begin_, begin_ + piece);
-            const char *from = buffer_.data() + begin_;
-            rebuilt_.append(from, nul ? static_cast<size_t>(nul - from) : piece);
-            begin_ += piece;
-            if (pieceEnd && (!nul || pieceEnd < nul)) break;
-        }
-        if (!rebuilt_.empty() && rebuilt_.back() == '\n') rebuilt_.pop_back();
-        line = rebuilt_;
+        const char *nul = find('\0', begin_, begin_ + length);
+        line = std::string_view(start, nul ? static_cast<size_t>(nul - start) : length);
+        begin_ += newline ? length + 1 : length;
         return true;
     }
+
+    // Whether the lines ended at a read that failed (a line longer than
+    // memory can hold, a read error) rather than at the end of the stream.
+    bool failed() const { return failed_; }
 
 private:
     const char *find(char c, size_t from, size_t to) const {
         return static_cast<const char *>(std::memchr(buffer_.data() + from, c, to - from));
     }
 
+    // Room for `size` bytes; false when memory is short (a vector throws
+    // length_error for a size beyond its bound, bad_alloc for one that the
+    // system refuses).
+    bool grow(size_t size) {
+        try {
+            buffer_.resize(size);
+            return true;
+        } catch (const std::exception &) {
+            failed_ = true;
+            return false;
+        }
+    }
+
     // Moves the unread bytes to the front and reads more after them (into
-    // a larger buffer when they fill it); false when nothing more came. A
-    // read error ends the lines as the end of the stream does.
+    // a larger buffer when they fill it); false when nothing more came,
+    // failed_ set when that was no end of the stream.
     bool fill() {
         if (begin_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
         }
-        if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+        if (end_ == buffer_.size() && !grow(2 * buffer_.size())) {
+            std::fprintf(stderr, "RdTable Error: no memory to read a line of more than %zu bytes.\n", end_);
+            return false;
+        }
         const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
         end_ += n;
+        if (n == 0 && std::ferror(stream_)) failed_ = true;
         return n > 0;
-    }
-
-    // The unread bytes, reading until there are `wanted` or the stream ends.
-    size_t available(size_t wanted) {
-        while (end_ - begin_ < wanted && fill()) {}
-        return end_ - begin_;
     }
 
     std::FILE *stream_;
     std::vector<char> buffer_;
     size_t begin_ = 0, end_ = 0;
-    std::string rebuilt_;
+    bool failed_ = false;
 };
 
 // The configuration of a table (the first VARS, FORMAT and TOLERANCE lines
@@ -166,7 +167,8 @@ struct TableLines {
     int rows = 0;
 };
 
-void scanConfiguration(std::FILE *stream, TableLines &t) {
+// False when the lines ended at a failed read.
+bool scanConfiguration(std::FILE *stream, TableLines &t) {
     LineStream lines(stream);
     std::string_view line;
     while (lines.next(line)) {
@@ -189,6 +191,7 @@ void scanConfiguration(std::FILE *stream, TableLines &t) {
             ++t.rows;
         }
     }
+    return !lines.failed();
 }
 
 // The first words of a data row, at most `count` of them.
@@ -443,12 +446,19 @@ int cntDataLine(const char *path, int *count) {
         std::fprintf(stderr, "CntDataLine File open error: %s\n", path);
         return 1;
     }
+    bool failed = false;
     {
         LineReader reader;
         while (const char *line = reader.next(stream, true))
             if (isDataLine(line)) ++*count;
+        failed = reader.failed();
     }
     std::fclose(stream);
+    if (failed) {
+        std::fprintf(stderr, "CntDataLine Error reading %s\n", path);
+        *count = 0;
+        return 1;
+    }
     return 0;
 }
 
@@ -531,147 +541,162 @@ int rdTable2(const char *path, float **matrix, int *nVars, int *nRows, TabVarInf
         return 1;
     };
 
-    TableLines t;
-    scanConfiguration(stream, t);
-    if (t.rows == 0) {
-        freeToken();
-        std::fclose(stream);
-        if (allowEmpty) return 0;
-        std::fprintf(stderr, "RdTable Error: no entries in %s\n", path);
-        return 1;
-    }
+    // A read that fails part-way leaves no table: the rows before it would
+    // pass for the whole file.
+    auto readFailed = [&]() {
+        std::fprintf(stderr, "RdTable Error reading %s.\n", path);
+        return fail();
+    };
 
-    const int v = t.hasVars ? cntToken(t.vars.c_str()) : 0;
-    const int f = t.hasFormat ? cntToken(t.format.c_str()) : 0;
-    const int tc = t.hasTolerance ? cntToken(t.tolerance.c_str()) : 0;
-    if (v <= 1) {
-        std::fprintf(stderr, "RdTable Error: no variables found.\n");
-        return fail();
-    }
-    if (f >= 2 && f != v) {
-        std::fprintf(stderr, "RdTable Error: VARS/FORMAT mismatch:\n%s\n%s\n", t.vars.c_str(), t.format.c_str());
-        return fail();
-    }
-    if (tc >= 2 && tc != v) {
-        std::fprintf(stderr, "RdTable Error: VARS/TOLERANCE mismatch:\n%s\n%s\n", t.vars.c_str(), t.tolerance.c_str());
-        return fail();
-    }
+    // Memory that runs short for a copy of a line (a header line of many
+    // megabytes) fails the read as a line that cannot be held does.
+    try {
+        TableLines t;
+        if (!scanConfiguration(stream, t)) return readFailed();
+        if (t.rows == 0) {
+            freeToken();
+            std::fclose(stream);
+            if (allowEmpty) return 0;
+            std::fprintf(stderr, "RdTable Error: no entries in %s\n", path);
+            return 1;
+        }
 
-    const int columns = v - 1;
-    info = static_cast<TabVarInfo *>(voidMalloc64("table", columns * static_cast<int64_t>(sizeof(TabVarInfo))));
-    if (info == nullptr) {
-        std::fprintf(stderr, "RdTable Error allocating variable info.\n");
-        return fail();
-    }
-    for (int i = 0; i < columns; ++i) info[i] = TabVarInfo{0, 0.0f, nullptr, nullptr, 0, nullptr};
-    n = columns;
-    for (int i = 0; i < columns; ++i) {
-        std::string name = getToken(i + 2, t.vars.c_str());
-        info[i].name = strDup(name.c_str());
-        if (info[i].name == nullptr) {
-            std::fprintf(stderr, "RdTable Error allocating var name.\nName: %s\n", name.c_str());
+        const int v = t.hasVars ? cntToken(t.vars.c_str()) : 0;
+        const int f = t.hasFormat ? cntToken(t.format.c_str()) : 0;
+        const int tc = t.hasTolerance ? cntToken(t.tolerance.c_str()) : 0;
+        if (v <= 1) {
+            std::fprintf(stderr, "RdTable Error: no variables found.\n");
             return fail();
         }
-        std::string format = f >= 2 ? getToken(i + 2, t.format.c_str()) : "%f";
-        for (char &c : format)
-            if (c == '_') c = ' ';
-        info[i].format = strDup(format.c_str());
-        if (info[i].format == nullptr) {
-            std::fprintf(stderr, "RdTable Error allocating var format.\nFormat: %s\n", format.c_str());
+        if (f >= 2 && f != v) {
+            std::fprintf(stderr, "RdTable Error: VARS/FORMAT mismatch:\n%s\n%s\n", t.vars.c_str(), t.format.c_str());
             return fail();
         }
-        info[i].type = tabFormatType(info[i].format);
-        if (info[i].type == 0) {
-            std::fprintf(stderr, "RdTable Error: bad format %s\n", t.format.c_str());
+        if (tc >= 2 && tc != v) {
+            std::fprintf(stderr, "RdTable Error: VARS/TOLERANCE mismatch:\n%s\n%s\n", t.vars.c_str(),
+                         t.tolerance.c_str());
             return fail();
         }
-        info[i].tolerance = tc >= 2 ? getTokenR(i + 2, t.tolerance.c_str()) : 0.0f;
-    }
 
-    const int rows = t.rows;
-    if (readData == 1) {
-        matFloats = int64_t{rows} * columns;
-        mat = fltMalloc64("table", matFloats);
-        if (mat == nullptr) {
-            std::fprintf(stderr, "RdTable error allocating data matrix.\n");
+        const int columns = v - 1;
+        info = static_cast<TabVarInfo *>(voidMalloc64("table", columns * static_cast<int64_t>(sizeof(TabVarInfo))));
+        if (info == nullptr) {
+            std::fprintf(stderr, "RdTable Error allocating variable info.\n");
             return fail();
         }
-    }
-
-    std::rewind(stream);
-    {
-        std::vector<TextDictionary> dictionaries;
-        dictionaries.reserve(static_cast<size_t>(columns));
-        for (int j = 0; j < columns; ++j) dictionaries.emplace_back(info[j].type == TAB_TEXT ? rows : 0);
-        std::vector<std::string_view> words;
-        words.reserve(static_cast<size_t>(columns));
-        TabHdrLine *lastHdr = hdrList;
-        while (lastHdr && lastHdr->next) lastHdr = lastHdr->next;
-        LineStream lines(stream);
-        std::string_view line;
-        float *cell = mat;
-        int filled = 0;
-        while (lines.next(line)) {
-            if (!isData(line)) {
-                if (hdrList == nullptr) continue;
-                const std::string whole(line);
-                if (whole[0] != '\0' && cntToken(whole.c_str()) > 0 && isKeptHeaderLine(firstToken(whole.c_str())) &&
-                    appendHdrLine(whole.c_str(), lastHdr) != 0)
-                    return fail();
-                continue;
+        for (int i = 0; i < columns; ++i) info[i] = TabVarInfo{0, 0.0f, nullptr, nullptr, 0, nullptr};
+        n = columns;
+        for (int i = 0; i < columns; ++i) {
+            std::string name = getToken(i + 2, t.vars.c_str());
+            info[i].name = strDup(name.c_str());
+            if (info[i].name == nullptr) {
+                std::fprintf(stderr, "RdTable Error allocating var name.\nName: %s\n", name.c_str());
+                return fail();
             }
-            // Rows added to the file after the first pass have no room.
-            if (readData != 1 || filled == rows) continue;
-            ++filled;
-            splitRow(line, static_cast<size_t>(columns), words);
-            const auto warn = [&](char kind, int j) {
-                std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%.*s\n", kind, j + 1,
-                             static_cast<int>(line.size()), line.data());
-            };
-            for (int j = 0; j < columns; ++j, ++cell) {
-                const TabVarInfo &col = info[j];
-                const bool missing = static_cast<size_t>(j) >= words.size();
-                const std::string_view word = missing ? std::string_view() : words[static_cast<size_t>(j)];
-                if (col.type == TAB_TEXT) {
-                    const std::string_view cellText = word.substr(0, std::min(word.size(), TEXT_MAX));
-                    if (t.hasNullString && !missing && cellText == t.nullText) {
-                        *cell = static_cast<float>(t.nullValue);
-                    } else {
-                        const int code = dictionaries[static_cast<size_t>(j)].code(cellText);
-                        if (code < 0) {
-                            std::fprintf(stderr, "RdTable Error mapping text.\n");
-                            return fail();
-                        }
-                        *cell = static_cast<float>(code);
-                    }
-                    if (missing) warn('T', j);
-                    continue;
-                }
-                // Integers are read whole; one beyond the int range stays as it is,
-                // for the readers of identifiers to refuse.
-                bool bad = false;
-                const char *start = missing ? nullptr : word.data();
-                *cell = col.type == TAB_INT ? static_cast<float>(readInteger(start, word.size(), bad))
-                                            : readFloat(start, word.size(), bad);
-                if (bad) warn(col.type == TAB_INT ? 'I' : 'F', j);
-                if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
+            std::string format = f >= 2 ? getToken(i + 2, t.format.c_str()) : "%f";
+            for (char &c : format)
+                if (c == '_') c = ' ';
+            info[i].format = strDup(format.c_str());
+            if (info[i].format == nullptr) {
+                std::fprintf(stderr, "RdTable Error allocating var format.\nFormat: %s\n", format.c_str());
+                return fail();
             }
+            info[i].type = tabFormatType(info[i].format);
+            if (info[i].type == 0) {
+                std::fprintf(stderr, "RdTable Error: bad format %s\n", t.format.c_str());
+                return fail();
+            }
+            info[i].tolerance = tc >= 2 ? getTokenR(i + 2, t.tolerance.c_str()) : 0.0f;
         }
-        for (int j = 0; j < columns; ++j) {
-            if (!dictionaries[static_cast<size_t>(j)].moveTo(info[j])) {
-                std::fprintf(stderr, "RdTable Error mapping text.\n");
+
+        const int rows = t.rows;
+        if (readData == 1) {
+            matFloats = int64_t{rows} * columns;
+            mat = fltMalloc64("table", matFloats);
+            if (mat == nullptr) {
+                std::fprintf(stderr, "RdTable error allocating data matrix.\n");
                 return fail();
             }
         }
-    }
 
-    freeToken();
-    std::fclose(stream);
-    *matrix = mat;
-    *vars = info;
-    *nVars = columns;
-    *nRows = rows;
-    return 0;
+        std::rewind(stream);
+        {
+            std::vector<TextDictionary> dictionaries;
+            dictionaries.reserve(static_cast<size_t>(columns));
+            for (int j = 0; j < columns; ++j) dictionaries.emplace_back(info[j].type == TAB_TEXT ? rows : 0);
+            std::vector<std::string_view> words;
+            words.reserve(static_cast<size_t>(columns));
+            TabHdrLine *lastHdr = hdrList;
+            while (lastHdr && lastHdr->next) lastHdr = lastHdr->next;
+            LineStream lines(stream);
+            std::string_view line;
+            float *cell = mat;
+            int filled = 0;
+            while (lines.next(line)) {
+                if (!isData(line)) {
+                    if (hdrList == nullptr) continue;
+                    const std::string whole(line);
+                    if (whole[0] != '\0' && cntToken(whole.c_str()) > 0 &&
+                        isKeptHeaderLine(firstToken(whole.c_str())) && appendHdrLine(whole.c_str(), lastHdr) != 0)
+                        return fail();
+                    continue;
+                }
+                // Rows added to the file after the first pass have no room.
+                if (readData != 1 || filled == rows) continue;
+                ++filled;
+                splitRow(line, static_cast<size_t>(columns), words);
+                const auto warn = [&](char kind, int j) {
+                    std::fprintf(stderr, "RdTable Warning: Bad %c-Item %d:\n%.*s\n", kind, j + 1,
+                                 static_cast<int>(line.size()), line.data());
+                };
+                for (int j = 0; j < columns; ++j, ++cell) {
+                    const TabVarInfo &col = info[j];
+                    const bool missing = static_cast<size_t>(j) >= words.size();
+                    const std::string_view word = missing ? std::string_view() : words[static_cast<size_t>(j)];
+                    if (col.type == TAB_TEXT) {
+                        const std::string_view cellText = word.substr(0, std::min(word.size(), TEXT_MAX));
+                        if (t.hasNullString && !missing && cellText == t.nullText) {
+                            *cell = static_cast<float>(t.nullValue);
+                        } else {
+                            const int code = dictionaries[static_cast<size_t>(j)].code(cellText);
+                            if (code < 0) {
+                                std::fprintf(stderr, "RdTable Error mapping text.\n");
+                                return fail();
+                            }
+                            *cell = static_cast<float>(code);
+                        }
+                        if (missing) warn('T', j);
+                        continue;
+                    }
+                    // Integers are read whole; one beyond the int range stays as it is,
+                    // for the readers of identifiers to refuse.
+                    bool bad = false;
+                    const char *start = missing ? nullptr : word.data();
+                    *cell = col.type == TAB_INT ? static_cast<float>(readInteger(start, word.size(), bad))
+                                                : readFloat(start, word.size(), bad);
+                    if (bad) warn(col.type == TAB_INT ? 'I' : 'F', j);
+                    if (t.hasNullValue && *cell == static_cast<float>(t.nullValue)) *cell = static_cast<float>(nullSub);
+                }
+            }
+            if (lines.failed()) return readFailed();
+            for (int j = 0; j < columns; ++j) {
+                if (!dictionaries[static_cast<size_t>(j)].moveTo(info[j])) {
+                    std::fprintf(stderr, "RdTable Error mapping text.\n");
+                    return fail();
+                }
+            }
+        }
+
+        freeToken();
+        std::fclose(stream);
+        *matrix = mat;
+        *vars = info;
+        *nVars = columns;
+        *nRows = rows;
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return readFailed();
+    }
 }
 
 }  // namespace vl

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cellprint.h"
 #include "core/memory.h"
 #include "core/token.h"
 #include "format/directfmt.h"
@@ -22,36 +23,6 @@ namespace {
 // so that a written table reads back with the same nulls.
 constexpr const char *NULL_TEXT = "*";
 constexpr size_t CELL_MAX = 1024;
-
-// The digits of a width or precision at `at`, held to what a cell can hold;
-// where they end.
-size_t holdField(std::string &fmt, size_t at) {
-    size_t end = at;
-    size_t value = 0;
-    for (; end < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[end])); ++end)
-        value = std::min(value * 10 + static_cast<size_t>(fmt[end] - '0'), CELL_MAX);
-    if (value < CELL_MAX) return end;
-    const std::string held = std::to_string(CELL_MAX - 1);
-    fmt.replace(at, end - at, held);
-    return at + held.size();
-}
-
-// Widths and precisions beyond what a cell can hold are held to it: printf
-// would pad a value to a billion characters (seconds for each cell) only for
-// the cell to be cut, and the value with it.
-void holdFields(std::string &fmt) {
-    for (size_t p = 0; p < fmt.size(); ++p) {
-        if (fmt[p] != '%') continue;
-        if (p + 1 < fmt.size() && fmt[p + 1] == '%') {
-            ++p;
-            continue;
-        }
-        size_t q = std::min(fmt.find_first_not_of("-+ #0", p + 1), fmt.size());
-        q = holdField(fmt, q);
-        if (q < fmt.size() && fmt[q] == '.') holdField(fmt, q + 1);
-        return;
-    }
-}
 
 // A column's format made ready once for the many values it prints. The
 // format is used only when it holds the one conversion its column type
@@ -69,7 +40,8 @@ public:
         while (start > 0 && std::strchr("hlL", fmt_[start - 1])) --start;
         fmt_.erase(start, conv - start);
         if (type == TAB_INT) fmt_.insert(fmt_.size() - 1, "ll");
-        holdFields(fmt_);
+        // Widths and precisions beyond what a cell can hold are held to it.
+        holdCellFields(fmt_, CELL_MAX - 1);
         direct_ = DirectFormat(fmt_, type == TAB_INT     ? DirectFormat::INTEGER
                                      : type == TAB_FLOAT ? DirectFormat::REAL
                                                          : DirectFormat::TEXT);
@@ -91,16 +63,12 @@ public:
         }
         int n = 0;
         if (type_ == TAB_INT)
-            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), static_cast<long long>(number));
+            n = printInCell(cell, CELL_MAX, fmt_.c_str(), static_cast<long long>(number));
         else if (type_ == TAB_FLOAT)
-            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), number);
+            n = printInCell(cell, CELL_MAX, fmt_.c_str(), number);
         else
-            n = std::snprintf(cell, CELL_MAX, fmt_.c_str(), text);
-        if (n < 0) {
-            cell[0] = '\0';
-            return 0;
-        }
-        return std::min(static_cast<size_t>(n), CELL_MAX - 1);
+            n = printInCell(cell, CELL_MAX, fmt_.c_str(), text);
+        return n < 0 ? 0 : static_cast<size_t>(n);
     }
 
 private:

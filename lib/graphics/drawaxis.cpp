@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cellprint.h"
 #include "format/specunit.h"
 
 namespace vl {
@@ -45,7 +46,9 @@ Measure measure(const Axis &axis, const char *text, int big) {
     return m;
 }
 
-void formatValue(char *out, const char *format, float v) { snprintf(out, kLabelSize, format, static_cast<double>(v)); }
+void formatValue(char *out, const char *format, float v) {
+    printInCell(out, kLabelSize, format, static_cast<double>(v));
+}
 
 bool isNone(const char *text) { return !strcasecmp(text, "None"); }
 
@@ -78,8 +81,11 @@ bool isFloatFormat(const char *format) {
 }
 
 void applyManualFormat(char *format, size_t size, const ManualAxis *manual) {
-    if (manual && manual->formatSet && (isNone(manual->format) || isFloatFormat(manual->format)))
-        copyText(format, size, manual->format);
+    if (!manual || !manual->formatSet || !(isNone(manual->format) || isFloatFormat(manual->format))) return;
+    // Its width and precision are held to a label.
+    std::string held = manual->format;
+    holdCellFields(held, kLabelSize - 1);
+    copyText(format, size, held.c_str());
 }
 
 // The far edge of the bottom axis area lies below or above its axis line.

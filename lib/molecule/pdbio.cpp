@@ -251,9 +251,10 @@ int readPDB(const char *path, PdbMolecule *m, PdbSelection *sel) {
     }
     if (sel) pdbSelectAdjust(sel);
     int status = readRecords(in, useStdin ? "(stdin)" : path, m, sel);
-    // A read that fails (a directory opens, then reads nothing) is no empty
-    // molecule.
-    if (status == 0 && ferror(in)) {
+    // A read that fails (a directory opens, then reads nothing; a line that
+    // memory cannot hold ends getline as the end of the file does) is no
+    // end of the molecule.
+    if (status == 0 && !feof(in)) {
         fprintf(stderr, "PDB Error reading PDB file %s: %s\n", useStdin ? "(stdin)" : path, strerror(errno));
         status = 1;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,20 +63,23 @@ struct Header {
     size_t dataBytes = 0;  // of the data lines, line ends not counted
 };
 
-// The largest word count of any line of the stream.
-int maxWordsOf(FILE *stream) {
+// The largest word count of any line of the stream; false when a read
+// failed.
+bool maxWordsOf(FILE *stream, int &most) {
     LineReader reader;
     std::vector<std::string_view> words;
-    int most = 0;
+    most = 0;
     while (const char *line = reader.next(stream, true)) {
         splitTokenS(line, words);
         most = std::max(most, static_cast<int>(words.size()));
     }
-    return most;
+    return !reader.failed();
 }
 
-// Pass 1: notes and the column lines. False after a note failed.
-bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks, int keepBlank, Header &h) {
+// Pass 1: notes and the column lines. False after a note or a read failed
+// (`readFailed` tells the second).
+bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks, int keepBlank, Header &h,
+                bool &readFailed) {
     LineReader reader;
     std::vector<std::string_view> words;
     int lineNumber = 0;
@@ -114,7 +118,8 @@ bool readHeader(FILE *stream, GdbTableNode *table, int keepData, int keepRemarks
             return false;
         }
     }
-    return true;
+    readFailed = reader.failed();
+    return !readFailed;
 }
 
 // The columns from the header, in file order. False after a failure.
@@ -182,9 +187,10 @@ void lineWords(char *line, std::vector<const char *> &out, std::vector<std::stri
     }
 }
 
-// Pass 2: one entry per data line. False after a failure.
+// Pass 2: one entry per data line. False after a failure (`readFailed` set
+// for a failed read).
 bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, const std::vector<GdbVarNode *> &columns,
-              size_t dataLines, size_t dataBytes) {
+              size_t dataLines, size_t dataBytes, bool &readFailed) {
     const size_t columnCount = columns.size();
     LineReader reader;
     std::vector<std::string_view> words;
@@ -252,6 +258,10 @@ bool readRows(FILE *stream, const char *path, GdbTableNode *table, int quiet, co
             }
         }
         if (!ok) break;
+    }
+    if (reader.failed()) {
+        readFailed = true;
+        return false;
     }
     if (missing && !quiet) fprintf(stderr, "GDB Notice: %d missing values in table file %s\n", missing, path);
     return ok;
@@ -328,19 +338,36 @@ int gdbReadTable(const char *path, const char *tableName, GdbTableNode **table, 
         if (!quiet) fprintf(stderr, "GDB Error opening table file %s\n", path ? path : "");
         return 0;
     }
-    Header h;
-    std::vector<GdbVarNode *> columns;
-    bool ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h);
-    if (ok && !(h.hasVars && h.hasFormat && h.vars.size() > 1 && h.format.size() > 1)) {
-        rewind(stream);
-        h.maxWords = maxWordsOf(stream);
-    }
-    ok = ok && makeColumns(h, *table, quiet, columns);
-    if (ok) {
-        rewind(stream);
-        ok = readRows(stream, path, *table, quiet, columns, h.dataLines, h.dataBytes);
+    bool ok = false, readFailed = false;
+    try {
+        Header h;
+        std::vector<GdbVarNode *> columns;
+        ok = readHeader(stream, *table, keepData, keepRemarks, keepBlank, h, readFailed);
+        if (ok && !(h.hasVars && h.hasFormat && h.vars.size() > 1 && h.format.size() > 1)) {
+            rewind(stream);
+            ok = maxWordsOf(stream, h.maxWords);
+            readFailed = !ok;
+        }
+        ok = ok && makeColumns(h, *table, quiet, columns);
+        if (ok) {
+            rewind(stream);
+            ok = readRows(stream, path, *table, quiet, columns, h.dataLines, h.dataBytes, readFailed);
+        }
+    } catch (const std::bad_alloc &) {
+        // Memory that runs short for a copy of a line (a VARS line of many
+        // megabytes) fails the read as a line that cannot be held does.
+        readFailed = true;
     }
     fclose(stream);
+    if (readFailed) {
+        // A read that failed part-way (a line that memory cannot hold, a
+        // read error) is no end of the file: the rows before it are not the
+        // table, which goes.
+        if (!quiet) fprintf(stderr, "GDB Error reading table file %s\n", path);
+        gdbDestroyTable(*table);
+        *table = nullptr;
+        return 0;
+    }
     if (!gdbState().keepRows) gdbNeedCells(*table);
     return ok ? (*table)->obj->id : 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cellprint.h"
 #include "core/token.h"
 #include "tables/gdbfile.h"
 
@@ -15,25 +16,20 @@ namespace vl {
 
 namespace {
 
-// Widths and precisions beyond what a cell text can hold are held to it.
-constexpr long kMaxField = GDB_TEXTLEN - 1;
-
 // The one conversion of a format: where it starts and ends, its flags,
-// width and precision (as read) and its letter.
+// width and precision (their digits as written) and its letter.
 struct Conversion {
     size_t start = 0, end = 0;
     std::string flags;
-    long width = -1, precision = -1;
+    std::string width, precision;
+    bool hasPrecision = false;
     char letter = 0;
 };
 
-long readNumber(const char *&p) {
-    long n = 0;
-    while (isdigit(static_cast<unsigned char>(*p))) {
-        if (n <= kMaxField) n = n * 10 + (*p - '0');
-        p++;
-    }
-    return n > kMaxField ? kMaxField : n;
+std::string readDigits(const char *&p) {
+    const char *from = p;
+    while (isdigit(static_cast<unsigned char>(*p))) p++;
+    return std::string(from, p);
 }
 
 // False unless the format holds exactly one conversion that takes one
@@ -50,10 +46,11 @@ bool findConversion(const char *format, Conversion &c) {
         here.start = static_cast<size_t>(p - format);
         const char *q = p + 1;
         while (*q && strchr("-+ #0'", *q)) here.flags += *q++;
-        if (isdigit(static_cast<unsigned char>(*q))) here.width = readNumber(q);
+        here.width = readDigits(q);
         if (*q == '.') {
             q++;
-            here.precision = readNumber(q);
+            here.hasPrecision = true;
+            here.precision = readDigits(q);
         }
         while (*q && strchr("hlLqjzt", *q)) q++;
         if (!*q || !strchr("diouxXeEfFgGaAcsp", *q)) return false;
@@ -107,8 +104,8 @@ std::string safeFormat(const char *format, const Conversion &c, int type, char *
         break;
     }
     spec += keepFlags(c.flags, flags);
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (precision && c.precision >= 0) spec += "." + std::to_string(c.precision);
+    spec += c.width;
+    if (precision && c.hasPrecision) spec += "." + c.precision;
     spec += modifier;
     spec += letter;
     *letterOut = letter;
@@ -133,6 +130,9 @@ GdbValueFormat::GdbValueFormat(const char *format, int type) : type_(type) {
     Conversion c;
     if (format && findConversion(format, c)) {
         format_ = safeFormat(format, c, type, &letter_);
+        // Widths and precisions beyond what a cell text can hold are held
+        // to it.
+        holdCellFields(format_, GDB_TEXTLEN - 1);
     } else {
         format_ = defaultFormat(type);
         letter_ = format_.back();
@@ -161,24 +161,23 @@ bool GdbValueFormat::applyDirect(char *buffer, const GdbValue &value) const {
 void GdbValueFormat::apply(char *buffer, const GdbValue &value) const {
     if (direct_.usable() && applyDirect(buffer, value)) return;
     const char *f = format_.c_str();
-    int n = 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     switch (type_) {
     case GDB_VAR_INT:
-        n = strchr("di", letter_) ? snprintf(buffer, GDB_TEXTLEN, f, static_cast<long>(value.i))
-                                  : snprintf(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.i));
+        if (strchr("di", letter_))
+            printInCell(buffer, GDB_TEXTLEN, f, static_cast<long>(value.i));
+        else
+            printInCell(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.i));
         break;
-    case GDB_VAR_FLOAT: n = snprintf(buffer, GDB_TEXTLEN, f, static_cast<double>(value.f)); break;
-    case GDB_VAR_DOUBLE: n = snprintf(buffer, GDB_TEXTLEN, f, value.d); break;
+    case GDB_VAR_FLOAT: printInCell(buffer, GDB_TEXTLEN, f, static_cast<double>(value.f)); break;
+    case GDB_VAR_DOUBLE: printInCell(buffer, GDB_TEXTLEN, f, value.d); break;
     case GDB_VAR_PTR:
-        n = letter_ == 'p' ? snprintf(buffer, GDB_TEXTLEN, f, reinterpret_cast<void *>(value.p))
-                           : snprintf(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.p));
+        if (letter_ == 'p')
+            printInCell(buffer, GDB_TEXTLEN, f, reinterpret_cast<void *>(value.p));
+        else
+            printInCell(buffer, GDB_TEXTLEN, f, static_cast<unsigned long>(value.p));
         break;
-    default: n = snprintf(buffer, GDB_TEXTLEN, f, value.text ? value.text : ""); break;
+    default: printInCell(buffer, GDB_TEXTLEN, f, value.text ? value.text : ""); break;
     }
-#pragma GCC diagnostic pop
-    if (n < 0) buffer[0] = '\0';
 }
 
 int gdbFmtValue(char *buffer, const char *format, int type, const GdbValue &value) {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/fixedfield.h"
@@ -179,7 +180,10 @@ int gdbPDBRead(const char *path, const char *tableName, GdbTableNode **table, Gd
         return 0;
     }
     bool ok = true;
-    {
+    bool readFailed = false;
+    // Memory that runs short for the copy of a line fails the read as a line
+    // that cannot be held does.
+    try {
         LineReader reader;
         int counter = 0;
         while (ok) {
@@ -211,9 +215,19 @@ int gdbPDBRead(const char *path, const char *tableName, GdbTableNode **table, Gd
             }
             counter++;
         }
+        readFailed = reader.failed();
+    } catch (const std::bad_alloc &) {
+        readFailed = true;
     }
     freeToken();
     fclose(in);
+    if (readFailed) {
+        // The atoms before a read that failed part-way are not the file's.
+        fprintf(stderr, "GDB Error reading PDB file %s\n", path);
+        gdbDestroyTable(t);
+        *table = nullptr;
+        return 0;
+    }
     return ok ? t->obj->id : 0;
 }
 

@@ -112,8 +112,14 @@ TEST(TypedValue, CallerFormats) {
         int result;
         std::string text;
     };
+    const std::string zeros(1024, '0');
     const Case cases[] = {
         {bytesOf<int32_t>(42), vl::typeInt, "v=%05d;", 0, "v=00042;"},
+        // Widths and precisions beyond the text are held to it, and held
+        // further where a sign or an exponent leaves the digits no room.
+        {bytesOf<int32_t>(1), vl::typeInt, "%999999999d", 0, std::string(1022, ' ') + "1"},
+        {bytesOf<int32_t>(INT32_MIN), vl::typeInt, "%.999999999d", 0, "-" + zeros.substr(0, 1012) + "2147483648"},
+        {bytesOf<double>(12345), vl::typeDouble, "%.999999999e", 0, "1.2345" + zeros.substr(0, 1013) + "e+04"},
         {bytesOf<int8_t>(-3), vl::typeChar, "%d", 0, "-3"},    // sign-extended
         {bytesOf<uint8_t>(250), vl::typeByte, "%x", 0, "fa"},  // zero-extended
         {bytesOf<uint16_t>(65535), vl::typeUShort, "%d", 0, "65535"},

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -152,6 +153,7 @@ TEST(LineReader, ReadsLinesOfEveryLengthWhole) {
             EXPECT_TRUE(got == text(lengths[k]) + (k < last ? "\n" : ""));
         }
         EXPECT_EQ(reader.next(fp), nullptr);
+        EXPECT_FALSE(reader.failed());
         std::fclose(fp);
     }
     EXPECT_EQ(inUse(), before);
@@ -159,6 +161,7 @@ TEST(LineReader, ReadsLinesOfEveryLengthWhole) {
     int count = 0, error = 0;
     vl::TextLineList list = vl::rdText(dir.file("t").c_str(), &count, &error);
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(error, 0);
     ASSERT_EQ(count, static_cast<int>(std::size(lengths)));
     for (int k = 0; k < count; k++) EXPECT_TRUE(list[k] == text(lengths[k])) << lengths[k];
     vl::freeText(list);
@@ -216,6 +219,72 @@ TEST(LineReader, NulByteEndsTheTextOfItsLineAndNoMore) {
         EXPECT_EQ(vl::cntText(dir.file("t").c_str(), &count), 0);
         EXPECT_EQ(count, c.newlines);
     }
+}
+
+// How the line readers take a file whose reading fails after `linesBefore`
+// lines, as bits of what went wrong (0: nothing): the line reader gives
+// those lines and then no more, and says that it failed; the whole-file
+// readers give nothing, with the error -1.
+int failedReadFaults(const std::string &path, size_t linesBefore) {
+    int faults = 0;
+    FILE *fp = std::fopen(path.c_str(), "r");
+    if (!fp) return 1;
+    {
+        vl::LineReader reader;
+        size_t lines = 0;
+        while (reader.next(fp)) lines++;
+        if (lines != linesBefore) faults |= 2;
+        if (!reader.failed()) faults |= 4;
+        if (reader.next(fp) != nullptr) faults |= 8;
+    }
+    std::rewind(fp);
+    int count = -1, bytes = -1, error = 0;
+    if (vl::TextLineList list = vl::rdText2(fp, &count, nullptr, 0, &error)) {
+        vl::freeText(list);
+        faults |= 16;
+    }
+    if (error != -1) faults |= 16;
+    std::fclose(fp);
+    error = 0;
+    if (vl::TextLineList list = vl::rdText(path.c_str(), &count, &error)) {
+        vl::freeText(list);
+        faults |= 32;
+    }
+    if (error != -1 || count != 0) faults |= 32;
+    error = 0;
+    if (char *text = vl::rdTextC(path.c_str(), &count, &bytes, &error)) {
+        vl::unAlloc64("rdText", text, bytes);
+        faults |= 64;
+    }
+    if (error != -1 || count != 0) faults |= 64;
+    return faults;
+}
+
+// A read that fails is no end of the file. A read error (a folder opened as
+// a file): no lines at all, and the line counter fails as well.
+TEST(LineReader, AReadErrorIsNoEndOfTheFile) {
+    vltest::TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    const long before = inUse();
+    EXPECT_EQ(failedReadFaults(dir.file("folder"), 0), 0);
+    EXPECT_EQ(inUse(), before);
+    int count = -1;
+    EXPECT_EQ(vl::cntText(dir.file("folder").c_str(), &count), 1);
+}
+
+// A line that memory cannot hold (in a child whose address space is capped
+// a little above its use) fails the read after the lines before it, with
+// the growing string's message, where it once ended the lines as the end
+// of the file does. (The tally keeps a refused request, so it is not
+// compared here.)
+TEST(LineReader, ALineThatMemoryCannotHoldFailsTheRead) {
+    vltest::TempDir dir;
+    vltest::writeLongText(dir.file("long"), "first\n", 'x', 64 << 20, "\nlast\n");
+    std::string err;
+    const int faults = vltest::inCappedChild([&] { return failedReadFaults(dir.file("long"), 1); }, 16 << 20, err);
+    if (faults < 0) GTEST_SKIP() << "cannot cap the address space here";
+    EXPECT_EQ(faults, 0);
+    EXPECT_NE(err.find("StrCatAlloc Error: realloc failed.\n"), std::string::npos) << err;
 }
 
 TEST(TempBuffer, ExpandsOnDemandAndReturnsToTheStaticArea) {

@@ -630,24 +630,46 @@ TEST(Tables, IntegerCellsBeyondTheIntRange) {
     freeTab(nullptr, vars, made, 0);
 }
 
-// Lines come as the line reader gives them: a NUL byte ends what is kept
-// of the piece it lies in (pieces of at most 1022 characters), so that a
-// line end after it in the same piece joins the next line on; a line end
-// before it, or in a later piece, still ends the line.
+// A read that fails (a folder opened as a table gives a read error) is no
+// end of the table: the reader refuses it with a message, even where an
+// empty table would be taken, and so does the row counter.
+TEST(Tables, AReadThatFailsIsNoEndOfTheTable) {
+    vltest::TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::string path = dir.file("folder");
+    testing::internal::CaptureStderr();
+    for (int allowEmpty : {0, 1}) {
+        Table t(path, -99999, allowEmpty);
+        EXPECT_EQ(t.status, 1) << allowEmpty;
+        EXPECT_EQ(t.mat, nullptr);
+        EXPECT_EQ(t.nRows, 0);
+    }
+    int count = -1;
+    EXPECT_EQ(cntDataLine(path.c_str(), &count), 1);
+    EXPECT_EQ(count, 0);
+    const std::string refusal = "RdTable Error reading " + path + ".\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal + refusal + "CntDataLine Error reading " + path + "\n");
+}
+
+// A NUL byte ends its line's text: the rest of the line up to its end is
+// passed over, and the next line is a row of its own, wherever the NUL lies
+// (in a header line, before or beyond the first thousand characters, just
+// before the line end, alone on the last line).
 TEST(Tables, LinesHoldingNulBytes) {
     vltest::TempDir dir;
     const std::string z1100(1100, 'z');
-    std::string text = "VARS ID N\nFORMAT %d %s\n\n";
-    text += std::string("1 a\0junk\n", 9) + "2 b\n";               // joins: "1 a2 b"
-    text += "3 c\r\n";                                             // no NUL: ends at its line end
-    text += "4 " + z1100 + std::string("\0 tail\n", 7) + "5 e\n";  // NUL in the second piece: joins
+    std::string text = std::string("VARS ID N\0 EXTRA\n", 17) + "FORMAT %d %s\n\n";
+    text += std::string("1 a\0junk\n", 9) + "2 b\n";
+    text += "3 c\r\n";
+    text += "4 " + z1100 + std::string("\0 tail\n", 7) + "5 e\n";
     text += "6 " + std::string(1030, 'y') + "\n" + std::string("7 f\0\n", 5) + "8 g\n";
     text += std::string("9 h\n\0", 5);
     vltest::writeText(dir.file("z.tab"), text);
     Table t(dir.file("z.tab"));
     ASSERT_EQ(t.status, 0);
     const std::vector<std::pair<int, std::string>> rows = {
-        {1, "a2"}, {3, "c"}, {4, std::string(1023, 'z')}, {6, std::string(1023, 'y')}, {7, "f8"}, {9, "h"}};
+        {1, "a"}, {2, "b"}, {3, "c"}, {4, std::string(1023, 'z')}, {5, "e"}, {6, std::string(1023, 'y')},
+        {7, "f"}, {8, "g"}, {9, "h"}};
     ASSERT_EQ(t.nRows, static_cast<int>(rows.size()));
     for (int i = 0; i < t.nRows; ++i) {
         EXPECT_EQ(t.cell(i, 0), rows[static_cast<size_t>(i)].first) << "row " << i;

@@ -141,6 +141,34 @@ TEST(Axis, ALabelFormatMustFormatOneNumber) {
     EXPECT_EQ(labels().front(), "+0.00e+00 ppm");
 }
 
+// A label format's width and precision are held to a label of 63
+// characters, and held further where the exponent leaves the digits no
+// room: each label keeps its whole value (a width of a billion once gave
+// blank labels after a second of padding each, a precision cut off the
+// exponent).
+TEST(Axis, ALabelFormatIsHeldToALabel) {
+    const std::string zeros(64, '0');
+    const struct Case {
+        const char *spec;
+        std::string first, last;
+    } cases[] = {
+        {"orig=0,end=10,step=2,fmt=%999999999f", std::string(55, ' ') + "0.000000", std::string(54, ' ') + "10.000000"},
+        {"orig=0,end=10,step=2,fmt=%.999999999e", "0." + zeros.substr(0, 57) + "e+00",
+         "1." + zeros.substr(0, 57) + "e+01"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        ManualAxis manual;
+        drawAxisNull(&manual);
+        drawAxisParse(c.spec, &manual);
+        bottomAxis(500, 0, 10, &manual);
+        const auto got = labels();
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_EQ(got.front(), c.first);
+        EXPECT_EQ(got.back(), c.last);
+    }
+}
+
 TEST(Axis, SpecificationKeysAndFlags) {
     ManualAxis manual;
     drawAxisNull(&manual);

@@ -141,6 +141,26 @@ TEST(MolRead, EmptyFilesMissingFilesAndClearedSelections) {
     pdbFree(&missing);
 }
 
+// A line that memory cannot hold (64 MB, in a child whose address space is
+// capped a little above its use) fails the read: it once ended the records
+// as the end of the file does, and the molecule held the atoms before it.
+TEST(MolRead, ALineThatMemoryCannotHoldFailsTheRead) {
+    vltest::TempDir dir;
+    const std::string path = dir.file("long.pdb");
+    vltest::writeLongText(path, kPeptide[0] + "\nREMARK ", 'y', 64 << 20, "\n" + kPeptide[1] + "\n");
+    std::string err;
+    const int status = vltest::inCappedChild(
+        [&] {
+            PdbMolecule m;
+            pdbNull(&m);
+            return readPDB(path.c_str(), &m, nullptr);
+        },
+        16 << 20, err);
+    if (status < 0) GTEST_SKIP() << "cannot cap the address space here";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "PDB Error reading PDB file " + path + ": Cannot allocate memory\n");
+}
+
 TEST(MolWrite, RoundTripsTheRecordsByteForByte) {
     Molecule m;
     ASSERT_EQ(m.readAll(moltest::joinLines(kPeptide)), 0);

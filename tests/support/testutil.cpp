@@ -1,8 +1,11 @@
 #include "testutil.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -108,6 +111,49 @@ void writeText(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void writeLongText(const std::string &path, const std::string &before, char fill, size_t count,
+                   const std::string &after) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << before;
+    const std::string piece(size_t{1} << 20, fill);
+    for (size_t left = count; left > 0;) {
+        const size_t n = std::min(left, piece.size());
+        out.write(piece.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    out << after;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int inCappedChild(const std::function<int()> &body, size_t headroom, std::string &err) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        dup2(channel[1], STDERR_FILENO);
+        close(channel[0]);
+        close(channel[1]);
+        rlimit cap{};
+        long pages = 0;
+        std::FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1 || getrlimit(RLIMIT_AS, &cap) != 0) _exit(255);
+        std::fclose(statm);
+        cap.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(255);
+        _exit(std::min(body(), 254));
+    }
+    close(channel[1]);
+    err.clear();
+    char chunk[256];
+    ssize_t got;
+    while ((got = read(channel[0], chunk, sizeof chunk)) > 0) err.append(chunk, static_cast<size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 254;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
 }  // namespace vltest

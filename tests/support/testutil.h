@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ std::vector<uint8_t> readBytes(const std::string &path);
 void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 std::string readText(const std::string &path);
 void writeText(const std::string &path, const std::string &text);
+// Runs `body` in a child process whose address space is capped `headroom`
+// bytes above what it uses when it starts: its result (0 to 254) as the
+// child's exit status, or -1 when no cap can be set here. What the child
+// writes to standard error goes to `err`.
+int inCappedChild(const std::function<int()> &body, size_t headroom, std::string &err);
+
+// Writes `before`, `count` copies of `fill` and `after`, without holding
+// the whole text in memory (for lines of hundreds of megabytes).
+void writeLongText(const std::string &path, const std::string &before, char fill, size_t count,
+                   const std::string &after);
 
 }  // namespace vltest
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +129,28 @@ puts [gdbGet $e {F G H} -notrim]
     EXPECT_EQ(r.out, "2.500000 abc 3\n");
 }
 
+// A precision held to a cell of 1023 characters is held further where a
+// sign, a point or an exponent leaves its digits no room, so that none of
+// the value is cut off (-2147483648 once lost its last digit, 1 under a
+// plus sign read 0, 12345 read 1.2345).
+TEST(TableFiles, HeldPrecisionsKeepTheWholeValue) {
+    TempDir dir;
+    vltest::writeText(dir.file("in.tab"),
+                      "VARS A B C D E\nFORMAT %.999999999d %+.999999999d %999999999.999999999d %.999999999f "
+                      "%.999999999e\n-2147483648 1 -5 -2.5 12345\n");
+    const auto r = tcl(dir, "gdbWrite [gdbRead table -in in.tab] out.tab\n");
+    EXPECT_RAN(r);
+    const std::string zeros(1024, '0');
+    const std::vector<std::string> cells = {
+        "-" + zeros.substr(0, 1012) + "2147483648", "+" + zeros.substr(0, 1021) + "1",
+        "-" + zeros.substr(0, 1021) + "5",          "-2.5" + zeros.substr(0, 1019),
+        "1.2345" + zeros.substr(0, 1013) + "e+04",
+    };
+    const auto rows = dataRows(vltest::readText(dir.file("out.tab")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3] + " " + cells[4]);
+}
+
 TEST(TableFiles, TextValuesComeBackAsTheSameWords) {
     TempDir dir;
     // Values the reader would otherwise split, drop or take for something
@@ -200,6 +223,52 @@ puts [gdbGetInfo $t -parms entryCount]
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+// A read that fails part-way is no end of the file: gdbRead refuses a table
+// or PDB file, and leaves no table of the rows before the failure in the
+// database. A folder read as a file gives a read error; a line that memory
+// cannot hold (150 MB under an address-space cap of 300 MB, which leaves
+// ordinary files room) once gave a table of the rows before it with status
+// 0, or (as a PDB file) ended brannel on an uncaught exception.
+TEST(TableFiles, AReadThatFailsIsNoEndOfTheFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::string table = "VARS A B\nFORMAT %d %s\n0 a\n1 ";
+    vltest::writeText(dir.file("short.tab"), table + "b\n2 z\n3 w\n");
+    auto atom = [](int serial, double x) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ATOM  %5d  N   ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, serial, x,
+                      2.0, 3.0);
+        return std::string(line);
+    };
+    vltest::writeText(dir.file("short.pdb"), atom(1, 1.0) + "REMARK y\n" + atom(2, 4.0) + "END\n");
+    vltest::writeText(dir.file("read.tcl"), R"tcl(
+set d [gdbGetInfo [gdbRead table -in short.tab] -parms parent]
+lassign $argv tab pdb
+foreach command [list "gdbRead table -in $tab" "gdbRead table -pdb -in $pdb"] {
+    puts [expr {[catch $command] ? "refused" : "read"}]
+}
+puts [gdbGetInfo $d -parms tabCount]
+)tcl");
+    const std::string brannel = "env -u DISPLAY " + vltest::shellQuote(vltest::program("brannel")) + " read.tcl ";
+    const auto folder = vltest::runIn(dir, brannel + "folder folder");
+    EXPECT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(folder.out, "refused\nrefused\n1\n");
+    EXPECT_TRUE(contains(folder.err, "GDB Error reading table file folder\n")) << folder.err;
+    EXPECT_TRUE(contains(folder.err, "GDB Error reading PDB file folder\n")) << folder.err;
+
+    const std::string capped = "ulimit -v 300000 && " + brannel;
+    const auto control = vltest::runIn(dir, capped + "short.tab short.pdb");
+    if (control.out != "read\nread\n3\n") GTEST_SKIP() << "brannel does not run under the cap here: " << control.err;
+    vltest::writeLongText(dir.file("long.tab"), table, 'y', 150000000, "\n2 z\n3 w\n");
+    vltest::writeLongText(dir.file("long.pdb"), atom(1, 1.0) + "REMARK ", 'y', 150000000,
+                          "\n" + atom(2, 4.0) + "END\n");
+    const auto r = vltest::runIn(dir, capped + "long.tab long.pdb");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "refused\nrefused\n1\n");
+    EXPECT_TRUE(contains(r.err, "GDB Error reading table file long.tab\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "GDB Error reading PDB file long.pdb\n")) << r.err;
 }
 
 TEST(TableFiles, HeaderBlockNamesTableDatabaseAndCounts) {

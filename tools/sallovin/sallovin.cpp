@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "core/cellprint.h"
 #include "core/cmndargs.h"
 #include "core/stralloc.h"
 #include "core/token.h"
@@ -15,10 +17,13 @@
 
 namespace vl::sallovin {
 
+constexpr size_t CELL_SIZE = 1024;
+
 struct Settings {
     std::string inName;
     std::string varName;
     std::string format = "%7.4f";
+    std::string cellFormat;  // the format with its fields held to a cell
     std::string text;
     int column = 0;
     double start = 0.0;
@@ -80,20 +85,22 @@ int getparams(int argc, char **argv, Settings &s) {
         printf("Sallovin Error: bad column %d.\n", s.column);
         return 1;
     }
+    s.cellFormat = s.format;
+    holdCellFields(s.cellFormat, CELL_SIZE - 1);
     return 0;
 }
 
 // The new cell of the next data line.
 std::string nextValue(const Settings &s, double &current) {
-    char cell[1024];
+    char cell[CELL_SIZE];
     if (s.isText) {
-        snprintf(cell, sizeof cell, s.format.c_str(), s.text.c_str());
+        printInCell(cell, sizeof cell, s.cellFormat.c_str(), s.text.c_str());
         return cell;
     }
     double value = current;
     if (s.noise != 0.0) value += s.noise * gaussRand();
     current += s.step;
-    snprintf(cell, sizeof cell, s.format.c_str(), value);
+    printInCell(cell, sizeof cell, s.cellFormat.c_str(), value);
     return cell;
 }
 
@@ -122,7 +129,10 @@ int run(int argc, char **argv) {
     }
     double current = s.start;
     const int k = s.column;
-    {
+    bool readFailed = false;
+    // Memory that runs short for the copy of a line fails the read as a line
+    // that cannot be held does.
+    try {
         LineReader reader;
         while (const char *line = reader.next(in)) {
             std::string out;
@@ -138,9 +148,16 @@ int run(int argc, char **argv) {
                 out = line;
             fputs(out.c_str(), stdout);
         }
+        readFailed = reader.failed();
+    } catch (const std::bad_alloc &) {
+        readFailed = true;
     }
     freeToken();
     fclose(in);
+    if (readFailed) {
+        fprintf(stderr, "Sallovin Error reading file %s\n", s.inName.c_str());
+        return 1;
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "Sallovin Error writing output.\n");
         return 1;

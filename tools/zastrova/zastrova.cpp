@@ -153,8 +153,13 @@ int getgroup(const Settings &s, const char *program, int *group) {
         if (s.ask && !userSaysYes(header, line)) continue;
         *group = candidate;
     }
+    const bool failed = *group == 0 && !feof(ps);
     free(raw);
     pclose(ps);
+    if (failed) {
+        fprintf(stderr, "Zastrova Error reading the process list.\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -200,6 +205,12 @@ int killremote(const Settings &s, const char *program) {
         fprintf(stderr, "Host %s\n", host.c_str());
         fflush(nullptr);
         (void)!system(command.c_str());
+    }
+    // getline ends on a line it cannot hold, or a read error, as it ends at
+    // the end of the list: the hosts after it were not reached.
+    if (!feof(list)) {
+        fprintf(stderr, "Zastrova Error reading server list %s.\n", s.serverList.c_str());
+        status = 1;
     }
     free(raw);
     fclose(list);

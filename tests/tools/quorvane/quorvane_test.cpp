@@ -64,15 +64,26 @@ TEST(Quorvane, SeparateBoxesAndMissingValues) {
 // A width or precision beyond a cell of 1023 characters is held to it: the
 // value stays in its cell, and the table is written at once (a width of a
 // billion once took a second of padding per cell, only for the cell to be
-// cut to blanks).
+// cut to blanks). Where a sign, a point or an exponent leaves the digits of
+// a held precision no room, the precision is held below it, so that none of
+// the value is cut off: -2147483648 once lost its last digit, 1 under a
+// plus sign read 0, and 12345 as 1.2345.
 TEST(Quorvane, WidthsBeyondACellAreHeldToIt) {
+    const std::string zeros(1024, '0');
     const struct Case {
         const char *format, *value;
         std::string cell;
     } cases[] = {
-        {"%999999999d", "7", std::string(1022, ' ') + "7"},  {"%-999999999d", "7", "7" + std::string(1022, ' ')},
-        {"%2000.1f", "2.5", std::string(1020, ' ') + "2.5"}, {"%.999999999f", "2.5", "2.5" + std::string(1020, '0')},
+        {"%999999999d", "7", std::string(1022, ' ') + "7"},
+        {"%-999999999d", "7", "7" + std::string(1022, ' ')},
+        {"%2000.1f", "2.5", std::string(1020, ' ') + "2.5"},
+        {"%.999999999f", "2.5", "2.5" + zeros.substr(0, 1020)},
         {"%1023d", "7", std::string(1022, ' ') + "7"},
+        {"%.999999999d", "-2147483648", "-" + zeros.substr(0, 1012) + "2147483648"},
+        {"%+.999999999d", "1", "+" + zeros.substr(0, 1021) + "1"},
+        {"%999999999.999999999d", "-5", "-" + zeros.substr(0, 1021) + "5"},
+        {"%.999999999f", "-2.5", "-2.5" + zeros.substr(0, 1019)},
+        {"%.999999999e", "12345", "1.2345" + zeros.substr(0, 1013) + "e+04"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
@@ -86,6 +97,24 @@ TEST(Quorvane, WidthsBeyondACellAreHeldToIt) {
         EXPECT_NE(out.find("\n\n" + c.cell + " 1.0   1   1\n" + c.cell + " 3.0   2   1\n"), std::string::npos)
             << out.substr(out.size() > 120 ? out.size() - 120 : 0);
     }
+}
+
+// A row that memory cannot hold (150 MB, under an address-space cap of
+// 300 MB that leaves an ordinary table room) fails the read with a message
+// and status 1, and no table is written: the row once ended the program on
+// an uncaught exception.
+TEST(Quorvane, ARowThatMemoryCannotHoldFailsTheRead) {
+    TempDir dir;
+    const std::string capped = "ulimit -v 300000 && quorvane -x 1 -dist 0.5 ";
+    writeText(dir.file("short.tab"), "VARS INDEX X\nFORMAT %d %.1f\n\n0 1.0\n1 2.0\n");
+    const RunResult control = runIn(dir, capped + "-in short.tab -out short.out");
+    if (control.status != 0) GTEST_SKIP() << "the programs do not run under the cap here: " << control.err;
+    writeLongText(dir.file("long.tab"), "VARS INDEX X\nFORMAT %d %.1f\n\n0 1.0\n1 ", '7', 150000000,
+                  "\n2 2.0\n3 3.0\n");
+    const RunResult r = runIn(dir, capped + "-in long.tab -out long.out");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "RdTable Error reading long.tab.\n")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.out")));
 }
 
 TEST(Quorvane, Refusals) {

@@ -2,6 +2,7 @@
 // text columns, lines it passes through, noise, and the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -87,6 +88,34 @@ TEST(Sallovin, NoiseFollowsTheSeed) {
     EXPECT_NEAR(sd, 2.0, 0.3);
 }
 
+// A width or precision beyond the new cell of 1023 characters is held to
+// it, and held further where a sign or an exponent leaves its digits no
+// room: the whole value stays in the cell (a width of a billion once left
+// a cell of blanks after seconds of padding, and an exponent was cut off).
+TEST(Sallovin, WidthsBeyondACellAreHeldToIt) {
+    const std::string zeros(1024, '0'), blanks(1024, ' ');
+    const struct Case {
+        const char *args;
+        std::string cell;
+    } cases[] = {
+        {"-fmt %999999999f -start 1.5", blanks.substr(0, 1015) + "1.500000"},
+        {"-fmt %.999999999f -start -2.5", "-2.5" + zeros.substr(0, 1019)},
+        {"-fmt %.999999999e -start 12345", "1.2345" + zeros.substr(0, 1013) + "e+04"},
+        {"-fmt %999999999s -text ab", blanks.substr(0, 1021) + "ab"},
+        {"-fmt %-999999999s -text ab", "ab" + blanks.substr(0, 1021)},
+    };
+    TempDir dir;
+    writeText(dir.file("t.tab"), "VARS A\nFORMAT %d\n\n1\n2\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = runIn(dir, std::string("sallovin -in t.tab -var N -col 1 ") + c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const size_t body = r.out.find("\n\n");
+        ASSERT_NE(body, std::string::npos) << r.out.substr(0, 80);
+        EXPECT_TRUE(r.out.substr(body + 2) == "1 " + c.cell + " \n2 " + c.cell + " \n");
+    }
+}
+
 TEST(Sallovin, Refusals) {
     const std::string usage =
         "Create a New Variable in a Data Table.\n"
@@ -104,6 +133,7 @@ TEST(Sallovin, Refusals) {
     const std::string failed = "Sallovin Error extracting command arguments.\n";
     TempDir dir;
     writeText(dir.file("t.tab"), kTable);
+    std::filesystem::create_directory(dir.file("folder"));
     struct Refusal {
         const char *args;
         std::string out;
@@ -123,6 +153,8 @@ TEST(Sallovin, Refusals) {
                      "Sallovin Error: format %n%f is not one floating-point conversion.\n" + failed, ""},
              Refusal{"-in t.tab -var N -col -1", "Sallovin Error: bad column -1.\n" + failed, ""},
              Refusal{"-in nope.tab -var N", "Sallovin Error opening file nope.tab\n", ""},
+             // A read error (a folder opened as a file) is no end of the table.
+             Refusal{"-in folder -var N", "", "Sallovin Error reading file folder\n"},
          }) {
         const RunResult r = runIn(dir, std::string("sallovin ") + c.args);
         EXPECT_EQ(r.status, 1) << c.args;

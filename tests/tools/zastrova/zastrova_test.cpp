@@ -193,12 +193,17 @@ TEST(Zastrova, RefusalsWithMessages) {
          {"Zastrova Error: bad host name -oProxyCommand=touch_pwned.\n", "Zastrova Remote Kill Error.\n"},
          true},
         {std::string(1100, 'j') + ".sh", {"Zastrova Error: name longer than 1023 characters.\n"}, false},
+        // A read error (a folder opened as the list) is no end of the list.
+        {"nosuch-job.sh -par folder",
+         {"Zastrova Error reading server list folder.\n", "Zastrova Remote Kill Error.\n"},
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.substr(0, 40));
         TempDir dir;
         StandInRsh rsh(dir);
         writeText(dir.file("badhosts"), "-oProxyCommand=touch_pwned 1\ngamma 1\n");
+        std::filesystem::create_directory(dir.file("folder"));
         const auto r = runIn(dir, rsh.env() + "zastrova " + c.args);
         EXPECT_EQ(r.status, 1);
         for (const std::string &m : c.messages) EXPECT_TRUE(has(r.err, m)) << m << r.err;
