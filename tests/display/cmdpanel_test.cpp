@@ -552,11 +552,6 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     ASSERT_EQ(ask("setHi 1000 2000 2\nsetPhase 10 5\ngetHi"), "1000 2000 2");
     ASSERT_EQ(ask("getPhase"), "10 5");
-    auto noticed = [&](const std::string &text) {
-        for (int i = 0; i < 100 && notices.seen().find(text) == std::string::npos; i++) usleep(50000);
-        return notices.seen().find(text) != std::string::npos;
-    };
-
     const struct {
         const char *field, *text, *get, *reply, *notice;
     } typed[] = {
@@ -566,9 +561,11 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
         {"P1:", "1e300", "getPhase", "10 5", "Error: P1: 1e300 is no phase in degrees."},
         {"P0:", "3e9", "getPhase", "10 5", "Error: P0: 3e9 is no phase in degrees."},
     };
+    // Each next field is typed into once the notice has gone: keys typed
+    // while it holds the keyboard are lost.
     for (const auto &t : typed) {
         ASSERT_TRUE(click(t.field, "Return", t.text)) << t.field;
-        EXPECT_TRUE(noticed(t.notice)) << t.field << " " << t.text << "\n" << notices.seen() << display.errors();
+        EXPECT_TRUE(notices.closed(t.notice)) << t.field << " " << t.text << "\n" << notices.seen() << display.errors();
         EXPECT_EQ(waitFor(t.get, t.reply), t.reply) << t.field << " " << t.text;
     }
 
@@ -586,7 +583,7 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
         ASSERT_TRUE(click("New ppm Value:", "", c.ppm));
         ASSERT_TRUE(click("Observe Freq MHz:", "", c.obs));
         ASSERT_TRUE(clickLast("Save"));
-        EXPECT_TRUE(noticed(c.notice)) << c.ppm << " " << c.obs << "\n" << notices.seen() << display.errors();
+        EXPECT_TRUE(notices.closed(c.notice)) << c.ppm << " " << c.obs << "\n" << notices.seen() << display.errors();
     }
     EXPECT_EQ(ask("getHi"), "1000 2000 2");
     EXPECT_EQ(notices.seen().find("Replace All Calibration Data"), std::string::npos) << notices.seen();
