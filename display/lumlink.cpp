@@ -464,9 +464,11 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
         std::vector<char *> words;
         char **after = nullptr;
         if (splitCommandLines(next, words, &after) != 0) {
-            char message[64];
-            snprintf(message, sizeof message, "Error parsing roi.txt near line %d.", lineNumber);
+            char message[80];
+            snprintf(message, sizeof message, "Error: more than %d words in the command near line %d.", kCommandWords,
+                     lineNumber);
             showError(message);
+            reply = message;
             status = 1;
             break;
         }

@@ -50,6 +50,13 @@ std::string hex(const void *data, size_t bytes) {
     return text;
 }
 
+// As many words as asked for, each after a blank.
+std::string words(int count) {
+    std::string text;
+    for (int i = 1; i <= count; i++) text += " w" + std::to_string(i);
+    return text;
+}
+
 // A command sent over the link and its reply: "ERROR: " and the message
 // for a failure.
 struct VerbCase {
@@ -143,6 +150,9 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         {"updateStatus -updateMode 1", "okay"},
         {"exit", "okay"},
         {"noSuchVerb 1", "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb"},
+        // A line splits into at most 511 words.
+        {"notice" + words(510), "okay"},
+        {"notice" + words(511), "ERROR: Error: more than 511 words in the command near line 1."},
     };
 
     vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in two.ft2 -read -draw"),
@@ -157,6 +167,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         has(display.errors(), "Error interpreting command near line 1: Error: unknown ROI command noSuchVerb\n"))
         << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error in free menu option near line 1.\n")) << display.errors();
+    EXPECT_TRUE(has(display.errors(), "Error: more than 511 words in the command near line 1.\n")) << display.errors();
+    EXPECT_FALSE(has(display.errors(), "roi.txt")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
