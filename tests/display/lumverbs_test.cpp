@@ -201,6 +201,14 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
         points[at] = value;
         return "recvSlice 0 " + hex(lineHdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
     };
+    // Finite points on an axis whose width, frequency, origin or carrier
+    // is no number.
+    auto sliceOnAxis = [&](vltest::AxisWord word, float value) {
+        std::vector<float> hdr = lineHdr;
+        vltest::setAxisWord(hdr, word, 1, value);
+        const std::vector<float> points = vltest::ramp(8);
+        return "recvSlice 0 " + hex(hdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
+    };
 
     const std::vector<VerbCase> cases = {
         {"setHi 100 200 1.5", "okay"},
@@ -227,6 +235,12 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
         {slice(2, NAN), "ERROR: Error receiving 1D data."},
         {slice(7, -INFINITY), "ERROR: Error receiving 1D data."},
         {slice(7, 7), "okay"},
+        {sliceOnAxis(vltest::AxisWord::SW, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::SW, INFINITY), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::OBS, -INFINITY), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::ORIG, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::CAR, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::SW, 2000), "okay"},
     };
 
     vltest::Background display(dir, x.display(),
@@ -236,6 +250,11 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
     // The slices' own messages name the value.
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: nan at point 3 is no number.\n")) << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: -inf at point 8 is no number.\n")) << display.errors();
+    for (const char *said :
+         {"Error: recvSlice: nan is no spectral width.\n", "Error: recvSlice: inf is no spectral width.\n",
+          "Error: recvSlice: -inf is no observe frequency.\n", "Error: recvSlice: nan is no origin.\n",
+          "Error: recvSlice: nan is no carrier.\n"})
+        EXPECT_TRUE(has(display.errors(), said)) << said << display.errors();
     EXPECT_FALSE(display.ended()) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
