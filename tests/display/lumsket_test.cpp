@@ -420,6 +420,31 @@ TEST_F(LumsketNoticeUp, LongNoticesAndRefusalsStayInTheDataArea) {
     display.ended(true);
 }
 
+// A modal notice whose line is wider than the screen shows as much of it
+// as fits, so that its button can be reached: here the error of reading a
+// file whose name a script set, the read asked for by a key.
+TEST_F(LumsketNoticeUp, ModalNoticeLinesFitTheScreen) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(
+        dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -size 600 440 -in two.ft2", 90), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const std::string folder = "/" + std::string(6000, 'd');
+    ASSERT_EQ(ask("setFile " + folder + " x.ft2"), "okay");
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const std::string canvasId = std::to_string(canvas());
+    ASSERT_EQ(vltest::run("DISPLAY=" + x.display() + " xdotool mousemove --window " + canvasId +
+                          " 50 50 key --window " + canvasId + " r")
+                  .status,
+              0);
+    ASSERT_TRUE(notices.closed("Error reading trial header in /ddd")) << notices.seen().substr(0, 300);
+    const std::string seen = notices.seen();
+    EXPECT_EQ(seen.substr(seen.size() - 4), "...\n") << seen.substr(0, 300);
+    EXPECT_LT(seen.size(), 1000u);
+    EXPECT_EQ(ask("getLoc"), "4 2 1 1") << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 }  // namespace
 
 namespace {
