@@ -318,6 +318,16 @@ protected:
         }
         return got;
     }
+    // Whether the window is the one shown at the root position, with
+    // nothing over it.
+    bool onTop(Window w, int x, int y) {
+        XSync(dpy, False);
+        const Window root = DefaultRootWindow(dpy);
+        Window at = root, child = 0;
+        int cx = 0, cy = 0;
+        while (XTranslateCoordinates(dpy, root, at, x, y, &cx, &cy, &child) && child) at = child;
+        return at == w;
+    }
     // The root position of a shown window's centre, with its size.
     bool place(Window w, int &x, int &y, int &width, int &height) {
         XWindowAttributes a;
@@ -346,6 +356,10 @@ protected:
         const Window b = tkdriver::findShown(dpy, within ? within : DefaultRootWindow(dpy), button);
         int x = 0, y = 0, w = 0, h = 0;
         if (!place(b, x, y, w, h)) return false;
+        // A pop-up opened by the choice before is shown where it was made
+        // and placed once the display is idle: until then it may cover the
+        // button (within ten seconds on a busy machine).
+        for (int i = 0; i < 500 && !onTop(b, x + w / 2, y + h / 2); i++) usleep(20000);
         const std::string d = "DISPLAY=" + x_.display() + " xdotool ";
         if (system((d + "mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h + 30) +
                     " mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1")
