@@ -243,7 +243,7 @@ int set_up_palette(DrawContext &c, tk::App &app) {
             XDrawRectangle(c.display, pixmap, gc, 0, 0, static_cast<unsigned>(width - 1),
                            static_cast<unsigned>(height - 1));
             XDrawString(c.display, pixmap, gc, cellX / 2, height - cellY / 2, name.c_str(),
-                        static_cast<int>(name.size()));
+                        shownLength(c.font, cellX, cellX / 2, width, name.size()));
             const int sx = 11 * cellX, sy = 4, sw = 3 * cellX - 4, sh = cellY + 3;
             XSetForeground(c.display, gc, pixel);
             XFillRectangle(c.display, pixmap, gc, sx, sy, static_cast<unsigned>(sw), static_cast<unsigned>(sh));

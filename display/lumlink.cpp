@@ -56,7 +56,8 @@ bool takePoint(const ViewState *view, int argc, char **argv, int n, const char *
     if (!given(argc, argv, n)) return true;
     const long number = strtol(argv[n], nullptr, 10);
     if (view && view->dataExists && (number < 1 || number > std::max(count, 1))) {
-        problem = std::string(what) + " " + argv[n] + " is outside 1 to " + std::to_string(std::max(count, 1));
+        problem =
+            std::string(what) + " " + quotedWord(argv[n]) + " is outside 1 to " + std::to_string(std::max(count, 1));
         return false;
     }
     value = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
@@ -469,9 +470,11 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
         std::vector<char *> words;
         char **after = nullptr;
         if (splitCommandLines(next, words, &after) != 0) {
-            char message[64];
-            snprintf(message, sizeof message, "Error parsing roi.txt near line %d.", lineNumber);
+            char message[80];
+            snprintf(message, sizeof message, "Error: more than %d words in the command near line %d.", kCommandWords,
+                     lineNumber);
             showError(message);
+            reply = message;
             status = 1;
             break;
         }
@@ -882,8 +885,9 @@ int updateState(DisplayVars &v, LinkState &link, int argc, char **argv, std::str
         const int size = std::max(intFlag(argc, argv, flag, 1), 1);
         snprintf(flag, sizeof flag, "-i%c0", static_cast<char>(toupper(axis)));
         const int point = intFlag(argc, argv, flag, 1);
-        return (point >= 1 && point <= size) || refuse("Error: updateStatus: point " + strFlag(argc, argv, flag) +
-                                                       " is outside 1 to " + std::to_string(size) + ".");
+        return (point >= 1 && point <= size) ||
+               refuse("Error: updateStatus: point " + quotedWord(strFlag(argc, argv, flag)) + " is outside 1 to " +
+                      std::to_string(size) + ".");
     };
     // The cursor values the sender's marks and drag are taken from.
     auto usableCursors = [&](const std::vector<std::string> &h, const std::vector<std::string> &w) {

@@ -19,8 +19,13 @@ namespace vl::lumsket {
 
 bool usableValue(float value, float limit) { return std::isfinite(value) && std::fabs(value) < limit; }
 
+std::string quotedWord(const std::string &text) {
+    constexpr size_t kept = 40;
+    return text.size() <= kept ? text : text.substr(0, kept) + "...";
+}
+
 std::string noValueMessage(const std::string &where, const std::string &text, const std::string &what) {
-    return "Error: " + where + ": " + text + " is no " + what + ".";
+    return "Error: " + where + ": " + quotedWord(text) + " is no " + what + ".";
 }
 
 const std::array<const char *, COLOR_COUNT> builtInColorNames = {

@@ -109,8 +109,13 @@ struct DisplayVars {
 // or a number beyond a float, is refused with `noValueMessage`.
 inline constexpr float PHASE_LIMIT = 2147483648.0f;
 bool usableValue(float value, float limit = std::numeric_limits<float>::infinity());
-// "Error: <where>: <text> is no <what>."
+// "Error: <where>: <text> is no <what>.", the text quoted as quotedWord
+// quotes it.
 std::string noValueMessage(const std::string &where, const std::string &text, const std::string &what);
+// A word that a person typed or a script sent, as a message quotes it: one
+// of more than 40 characters is cut to its first 40 and "...", so that a
+// refusal stays short whatever it was sent.
+std::string quotedWord(const std::string &text);
 
 // The built-in colour names, index 0 to 13.
 extern const std::array<const char *, COLOR_COUNT> builtInColorNames;

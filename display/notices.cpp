@@ -179,16 +179,32 @@ int showNotice2(const std::string &text, int modal) {
 
 namespace {
 
-// The notice box at the top left of the data area, wide enough to cover
-// the notices drawn since the picture was made.
+// The notice box stands at the top left of the data area, a cell in from
+// its corner, half a cell of margin either side of its line.
+int noticeLeft(const DrawContext &c) { return c.dataXMin + c.vars->globalCellX; }
+
+// How many characters of a notice the box can show: as many as fit in the
+// data area, or, before there is one, as many as the widest window X has
+// pixels.
+size_t noticeRoom() {
+    const DrawContext *c = services ? services->draw : nullptr;
+    if (!c || !c->vars) return 32767;
+    const int cw = std::max(c->vars->globalCellX, 1);
+    const int right = c->dataXMax > c->dataXMin ? c->dataXMax - 1 : 32767;
+    return static_cast<size_t>(std::max((right - noticeLeft(*c) - 2 * (cw / 2)) / cw - 1, 0));
+}
+
+// The notice box, wide enough to cover the notices drawn since the picture
+// was made, with as much of the text as it can show.
 void drawNoticeBox(const std::string &text) {
     DrawContext *c = services ? services->draw : nullptr;
     if (c && c->gc && c->window && c->vars) {
         const DisplayVars &v = *c->vars;
-        const int n = static_cast<int>(text.size());
-        c->noticeWidth = std::max(c->noticeWidth, n);
+        const size_t room = noticeRoom();
+        const int n = static_cast<int>(std::min(text.size(), room));
+        c->noticeWidth = static_cast<int>(std::min(static_cast<size_t>(std::max(c->noticeWidth, n)), room));
         const int cw = v.globalCellX, ch = v.globalCellY;
-        const int x0 = c->dataXMin + cw, y0 = c->dataYMin + ch;
+        const int x0 = noticeLeft(*c), y0 = c->dataYMin + ch;
         const int width = 2 * (cw / 2) + cw * (c->noticeWidth + 1);
         const int height = 2 * (ch / 3) + ch;
         setForeground(*c, v.eraseColor);
@@ -207,8 +223,9 @@ void drawNoticeBox(const std::string &text) {
 int printNotice(const std::string &text) {
     fprintf(stderr, "%s\n", text.c_str());
     if (!services) return 0;
-    services->noticeText = text;
-    drawNoticeBox(text);
+    // A repaint shows the box again: only what it can show is kept.
+    services->noticeText = text.substr(0, noticeRoom());
+    drawNoticeBox(services->noticeText);
     if (windowed()) {
         Tcl_Obj *title = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
         Tcl_IncrRefCount(title);

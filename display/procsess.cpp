@@ -436,6 +436,19 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
                 static_cast<int>(dataDigits), n, quad);
     if (n < 1 || static_cast<unsigned long long>(dataDigits) < 8ULL * static_cast<unsigned>(n) * quad)
         return fail("Error: bad recvSlice command.");
+    // The slice is drawn on the axis of the header's first dimension and
+    // processed with it: a header whose axis is no number is refused as
+    // values that are none are.
+    const struct {
+        int code;
+        const char *what;
+    } axisWords[] = {{NDSW, "spectral width"}, {NDOBS, "observe frequency"}, {NDORIG, "origin"}, {NDCAR, "carrier"}};
+    for (const auto &word : axisWords)
+        if (const float value = getParm(hdr.data(), word.code, 1); !usableValue(value)) {
+            char text[32];
+            snprintf(text, sizeof text, "%g", static_cast<double>(value));
+            return fail(noValueMessage("recvSlice", text, word.what).c_str());
+        }
     // The points are scaled to the screen in float and truncated to pixels:
     // a spectrum with a value that is no number (or became none in the
     // wrong byte order) is refused whole, before anything changes.

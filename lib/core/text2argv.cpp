@@ -11,7 +11,7 @@ namespace vl {
 
 namespace {
 
-constexpr int kArgSlots = 512;  // 511 arguments and the closing NULL
+constexpr int kArgSlots = kCommandWords + 1;  // the words and the closing NULL
 char **argStore = nullptr;
 
 regex_t storedPattern;

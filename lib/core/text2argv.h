@@ -6,20 +6,23 @@
 
 namespace vl {
 
+// The most words that a command line splits into.
+inline constexpr int kCommandWords = 511;
+
 // Splits a NULL-ended list of command-line texts in place into one
-// process-wide argument vector (at most 511 arguments). Blanks separate
-// arguments; '...' groups blanks into one argument; a backslash where an
-// argument would begin is skipped, and at the end of a line it continues the
-// command on the next line (as does an empty line). Returns 0, 1 when the
-// vector cannot be allocated, 2 when it is full; *nextLine is the first line
-// not used.
+// process-wide argument vector (at most kCommandWords arguments). Blanks
+// separate arguments; '...' groups blanks into one argument; a backslash
+// where an argument would begin is skipped, and at the end of a line it
+// continues the command on the next line (as does an empty line). Returns
+// 0, 1 when the vector cannot be allocated, 2 when it is full; *nextLine is
+// the first line not used.
 int text2argv(char **lines, int *argc, char ***argv, char ***nextLine);
 int text2argvFree();
 
 // The same split into the caller's own vector, ended by NULL (the words
 // stay in the lines): no other split touches it, so a command's words
-// outlive the commands it runs. 0, or 2 with the first 511 words when
-// there are more.
+// outlive the commands it runs. 0, or 2 with the first kCommandWords words
+// when there are more.
 int splitCommandLines(char **lines, std::vector<char *> &words, char ***nextLine);
 
 // New vectors of tallied copies of the text's quote-aware tokens (quotes

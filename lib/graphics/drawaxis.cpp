@@ -226,7 +226,10 @@ void drawTitle(const Axis &a, const char *title, float W, float H, const LabelSp
     }
 }
 
-// The nice step, minor tic count and label format of an axis.
+// The nice step, minor tic count and label format of an axis. A raw step
+// that is no number, infinite or 0 has no nice step; without one (or when
+// it overflows) the step is half the range, else half the start, and when
+// neither is a finite number other than 0 the step is 0: no tics.
 struct Scale {
     float step;
     int minor;
@@ -235,34 +238,65 @@ struct Scale {
 
 Scale niceScale(float rawStep, bool manualStep, float range, float start) {
     Scale s{};
-    int p = static_cast<int>(std::log10(std::fabs(rawStep)));
-    float m = std::fabs(rawStep) / std::pow(10.0f, static_cast<float>(p));
-    if (m < 1) m *= 10, p -= 1;
-    float mantissa = m;
-    switch (static_cast<int>(m)) {
-    case 0:
-    case 1: mantissa = 1, s.minor = 9; break;
-    case 2: mantissa = 2, s.minor = 1; break;
-    case 3:
-    case 4: mantissa = 5, s.minor = 4; break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9: mantissa = 1, p += 1, s.minor = 9; break;
-    default: s.minor = 0; break;
+    snprintf(s.format, sizeof s.format, "%%.0f");
+    if (std::isfinite(rawStep) && rawStep != 0) {
+        // The power of ten of a finite float lies within +-46.
+        int p = static_cast<int>(std::log10(std::fabs(rawStep)));
+        float m = std::fabs(rawStep) / std::pow(10.0f, static_cast<float>(p));
+        if (m < 1) m *= 10, p -= 1;
+        float mantissa = m;
+        switch (static_cast<int>(m)) {
+        case 0:
+        case 1: mantissa = 1, s.minor = 9; break;
+        case 2: mantissa = 2, s.minor = 1; break;
+        case 3:
+        case 4: mantissa = 5, s.minor = 4; break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9: mantissa = 1, p += 1, s.minor = 9; break;
+        default: s.minor = 0; break;
+        }
+        if (p < -4 || p >= 5)
+            snprintf(s.format, sizeof s.format, "%%5.3e");
+        else if (p < 0)
+            snprintf(s.format, sizeof s.format, "%%.%df", -p);
+        s.step = manualStep ? rawStep : mantissa * std::pow(10.0f, static_cast<float>(p));
     }
-    if (p < -4 || p >= 5)
-        snprintf(s.format, sizeof s.format, "%%5.3e");
-    else if (p < 0)
-        snprintf(s.format, sizeof s.format, "%%.%df", -p);
-    else
-        snprintf(s.format, sizeof s.format, "%%.0f");
-    s.step = manualStep ? rawStep : mantissa * std::pow(10.0f, static_cast<float>(p));
-    if (s.step == 0) s.step = range / 2;
-    if (s.step == 0) s.step = start / 2;
+    for (const float step : {s.step, range / 2, start / 2})
+        if (std::isfinite(step) && step != 0) {
+            s.step = step;
+            return s;
+        }
+    s.step = 0;
     return s;
 }
+
+// The indices of the tics at the two ends, each end over the step taken
+// towards zero; false when the tics have no places: no step, ends that are
+// no numbers or whose distance is none, or more steps from zero than a
+// count of tics may hold.
+bool ticIndices(float start, float end, float step, int &first, int &last) {
+    constexpr float limit = 1e9f;
+    if (step == 0 || !std::isfinite(end - start)) return false;
+    const float a = start / step, b = end / step;
+    if (!(std::fabs(a) < limit && std::fabs(b) < limit)) return false;
+    first = static_cast<int>(a), last = static_cast<int>(b);
+    return true;
+}
+
+// How many labels fit along an axis `extent` long, from a quotient of
+// lengths that may be no number (a text measured as 0 wide): no more than
+// one a unit of length, and 0 for no number.
+int fitCount(float quotient, float extent) {
+    const float most = std::min(std::fabs(extent), 1e6f);
+    if (!(quotient >= 0) || !(most >= 0)) return 0;
+    return static_cast<int>(std::min(quotient, most));
+}
+
+// Minor tics between two major ones that a specification may ask for.
+constexpr int kMostMinorTics = 1000;
 
 char sideLetter(const char *side) { return side && side[0] ? static_cast<char>(tolower(side[0])) : 'b'; }
 
@@ -303,19 +337,21 @@ int drawAxis(const char *side, const char *title, AxisVecFn vec, AxisTextFn text
     snprintf(sample, sizeof sample, "__%+g_",
              static_cast<double>(std::fabs(worldStart) > std::fabs(worldEnd) ? worldStart : worldEnd));
     Measure sm = measure(a, sample, 0);
-    const float fits = a.horizontal() ? std::fabs((ax2 - ax1) / sm.w) : std::fabs((ay2 - ay1) / (3 * sm.h));
-    const int bound = a.horizontal() ? static_cast<int>(std::fabs((ax2 - ax1) / sm.c)) * 2 + 2
-                                     : static_cast<int>(std::fabs((ay2 - ay1) / sm.h)) * 2 + 2;
-    const float rawStep =
-        manualStep ? manual->step : range / std::max(static_cast<float>(static_cast<int>(fits)), 1.0f);
+    const float along = a.horizontal() ? ax2 - ax1 : ay2 - ay1;
+    const int fits = fitCount(a.horizontal() ? std::fabs(along / sm.w) : std::fabs(along / (3 * sm.h)), along);
+    const int bound = fitCount(a.horizontal() ? std::fabs(along / sm.c) : std::fabs(along / sm.h), along) * 2 + 2;
+    const float rawStep = manualStep ? manual->step : range / std::max(static_cast<float>(fits), 1.0f);
     Scale s = niceScale(rawStep, manualStep, range, worldStart);
     applyManualFormat(s.format, sizeof s.format, manual);
-    const bool tics = ticsFlag && !isNone(s.format);
+    int first = 0, last = 0;
+    const bool stepped = ticIndices(worldStart, worldEnd, s.step, first, last);
+    const bool tics = stepped && ticsFlag && !isNone(s.format);
 
-    int first = static_cast<int>(worldStart / s.step), last = static_cast<int>(worldEnd / s.step);
     const int direction = (range < 0) == (s.step > 0) ? -1 : 1;
     first -= direction, last += direction;
     if (manualStep) first -= 5 * direction, last += 5 * direction;
+    // Without a step no tic and no grid line has a place.
+    if (!stepped) last = first;
 
     char label[kLabelSize];
     formatValue(label, s.format, worldEnd);
@@ -325,7 +361,7 @@ int drawAxis(const char *side, const char *title, AxisVecFn vec, AxisTextFn text
                                             : 2.5f * em.h > std::fabs((ay2 - ay1) * s.step / range);
         if (crowded) s.minor = 1;
     }
-    if (manual && manual->ticSet && manual->ticCount >= 0) s.minor = manual->ticCount;
+    if (manual && manual->ticSet && manual->ticCount >= 0) s.minor = std::min(manual->ticCount, kMostMinorTics);
 
     const float extent = a.extent(), originPos = a.origin();
     const float lo = std::min(originPos, originPos + extent), hi = std::max(originPos, originPos + extent);
@@ -423,15 +459,16 @@ int tiltedAxis(const char *side, const char *title, AxisVecFn vec, AxisTextFn te
         values.push_back(*singleTic);
     } else {
         const bool manualStep = manual && manual->stepSet && manual->step != 0;
-        const float fits = std::fabs((ay2 - ay1) / (3 * h));
-        const float raw =
-            manualStep ? manual->step : range / std::max(static_cast<float>(static_cast<int>(fits)), 1.0f);
+        const int fits = fitCount(std::fabs((ay2 - ay1) / (3 * h)), ay2 - ay1);
+        const float raw = manualStep ? manual->step : range / std::max(static_cast<float>(fits), 1.0f);
         sc = niceScale(raw, manualStep, range, worldStart);
-        const int bound = static_cast<int>(std::fabs((ay2 - ay1) / h)) * 2 + 2;
+        const int bound = fitCount(std::fabs((ay2 - ay1) / h), ay2 - ay1) * 2 + 2;
         const int direction = (range < 0) == (sc.step > 0) ? -1 : 1;
-        const int first = static_cast<int>(worldStart / sc.step) - direction;
-        const int last = static_cast<int>(worldEnd / sc.step) + direction;
-        for (int k = first, n = 0; k != last && n < bound; k += direction, n++) values.push_back(k * sc.step);
+        int first = 0, last = 0;
+        if (ticIndices(worldStart, worldEnd, sc.step, first, last)) {
+            first -= direction, last += direction;
+            for (int k = first, n = 0; k != last && n < bound; k += direction, n++) values.push_back(k * sc.step);
+        }
     }
     applyManualFormat(sc.format, sizeof sc.format, manual);
     const bool tics = ticsFlag && !isNone(sc.format);

@@ -69,6 +69,16 @@ bool onPage() { return draw()->target == kDrawPage; }
 bool graphicsOn() { return graphicFlag && win()->display; }
 int rnd(float v) { return static_cast<int>(v + 0.5f); }
 
+// How many of a text's characters can begin inside the window when the text
+// begins at x (0 or more), each at least the font's narrowest advance wide:
+// a text of any length drawn so is one request the server takes.
+int shownLength(const WindowState *w, const XFontStruct *font, int x, size_t length) {
+    const long advance = std::max<long>(font ? font->min_bounds.width : w->charWidth, 1);
+    if (x >= w->width) return 0;
+    const long fit = (static_cast<long>(w->width) - x + advance - 1) / advance;
+    return static_cast<int>(std::min<size_t>(length, static_cast<size_t>(fit)));
+}
+
 // Mirroring into the backing pixmap, by the kind of primitive.
 enum class Mirror { shapes, points, contour, always };
 
@@ -435,7 +445,8 @@ int drawTxtG(const char *text, int big, int colour, int shadow, int, int, float 
     WindowState *w = win();
     if (!text || !text[0] || !w->display) return 1;
     if (x < 0 || x > w->width - 1 || y < 0 || y > w->height - 1) return 1;
-    const int length = static_cast<int>(strlen(text));
+    const XFontStruct *font = big && w->bigFont ? w->bigFont : w->smallFont;
+    const int length = shownLength(w, font, rnd(x - 1), strlen(text));
     if (big && w->bigFont) XSetFont(w->display, w->gc, w->bigFont->fid);
     if (shadow >= 0) {
         setFG(shadow);

@@ -318,6 +318,16 @@ protected:
         }
         return got;
     }
+    // Whether the window is the one shown at the root position, with
+    // nothing over it.
+    bool onTop(Window w, int x, int y) {
+        XSync(dpy, False);
+        const Window root = DefaultRootWindow(dpy);
+        Window at = root, child = 0;
+        int cx = 0, cy = 0;
+        while (XTranslateCoordinates(dpy, root, at, x, y, &cx, &cy, &child) && child) at = child;
+        return at == w;
+    }
     // The root position of a shown window's centre, with its size.
     bool place(Window w, int &x, int &y, int &width, int &height) {
         XWindowAttributes a;
@@ -346,6 +356,10 @@ protected:
         const Window b = tkdriver::findShown(dpy, within ? within : DefaultRootWindow(dpy), button);
         int x = 0, y = 0, w = 0, h = 0;
         if (!place(b, x, y, w, h)) return false;
+        // A pop-up opened by the choice before is shown where it was made
+        // and placed once the display is idle: until then it may cover the
+        // button (within ten seconds on a busy machine).
+        for (int i = 0; i < 500 && !onTop(b, x + w / 2, y + h / 2); i++) usleep(20000);
         const std::string d = "DISPLAY=" + x_.display() + " xdotool ";
         if (system((d + "mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h + 30) +
                     " mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1")
@@ -552,11 +566,6 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
     ASSERT_TRUE(shown("Plus:")) << display.errors();
     ASSERT_EQ(ask("setHi 1000 2000 2\nsetPhase 10 5\ngetHi"), "1000 2000 2");
     ASSERT_EQ(ask("getPhase"), "10 5");
-    auto noticed = [&](const std::string &text) {
-        for (int i = 0; i < 100 && notices.seen().find(text) == std::string::npos; i++) usleep(50000);
-        return notices.seen().find(text) != std::string::npos;
-    };
-
     const struct {
         const char *field, *text, *get, *reply, *notice;
     } typed[] = {
@@ -566,9 +575,11 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
         {"P1:", "1e300", "getPhase", "10 5", "Error: P1: 1e300 is no phase in degrees."},
         {"P0:", "3e9", "getPhase", "10 5", "Error: P0: 3e9 is no phase in degrees."},
     };
+    // Each next field is typed into once the notice has gone: keys typed
+    // while it holds the keyboard are lost.
     for (const auto &t : typed) {
         ASSERT_TRUE(click(t.field, "Return", t.text)) << t.field;
-        EXPECT_TRUE(noticed(t.notice)) << t.field << " " << t.text << "\n" << notices.seen() << display.errors();
+        EXPECT_TRUE(notices.closed(t.notice)) << t.field << " " << t.text << "\n" << notices.seen() << display.errors();
         EXPECT_EQ(waitFor(t.get, t.reply), t.reply) << t.field << " " << t.text;
     }
 
@@ -586,7 +597,7 @@ TEST_F(PanelRun, TypedNumbersThatNoFloatHoldsAreRefused) {
         ASSERT_TRUE(click("New ppm Value:", "", c.ppm));
         ASSERT_TRUE(click("Observe Freq MHz:", "", c.obs));
         ASSERT_TRUE(clickLast("Save"));
-        EXPECT_TRUE(noticed(c.notice)) << c.ppm << " " << c.obs << "\n" << notices.seen() << display.errors();
+        EXPECT_TRUE(notices.closed(c.notice)) << c.ppm << " " << c.obs << "\n" << notices.seen() << display.errors();
     }
     EXPECT_EQ(ask("getHi"), "1000 2000 2");
     EXPECT_EQ(notices.seen().find("Replace All Calibration Data"), std::string::npos) << notices.seen();

@@ -281,7 +281,32 @@ TEST_F(LumsketRun, ReadsFilesPlanesAndSeries) {
 // "Q" from a script while a modal notice waits for a person (Escape, a key
 // without a command, raised it) still ends the display: the sender has its
 // answer, the notice goes with the display, and the program ends with 0.
-using LumsketNoticeUp = readback::CanvasTest;
+class LumsketNoticeUp : public readback::CanvasTest {
+protected:
+    // A window mapped over the canvas and taken away again, as a sender's
+    // window going by; the display has repainted once it answers.
+    void passOver() {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, canvas(), &a);
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(dpy, canvas(), DefaultRootWindow(dpy), 0, 0, &rootX, &rootY, &child);
+        XSetWindowAttributes over{};
+        over.override_redirect = True;
+        over.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+        const Window w = XCreateWindow(dpy, DefaultRootWindow(dpy), rootX, rootY, static_cast<unsigned>(a.width),
+                                       static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &over);
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        usleep(200000);
+        XDestroyWindow(dpy, w);
+        XSync(dpy, False);
+        // The repaint is done once the display has served what came before.
+        ask("getLoc");
+        ask("getLoc");
+    }
+};
 
 TEST_F(LumsketNoticeUp, QuitFromAScriptEndsTheDisplayAndItsNotice) {
     writePlaneFile(dir.file("two.ft2"), 2, 1, false);
@@ -331,28 +356,6 @@ TEST_F(LumsketNoticeUp, LinkMessagesStayInTheNoticeBoxOverARepaint) {
             for (int x = corner.x1 + 1; x < corner.x2; x++) n += p.at(x, y) == plain.at(x, y) ? 0 : 1;
         return n;
     };
-    // A window mapped over the canvas and taken away again.
-    auto passOver = [&] {
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy, canvas(), &a);
-        int rootX = 0, rootY = 0;
-        Window child;
-        XTranslateCoordinates(dpy, canvas(), DefaultRootWindow(dpy), 0, 0, &rootX, &rootY, &child);
-        XSetWindowAttributes over{};
-        over.override_redirect = True;
-        over.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
-        const Window w = XCreateWindow(dpy, DefaultRootWindow(dpy), rootX, rootY, static_cast<unsigned>(a.width),
-                                       static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &over);
-        XMapWindow(dpy, w);
-        XSync(dpy, False);
-        usleep(200000);
-        XDestroyWindow(dpy, w);
-        XSync(dpy, False);
-        // The repaint is done once the display has served what came before.
-        ask("getLoc");
-        ask("getLoc");
-    };
     passOver();
     EXPECT_EQ(changed(grab()), 0) << "the picture came back as it was";
 
@@ -363,6 +366,81 @@ TEST_F(LumsketNoticeUp, LinkMessagesStayInTheNoticeBoxOverARepaint) {
         passOver();
         EXPECT_GT(changed(grab()), 100) << display.errors();
     }
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// A notice, or a refusal quoting what it refuses, of any length: the box
+// shows what fits in the data area, also when repainted, and the display
+// goes on (a text drawn whole was one request beyond the server's limit,
+// and the display ended on it). A refusal quotes the word cut short.
+TEST_F(LumsketNoticeUp, LongNoticesAndRefusalsStayInTheDataArea) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(
+        dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -size 600 440 -in two.ft2", 90), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    ASSERT_EQ(ask("getLoc"), "4 2 1 1");
+    const std::string levels = ask("getHi");
+    const readback::Picture plain = grab();
+    const readback::Box frame = plain.whiteBox();
+    ASSERT_LT(frame.x1 + 300, frame.x2);
+    // The pixels changed from the picture without a notice in the rows of
+    // the box, within the data area and right of it.
+    auto changed = [&](const readback::Picture &p, int from, int to) {
+        int n = 0;
+        for (int y = frame.y1 + 1; y < frame.y1 + 45; y++)
+            for (int x = from; x < to; x++) n += p.at(x, y) == plain.at(x, y) ? 0 : 1;
+        return n;
+    };
+    const std::string many(300000, 'x'), digits(300000, '7');
+    const std::string cut = std::string(40, '7') + "...";
+    const struct {
+        std::string script, reply;
+    } cases[] = {
+        {"notice " + many, "okay"},
+        {"setHi nan" + many, "ERROR: Error: setHi: nan" + std::string(37, 'x') + "... is no contour level."},
+        {"setPhase " + digits + " 0", "ERROR: Error: setPhase: " + cut + " is no phase in degrees."},
+        {"setLoc " + digits + " 1", "ERROR: Error: setLoc: point " + cut + " is outside 1 to 8."},
+        {"setZoom 1 2 1 " + digits, "ERROR: Error: setZoom: point " + cut + " is outside 1 to 4."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(ask(c.script), c.reply);
+        ASSERT_EQ(ask("getLoc"), "4 2 1 1") << "the display goes on\n" << display.errors();
+        for (const char *when : {"drawn", "repainted"}) {
+            const readback::Picture p = grab();
+            EXPECT_GT(changed(p, frame.x1 + 1, frame.x2), 300) << when << "\n" << display.errors();
+            EXPECT_EQ(changed(p, frame.x2 + 1, p.width), 0) << when;
+            passOver();
+        }
+    }
+    EXPECT_EQ(ask("getHi"), levels);
+    EXPECT_FALSE(display.ended()) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// A modal notice whose line is wider than the screen shows as much of it
+// as fits, so that its button can be reached: here the error of reading a
+// file whose name a script set, the read asked for by a key.
+TEST_F(LumsketNoticeUp, ModalNoticeLinesFitTheScreen) {
+    writePlaneFile(dir.file("two.ft2"), 2, 1, false);
+    vltest::Background display(
+        dir, x.display(), readback::timeLimited("lumsket -read -draw -tk disp -size 600 440 -in two.ft2", 90), "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    const std::string folder = "/" + std::string(6000, 'd');
+    ASSERT_EQ(ask("setFile " + folder + " x.ft2"), "okay");
+    tkdriver::NoticeAnswerer notices{x.display()};
+    const std::string canvasId = std::to_string(canvas());
+    ASSERT_EQ(vltest::run("DISPLAY=" + x.display() + " xdotool mousemove --window " + canvasId +
+                          " 50 50 key --window " + canvasId + " r")
+                  .status,
+              0);
+    ASSERT_TRUE(notices.closed("Error reading trial header in /ddd")) << notices.seen().substr(0, 300);
+    const std::string seen = notices.seen();
+    EXPECT_EQ(seen.substr(seen.size() - 4), "...\n") << seen.substr(0, 300);
+    EXPECT_LT(seen.size(), 1000u);
+    EXPECT_EQ(ask("getLoc"), "4 2 1 1") << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }

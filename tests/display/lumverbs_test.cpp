@@ -50,6 +50,13 @@ std::string hex(const void *data, size_t bytes) {
     return text;
 }
 
+// As many words as asked for, each after a blank.
+std::string words(int count) {
+    std::string text;
+    for (int i = 1; i <= count; i++) text += " w" + std::to_string(i);
+    return text;
+}
+
 // A command sent over the link and its reply: "ERROR: " and the message
 // for a failure.
 struct VerbCase {
@@ -143,6 +150,9 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         {"updateStatus -updateMode 1", "okay"},
         {"exit", "okay"},
         {"noSuchVerb 1", "ERROR: Error interpreting command near line 1:\nError: unknown ROI command noSuchVerb"},
+        // A line splits into at most 511 words.
+        {"notice" + words(510), "okay"},
+        {"notice" + words(511), "ERROR: Error: more than 511 words in the command near line 1."},
     };
 
     vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in two.ft2 -read -draw"),
@@ -157,6 +167,8 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
         has(display.errors(), "Error interpreting command near line 1: Error: unknown ROI command noSuchVerb\n"))
         << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error in free menu option near line 1.\n")) << display.errors();
+    EXPECT_TRUE(has(display.errors(), "Error: more than 511 words in the command near line 1.\n")) << display.errors();
+    EXPECT_FALSE(has(display.errors(), "roi.txt")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
@@ -189,6 +201,14 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
         points[at] = value;
         return "recvSlice 0 " + hex(lineHdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
     };
+    // Finite points on an axis whose width, frequency, origin or carrier
+    // is no number.
+    auto sliceOnAxis = [&](vltest::AxisWord word, float value) {
+        std::vector<float> hdr = lineHdr;
+        vltest::setAxisWord(hdr, word, 1, value);
+        const std::vector<float> points = vltest::ramp(8);
+        return "recvSlice 0 " + hex(hdr.data(), 2048) + " " + hex(points.data(), points.size() * sizeof(float));
+    };
 
     const std::vector<VerbCase> cases = {
         {"setHi 100 200 1.5", "okay"},
@@ -215,6 +235,12 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
         {slice(2, NAN), "ERROR: Error receiving 1D data."},
         {slice(7, -INFINITY), "ERROR: Error receiving 1D data."},
         {slice(7, 7), "okay"},
+        {sliceOnAxis(vltest::AxisWord::SW, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::SW, INFINITY), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::OBS, -INFINITY), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::ORIG, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::CAR, NAN), "ERROR: Error receiving 1D data."},
+        {sliceOnAxis(vltest::AxisWord::SW, 2000), "okay"},
     };
 
     vltest::Background display(dir, x.display(),
@@ -224,6 +250,11 @@ TEST_F(LumsketVerbs, NumbersTheDisplayCannotHoldAreRefused) {
     // The slices' own messages name the value.
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: nan at point 3 is no number.\n")) << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error: recvSlice: -inf at point 8 is no number.\n")) << display.errors();
+    for (const char *said :
+         {"Error: recvSlice: nan is no spectral width.\n", "Error: recvSlice: inf is no spectral width.\n",
+          "Error: recvSlice: -inf is no observe frequency.\n", "Error: recvSlice: nan is no origin.\n",
+          "Error: recvSlice: nan is no carrier.\n"})
+        EXPECT_TRUE(has(display.errors(), said)) << said << display.errors();
     EXPECT_FALSE(display.ended()) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);

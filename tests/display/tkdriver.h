@@ -190,6 +190,21 @@ public:
         return seen_;
     }
 
+    // Waits (up to ten seconds) until a notice holding the text, one of
+    // those answered since the object was made, has gone, and with it its
+    // hold on the keyboard and pointer: keys typed while a notice is up are
+    // lost. False when none has.
+    bool closed(const std::string &text) {
+        for (int i = 0; i < 500; i++) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (closed_.find(text) != std::string::npos) return true;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
+
 private:
     void loop() {
         Display *dpy = XOpenDisplay(display_.c_str());
@@ -223,7 +238,15 @@ private:
                 const int status = system(command.c_str());
                 if (status != 0) fprintf(stderr, "NoticeAnswerer: %s failed\n", command.c_str());
                 // Until the notice has gone.
-                for (int i = 0; i < 100 && findShown(dpy, root, button_) == w; i++) usleep(20000);
+                bool gone = false;
+                for (int i = 0; i < 100 && !gone; i++) {
+                    gone = findShown(dpy, root, button_) != w;
+                    if (!gone) usleep(20000);
+                }
+                if (gone) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    closed_ += text + "\n";
+                }
             }
             usleep(30000);
         }
@@ -233,7 +256,7 @@ private:
     std::string display_, button_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::string seen_;
+    std::string seen_, closed_;
     std::thread thread_;
 };
 

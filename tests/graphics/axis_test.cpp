@@ -208,6 +208,68 @@ TEST(Axis, LeftAxisAndSingleTic) {
     EXPECT_FLOAT_EQ(lineCalls[0].x1, 125);
 }
 
+// A page or screen that measures every text as nothing.
+int measureNothing(const char *, float *w, float *h, int) {
+    *w = *h = 0;
+    return 0;
+}
+
+// Ends that are no numbers, or whose step no float or tic count holds, give
+// an axis without tics (and nothing that is no number reaches a callback);
+// a text measured as nothing, or a tic count no screen shows, leave a
+// finite drawing. Each ended in undefined conversions to int before.
+TEST(Axis, EndsOrStepsThatAreNoNumbersDrawNoTics) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        float start, end;
+        const char *spec;
+    } none[] = {
+        {nan, 10, ""},
+        {0, inf, ""},
+        {-inf, inf, ""},
+        {nan, nan, ""},
+        {-3e38f, 3e38f, ""},  // the range is beyond a float
+        {1e30f, 1e30f, ""},   // a step of 0.1 at 1e30: no tic count
+        {0, 10, "orig=nan,end=nan"},
+    };
+    for (const auto &c : none) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end) + " " + c.spec);
+        ManualAxis manual;
+        drawAxisNull(&manual);
+        drawAxisParse(c.spec, &manual);
+        bottomAxis(500, c.start, c.end, c.spec[0] ? &manual : nullptr, 1, "ppm");
+        EXPECT_TRUE(lineCalls.empty());
+        EXPECT_TRUE(textCalls.empty());
+        lineCalls.clear(), textCalls.clear();
+        drawAxisTilt("right", "", recordLine, recordText, measure, 1, 0, 400, 100, 0, 0, 400, 500, 0, 1, c.start, c.end,
+                     1, c.spec[0] ? &manual : nullptr);
+        EXPECT_TRUE(lineCalls.empty());
+        EXPECT_TRUE(textCalls.empty());
+    }
+
+    // A step that is no number falls back to half the range.
+    ManualAxis manual;
+    drawAxisNull(&manual);
+    drawAxisParse("step=nan", &manual);
+    bottomAxis(500, 0, 10, &manual);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"0", "5", "10"}));
+
+    // Labels measured as nothing: each a number, at most two a pixel.
+    lineCalls.clear(), textCalls.clear();
+    drawAxis("bottom", "", recordLine, recordText, recordText, measureNothing, 0, 300, 500, 250, 0, 250, 500, 0, 0, 1,
+             1, 0, 10, 1, 0, nullptr);
+    EXPECT_FALSE(textCalls.empty());
+    EXPECT_LE(textCalls.size(), 1002u);
+    for (const Text &t : textCalls) EXPECT_TRUE(std::isfinite(std::stof(t.text))) << t.text;
+
+    // Minor tics beyond any screen's pixels are held to a count that ends.
+    drawAxisNull(&manual);
+    drawAxisParse("tic=2147483647", &manual);
+    bottomAxis(500, 0, 10, &manual);
+    EXPECT_EQ(labels().size(), 11u);
+    EXPECT_LT(lineCalls.size(), 20000u);
+}
+
 TEST(Paper, LookupsAndListing) {
     const PaperType *a4 = getPaperByName("a4");
     ASSERT_NE(a4, nullptr);

@@ -50,9 +50,12 @@ proc ::vl::notice::ask {lines buttons bell} {
     wm protocol $w WM_DELETE_WINDOW [list set ::vl::notice::answer($depth) -1]
     frame $w.text
     pack $w.text -side top -fill both -padx 12 -pady 8
+    set room [expr {[winfo screenwidth $w] - 64}]
     set i 0
     foreach line $lines {
-        label $w.text.l$i -text $line -anchor w -justify left
+        label $w.text.l$i -anchor w -justify left
+        set line [fitted $line [$w.text.l$i cget -font] $room]
+        $w.text.l$i configure -text $line
         pack $w.text.l$i -side top -fill x
         ::vl::nameWindow $w.text.l$i $line
         incr i
@@ -90,6 +93,24 @@ proc ::vl::notice::ask {lines buttons bell} {
     incr depth -1
     if {$depth > 0} {catch {grab set .vlnotice$depth}}
     return $chosen
+}
+
+# As much of a notice's line as fits across the screen in the font, "..."
+# marking a cut: a label wider than the screen hides the notice's buttons,
+# and one wider than the widest window X has is not drawn at all.
+proc ::vl::notice::fitted {line font room} {
+    if {[font measure $font $line] <= $room} {return $line}
+    set lo 0
+    set hi [string length $line]
+    while {$lo < $hi} {
+        set mid [expr {($lo + $hi + 1) / 2}]
+        if {[font measure $font "[string range $line 0 [expr {$mid - 1}]]..."] <= $room} {
+            set lo $mid
+        } else {
+            set hi [expr {$mid - 1}]
+        }
+    }
+    return "[string range $line 0 [expr {$lo - 1}]]..."
 }
 
 # The program is ending: the notices waiting for an answer are closed, as
