@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "core/cmndargs.h"
 #include "core/text2argv.h"
@@ -500,8 +501,18 @@ int execROIFile(DisplayVars &v, LinkState &link) {
         fprintf(stderr, "Error reading ROI file %s\n", "roi.txt");
         return 1;
     }
+    // A read that fails (a line no memory holds, a read error) runs none of
+    // the file rather than the lines before it.
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    try {
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    } catch (const std::bad_alloc &) {
+        in.setstate(std::ios::badbit);
+    }
+    if (in.bad()) {
+        fprintf(stderr, "Error reading ROI file %s\n", "roi.txt");
+        return 1;
+    }
     std::string reply;
     execROI(v, link, lines, reply);
     return 0;

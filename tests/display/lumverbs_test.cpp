@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,28 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     EXPECT_TRUE(has(display.errors(), "Error in free menu option near line 1.\n")) << display.errors();
     EXPECT_TRUE(has(display.errors(), "Error: more than 511 words in the command near line 1.\n")) << display.errors();
     EXPECT_FALSE(has(display.errors(), "roi.txt")) << display.errors();
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
+// "|) Run ROI Script" runs roi.txt of the display's folder; a file it cannot
+// read runs nothing and the key fails, where the lines read before a read
+// error ran and the key answered "okay".
+TEST_F(LumsketVerbs, RunROIScriptFailsOnAFileItCannotRead) {
+    vltest::Shape plane;
+    plane.stream = false;
+    vltest::writeVl(dir.file("two.ft2"), vltest::makeHeader(plane), vltest::ramp(32));
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in two.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    vltest::writeText(dir.file("roi.txt"), "setCont 5 3\nsetZoom * * 2 3\n");
+    expectReplies(dir, x.display(), "script", {{"cmndKey |", "okay"}, {"getCont", "5 3"}, {"getZoom", "2 X 1 8 Y 2 3"}},
+                  display);
+    std::filesystem::remove(dir.file("roi.txt"));
+    std::filesystem::create_directory(dir.file("roi.txt"));
+    expectReplies(dir, x.display(), "unread",
+                  {{"cmndKey |", "ERROR: Error: cmndKey: the command of key | failed or is not built."}}, display);
+    EXPECT_TRUE(has(display.errors(), "Error reading ROI file roi.txt\n")) << display.errors();
     kill(display.pid(), SIGTERM);
     display.ended(true);
 }
