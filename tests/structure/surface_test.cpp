@@ -244,9 +244,9 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
          "PDBSurface Error: probe 1.4, tol 0.1, cube nan and step 0.1 must be finite.\n"},
         // No edge below 893 / 256 holds the 893 cubes in 256; from 3.5 on,
         // 4/3 pi (444.57 / 3.5)^3 = 8.58e6 cubes about each atom, each of k^3
-        // points (k = 35 at step 0.1) are too many tests for three atoms
-        // until k is 3, at step 1 (0.99 leaves 4): 2.32e8 each, and 8 for
-        // each of the 256^3 cubes the index visits about it.
+        // points (k = 35 at step 0.1), are too many tests for three atoms
+        // until k is 3, at step 1 (0.99 leaves 4): 2.32e8 tests an atom, and
+        // 8 for each of the 256^3 cubes the index visits about it.
         {"dynSurface -src $m -tol 100",
          "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216; -cube "
          "3.5 -step 1 fits.\n"},
@@ -261,9 +261,9 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         {"dynSetCoord -src $m -atomEntry 2 -x 260 -y 260 -z 260\ndynSurface -src $m",
          "PDBSurface Error: the index needs 269 x 269 x 269 cubes (cube 1, margin 4.011), more than 16777216; -cube "
          "1.1 fits.\n"},
-        // From 2.9 on, 701.6 + 2 x 2.1 x 1.8 edges fit in 250 edges, and the
-        // 4/3 pi 3.78^3 cubes of 29^3 points about each atom make 5.5e6
-        // tests, 1.7e7 for the three atoms.
+        // An edge e spans 701.6 + 2 x 2.1 x 1.8 e in 256 cubes from 2.9 on
+        // (in 250), and the 4/3 pi 3.78^3 cubes of 29^3 points about each
+        // atom make 5.5e6 tests, 1.7e7 for the three atoms.
         {"dynSetCoord -src $m -atomEntry 2 -x 700 -y 700 -z 700\ndynSurface -src $m",
          "PDBSurface Error: the index needs 709 x 709 x 709 cubes (cube 1, margin 4.011), more than 16777216; -cube "
          "2.9 fits.\n"},
