@@ -107,89 +107,165 @@ void markAtoms(PdbMolecule *m, const std::vector<SurfAtom> &atoms, int keep, flo
 // The layout of the cube index: the margin, the low and high limits and
 // the number of cubes along each axis and in all, the number m of
 // sub-point steps to either side of a cube's centre in the inside test,
-// and the probe tests of each atom. Counts stay doubles until they are
-// known to fit.
+// and the work of the call in probe tests, per atom and in all. Counts
+// stay doubles until they are known to fit.
 struct GridShape {
     double margin;
     double low[3], high[3], n[3];
     double cubes;
     double m;
-    double atomTests;
+    double atoms;
+    double atomTests, tests;
+    double listedMost;
 };
+
+// The cost of building the index, in probe tests, of each cube an atom
+// visits (twice: to count the lists, then to fill them) and of each cube
+// of the index (its arrays, inside test and visit in the probe loop).
+constexpr double kVisitTests = 8;
+constexpr double kCubeTests = 20;
 
 GridShape gridShape(const Counted &c, const SurfaceParams &p) {
     GridShape g{};
     g.margin = 2.1 * std::max({c.rMax + 2.1 * p.tol, p.probe + 2.1 * p.tol, 1.8 * p.cube});
+    double visits = 1;
     for (int d = 0; d < 3; d++) {
         g.low[d] = c.box[2 * d] - g.margin;
         g.high[d] = c.box[2 * d + 1] + g.margin;
         g.n[d] = std::floor((g.high[d] - g.low[d]) / p.cube) + 1;
+        visits *= std::min(g.n[d], 2.0 * g.margin / p.cube + 4.0);
     }
     g.cubes = g.n[0] * g.n[1] * g.n[2];
     g.m = std::max(1.0, std::floor(p.cube / c.rMin));
     // Each atom is listed in the cubes whose centres lie within the margin,
     // about 4/3 pi (margin / cube)^3 of them, and tested at each of their
     // probe points, k^3 a cube with k points along its edge (at least the
-    // one at its corner).
-    const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5));
-    g.atomTests = kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0) * k * k * k;
+    // one at its corner); it visits the cubes of a box a little wider while
+    // the index is built. The points of each cube that lists atoms are
+    // walked once more: those cubes lie in the atoms' box widened by the
+    // margin, with its edges and corners rounded.
+    const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5)), points = k * k * k;
+    const double near = kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0);
+    const double a = c.box[1] - c.box[0], b = c.box[3] - c.box[2], e = c.box[5] - c.box[4], r = g.margin;
+    const double rounded =
+        a * b * e + 2.0 * r * (a * b + b * e + e * a) + kFourPi / 4.0 * r * r * (a + b + e) + kFourPi / 3.0 * r * r * r;
+    g.atoms = static_cast<double>(c.atoms.size());
+    const double listing = std::min({g.cubes, g.atoms * near, rounded / std::pow(p.cube, 3.0)});
+    g.atomTests = near * points + kVisitTests * visits;
+    g.tests = g.atoms * g.atomTests + listing * points + kCubeTests * g.cubes;
+    // Every cube centre within the margin of an atom has its own cube
+    // within half a diagonal more.
+    g.listedMost = g.atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube + std::sqrt(3.0) / 2.0, 3.0);
     return g;
 }
 
-enum class Excess { none, cubes, edgeSteps, insideSteps, atomTests };
+enum class Excess { none, cubes, edgeSteps, insideSteps, work };
 
 Excess excess(const GridShape &g, const SurfaceParams &p) {
     if (!(g.cubes <= kSurfaceMaxCubes)) return Excess::cubes;
     if (!(p.cube / p.step <= kSurfaceMaxEdgeSteps)) return Excess::edgeSteps;
     if (!(g.m <= kSurfaceMaxEdgeSteps)) return Excess::insideSteps;
-    if (!(g.atomTests <= kSurfaceMaxAtomTests)) return Excess::atomTests;
+    if (!(g.tests <= kSurfaceMaxTests) && !(g.atomTests <= kSurfaceMaxAtomTests)) return Excess::work;
     return Excess::none;
 }
 
-// The smallest cube edge of two significant digits, larger than the one
-// asked for, that keeps the index and its probe points within every limit
-// with the other sizes as given; 0 when none does before a cube's edge
-// holds too many steps.
-double fittingCube(const Counted &c, const SurfaceParams &p, const GridShape &g) {
-    // Along each axis an edge n times as long leaves more than 1/n of the
-    // cubes beyond the first, so that no shorter edge fits.
-    const double least = p.cube * std::cbrt((g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1) / kSurfaceMaxCubes);
+// Sizes that a refusal names keep within every limit, the one on the atoms
+// the index lists as well: that is known only once the index is counted,
+// so here a bound on it is kept within.
+bool suggestible(const Counted &c, const SurfaceParams &p) {
+    const GridShape g = gridShape(c, p);
+    return excess(g, p) == Excess::none && g.listedMost <= kSurfaceMaxListed;
+}
+
+enum class Fit { yes, larger, never };
+
+// The smallest size of two significant digits from `least` on that
+// try(size) takes, divided by an exact power of ten as a size typed is
+// read; 0 when try gives up on it first.
+template <class Try>
+double twoDigitSize(double least, Try attempt) {
     if (!std::isfinite(least) || !(least > 0.0)) return 0.0;
     int scale = static_cast<int>(std::floor(std::log10(least))) - 1;
     double digits = std::ceil(least / std::pow(10.0, scale));
     for (int tries = 0; tries < 1000; tries++, digits++) {
         if (digits >= 100) digits = 10, scale++;
-        // Divided by an exact power of ten, as the edge typed is read.
-        const double edge = scale < 0 ? digits / std::pow(10.0, -scale) : digits * std::pow(10.0, scale);
-        if (!(edge <= std::numeric_limits<float>::max())) return 0.0;
-        SurfaceParams q = p;
-        q.cube = static_cast<float>(edge);
-        switch (excess(gridShape(c, q), q)) {
-        case Excess::none: return edge;
-        case Excess::edgeSteps:
-        case Excess::insideSteps: return 0.0;  // they only grow with the edge
-        default: break;
+        const double size = scale < 0 ? digits / std::pow(10.0, -scale) : digits * std::pow(10.0, scale);
+        if (!(size <= std::numeric_limits<float>::max())) return 0.0;
+        switch (attempt(static_cast<float>(size))) {
+        case Fit::yes: return size;
+        case Fit::never: return 0.0;
+        case Fit::larger: break;
         }
     }
     return 0.0;
 }
 
+// The smallest probe step of two significant digits, larger than the one
+// asked for, that keeps the index and its probe work within every limit
+// with the other sizes as given; 0 when none does before a cube holds a
+// single probe point. No step that puts too many along a cube's edge is
+// tried.
+double fittingStep(const Counted &c, const SurfaceParams &p) {
+    return twoDigitSize(std::max(p.step, p.cube / kSurfaceMaxEdgeSteps), [&](float step) {
+        SurfaceParams q = p;
+        q.step = step;
+        if (suggestible(c, q)) return Fit::yes;
+        return p.cube / step - 0.5 <= 1.0 ? Fit::never : Fit::larger;
+    });
+}
+
+// The smallest cube edge of two significant digits, from `least` on, that
+// keeps within every limit with the probe step asked for or else with the
+// smallest larger step that does; edge 0 when none does before a cube's
+// edge holds too many inside-test steps.
+struct Fitting {
+    double cube, step;
+};
+
+Fitting fittingCube(const Counted &c, const SurfaceParams &p, double least) {
+    double step = 0.0;
+    const double edge = twoDigitSize(least, [&](float edge) {
+        SurfaceParams q = p;
+        q.cube = edge;
+        const GridShape g = gridShape(c, q);
+        if (!(g.m <= kSurfaceMaxEdgeSteps)) return Fit::never;  // it only grows with the edge
+        if (!(g.cubes <= kSurfaceMaxCubes)) return Fit::larger;
+        step = suggestible(c, q) ? p.step : fittingStep(c, q);
+        return step != 0.0 ? Fit::yes : Fit::larger;
+    });
+    return {edge, step};
+}
+
+// Ends a refusal with the sizes that fit: a larger step alone where one
+// does and the cube edge may stay, else the smallest edge from `least` on
+// with the step it needs.
+void tellFitting(const Counted &c, const SurfaceParams &p, double least, bool stepAlone) {
+    if (const double step = stepAlone ? fittingStep(c, p) : 0.0) {
+        fprintf(stderr, "; -step %g fits.\n", step);
+        return;
+    }
+    const Fitting fit = fittingCube(c, p, least);
+    if (fit.cube == 0.0)
+        fprintf(stderr, ".\n");
+    else if (fit.step == p.step)
+        fprintf(stderr, "; -cube %g fits.\n", fit.cube);
+    else
+        fprintf(stderr, "; -cube %g -step %g fits.\n", fit.cube, fit.step);
+}
+
 // The index and its probe grid stay within the limits; false after a
-// message naming the sizes that reach beyond them.
+// message naming the sizes that reach beyond them and, where they can be
+// found, sizes that fit.
 bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
     switch (excess(g, p)) {
     case Excess::none: return true;
     case Excess::cubes:
-        if (const double edge = fittingCube(c, p, g))
-            fprintf(stderr,
-                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
-                    "%.0f; -cube %g fits.\n",
-                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes, edge);
-        else
-            fprintf(stderr,
-                    "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than "
-                    "%.0f.\n",
-                    g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
+        fprintf(stderr,
+                "PDBSurface Error: the index needs %.10g x %.10g x %.10g cubes (cube %g, margin %g), more than %.0f",
+                g.n[0], g.n[1], g.n[2], p.cube, g.margin, kSurfaceMaxCubes);
+        // Along each axis an edge n times as long leaves more than 1/n of
+        // the cubes beyond the first, so that no shorter edge fits.
+        tellFitting(c, p, p.cube * std::cbrt((g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1) / kSurfaceMaxCubes), false);
         break;
     case Excess::edgeSteps:
         fprintf(stderr, "PDBSurface Error: cube %g and step %g make more than %d probe steps along a cube's edge.\n",
@@ -201,10 +277,12 @@ bool gridFits(const GridShape &g, const Counted &c, const SurfaceParams &p) {
                 "cube's edge.\n",
                 p.cube, c.rMin, kSurfaceMaxEdgeSteps);
         break;
-    case Excess::atomTests:
+    case Excess::work:
         fprintf(stderr,
-                "PDBSurface Error: cube %g, step %g and margin %g need %.4g probe tests per atom, more than %.0f.\n",
-                p.cube, p.step, g.margin, g.atomTests, kSurfaceMaxAtomTests);
+                "PDBSurface Error: cube %g, step %g and margin %g need %.4g probe tests per atom, more than %.0f, "
+                "and %.4g in all, more than %.0f",
+                p.cube, p.step, g.margin, g.atomTests, kSurfaceMaxAtomTests, g.tests, kSurfaceMaxTests);
+        tellFitting(c, p, p.cube, true);
         break;
     }
     return false;

@@ -17,11 +17,15 @@ namespace vl {
 constexpr double kSurfaceMaxCubes = 16777216;
 constexpr int kSurfaceMaxEdgeSteps = 100;
 constexpr double kSurfaceMaxListed = 134217728;
-// The most probe tests an atom may need: each is tested at every probe
-// point of the cubes within the margin of it. The time of a call goes with
-// the atoms times these; the default sizes need about 3e5, a probe radius
-// of 4 or a tolerance of 1 about 3e6, and a few hundred atoms at this many
-// take a few seconds.
+// The work of a call, counted in probe tests (a probe point tested against
+// one atom): each atom is tested at every probe point of the cubes within
+// the margin of it, and the index's own work is counted as the tests that
+// take as long. A call is taken when its whole work is within
+// kSurfaceMaxTests, a few seconds, or when each atom needs no more than
+// kSurfaceMaxAtomTests, so that molecules of any size are taken at the
+// default sizes (about 3e5 an atom) and near them, their time growing with
+// the atoms.
+constexpr double kSurfaceMaxTests = 2e9;
 constexpr double kSurfaceMaxAtomTests = 4e6;
 
 // The number of accessible atoms; mass, area and volume out. 0 with the

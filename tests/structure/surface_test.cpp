@@ -227,10 +227,10 @@ TEST(Surface, EdgeCases) {
     EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos);
 }
 
-// Sizes that no grid can use, grids beyond the index's limits, probe work
-// per atom beyond its limit and atoms at no finite place are refused with a
-// message; the molecule keeps its selection, marks and areas, and the shell
-// goes on.
+// Sizes that no grid can use, grids beyond the index's limits, work beyond
+// both of its limits and atoms at no finite place are refused with a
+// message, which names the sizes that fit where it can; the molecule keeps
+// its selection, marks and areas, and the shell goes on.
 TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
     struct Case {
         const char *script;  // run with the molecule as $m
@@ -242,40 +242,41 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         {"dynSurface -src $m -r inf", "PDBSurface Error: probe inf, tol 0.1, cube 1 and step 0.1 must be finite.\n"},
         {"dynSurface -src $m -cube nan",
          "PDBSurface Error: probe 1.4, tol 0.1, cube nan and step 0.1 must be finite.\n"},
+        // No edge below 893 / 256 holds the 893 cubes in 256; from 3.5 on,
+        // 4/3 pi (444.57 / 3.5)^3 = 8.58e6 cubes about each atom, each of k^3
+        // points (k = 35 at step 0.1), are too many tests for three atoms
+        // until k is 3, at step 1 (0.99 leaves 4): 2.32e8 tests an atom, and
+        // 8 for each of the 256^3 cubes the index visits about it.
         {"dynSurface -src $m -tol 100",
-         "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216.\n"},
-        // Edges from 0.036 keep within the cubes, but one probe point a cube
-        // leaves each atom 4/3 pi (4.011 / 0.04)^3 = 4.22e6 tests at 0.040,
-        // 3.92e6 at 0.041.
+         "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216; -cube "
+         "3.5 -step 1 fits.\n"},
+        // Edges from 0.036 keep within the cubes, with one probe point a
+        // cube: 4/3 pi (4.011 / 0.036)^3 = 5.79e6 tests an atom, and 8 for
+        // each of the (2 x 111.4 + 4)^3 cubes the index visits about it,
+        // make 3e8 for the three atoms, 20 for each of the 1.6e7 cubes 3e8.
         {"dynSurface -src $m -cube 1e-30",
          "PDBSurface Error: the index needs 1.122100018e+31 x 8.077000189e+30 x "
-         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216; -cube 0.041 fits.\n"},
+         "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216; -cube 0.036 fits.\n"},
         // 269 cubes of 1 along each axis over 260 + 2 x 4.011; 1.1 leaves 245.
         {"dynSetCoord -src $m -atomEntry 2 -x 260 -y 260 -z 260\ndynSurface -src $m",
          "PDBSurface Error: the index needs 269 x 269 x 269 cubes (cube 1, margin 4.011), more than 16777216; -cube "
          "1.1 fits.\n"},
-        // No edge fits 700 + 2 x 4.011 in 256 cubes but 2.8 or more, and the
-        // margin 2.1 x 1.8 x 2.8 then holds 4/3 pi 3.78^3 cubes of 28^3
-        // points about each atom: 4.966e6 tests.
+        // An edge e spans 701.6 + 2 x 2.1 x 1.8 e in 256 cubes from 2.9 on
+        // (in 250), and the 4/3 pi 3.78^3 cubes of 29^3 points about each
+        // atom make 5.5e6 tests, 1.7e7 for the three atoms.
         {"dynSetCoord -src $m -atomEntry 2 -x 700 -y 700 -z 700\ndynSurface -src $m",
-         "PDBSurface Error: the index needs 709 x 709 x 709 cubes (cube 1, margin 4.011), more than 16777216.\n"},
-        // Each atom is tested at the 10^3 points of the cubes within the
-        // margin, 4/3 pi margin^3 of them: margin 2.1 (1.70 + 2.1 tol) =
-        // 47.67 needs 4.538e8 tests, 2.1 (30 + 0.21) = 63.441 needs 1.070e9,
-        // 2.1 (4 + 2.1) = 12.81 needs 8.805e6; with cube 10, 4/3 pi (37.8 /
-        // 10)^3 cubes of 100^3 points need 2.262e8.
-        {"dynSurface -src $m -tol 10",
-         "PDBSurface Error: cube 1, step 0.1 and margin 47.67 need 4.538e+08 probe tests per atom, more than "
-         "4000000.\n"},
+         "PDBSurface Error: the index needs 709 x 709 x 709 cubes (cube 1, margin 4.011), more than 16777216; -cube "
+         "2.9 fits.\n"},
+        // Margin 2.1 (30 + 0.21) = 63.441: each atom is tested at the 10^3
+        // points of 4/3 pi 63.441^3 = 1.0695e6 cubes, and the index visits
+        // 130.88 x 127 x 127 cubes about it at 8 tests each, 1.086e9 in
+        // all; the three atoms, the 1000 points of each of the 1.112e6
+        // cubes within the margin of their box and 20 tests for each of
+        // the 2.11e6 cubes make 4.413e9. At step 0.14, 7^3 points a cube
+        // make 1.57e9; at 0.13, 8^3 make 2.3e9.
         {"dynSurface -src $m -r 30",
-         "PDBSurface Error: cube 1, step 0.1 and margin 63.441 need 1.07e+09 probe tests per atom, more than "
-         "4000000.\n"},
-        {"dynSurface -src $m -r 4 -tol 1",
-         "PDBSurface Error: cube 1, step 0.1 and margin 12.81 need 8.805e+06 probe tests per atom, more than "
-         "4000000.\n"},
-        {"dynSurface -src $m -cube 10",
-         "PDBSurface Error: cube 10, step 0.1 and margin 37.8 need 2.262e+08 probe tests per atom, more than "
-         "4000000.\n"},
+         "PDBSurface Error: cube 1, step 0.1 and margin 63.441 need 1.086e+09 probe tests per atom, more than "
+         "4000000, and 4.413e+09 in all, more than 2000000000; -step 0.14 fits.\n"},
         {"dynSurface -src $m -step 1e-9",
          "PDBSurface Error: cube 1 and step 1e-09 make more than 100 probe steps along a cube's edge.\n"},
         {"dynSurface -src $m -cube 1e30",
@@ -306,6 +307,94 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         EXPECT_RAN(r);
         EXPECT_EQ(r.out, "1\n3\n9.000000 0.000000 1.000000\ndone\n");
         EXPECT_TRUE(shelltest::contains(r.err, c.message)) << r.err;
+    }
+}
+
+// A block of carbon atoms 1.5 apart, five by five in each layer.
+std::vector<Atom> block(int count) {
+    std::vector<Atom> atoms;
+    for (int i = 0; i < count; i++)
+        atoms.push_back({"C", "ALA", 1 + i / 5, 1.5 * (i % 5), 1.5 * (i / 5 % 5), 1.5 * (i / 25)});
+    return atoms;
+}
+
+// A call is taken when the work of the whole call is within its limit, as
+// well as when the work each atom needs is: on an ALA fragment of four
+// atoms and a small block, sizes each atom needs more than 4e6 probe tests
+// at run in a fraction of a second, while the slow sizes of a few atoms to
+// a few hundred are refused, naming the smallest step that fits.
+TEST(Surface, CallsAreTakenByTheWorkOfTheWholeCall) {
+    struct Case {
+        const char *file, *words;
+        const char *refusal;  // nullptr: taken, with the mass and every atom exposed
+    };
+    const Case cases[] = {
+        // 4/3 pi 4.011^3 cubes of 25^3 points: 4.22e6 tests an atom.
+        {"fragment.pdb", "-step 0.04", nullptr},
+        // Margins 2.1 (5 + 0.21), 2.1 (1.7 + 4.2), 2.1 (4 + 2.1) hold
+        // 5.5e6, 8.0e6 and 8.8e6 tests of 10^3 points a cube; cube 3 the
+        // 4/3 pi (11.34 / 3)^3 cubes of 30^3 points, 6.1e6.
+        {"fragment.pdb", "-r 5", nullptr},
+        {"fragment.pdb", "-tol 2", nullptr},
+        {"fragment.pdb", "-r 4 -tol 1", nullptr},
+        {"fragment.pdb", "-cube 3", nullptr},
+        {"block20.pdb", "-cube 3", nullptr},
+        // Margin 2.1 (1.7 + 42) = 91.77: 4/3 pi 91.77^3 = 3.237e6 cubes of
+        // 10^3 points about each atom, and 8 tests for each of the 186 x
+        // 186 x 185 cubes the index visits about it, 3.289e9 an atom; the
+        // four atoms, the points of the 3.379e6 cubes within the margin of
+        // their box and 20 for each of the 6.4e6 cubes make 1.666e10. At
+        // step 0.23, 4^3 points a cube make 1.38e9 in all; at 0.22, 5^3
+        // make 2.374e9.
+        {"fragment.pdb", "-tol 20",
+         "PDBSurface Error: cube 1, step 0.1 and margin 91.77 need 3.289e+09 probe tests per atom, more than "
+         "4000000, and 1.666e+10 in all, more than 2000000000; -step 0.23 fits.\n"},
+        {"fragment.pdb", "-tol 20 -step 0.22",
+         "PDBSurface Error: cube 1, step 0.22 and margin 91.77 need 4.559e+08 probe tests per atom, more than "
+         "4000000, and 2.374e+09 in all, more than 2000000000; -step 0.23 fits.\n"},
+        // 4/3 pi (37.8 / 10)^3 cubes of 100^3 points are 2.262e8 tests an
+        // atom, 2.6e10 for 115; 42^3 points a cube from step 0.24 on make
+        // 1.95e9, 43^3 at 0.23 2.09e9.
+        {"block115.pdb", "-cube 10", "; -step 0.24 fits.\n"},
+        // Margin 2.1 (10 + 0.21): 4.13e7 tests an atom, 1.27e10 for 300;
+        // 5^3 points a cube from step 0.19 on make 1.81e9, 6^3 at 0.18
+        // 2.95e9.
+        {"block300.pdb", "-r 10", "; -step 0.19 fits.\n"},
+        // Cubes of 0.3 within margin 21.441 are 4/3 pi 71.5^3 = 1.53e6 about
+        // each atom, and the index visits (2 x 71.5 + 4)^3 = 3.2e6 at 8 tests
+        // each: with a single probe point a cube still 2.7e7 an atom, 3.2e9
+        // for 115, and 2.03e9 with cubes of 0.35. Cubes of 0.36 hold one
+        // point at step 0.25, 1.87e9 in all, but two along an edge at 0.24.
+        {"block115.pdb", "-r 10 -cube 0.3", "; -cube 0.36 -step 0.25 fits.\n"},
+    };
+    vltest::TempDir dir;
+    writeFile(dir, "fragment.pdb",
+              pdbText({{"N", "ALA", 1, 0.0, 1.35, 0.1},
+                       {"CA", "ALA", 1, 0.0, 0.0, 0.0},
+                       {"C", "ALA", 1, 1.45, -0.45, -0.15},
+                       {"O", "ALA", 1, 1.9, -1.1, 0.8}}));
+    for (int count : {20, 115, 300}) writeFile(dir, "block" + std::to_string(count) + ".pdb", pdbText(block(count)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.words);
+        const auto r =
+            runScript(dir, std::string("set m [dynRead -in ") + c.file + "]\nputs [catch {dynSurface -src $m " +
+                               c.words + "} result]\nputs $result\n");
+        EXPECT_RAN(r);
+        const auto lines = shelltest::lines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        if (c.refusal) {
+            EXPECT_EQ(lines[0], "1");
+            EXPECT_TRUE(shelltest::contains(r.err, c.refusal)) << r.err;
+            continue;
+        }
+        EXPECT_EQ(lines[0], "0") << r.err;
+        const auto result = shelltest::numbers(lines[1]);
+        ASSERT_EQ(result.size(), 4u) << lines[1];
+        // N, C, C and O; or carbon atoms in one layer.
+        const bool fragment = std::string(c.file) == "fragment.pdb";
+        EXPECT_EQ(result[0], fragment ? 54.0 : 240.0);
+        EXPECT_GT(result[1], 0.0);
+        EXPECT_EQ(result[3], fragment ? 4.0 : 20.0);
     }
 }
 
@@ -363,10 +452,10 @@ TEST(Surface, AnAssemblyTooWideIsToldTheCubeThatFits) {
 }
 
 // A compact molecule of protein size at protein density, 7153 carbon atoms
-// on a lattice of 2.6 in a ball, is computed at the default cube edge
-// though its 71^3 cubes times its atoms make 2.6e9: the atom at the tip of
-// an axis is exposed and the central one buried. A coarse probe grid keeps
-// it quick; the index does not depend on it.
+// on a lattice of 2.6 in a ball, is computed at the default sizes, though
+// its 71^3 cubes times its atoms make 2.6e9 and the work of the whole call
+// is beyond its limit (2.4e9 probe tests): each atom needs 2.84e5 of them.
+// The atom at the tip of an axis is exposed and the central one buried.
 TEST(Surface, AProteinSizedMoleculeIsComputed) {
     std::vector<Atom> atoms;
     size_t centre = 0;
@@ -379,7 +468,7 @@ TEST(Surface, AProteinSizedMoleculeIsComputed) {
             }
     ASSERT_EQ(atoms.size(), 7153u);
     vltest::TempDir dir;
-    const Surface s = runSurface(dir, atoms, "-step 0.5");
+    const Surface s = runSurface(dir, atoms);
     ASSERT_EQ(s.result.size(), 4u);
     EXPECT_EQ(s.result[0], 12.0 * 7153);
     EXPECT_GT(s.result[3], 0.0);
