@@ -95,8 +95,8 @@ def estimate(atoms, r=1.4, tol=0.1, step=0.1, cube=1.0):
     rounded = (a * b * e + 2 * margin * (a * b + b * e + e * a) + FOUR_PI / 4 * margin ** 2 * (a + b + e) +
                FOUR_PI / 3 * margin ** 3)
     listing = min(cubes, len(atoms) * near, rounded / cube ** 3)
-    per_atom = near * points + 8 * visits
-    return per_atom, len(atoms) * per_atom + listing * points + 20 * cubes
+    per_atom = near * points
+    return per_atom, len(atoms) * (per_atom + 8 * visits) + listing * points + 20 * cubes
 
 
 READ = "set m [dynRead -in [lindex $argv 0]]\n"

@@ -140,10 +140,11 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
     // Each atom is listed in the cubes whose centres lie within the margin,
     // about 4/3 pi (margin / cube)^3 of them, and tested at each of their
     // probe points, k^3 a cube with k points along its edge (at least the
-    // one at its corner); it visits the cubes of a box a little wider while
-    // the index is built. The points of each cube that lists atoms are
-    // walked once more: those cubes lie in the atoms' box widened by the
-    // margin, with its edges and corners rounded.
+    // one at its corner): the tests of each atom. The whole call adds the
+    // cubes of a box a little wider that each atom visits while the index
+    // is built, and walks the points of each cube that lists atoms once
+    // more: those cubes lie in the atoms' box widened by the margin, with
+    // its edges and corners rounded.
     const double k = std::max(1.0, std::ceil(p.cube / p.step - 0.5)), points = k * k * k;
     const double near = kFourPi / 3.0 * std::pow(g.margin / p.cube, 3.0);
     const double a = c.box[1] - c.box[0], b = c.box[3] - c.box[2], e = c.box[5] - c.box[4], r = g.margin;
@@ -151,8 +152,8 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
         a * b * e + 2.0 * r * (a * b + b * e + e * a) + kFourPi / 4.0 * r * r * (a + b + e) + kFourPi / 3.0 * r * r * r;
     g.atoms = static_cast<double>(c.atoms.size());
     const double listing = std::min({g.cubes, g.atoms * near, rounded / std::pow(p.cube, 3.0)});
-    g.atomTests = near * points + kVisitTests * visits;
-    g.tests = g.atoms * g.atomTests + listing * points + kCubeTests * g.cubes;
+    g.atomTests = near * points;
+    g.tests = g.atoms * (g.atomTests + kVisitTests * visits) + listing * points + kCubeTests * g.cubes;
     // Every cube centre within the margin of an atom has its own cube
     // within half a diagonal more.
     g.listedMost = g.atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube + std::sqrt(3.0) / 2.0, 3.0);

@@ -19,12 +19,12 @@ constexpr int kSurfaceMaxEdgeSteps = 100;
 constexpr double kSurfaceMaxListed = 134217728;
 // The work of a call, counted in probe tests (a probe point tested against
 // one atom): each atom is tested at every probe point of the cubes within
-// the margin of it, and the index's own work is counted as the tests that
-// take as long. A call is taken when its whole work is within
-// kSurfaceMaxTests, a few seconds, or when each atom needs no more than
-// kSurfaceMaxAtomTests, so that molecules of any size are taken at the
-// default sizes (about 3e5 an atom) and near them, their time growing with
-// the atoms.
+// the margin of it, and the whole call's count adds the index's own work
+// as the tests that take as long. A call is taken when its whole work is
+// within kSurfaceMaxTests, a few seconds, or when each atom needs no more
+// than kSurfaceMaxAtomTests tests, so that molecules of any size are taken
+// at the default sizes (about 3e5 an atom) and near them, their time
+// growing with the atoms.
 constexpr double kSurfaceMaxTests = 2e9;
 constexpr double kSurfaceMaxAtomTests = 4e6;
 

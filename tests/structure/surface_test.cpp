@@ -245,15 +245,16 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
         // No edge below 893 / 256 holds the 893 cubes in 256; from 3.5 on,
         // 4/3 pi (444.57 / 3.5)^3 = 8.58e6 cubes about each atom, each of k^3
         // points (k = 35 at step 0.1), are too many tests for three atoms
-        // until k is 3, at step 1 (0.99 leaves 4): 2.32e8 tests an atom, and
-        // 8 for each of the 256^3 cubes the index visits about it.
+        // until k is 3, at step 1 (0.99 leaves 4), with 8 tests for each of
+        // the 256^3 cubes the index visits about each atom.
         {"dynSurface -src $m -tol 100",
          "PDBSurface Error: the index needs 893 x 890 x 890 cubes (cube 1, margin 444.57), more than 16777216; -cube "
          "3.5 -step 1 fits.\n"},
         // Edges from 0.036 keep within the cubes, with one probe point a
         // cube: 4/3 pi (4.011 / 0.036)^3 = 5.79e6 tests an atom, and 8 for
         // each of the (2 x 111.4 + 4)^3 cubes the index visits about it,
-        // make 3e8 for the three atoms, 20 for each of the 1.6e7 cubes 3e8.
+        // make 3e8 for the three atoms, 20 for each of the 1.6e7 cubes 3e8:
+        // within the work of a whole call.
         {"dynSurface -src $m -cube 1e-30",
          "PDBSurface Error: the index needs 1.122100018e+31 x 8.077000189e+30 x "
          "8.083000188e+30 cubes (cube 1e-30, margin 4.011), more than 16777216; -cube 0.036 fits.\n"},
@@ -268,14 +269,14 @@ TEST(Surface, SizesAndGridsBeyondTheLimitsAreRefused) {
          "PDBSurface Error: the index needs 709 x 709 x 709 cubes (cube 1, margin 4.011), more than 16777216; -cube "
          "2.9 fits.\n"},
         // Margin 2.1 (30 + 0.21) = 63.441: each atom is tested at the 10^3
-        // points of 4/3 pi 63.441^3 = 1.0695e6 cubes, and the index visits
-        // 130.88 x 127 x 127 cubes about it at 8 tests each, 1.086e9 in
-        // all; the three atoms, the 1000 points of each of the 1.112e6
-        // cubes within the margin of their box and 20 tests for each of
-        // the 2.11e6 cubes make 4.413e9. At step 0.14, 7^3 points a cube
-        // make 1.57e9; at 0.13, 8^3 make 2.3e9.
+        // points of 4/3 pi 63.441^3 = 1.0695e6 cubes, 1.07e9 tests; with
+        // the 130.88 x 127 x 127 cubes the index visits about each of the
+        // three atoms at 8 tests each, the 1000 points of each of the
+        // 1.112e6 cubes within the margin of their box and 20 tests for
+        // each of the 2.11e6 cubes, 4.413e9 in all. At step 0.14, 7^3
+        // points a cube make 1.57e9; at 0.13, 8^3 make 2.3e9.
         {"dynSurface -src $m -r 30",
-         "PDBSurface Error: cube 1, step 0.1 and margin 63.441 need 1.086e+09 probe tests per atom, more than "
+         "PDBSurface Error: cube 1, step 0.1 and margin 63.441 need 1.07e+09 probe tests per atom, more than "
          "4000000, and 4.413e+09 in all, more than 2000000000; -step 0.14 fits.\n"},
         {"dynSurface -src $m -step 1e-9",
          "PDBSurface Error: cube 1 and step 1e-09 make more than 100 probe steps along a cube's edge.\n"},
@@ -340,17 +341,17 @@ TEST(Surface, CallsAreTakenByTheWorkOfTheWholeCall) {
         {"fragment.pdb", "-cube 3", nullptr},
         {"block20.pdb", "-cube 3", nullptr},
         // Margin 2.1 (1.7 + 42) = 91.77: 4/3 pi 91.77^3 = 3.237e6 cubes of
-        // 10^3 points about each atom, and 8 tests for each of the 186 x
-        // 186 x 185 cubes the index visits about it, 3.289e9 an atom; the
-        // four atoms, the points of the 3.379e6 cubes within the margin of
-        // their box and 20 for each of the 6.4e6 cubes make 1.666e10. At
-        // step 0.23, 4^3 points a cube make 1.38e9 in all; at 0.22, 5^3
-        // make 2.374e9.
+        // 10^3 points about each atom, 3.237e9 tests an atom; with 8 tests
+        // for each of the 186 x 186 x 185 cubes the index visits about each
+        // of the four atoms, the points of the 3.379e6 cubes within the
+        // margin of their box and 20 for each of the 6.4e6 cubes, 1.666e10
+        // in all. At step 0.23, 4^3 points a cube make 1.38e9 in all; at
+        // 0.22, 5^3 make 2.374e9.
         {"fragment.pdb", "-tol 20",
-         "PDBSurface Error: cube 1, step 0.1 and margin 91.77 need 3.289e+09 probe tests per atom, more than "
+         "PDBSurface Error: cube 1, step 0.1 and margin 91.77 need 3.237e+09 probe tests per atom, more than "
          "4000000, and 1.666e+10 in all, more than 2000000000; -step 0.23 fits.\n"},
         {"fragment.pdb", "-tol 20 -step 0.22",
-         "PDBSurface Error: cube 1, step 0.22 and margin 91.77 need 4.559e+08 probe tests per atom, more than "
+         "PDBSurface Error: cube 1, step 0.22 and margin 91.77 need 4.047e+08 probe tests per atom, more than "
          "4000000, and 2.374e+09 in all, more than 2000000000; -step 0.23 fits.\n"},
         // 4/3 pi (37.8 / 10)^3 cubes of 100^3 points are 2.262e8 tests an
         // atom, 2.6e10 for 115; 42^3 points a cube from step 0.24 on make
@@ -362,10 +363,10 @@ TEST(Surface, CallsAreTakenByTheWorkOfTheWholeCall) {
         {"block300.pdb", "-r 10", "; -step 0.19 fits.\n"},
         // Cubes of 0.3 within margin 21.441 are 4/3 pi 71.5^3 = 1.53e6 about
         // each atom, and the index visits (2 x 71.5 + 4)^3 = 3.2e6 at 8 tests
-        // each: with a single probe point a cube still 2.7e7 an atom, 3.2e9
-        // for 115, and 2.03e9 with cubes of 0.35. Cubes of 0.36 hold one
-        // point at step 0.25, 1.87e9 in all, but two along an edge at 0.24.
-        {"block115.pdb", "-r 10 -cube 0.3", "; -cube 0.36 -step 0.25 fits.\n"},
+        // each: with a single probe point a cube still 2.7e7 for each atom,
+        // 3.2e9 for 115. Cubes of 0.34 hold one point at step 0.23 (two
+        // along an edge at 0.22): 4/3 pi 63.1^3 = 1.05e6 tests an atom.
+        {"block115.pdb", "-r 10 -cube 0.3", "; -cube 0.34 -step 0.23 fits.\n"},
     };
     vltest::TempDir dir;
     writeFile(dir, "fragment.pdb",
