@@ -139,12 +139,13 @@ double bound(double d, long n, int mode) {
         // subtractions as axis lengths, and one beyond the precision of a
         // double none that change it. No position at all folds to point 1.
         if (!std::isfinite(d)) return 1.0;
+        // Less than a point before the first point or beyond the last (a
+        // text that rounded an end point) is that end: folded, a position
+        // just before the first point would become the last.
+        if (d > 0 && d < 1) return 1.0;
+        if (d > n && d < n + 1.0) return static_cast<double>(n);
         if (d > n) d -= n * std::ceil((d - n) / n);
         if (d < 1) d += n * std::ceil((1 - d) / n);
-        // Between the last point and the first one again: the nearer of the
-        // two, so that a position half a point or less before the first
-        // point (a text that rounded it) stays there.
-        if (d > n) d = d - n < 0.5 ? n : 1.0;
         return std::clamp(d, 1.0, static_cast<double>(n));
     }
     if (std::isnan(d)) return mode == 1 ? 1.0 : d;

@@ -79,17 +79,20 @@ TEST(SpecUnits, EndsWrittenWithThreeDecimalsReadBackAsTheEnds) {
             snprintf(text, sizeof text, "%.3f%s", rPnt2spec(h.data(), 1, unit, static_cast<float>(point)), unit);
             EXPECT_EQ(spec2iPnt(h.data(), 1, text), point) << text;
         }
-    // Within the gap between the last point and the first one again, the
-    // nearer of the two; a whole point beyond either end still folds.
+    // Less than a point beyond either end is that end; a whole point or
+    // more folds as any position beyond the axis does.
     const double hzPerPoint = 6009.615 / 2048;
     const struct {
-        double offset;  // in points before point 1
+        double beyond;  // points before point 1 (> 0) or after point 2048 (< 0)
         int point;
-    } cases[] = {{0.3, 1}, {0.49, 1}, {0.51, 2048}, {0.9, 2048}, {1.0, 2048}, {2.0, 2047}};
+    } cases[] = {{0.1, 1},     {0.5, 1},     {0.9, 1},     {1.2, 2048}, {2.0, 2047},
+                 {-0.1, 2048}, {-0.5, 2048}, {-0.9, 2048}, {-1.2, 1},   {-2.0, 2}};
     for (const auto &c : cases) {
+        const double hz = c.beyond > 0 ? rPnt2spec(h.data(), 1, "Hz", 1) + c.beyond * hzPerPoint
+                                       : rPnt2spec(h.data(), 1, "Hz", 2048) + c.beyond * hzPerPoint;
         char text[64];
-        snprintf(text, sizeof text, "%.6fHz", rPnt2spec(h.data(), 1, "Hz", 1) + c.offset * hzPerPoint);
-        EXPECT_EQ(spec2iPnt(h.data(), 1, text), c.point) << c.offset;
+        snprintf(text, sizeof text, "%.6fHz", hz);
+        EXPECT_EQ(spec2iPnt(h.data(), 1, text), c.point) << c.beyond;
     }
 }
 
