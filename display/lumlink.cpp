@@ -456,7 +456,8 @@ int tk_ipc_proc(DisplayVars &v, LinkState &link, const std::string &script, std:
     return status;
 }
 
-int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lines, std::string &reply) {
+int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lines, std::string &reply,
+            const char *file) {
     reply = "okay";
     // The splitter works in place on its own copies of the lines.
     std::vector<std::string> texts = lines;
@@ -472,8 +473,11 @@ int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lin
         char **after = nullptr;
         if (splitCommandLines(next, words, &after) != 0) {
             char message[80];
-            snprintf(message, sizeof message, "Error: more than %d words in the command near line %d.", kCommandWords,
-                     lineNumber);
+            if (file)
+                snprintf(message, sizeof message, "Error parsing %s near line %d.", file, lineNumber);
+            else
+                snprintf(message, sizeof message, "Error: more than %d words in the command near line %d.",
+                         kCommandWords, lineNumber);
             showError(message);
             reply = message;
             status = 1;
@@ -514,7 +518,7 @@ int execROIFile(DisplayVars &v, LinkState &link) {
         return 1;
     }
     std::string reply;
-    execROI(v, link, lines, reply);
+    execROI(v, link, lines, reply, "roi.txt");
     return 0;
 }
 

@@ -106,8 +106,11 @@ int tkRestart(const DisplayVars &v, LinkState &link, Display *display);
 // The link's script handler: runs the commands of a script in order.
 int tk_ipc_proc(DisplayVars &v, LinkState &link, const std::string &script, std::optional<std::string> &result);
 
-// Runs command lines; the reply of the last command goes to reply.
-int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lines, std::string &reply);
+// Runs command lines; the reply of the last command goes to reply. A line
+// of more words than a command takes is refused naming the file the lines
+// come from, when they come from one, and the word limit otherwise.
+int execROI(DisplayVars &v, LinkState &link, const std::vector<std::string> &lines, std::string &reply,
+            const char *file = nullptr);
 
 // Runs "roi.txt" of the working directory.
 int execROIFile(DisplayVars &v, LinkState &link);

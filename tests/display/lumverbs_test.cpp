@@ -174,9 +174,9 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     display.ended(true);
 }
 
-// "|) Run ROI Script" runs roi.txt of the display's folder; a file it cannot
-// read runs nothing and the key fails, where the lines read before a read
-// error ran and the key answered "okay".
+// "|) Run ROI Script" runs roi.txt of the display's folder, up to a line it
+// cannot split; a file it cannot read runs nothing and the key fails, where
+// the lines read before a read error ran and the key answered "okay".
 TEST_F(LumsketVerbs, RunROIScriptFailsOnAFileItCannotRead) {
     vltest::Shape plane;
     plane.stream = false;
@@ -187,6 +187,11 @@ TEST_F(LumsketVerbs, RunROIScriptFailsOnAFileItCannotRead) {
     vltest::writeText(dir.file("roi.txt"), "setCont 5 3\nsetZoom * * 2 3\n");
     expectReplies(dir, x.display(), "script", {{"cmndKey |", "okay"}, {"getCont", "5 3"}, {"getZoom", "2 X 1 8 Y 2 3"}},
                   display);
+    // A line of more words than a command takes stops the file there,
+    // named as the file's own line.
+    vltest::writeText(dir.file("roi.txt"), "setCont 4 2\nnotice" + words(511) + "\nsetCont 6 6\n");
+    expectReplies(dir, x.display(), "long", {{"cmndKey |", "okay"}, {"getCont", "4 2"}}, display);
+    EXPECT_TRUE(has(display.errors(), "Error parsing roi.txt near line 2.\n")) << display.errors();
     std::filesystem::remove(dir.file("roi.txt"));
     std::filesystem::create_directory(dir.file("roi.txt"));
     expectReplies(dir, x.display(), "unread",
