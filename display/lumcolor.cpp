@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/toolkit/tkapp.h"
+#include "graphics/graphroi.h"
 
 namespace vl::lumsket {
 

@@ -356,15 +356,6 @@ float overlapR(float a1, float a2, float b1, float b2) {
     return std::fabs((std::min(n2, w2) - std::max(n1, w1)) / (n2 - n1));
 }
 
-int shownLength(const XFontStruct *font, int cellX, int x, int width, size_t length) {
-    const long advance = std::max<long>(font ? font->min_bounds.width : cellX, 1);
-    // The protocol's coordinates are 16 bits: nothing begins further left.
-    const long from = std::max<long>(x, -32768);
-    if (from >= width) return 0;
-    const long fit = (width - from + advance - 1) / advance;
-    return static_cast<int>(std::min<size_t>(length, static_cast<size_t>(fit)));
-}
-
 void drawCanvasString(DrawContext &c, int x, int y, const std::string &text) {
     const int n = shownLength(c.font, c.vars ? c.vars->globalCellX : 1, x, c.displayXMax + 1, text.size());
     if (n > 0) XDrawString(c.display, c.window, c.gc, x, y, text.data(), n);

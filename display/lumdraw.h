@@ -149,12 +149,8 @@ int showFocusBox(DrawContext &c, int mode);
 // The share (0 to 1) of the narrower of two ranges that the other covers.
 float overlapR(float a1, float a2, float b1, float b2);
 
-// How many of a text's first characters can begin inside a window or pixmap
-// `width` pixels wide when the text begins at x, each at least the font's
-// narrowest advance (without a font, a cell) wide. A text of any length
-// drawn so is one request the server takes, and loses nothing on screen.
-int shownLength(const XFontStruct *font, int cellX, int x, int width, size_t length);
-// The text in the canvas window at (x, y), cut as shownLength cuts it.
+// The text in the canvas window at (x, y), cut as shownLength
+// (graphics/graphroi.h) cuts it.
 void drawCanvasString(DrawContext &c, int x, int y, const std::string &text);
 
 // The status line in the canvas's top margin.

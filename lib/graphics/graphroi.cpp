@@ -69,16 +69,6 @@ bool onPage() { return draw()->target == kDrawPage; }
 bool graphicsOn() { return graphicFlag && win()->display; }
 int rnd(float v) { return static_cast<int>(v + 0.5f); }
 
-// How many of a text's characters can begin inside the window when the text
-// begins at x (0 or more), each at least the font's narrowest advance wide:
-// a text of any length drawn so is one request the server takes.
-int shownLength(const WindowState *w, const XFontStruct *font, int x, size_t length) {
-    const long advance = std::max<long>(font ? font->min_bounds.width : w->charWidth, 1);
-    if (x >= w->width) return 0;
-    const long fit = (static_cast<long>(w->width) - x + advance - 1) / advance;
-    return static_cast<int>(std::min<size_t>(length, static_cast<size_t>(fit)));
-}
-
 // Mirroring into the backing pixmap, by the kind of primitive.
 enum class Mirror { shapes, points, contour, always };
 
@@ -446,7 +436,7 @@ int drawTxtG(const char *text, int big, int colour, int shadow, int, int, float 
     if (!text || !text[0] || !w->display) return 1;
     if (x < 0 || x > w->width - 1 || y < 0 || y > w->height - 1) return 1;
     const XFontStruct *font = big && w->bigFont ? w->bigFont : w->smallFont;
-    const int length = shownLength(w, font, rnd(x - 1), strlen(text));
+    const int length = shownLength(font, w->charWidth, rnd(x - 1), w->width, strlen(text));
     if (big && w->bigFont) XSetFont(w->display, w->gc, w->bigFont->fid);
     if (shadow >= 0) {
         setFG(shadow);
@@ -870,6 +860,15 @@ int roiAxisTxtP(const char *text, int big, float x, float y) {
     });
     if (big && w->bigFont && w->smallFont) XSetFont(w->display, w->gc, w->smallFont->fid);
     return 0;
+}
+
+int shownLength(const XFontStruct *font, int cellX, int x, int width, size_t length) {
+    const long advance = std::max<long>(font ? font->min_bounds.width : cellX, 1);
+    // The protocol's coordinates are 16 bits: nothing begins further left.
+    const long from = std::max<long>(x, -32768);
+    if (from >= width) return 0;
+    const long fit = (width - from + advance - 1) / advance;
+    return static_cast<int>(std::min<size_t>(length, static_cast<size_t>(fit)));
 }
 
 }  // namespace vl

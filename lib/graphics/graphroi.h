@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
+
 #include "graphics/roivars.h"
 
 namespace vl {
@@ -115,5 +117,11 @@ int drawROIAxisTilt(int side, int mode, int colour, const char *label, ManualAxi
                     float y2, float worldStart, float worldEnd);
 int roiAxisVecP(int kind, float x1, float y1, float x2, float y2);
 int roiAxisTxtP(const char *text, int big, float x, float y);
+
+// How many of a text's first characters can begin inside a window or pixmap
+// `width` pixels wide when the text begins at x, each at least the font's
+// narrowest advance (without a font, a cell) wide. A text of any length
+// drawn so is one request the server takes, and loses nothing on screen.
+int shownLength(const XFontStruct *font, int cellX, int x, int width, size_t length);
 
 }  // namespace vl
