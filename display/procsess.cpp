@@ -401,21 +401,23 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
     };
     if (argc != 4) return fail("Error: bad recvSlice command.");
 
+    // The slot and the height the slice is drawn at; they are taken only
+    // once the slice is.
     int slot = atoi(argv[1]);
     bool append = false;
+    float offset = geometry_.yAxisOffset;
     if (slices_.count == 0) {
-        if (hooks_.mouseOff) hooks_.mouseOff(1);
         slot = 0;
         append = true;
     } else {
         if (slot < 0) slot = 0;
         if (slot < slices_.count) {
-            geometry_.yAxisOffset = slices_.list[slot].yOffset;
+            offset = slices_.list[slot].yOffset;
         } else {
             if (slices_.count >= MAX_SLICES) return fail("Error: Max Slice Count Exceeded.");
             slot = slices_.count;
             append = true;
-            geometry_.yAxisOffset += geometry_.yOffsetInc;
+            offset += geometry_.yOffsetInc;
         }
     }
 
@@ -461,6 +463,8 @@ int ProcessingSession::recvSlice(int argc, char **argv) {
                      static_cast<int>(i % static_cast<size_t>(n)) + 1);
             return fail(noValueMessage("recvSlice", text, "number").c_str());
         }
+    if (slices_.count == 0 && hooks_.mouseOff) hooks_.mouseOff(1);
+    geometry_.yAxisOffset = offset;
     fdataX = hdr;
     sessionHeader(quad);
     if (workAlloc(n)) return fail(nullptr);

@@ -297,6 +297,14 @@ TEST(ReceivedSlice, SlotChoiceOffsetsAndComplexHalves) {
     EXPECT_EQ(d.session.recvSlice(1, argv), 1);
     EXPECT_EQ(d.notices.back(), "Error: bad recvSlice command.");
     EXPECT_EQ(d.slices.list[0].rdata, std::vector<float>({7, 8}));
+
+    // Refused slices beyond the count raise nothing: the next one taken is
+    // one step above slot 0, the last one replaced.
+    EXPECT_EQ(recv(d, "5", hexHeader(4, false).substr(0, 4000), hexFloats(re)), 1);
+    EXPECT_EQ(recv(d, "5", hexHeader(4, false), hexFloats({1, NAN, 3, 4})), 1);
+    ASSERT_EQ(recv(d, "5", hexHeader(4, false), hexFloats(re)), 0);
+    EXPECT_EQ(d.slices.count, 3);
+    EXPECT_FLOAT_EQ(d.slices.list[2].yOffset, 0.1f);
 }
 
 TEST(CommandRunner, BackgroundMarkPrintingForkingAndFailure) {
