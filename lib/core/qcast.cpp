@@ -1,7 +1,5 @@
 #include "core/qcast.h"
 
-#include "core/cellprint.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+
+#include "core/cellprint.h"
 
 namespace vl {
 
