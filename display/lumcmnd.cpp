@@ -51,8 +51,8 @@ void broadcast(Interaction &in, int mode) {
 
 int redraw(Interaction &in) { return in.hooks.redraw ? in.hooks.redraw() : (canDraw(in) ? draw_disp(in.draw) : 0); }
 
-int readData(Interaction &in) {
-    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
+int readData(Interaction &in, bool drawFollows) {
+    const int status = readView(in, drawFollows);
     if (!status) noteDataRead(in);
     return status;
 }
@@ -234,7 +234,7 @@ int previousCommand(Interaction &in) {
     // An extracted plane keeps the levels of the data it came from.
     const int freeze = v.freezeLevels;
     if (in.shownFile == "ext.dat" || in.otherFile == "ext.dat") v.freezeLevels = 2;
-    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(v, in.view);
+    const int status = readView(in, v.autoDraw != 0);
     v.freezeLevels = freeze;
     if (status) return early(in, status);
     if (v.autoDraw) redraw(in);
@@ -374,7 +374,7 @@ void installCommandBodies(Interaction &in) {
         return showNotice("Parameters: the header listing is not available in this version of the display.");
     });
     add("r) Read", [](Interaction &i, int) {
-        const int status = readData(i);
+        const int status = readData(i, i.v.autoDraw != 0);
         if (status) return early(i, status);
         if (i.v.autoDraw) redraw(i);
         return 0;
@@ -433,7 +433,7 @@ void installCommandBodies(Interaction &in) {
         return status;
     });
     add("R) Read Only", [](Interaction &i, int) {
-        const int status = readData(i);
+        const int status = readData(i, false);
         return status ? early(i, status) : 0;
     });
     add("u) Update Display", [](Interaction &i, int) {

@@ -163,12 +163,24 @@ int newAxis(Interaction &in, int axis);
 int setZoomReg(Interaction &in, int x1, int x3, int y1, int y3);
 // After the zoom region changed from `before` where the plane is not drawn
 // again for it (a script's setZoom, the limits pop-up's fields, Reset and
-// Done, 2D Full without automatic drawing): the screen shows no picture of
-// another region. In a 2D view whose region changed, the plane leaves the
-// screen with its axes, and the new region's axes, the slices, the zoom box
-// and the peak labels are put over the empty box, as a repaint puts them,
-// until the next draw fills it.
+// Done, 2D Full without automatic drawing, a read that no draw follows):
+// the screen shows no picture of another region. In a 2D view whose region
+// changed, the plane leaves the screen with its axes, and the new region's
+// axes, the slices, the zoom box and the peak labels are put over the empty
+// box, as a repaint puts them, until the next draw fills it. A read that
+// failed took the data with their region: the plane and its axes leave the
+// screen, and nothing comes in their place. Where there was no region
+// before (nothing read yet, or a read that failed), no picture of one is
+// on the screen and nothing is done.
 void zoomNotDrawn(Interaction &in, const ZoomRegion &before);
+// Reads the data named by the settings through the display's reader
+// (hooks.readData, else set_up_data); its status. `drawFollows`: the
+// caller draws the plane once the read has succeeded. When the read
+// failed, or no draw follows, a region that the read changed (a new
+// template, other sizes, every read under -frzZoom never, or none left by
+// a failure) is shown as after any other change without a draw
+// (zoomNotDrawn).
+int readView(Interaction &in, bool drawFollows);
 
 // ---- Location cursors ---------------------------------------------------------------
 

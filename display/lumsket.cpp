@@ -226,8 +226,12 @@ int gotoPlanes(int z, int a) {
     // Planes wrap: below 1 to the last, beyond the last to 1.
     ps.vars.zPlane = z < 1 ? zSize : z > zSize ? 1 : z;
     ps.vars.aPlane = a < 1 ? aSize : a > aSize ? 1 : a;
+    const ZoomRegion before = zoomRegion(ps.view);
     const int status = readData();
-    if (!status) redraw();
+    if (!status)
+        redraw();
+    else if (ps.interaction)
+        zoomNotDrawn(*ps.interaction, before);
     return status;
 }
 
@@ -408,7 +412,10 @@ void paintNow() {
     if (paint != Paint::Read) return;
     if (ps.namedInput && v.autoRead) {
         if (v.verbose) fprintf(stderr, "Repaint Auto-Read.\n");
-        if (readData() != 0) return;
+        const ZoomRegion before = zoomRegion(ps.view);
+        const int status = readData();
+        if ((status || !v.autoDraw) && ps.interaction) zoomNotDrawn(*ps.interaction, before);
+        if (status) return;
         if (v.autoDraw) {
             if (v.verbose) fprintf(stderr, "Repaint Auto-Draw.\n");
             set_up_cont(ps.draw);
@@ -658,13 +665,17 @@ void set_up_interaction() {
     h.plot = [] { return canDraw() ? plot_cont(ps.plot, ps.draw) : 1; };
     // A plane through the location, extracted and shown in place of the data.
     h.setUpExt2d = [](int mode) {
+        const ZoomRegion before = zoomRegion(ps.view);
         const int status = set_up_ext2d(ps.vars, ps.view, mode);
+        bool drawn = false;
         if (!status && ps.view.dataExists) {
             set_up_height(ps.draw, 1);
             set_up_levels(ps.draw);
             set_up_scale(ps.draw);
-            if (ps.vars.autoDraw || ps.drawn) redraw();
+            drawn = ps.vars.autoDraw || ps.drawn;
+            if (drawn) redraw();
         }
+        if (!drawn) zoomNotDrawn(*ps.interaction, before);
         return status;
     };
     h.quit = [] {

@@ -298,9 +298,9 @@ int setLoc(Interaction &in, int axis, int point, int broadcast, int fetch) {
 
 int readPlane(Interaction &in) {
     if (!in.v.autoRead) return 0;
-    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
-    if (status) return 1;
-    if (in.v.autoDraw && in.hooks.redraw) in.hooks.redraw();
+    const bool draw = in.v.autoDraw && in.hooks.redraw;
+    if (readView(in, draw)) return 1;
+    if (draw) in.hooks.redraw();
     return 0;
 }
 
@@ -344,7 +344,7 @@ int drawAllPlanes(Interaction &in) {
     if (in.hooks.clearScreen) in.hooks.clearScreen();
     const auto start = std::chrono::steady_clock::now();
     auto readAndDraw = [&in] {
-        const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
+        const int status = readView(in, true);
         if (!status && canDraw(in)) draw_disp(in.draw);
         return status;
     };

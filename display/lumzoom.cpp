@@ -554,8 +554,9 @@ void mouse_proc_roi(Interaction &in, const tk::CanvasEvent &e) {
 
 void zoomNotDrawn(Interaction &in, const ZoomRegion &before) {
     const bool oneD = in.view.dimCount == 1 || in.view.specnum == 1;
-    // A 1D view's axis follows its first slice, not the zoom region.
-    if (!in.view.dataExists || oneD || !canDraw(in) || zoomRegion(in.view) == before) return;
+    // A 1D view's axis follows its first slice, not the zoom region. The
+    // first point of a region is 1 or more once data are read.
+    if (oneD || !canDraw(in) || before[0] < 1 || zoomRegion(in.view) == before) return;
     // The plane on the screen is that of the old region, while whatever is
     // drawn over it from now on (the axes of a repaint, peak labels) is
     // placed for the new one: it goes with its axes.
@@ -564,10 +565,19 @@ void zoomNotDrawn(Interaction &in, const ZoomRegion &before) {
     else
         clear_screen(in.draw, 0);
     eraseSliceList(in.draw);
+    // A failed read: the data and their region went, as a draw now shows.
+    if (!in.view.dataExists) return;
     draw2DAxis(in.draw, 1, 0, 0);
     drawOverlays(in.draw, 0);
     if (in.hooks.pkDraw) in.hooks.pkDraw(0);
     repaintOverlays(in);
+}
+
+int readView(Interaction &in, bool drawFollows) {
+    const ZoomRegion before = zoomRegion(in.view);
+    const int status = in.hooks.readData ? in.hooks.readData() : set_up_data(in.v, in.view);
+    if (status || !drawFollows) zoomNotDrawn(in, before);
+    return status;
 }
 
 int set2DFull(Interaction &in, int broadcast) {

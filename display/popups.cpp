@@ -695,10 +695,11 @@ int CommandPanel::readAndDraw(bool draw) {
     v.fileName = field("File:");
     v.dirName = field("Directory:").empty() ? "." : field("Directory:");
     setFullName(v, in_.view);
-    const int status = in_.hooks.readData ? in_.hooks.readData() : set_up_data(v, in_.view);
+    draw = draw && in_.hooks.redraw;
+    const int status = readView(in_, draw);
     if (status) return status;
     noteDataRead(in_);
-    if (draw && in_.hooks.redraw) in_.hooks.redraw();
+    if (draw) in_.hooks.redraw();
     return 0;
 }
 

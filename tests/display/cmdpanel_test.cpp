@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -674,7 +675,8 @@ TEST_F(PanelRun, ContourStepsBeyondAFloatAreRefused) {
         {"100 0 1.3", "+", "", "130 0 1.3"},
         {"100 0 1.3", "wheel down", "", "76.9231 0 1.3"},
     };
-    size_t seen = 0;
+    // How many times each notice has come so far.
+    std::map<std::string, int> noticed;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.levels) + ", " + c.step);
         ASSERT_EQ(waitFor(std::string("setHi ") + c.levels, "okay"), "okay");
@@ -683,13 +685,13 @@ TEST_F(PanelRun, ContourStepsBeyondAFloatAreRefused) {
             ASSERT_TRUE(wheel(step == "wheel up" ? 4 : 5));
         else
             ASSERT_TRUE(clickLast(step));
-        // A notice holds the display until it is answered: the levels are
-        // read once it has gone.
+        // The link is served while a notice is up, but a notice holds the
+        // pointer until it has gone: the next click or wheel turn waits for
+        // that.
+        if (!c.notice.empty()) {
+            EXPECT_TRUE(notices.closed(c.notice, ++noticed[c.notice])) << notices.seen() << display.errors();
+        }
         EXPECT_EQ(waitFor("getHi", c.after), c.after) << display.errors();
-        if (c.notice.empty()) continue;
-        for (int i = 0; i < 100 && notices.seen().find(c.notice, seen) == std::string::npos; i++) usleep(50000);
-        EXPECT_NE(notices.seen().find(c.notice, seen), std::string::npos) << notices.seen();
-        seen = notices.seen().size();
     }
     EXPECT_EQ(notices.seen().find("inf"), std::string::npos) << notices.seen();
     EXPECT_FALSE(display.ended()) << display.errors();

@@ -382,15 +382,19 @@ TEST_F(LumsketInteract, AllPlanesDrawnKeepTheAxes) {
 
 // A zoom changed without a draw ("f) 2D Full" without automatic clearing,
 // a script's setZoom, the limits pop-up's Horiz and Vert fields entered
-// with Return, its Reset, its Done) does not draw the plane again, and the
-// picture of the old region does not stay either: the screen shows the new
-// region's axes, those that a draw of it gives, over an empty box, also
-// once it is repainted, so that what is drawn over it later (the peak
-// labels) is placed for the region its axes name.
+// with Return, its Reset, its Done, a read that no draw follows: "R) Read
+// Only" or the file pop-up's Read, which set the whole plane again under
+// "-frzZoom never") does not draw the plane again, and the picture of the
+// old region does not stay either: the screen shows the new region's axes,
+// those that a draw of it gives, over an empty box, also once it is
+// repainted, so that what is drawn over it later (the peak labels) is
+// placed for the region its axes name. A read that fails takes the data
+// and their region: neither the plane nor its axes stay.
 TEST_F(LumsketInteract, ZoomChangedWithoutADrawLeavesNoPictureOfAnotherRegion) {
     writeBumps(dir.file("bump.ft2"), 64, 48, {{{40, 20}}});
-    vltest::Background display(dir, x.display(),
-                               timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -hi 100"), "lum");
+    vltest::Background display(
+        dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in bump.ft2 -read -draw -frzZoom never -hi 100"),
+        "lum");
     ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
     ASSERT_EQ(ask("getZoom"), "2 X 1 64 Y 1 48");
     const auto box = grab().whiteBox();
@@ -463,6 +467,15 @@ TEST_F(LumsketInteract, ZoomChangedWithoutADrawLeavesNoPictureOfAnotherRegion) {
              click("Done");
          },
          true},
+        {"R) Read Only", middle, whole, [&] { EXPECT_EQ(ask("cmndKey R"), "okay"); }, false},
+        {"the file pop-up's Read", aside, whole,
+         [&] {
+             EXPECT_EQ(ask("cmndKey S"), "okay");
+             click("Read");
+             EXPECT_EQ(ask("getZoom"), "2 X 1 64 Y 1 48") << "Read did not read the plane";
+             click("Done");
+         },
+         true},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
@@ -485,6 +498,31 @@ TEST_F(LumsketInteract, ZoomChangedWithoutADrawLeavesNoPictureOfAnotherRegion) {
         showsTheNewRegion(route.popup ? "after the pop-up went" : "right after the change");
         readback::coverAndUncover(dpy, canvas(), x.display());
         showsTheNewRegion("after a repaint");
+    }
+
+    // A script moves to a plane that the file does not hold: below the
+    // box of the read's error, at the top of the data area, the screen is
+    // as empty as "x) Erase Screen" leaves it.
+    writeBumps(dir.file("planes.ft2"), 64, 48, {{{40, 20}}, {{30, 30}}});
+    std::filesystem::resize_file(dir.file("planes.ft2"), 4 * (512 + 64 * 48));
+    EXPECT_EQ(ask("setFile . planes.ft2"), "okay");
+    EXPECT_EQ(ask("cmndKey r"), "okay");
+    EXPECT_EQ(ask("cmndKey x"), "okay");
+    const auto erased = margins(grab(), box);
+    drawnAxes(middle);
+    EXPECT_EQ(ask("setLoc 32 24 2"), "okay");
+    EXPECT_EQ(ask("getZoom"), "3 X 0 0 Y 0 0 Z 2") << "the read of plane 2 did not fail";
+    const Box below = {box.x1, box.x2, box.y1 + 60, box.y2};
+    for (const bool repainted : {false, true}) {
+        if (repainted) readback::coverAndUncover(dpy, canvas(), x.display());
+        const char *when = repainted ? "after a repaint" : "after the read";
+        Picture shown = grab();
+        for (int i = 0; i < 50 && (margins(shown, box) != erased || shown.count(below, black, true) != 0); i++) {
+            ask("getCont");
+            shown = grab();
+        }
+        EXPECT_TRUE(margins(shown, box) == erased) << when << ": axes of the data that went";
+        EXPECT_EQ(shown.count(below, black, true), 0) << when << ": a picture of the data that went";
     }
     EXPECT_FALSE(display.ended()) << display.errors();
     kill(display.pid(), SIGTERM);

@@ -190,15 +190,18 @@ public:
         return seen_;
     }
 
-    // Waits (up to ten seconds) until a notice holding the text, one of
-    // those answered since the object was made, has gone, and with it its
-    // hold on the keyboard and pointer: keys typed while a notice is up are
-    // lost. False when none has.
-    bool closed(const std::string &text) {
+    // Waits (up to ten seconds) until `count` notices holding the text, of
+    // those answered since the object was made, have gone, and with them
+    // their hold on the keyboard and pointer: keys typed and clicks made
+    // while a notice is up are lost. False when fewer have.
+    bool closed(const std::string &text, int count = 1) {
         for (int i = 0; i < 500; i++) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (closed_.find(text) != std::string::npos) return true;
+                int gone = 0;
+                for (size_t at = 0; (at = closed_.find(text, at)) != std::string::npos; at = closed_.find('\n', at))
+                    gone++;
+                if (gone >= count) return true;
             }
             usleep(20000);
         }
