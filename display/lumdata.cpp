@@ -275,7 +275,8 @@ int set_up_data2(DisplayVars &v, ViewState &view) {
     v.aPlane = std::clamp(v.aPlane, 1, view.aSize);
     view.currentPlane = static_cast<int>(std::min((v.aPlane - 1.0) * view.zSize + v.zPlane, 2147483647.0));
 
-    if (view.firstRead || resetZoom || v.freezeZoom == 0 || (newTemplate && v.freezeZoom != 2)) {
+    // A read that failed left no region to keep.
+    if (view.firstRead || resetZoom || v.freezeZoom == 0 || (newTemplate && v.freezeZoom != 2) || view.izX1 < 1) {
         view.izX1 = 1;
         view.izX3 = view.xgCount;
         view.izY1 = 1;

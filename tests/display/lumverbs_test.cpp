@@ -174,6 +174,31 @@ TEST_F(LumsketVerbs, EachVerbAnswersAndFailuresAreErrors) {
     display.ended(true);
 }
 
+// A read that fails leaves no region, and the next read of data of the same
+// sizes takes the whole plane (the zoom kept from the data before it is
+// gone), where it took the single point 1, 1.
+TEST_F(LumsketVerbs, AReadAfterAFailedOneShowsTheWholePlane) {
+    vltest::Shape planes;
+    planes.z = 2;
+    planes.stream = false;
+    vltest::writeVl(dir.file("planes.ft2"), vltest::makeHeader(planes), vltest::ramp(64));
+    std::filesystem::resize_file(dir.file("planes.ft2"), 4 * (512 + 32));
+    vltest::Background display(dir, x.display(), timeLimited("lumsket -tk disp -size 600 440 -in planes.ft2 -read"),
+                               "lum");
+    ASSERT_TRUE(tkpeer::waitForName(dpy, "disp")) << display.errors();
+    expectReplies(dir, x.display(), "reads",
+                  {{"setZoom 2 6 2 3", "okay"},
+                   {"getZoom", "3 X 2 6 Y 2 3 Z 1"},
+                   {"setLoc 4 2 2", "okay"},
+                   {"getZoom", "3 X 0 0 Y 0 0 Z 2"},
+                   {"setLoc 4 2 1", "okay"},
+                   {"cmndKey R", "okay"},
+                   {"getZoom", "3 X 1 8 Y 1 4 Z 1"}},
+                  display);
+    kill(display.pid(), SIGTERM);
+    display.ended(true);
+}
+
 // "|) Run ROI Script" runs roi.txt of the display's folder, up to a line it
 // cannot split; a file it cannot read runs nothing and the key fails, where
 // the lines read before a read error ran and the key answered "okay".
