@@ -221,17 +221,17 @@ int readData() {
     return status;
 }
 
+// Reads as readData does, and shows a zoom region that the read changed
+// where no draw follows it as any change without a draw is shown.
+int readShown(bool drawFollows) { return ps.interaction ? readView(*ps.interaction, drawFollows) : readData(); }
+
 int gotoPlanes(int z, int a) {
     const int zSize = std::max(ps.view.zSize, 1), aSize = std::max(ps.view.aSize, 1);
     // Planes wrap: below 1 to the last, beyond the last to 1.
     ps.vars.zPlane = z < 1 ? zSize : z > zSize ? 1 : z;
     ps.vars.aPlane = a < 1 ? aSize : a > aSize ? 1 : a;
-    const ZoomRegion before = zoomRegion(ps.view);
-    const int status = readData();
-    if (!status)
-        redraw();
-    else if (ps.interaction)
-        zoomNotDrawn(*ps.interaction, before);
+    const int status = readShown(true);
+    if (!status) redraw();
     return status;
 }
 
@@ -412,10 +412,7 @@ void paintNow() {
     if (paint != Paint::Read) return;
     if (ps.namedInput && v.autoRead) {
         if (v.verbose) fprintf(stderr, "Repaint Auto-Read.\n");
-        const ZoomRegion before = zoomRegion(ps.view);
-        const int status = readData();
-        if ((status || !v.autoDraw) && ps.interaction) zoomNotDrawn(*ps.interaction, before);
-        if (status) return;
+        if (readShown(v.autoDraw != 0) != 0) return;
         if (v.autoDraw) {
             if (v.verbose) fprintf(stderr, "Repaint Auto-Draw.\n");
             set_up_cont(ps.draw);

@@ -114,7 +114,6 @@ struct GridShape {
     double low[3], high[3], n[3];
     double cubes;
     double m;
-    double atoms;
     double atomTests, tests;
     double listedMost;
 };
@@ -150,13 +149,13 @@ GridShape gridShape(const Counted &c, const SurfaceParams &p) {
     const double a = c.box[1] - c.box[0], b = c.box[3] - c.box[2], e = c.box[5] - c.box[4], r = g.margin;
     const double rounded =
         a * b * e + 2.0 * r * (a * b + b * e + e * a) + kFourPi / 4.0 * r * r * (a + b + e) + kFourPi / 3.0 * r * r * r;
-    g.atoms = static_cast<double>(c.atoms.size());
-    const double listing = std::min({g.cubes, g.atoms * near, rounded / std::pow(p.cube, 3.0)});
+    const double atoms = static_cast<double>(c.atoms.size());
+    const double listing = std::min({g.cubes, atoms * near, rounded / std::pow(p.cube, 3.0)});
     g.atomTests = near * points;
-    g.tests = g.atoms * (g.atomTests + kVisitTests * visits) + listing * points + kCubeTests * g.cubes;
+    g.tests = atoms * (g.atomTests + kVisitTests * visits) + listing * points + kCubeTests * g.cubes;
     // Every cube centre within the margin of an atom has its own cube
     // within half a diagonal more.
-    g.listedMost = g.atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube + std::sqrt(3.0) / 2.0, 3.0);
+    g.listedMost = atoms * kFourPi / 3.0 * std::pow(g.margin / p.cube + std::sqrt(3.0) / 2.0, 3.0);
     return g;
 }
 
